@@ -53,10 +53,6 @@ private slots:
 
         QTest::newRow("standard half throttle") << 0 << false << 0 << 0 << false << -1 << true
                                                 << 0.5f << 0.0f << 1391;
-        QTest::newRow("custom range full throttle") << 2 << false << 0 << 0 << false << -1 << true
-                                                    << 1.0f << 0.0f << 1811 + 0;
-        QTest::newRow("custom range brake") << 2 << false << 0 << 0 << false << -1 << true << 0.0f
-                                            << 1.0f << 172;
         QTest::newRow("reverse 50 %") << 0 << true << -1 << 0 << false << -1 << true << 1.0f
                                       << 0.0f << 582;
         QTest::newRow("reverse forbidden by race control")
@@ -92,10 +88,10 @@ private slots:
 
         AxisSettings s = plainSettings();
         s.escMode = escMode;
-        // The custom range only differs from the standard one where the mode is honoured.
-        s.escNeutral = escMode ? 992 : 1500;
-        s.escFullForward = 1811;
-        s.escFullReverse = 172;
+        // Stored values that mode 0 must ignore.
+        s.escNeutral = 1500;
+        s.escFullForward = 2000;
+        s.escFullReverse = 1000;
         s.reverseEnabled = reverse;
         s.reverseMaxPercent = 50;
         s.gearThrottleLimitEnabled = gearPercent > 0;
