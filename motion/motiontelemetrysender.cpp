@@ -52,6 +52,9 @@ MotionTelemetrySender::Clock steadyClock()
 
 } // namespace
 
+static_assert(sizeof(float) == 4 && MotionTelemetrySender::Packet::ByteSize == 264,
+              "the datagram is 66 four-byte floats");
+
 QByteArray MotionTelemetrySender::Packet::toDatagram() const
 {
     QByteArray bytes(ByteSize, Qt::Uninitialized);

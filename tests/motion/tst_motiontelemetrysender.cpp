@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using Sender = rigvane::MotionTelemetrySender;
@@ -341,7 +342,10 @@ private Q_SLOTS:
         QTRY_VERIFY(rx.socket.hasPendingDatagrams());
         rx.drain();
 
+        QElapsedTimer window;
+        window.start();
         QTest::qWait(1000);
+        const qint64 windowMs = window.elapsed();
         int count = 0;
         QVector<float> first, last;
         while (rx.socket.hasPendingDatagrams()) {
@@ -352,10 +356,14 @@ private Q_SLOTS:
                 first = last;
             ++count;
         }
-        QVERIFY2(count >= 45 && count <= 66, qPrintable(QString::number(count)));
+        // 62.5 a second on a 16 ms timer; a loaded machine may drop a few ticks, never add any.
+        const double perSecond = count * 1000.0 / double(windowMs);
+        QVERIFY2(perSecond >= 45.0 && perSecond <= 65.0, qPrintable(QString::number(perSecond)));
         QVERIFY(sender.packetsSent() >= count);
+        // The time fields advance with the real clock.
         const float span = last.at(Packet::TotalTime) - first.at(Packet::TotalTime);
-        QVERIFY2(span > 0.8f && span < 1.1f, qPrintable(QString::number(span)));
+        QVERIFY2(span > 0.7f * float(windowMs) / 1000.0f && span <= float(windowMs) / 1000.0f + 0.02f,
+                 qPrintable(QString::number(span)));
     }
 
     void enable_switchingRestartsClockAndCount()
