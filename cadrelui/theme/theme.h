@@ -3,7 +3,6 @@
 #include <QPalette>
 
 class QApplication;
-class QByteArray;
 class QVariant;
 class QWidget;
 
