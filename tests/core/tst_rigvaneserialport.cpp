@@ -191,7 +191,9 @@ private Q_SLOTS:
 
     void missingDevice_failsAtOnceWithTheSystemText()
     {
-        const QString name = QStringLiteral("/dev/ttyCADRELmissing0");
+        // Unique per process: QSerialPort locks the name before it looks for the device, so
+        // parallel runs trying one name would find each other busy.
+        const QString name = QStringLiteral("/dev/ttyCADRELmissing%1").arg(QCoreApplication::applicationPid());
         QSerialPort bare(name);
         QVERIFY(!bare.open(QIODevice::ReadWrite));
         const QString systemText = bare.errorString();
