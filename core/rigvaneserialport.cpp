@@ -39,9 +39,12 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
 
     QPointer<RigvaneSerialPort> self(this);
     close();
-    if (!self)
+    // A handler of the close signals may have reopened the port; its open stands.
+    if (!self || m_port->isOpen())
         return false;
 
+    // Qt refuses a bad baud rate when the port opens, so a failed setting ends up as an
+    // ordinary open error below.
     m_port->setPortName(portName);
     m_port->setBaudRate(baudRate);
     m_port->setDataBits(QSerialPort::Data8);

@@ -210,6 +210,31 @@ private Q_SLOTS:
         QVERIFY(log.matching(QStringLiteral("attempt")).isEmpty());
     }
 
+    void badBaudRate_failsWithoutRetries_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -115200;
+    }
+
+    void badBaudRate_failsWithoutRetries()
+    {
+        QFETCH(int, baud);
+        FakeTransmitter tx;
+        QVERIFY(tx.open());
+        RigvaneSerialPort port;
+        QVERIFY(port.open(tx.portName(), Baud));
+        port.close();
+        SerialPortRecorder rec(&port);
+        QVERIFY(!port.open(tx.portName(), baud));
+        QVERIFY(!port.isConnected());
+        // One error with the port's own text, and not the busy text after six seconds.
+        QCOMPARE(rec.signals_.size(), 1);
+        QVERIFY(rec.signals_[0].size() > int(qstrlen("error:")));
+        QVERIFY(!rec.signals_[0].contains(QStringLiteral("stayed busy")));
+        QVERIFY(rec.errors() == rec.signals_);
+    }
+
     void hangUp_closesOnceThenReports_data()
     {
         QTest::addColumn<bool>("transmitting");

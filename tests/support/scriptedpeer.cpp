@@ -78,16 +78,20 @@ bool ScriptedPeer::sendLine(const QByteArray &line)
 {
     if (!m_pty.isOpen())
         return false;
+    if (!m_pty.write(line + m_lineEnding))
+        return false;
     record(EventKind::LineOut, line);
-    return m_pty.write(line + m_lineEnding);
+    return true;
 }
 
 bool ScriptedPeer::sendBytes(const QByteArray &bytes)
 {
     if (!m_pty.isOpen())
         return false;
+    if (!m_pty.write(bytes))
+        return false;
     record(EventKind::BytesOut, bytes);
-    return m_pty.write(bytes);
+    return true;
 }
 
 QVector<ScriptedPeer::Event> ScriptedPeer::events(EventKind kind) const
