@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QMetaMethod>
 #include <QMetaObject>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -325,10 +324,9 @@ void ElrsParameterManager::decodeEntry(quint8 fieldId, const QByteArray &bytes)
         break;
     }
     case ElrsParameter::TextSelection: {
-        // An entry without an options text has no options (splitting nothing would give one blank).
-        const QString optionsText = readText(data, pos);
-        if (!optionsText.isEmpty())
-            p.options = optionsText.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+        // An entry that ends at its name carries no options; a present text keeps its empty parts.
+        if (pos < data.size())
+            p.options = readText(data, pos).split(QLatin1Char(';'), Qt::KeepEmptyParts);
         if (pos < data.size())
             p.value = readByte(data, pos, false);
         if (pos < data.size())

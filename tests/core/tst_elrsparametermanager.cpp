@@ -242,6 +242,9 @@ private Q_SLOTS:
         QTest::newRow("selection with no options text")
             << QStringLiteral("FIELD 3: 00 09 41 00")
             << param(3, QStringLiteral("A"), 0, ElrsParameter::TextSelection, 0, 0, 0, 0);
+        QTest::newRow("selection with an empty options text")
+            << QStringLiteral("FIELD 3: 00 09 41 00 00")
+            << param(3, QStringLiteral("A"), 0, ElrsParameter::TextSelection, 0, 0, 0, 0, {QString()});
         QTest::newRow("uint8 high bytes stay unsigned")
             << QStringLiteral("FIELD 8: 00 00 4E 00 C8 00 FF 64")
             << param(8, QStringLiteral("N"), 0, ElrsParameter::Uint8, 200, 0, 255, 100);
