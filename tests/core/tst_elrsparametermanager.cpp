@@ -806,12 +806,13 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "[ELRS] stale param entry; expected field 0 got field 5");
         QTest::ignoreMessage(QtInfoMsg, "[ELRS] ELRS_STATUS 3 bytes");
 
-        // Delivered through the codec's signal, as the constructor connected it.
-        Q_EMIT rig.crsf.extendedFrameReceived(0x2B, 0xEF, 0xEE, hex("05"));
-        Q_EMIT rig.crsf.extendedFrameReceived(0x2B, 0xEF, 0xEE, hex("05 00 09 41 00"));
-        Q_EMIT rig.crsf.extendedFrameReceived(0x2E, 0xEF, 0xEE, hex("01 02 03"));
-        // Another origin is not the module: no log at all, no warning.
-        Q_EMIT rig.crsf.extendedFrameReceived(0x2B, 0xEF, 0xC8, hex("05"));
+        // Frames from the port reach the manager through the codec, as its constructor connected them.
+        using rigvane::CrsfProtocol;
+        rig.crsf.processData(CrsfProtocol::buildFrame(0x2B, 0xEF, 0xEE, hex("05"))
+                             + CrsfProtocol::buildFrame(0x2B, 0xEF, 0xEE, hex("05 00 09 41 00"))
+                             + CrsfProtocol::buildFrame(0x2E, 0xEF, 0xEE, hex("01 02 03"))
+                             // Another origin is not the module: no log at all, no warning.
+                             + CrsfProtocol::buildFrame(0x2B, 0xEF, 0xC8, hex("05")));
 
         QVERIFY(rig.manager->parameters().isEmpty());
         QCOMPARE(progress.count(), 0);
