@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QTimer;
@@ -81,7 +82,7 @@ private:
     SendResult sendToTransmitter(const QByteArray &data);
     void fireRawWrite(quint8 field, int value, const QByteArray &frame);
 
-    CrsfProtocol *m_crsf = nullptr;
+    QPointer<CrsfProtocol> m_crsf; // not owned; the controller may delete its codec first
     State m_state = Idle;
     bool m_configMode = false;
     QList<ElrsParameter> m_parameters;
