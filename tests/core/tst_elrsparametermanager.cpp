@@ -401,7 +401,17 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.manager->parameters().size(), 1);
         QVERIFY(walkTimer->isActive());
 
-        QTest::ignoreMessage(QtWarningMsg, "[ELRS] WALK timed out after 90000 ms; 1 fields seen");
+        // Only a field line with a valid number gives the walk its full time again.
+        walkTimer->stop();
+        QTest::ignoreMessage(QtWarningMsg, "[ELRS] malformed FIELD id: x");
+        rig.manager->onTransmitterLine(QStringLiteral("FIELD x: 00 00"));
+        QVERIFY(!walkTimer->isActive());
+        QTest::ignoreMessage(QtWarningMsg, "[ELRS] WALK field 2 read failed; skipping");
+        rig.manager->onTransmitterLine(QStringLiteral("FIELD 2: (read failed)"));
+        QVERIFY(walkTimer->isActive());
+        QCOMPARE(walkTimer->interval(), 90000);
+
+        QTest::ignoreMessage(QtWarningMsg, "[ELRS] WALK timed out after 90000 ms; 2 fields seen");
         rig.manager->onWalkTimeout();
 
         QCOMPARE(rig.manager->state(), ElrsParameterManager::Idle);
