@@ -58,6 +58,23 @@ private:
     QByteArray m_lineBuffer;
 };
 
+// A writer with the controller's own signature: it reports the byte count, -1 for a closed port
+// and 0 for a frame its guard refused.
+class CountingWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    qint64 result = 0;
+    QList<QByteArray> writes;
+
+    Q_INVOKABLE qint64 serialWrite(const QByteArray &data)
+    {
+        writes << data;
+        return result > 0 ? qint64(data.size()) : result;
+    }
+};
+
 // The transmitter end of the pty: answers "WALKRF\n" with the lines it was given.
 struct Rig
 {
@@ -612,7 +629,45 @@ private Q_SLOTS:
         QVERIFY(rig.staysSilent(int(sentBefore.size())));
     }
 
-    void setParameterByIndex_writeRefusedByPort_keepsValue()
+    void setParameterByIndex_writerResult_data()
+    {
+        QTest::addColumn<qint64>("result");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("written") << qint64(8) << true;
+        QTest::newRow("port closed") << qint64(-1) << false;
+        QTest::newRow("refused by the guard") << qint64(0) << false;
+    }
+
+    // A write the port did not take must not show as the module's new value.
+    void setParameterByIndex_writerResult()
+    {
+        QFETCH(qint64, result);
+        QFETCH(bool, accepted);
+        CountingWriter writer;
+        rigvane::CrsfProtocol crsf;
+        auto *manager = new ElrsParameterManager(&crsf, &writer);
+        writer.result = 7;
+        manager->setConfigMode(true);
+        manager->startDiscovery();
+        manager->onTransmitterLine(packetRateLine);
+        manager->onTransmitterLine(QStringLiteral("WALK: done"));
+        writer.result = result;
+        QSignalSpy errors(manager, &ElrsParameterManager::error);
+        QSignalSpy updated(manager, &ElrsParameterManager::parameterUpdated);
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, "[ELRS] setParameterByIndex Packet Rate -> 0 not written");
+
+        QCOMPARE(manager->setParameterByIndex(QStringLiteral("Packet Rate"), 0), accepted);
+
+        QCOMPARE(writer.writes, QList<QByteArray>({QByteArrayLiteral("WALKRF\n"), hex("C8 06 2D EE EF 01 00 C0")}));
+        QCOMPARE(updated.count(), accepted ? 1 : 0);
+        QCOMPARE(manager->findParameter(QStringLiteral("Packet Rate"))->value, accepted ? 0 : 2);
+        QCOMPARE(errors.count(), accepted ? 0 : 1);
+        if (!accepted)
+            QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Couldn't send the ELRS setting to the transmitter."));
+    }
+
+    void setParameterByIndex_boolWriterRefuses_keepsValue()
     {
         OPEN_RIG(rig);
         rig.discover({packetRateLine});
@@ -624,7 +679,6 @@ private Q_SLOTS:
         QVERIFY(!rig.manager->setParameterByIndex(QStringLiteral("Packet Rate"), 0));
 
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Couldn't send the ELRS setting to the transmitter."));
         QCOMPARE(updated.count(), 0);
         QCOMPARE(rig.manager->findParameter(QStringLiteral("Packet Rate"))->value, 2);
     }
