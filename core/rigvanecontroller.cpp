@@ -545,8 +545,10 @@ void RigvaneController::mixCarChannels()
     m_channels[1] = out.esc;
     m_channels[2] = 0;
 
-    // The button mappings drive CH3..CH12 here (wheel base buttons, dt 7 ms) once their
-    // run-time evaluation exists.
+    // In a car only the wheel base's buttons, hats and axes drive the mappings.
+    m_buttonMappings.apply(
+        m_channels, 2, 11, [this](ButtonCode code) { return isWheelButtonActive(code); },
+        TransmitIntervalMs);
 
     updateLedPower();
 
@@ -643,8 +645,8 @@ void RigvaneController::startTransmission()
     ++m_runGeneration;
     m_spikeStopPending = false;
     m_steeringMonitor->reset();
-    // The button mappings' run-time tables and the helicopter's soft start and glitch filter
-    // start over here once those exist.
+    m_buttonMappings.resetState();
+    // The helicopter's soft start and glitch filter start over here once its mixing exists.
     m_driveShaper.start(m_axisSettings);
 
     m_transmitTimer->start(TransmitIntervalMs);
@@ -670,7 +672,7 @@ void RigvaneController::stopTransmission()
     m_receiverFfbTimer->stop();
     if (m_receiverFfbState == ReceiverFfbState::Checking)
         setReceiverFfbState(ReceiverFfbState::Unknown);
-    // The button mappings' run-time tables are reset here once they exist.
+    m_buttonMappings.resetState();
     if (m_heliArmed) {
         m_heliArmed = false;
         emit heliArmedChanged(false);
@@ -787,6 +789,23 @@ void RigvaneController::setAxisSettings(const AxisSettings &settings)
     applySteeringAngle();
     m_profileManager->setAxisSettings(settings);
     m_profileManager->saveActiveProfile();
+}
+
+void RigvaneController::setButtonMappings(const ButtonMappingSet &mappings)
+{
+    // The incoming set brings its own run-time tables.
+    m_buttonMappings = mappings;
+    m_profileManager->setButtonMappings(mappings);
+    m_profileManager->saveActiveProfile();
+}
+
+void RigvaneController::setLedSettings(const LedSettings &settings)
+{
+    m_ledSettings = settings;
+    m_profileManager->setLedSettings(settings);
+    m_profileManager->saveActiveProfile();
+    emit ledSettingsChanged();
+    // A pending configuration push to the receiver starts from here once the LED push exists.
 }
 
 void RigvaneController::setMapping(InputDevice *device, const AxisMapping &mapping,

@@ -134,6 +134,8 @@ public:
 
     // Sections that can change what the car receives: each stops a running car first.
     void setAxisSettings(const AxisSettings &settings);
+    void setButtonMappings(const ButtonMappingSet &mappings);
+    void setLedSettings(const LedSettings &settings);
     void setWheelBaseAxisMapping(const AxisMapping &mapping);
     void setPedalsAxisMapping(const AxisMapping &mapping);
     void setShifterAxisMapping(const AxisMapping &mapping);

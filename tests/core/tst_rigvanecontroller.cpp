@@ -153,6 +153,80 @@ private slots:
         QCOMPARE(channels[12], 0);
     }
 
+    void wheelButtons_driveMappingsLedPowerPitLimiterAndReverse()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.connectCar());
+        AxisSettings s = plainSettings();
+        s.reverseEnabled = true;
+        s.reverseButtonIndex = 8;
+        s.reverseMaxPercent = 50;
+        rig.controller->setAxisSettings(s);
+        rigvane::ButtonMappingSet set;
+        rigvane::ButtonMapping held;
+        held.buttonIndex = 3;
+        held.channel = 4;
+        held.outputValue = 1800;
+        held.startValue = 200;
+        rigvane::ButtonMapping pit;
+        pit.buttonIndex = 7;
+        pit.channel = 3;
+        pit.activatesPitLimiter = true;
+        pit.outputValue = 2047;
+        set.mappings = {held, pit};
+        rig.controller->setButtonMappings(set);
+        rigvane::LedSettings led = rig.controller->ledSettings();
+        led.powerButtonIndex = 5;
+        rig.controller->setLedSettings(led);
+        rig.settle();
+        rig.start();
+        rig.tick();
+        auto ch = rig.lastChannels();
+        QCOMPARE(ch[4], 200);
+        QCOMPARE(ch[11], 2047);
+
+        QSignalSpy ledChanged(rig.controller.get(), &RigvaneController::ledSettingsChanged);
+        QSignalSpy reverse(rig.controller.get(), &RigvaneController::reverseModeChanged);
+        const auto press = [&](int button, bool down) {
+            rig.setButton(ControllerRig::Wheel, button, down);
+            rig.settle();
+            rig.tick();
+            return rig.lastChannels();
+        };
+        QCOMPARE(press(3, true)[4], 1800);
+        QCOMPARE(press(3, false)[4], 200);
+        QCOMPARE(press(5, true)[11], 0);   // LED power off
+        QCOMPARE(press(5, false)[11], 0);
+        QCOMPARE(press(5, true)[11], 2047);
+        QCOMPARE(ledChanged.size(), 2);
+
+        rig.setPedals(0.0f, -1.0f);
+        rig.settle();
+        rig.tick();
+        QCOMPARE(press(7, true)[1], 1200);   // the mapping holds the pit limiter
+        QCOMPARE(press(7, false)[1], 1382);
+
+        // Reverse toggled on: the half-pressed pedal drives 48 % of the way back.
+        QCOMPARE(press(8, true)[1], 600);
+        QCOMPARE(reverse.size(), 1);
+        QCOMPARE(reverse.at(0).at(0).toBool(), true);
+        press(8, false);
+        QCOMPARE(press(8, true)[1], 1382);
+        QCOMPARE(reverse.size(), 2);
+
+        // A mapping on CH12 takes the channel from the LED power state.
+        rigvane::ButtonMapping ch12;
+        ch12.buttonIndex = 6;
+        ch12.channel = 11;
+        ch12.outputValue = 1000;
+        ch12.startValue = 300;
+        set.mappings.append(ch12);
+        rig.controller->setButtonMappings(set);
+        rig.tick();
+        QCOMPARE(rig.lastChannels()[11], 300);
+        QCOMPARE(press(6, true)[11], 1000);
+    }
+
     void customSteeringEndpoints_useCalibrationAndInversionOnly()
     {
         ControllerRig rig;
