@@ -935,6 +935,14 @@ void RigvaneController::loadTelemetrySensors()
     emit telemetrySensorsUpdated();
 }
 
+QList<TelemetryField> RigvaneController::telemetrySensors() const
+{
+    QList<TelemetryField> list;
+    for (const QString &key : m_sensorOrder)
+        list.append(m_sensors.value(key));
+    return list;
+}
+
 // ---- Transmitter link -----------------------------------------------------------------------
 
 bool RigvaneController::connectTransmitter(const QString &portName, int baudRate)

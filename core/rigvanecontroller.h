@@ -163,6 +163,9 @@ public:
     qint64 receiverWrite(const QByteArray &data);
     QString receiverPortName() const;
 
+    // The sensor table in sensor order (a key without a table entry gives an empty field).
+    QList<TelemetryField> telemetrySensors() const;
+
     // Waits 500 ms after the last call, then saves the live force-feedback values.
     void scheduleProfileSave();
 

@@ -1,5 +1,6 @@
 #include "controllerrig.h"
 #include "core/crsfprotocol.h"
+#include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "profiles/wheelffbsettings.h"
 #include "testmain.h"
@@ -880,6 +881,65 @@ private slots:
             // The profile keeps what it holds: the load saved nothing.
             QCOMPARE(second.profileManager()->wheelFfbSettings().strength, 1.5f);
         }
+    }
+
+    void deferredSave_oneSave500msAfterTheLastRequest()
+    {
+        ControllerRig rig;
+        rigvane::ProfileManager *profiles = rig.controller->profileManager();
+        // The profile drifts from the live values, so a save shows up as the live values.
+        rigvane::WheelFfbSettings drifted = rig.controller->wheelFfbValues();
+        drifted.strength = 0.9f;
+        QVERIFY(profiles->setWheelFfbSettings(drifted));
+        QElapsedTimer clock;
+        clock.start();
+        rig.controller->scheduleProfileSave();
+        QTest::qWait(100);
+        rig.controller->scheduleProfileSave();
+        const qint64 second = clock.elapsed();
+        QTest::qWait(300);
+        QCOMPARE(profiles->wheelFfbSettings().strength, 0.9f);
+        QTRY_COMPARE_WITH_TIMEOUT(profiles->wheelFfbSettings().strength,
+                                  rig.controller->wheelFfbValues().strength, 2000);
+        QVERIFY(clock.elapsed() - second >= 450);
+    }
+
+    void telemetrySensors_loadOncePerIdWithLabels()
+    {
+        {
+            ControllerRig first;
+            rigvane::Profile *profile = first.controller->profileManager()->activeProfile();
+            QVERIFY(profile);
+            profile->telemetrySensors = {{QStringLiteral("RQly"), QString(), QStringLiteral("Link")},
+                                         {QStringLiteral("GSpd"), QStringLiteral("Speed"), QString()},
+                                         {QStringLiteral("RQly"), QStringLiteral("again"), QString()}};
+            QVERIFY(first.controller->profileManager()->saveActiveProfile());
+            RigvaneController second(nullptr);
+            const QList<rigvane::TelemetryField> sensors = second.telemetrySensors();
+            QCOMPARE(sensors.size(), 2);
+            QCOMPARE(sensors[0].key, QStringLiteral("RQly"));
+            QCOMPARE(sensors[0].label, QStringLiteral("RQly"));
+            QCOMPARE(sensors[0].name, QStringLiteral("Link"));
+            QCOMPARE(sensors[0].updatedMs, 0);
+            QCOMPARE(sensors[1].label, QStringLiteral("Speed"));
+        }
+    }
+
+    void receiverFfbState_unknownWhenTheTransmitterGoes()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.connectCar());
+        rig.settle();
+        QSignalSpy ffb(rig.controller.get(), &RigvaneController::receiverFfbStateChanged);
+        rig.start();
+        QCOMPARE(rig.controller->receiverFfbState(), ReceiverFfbState::Checking);
+        rig.unplugTransmitter();
+        QTRY_COMPARE(rig.controller->receiverFfbState(), ReceiverFfbState::Unknown);
+        QCOMPARE(ffb.size(), 2);
+        // The lost port alone does not stop the tick; it writes into the closed port.
+        QVERIFY(rig.controller->isRunning());
+        rig.controller->stopTransmission();
+        QCOMPARE(ffb.size(), 2);
     }
 
     void transmitRhythm_sevenMillisecondsInRealTime()
