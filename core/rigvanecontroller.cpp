@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -383,7 +382,8 @@ void RigvaneController::pollInputDevices()
         if (gear != 0) {
             m_gear = gear;
         } else if (!anyGearMapped) {
-            // A sequential or analogue shifter without gear buttons: the stick's Y axis.
+            // A sequential or analogue shifter without gear buttons: the stick's fore-and-aft
+            // Y axis (index 4 in the application's axis order).
             const float y = m_shifter->rawAxis(4);
             m_gear = y < -0.5f ? 1 : (y > 0.5f ? -1 : 0);
         } else {
