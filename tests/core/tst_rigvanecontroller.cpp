@@ -775,10 +775,21 @@ private slots:
         QVERIFY(rig.controller->isRunning());
     }
 
+    void wifiSwitch_followsItsTimeline_data()
+    {
+        QTest::addColumn<bool>("configuring");
+        QTest::newRow("configuration mode off") << false;
+        QTest::newRow("configuration mode already on") << true;
+    }
+
     void wifiSwitch_followsItsTimeline()
     {
+        QFETCH(bool, configuring);
         ControllerRig rig;
         QVERIFY(rig.connectTransmitter());
+        if (configuring)
+            rig.controller->startConfigMode();
+        QVERIFY(rig.transmitter.waitFor([&] { return rig.linesReceived("CFGMODE ON") == int(configuring); }));
         QSignalSpy config(rig.controller.get(), &RigvaneController::configModeChanged);
         QSignalSpy done(rig.controller.get(), &RigvaneController::elrsWifiModeSent);
         QElapsedTimer clock;
@@ -786,8 +797,9 @@ private slots:
         const qint64 peerStart = rig.transmitter.elapsedMs();
         QString error;
         QVERIFY(rig.controller->enableElrsWifi(true, &error));
-        QVERIFY(rig.transmitter.waitForLine("CFGMODE ON"));
-        QCOMPARE(config.size(), 1);
+        QVERIFY(rig.controller->isConfigMode());
+        QCOMPARE(config.size(), configuring ? 0 : 1);
+        QVERIFY(rig.transmitter.waitFor([&] { return rig.linesReceived("CFGMODE ON") == 1; }));
         QVERIFY(!rig.controller->enableElrsWifi(false, &error));
         QCOMPARE(error, QStringLiteral("Already switching to WiFi mode"));
 
@@ -795,8 +807,11 @@ private slots:
         const qint64 finished = clock.elapsed();
         QVERIFY2(finished >= 4200 && finished < 5500, qPrintable(QString::number(finished)));
         QCOMPARE(done.at(0).at(0).toBool(), true);
-        QVERIFY(!rig.controller->isConfigMode());
-        QVERIFY(rig.transmitter.waitForLine("CFGMODE OFF"));
+        QVERIFY(!rig.controller->isSwitchingToWifi());
+        // A configuration mode the user had switched on stays on.
+        QCOMPARE(rig.controller->isConfigMode(), configuring);
+        QTest::qWait(50);
+        QCOMPARE(rig.linesReceived("CFGMODE OFF"), configuring ? 0 : 1);
 
         // Parameter writes to field 17 (no walk has named it): value 1, then value 4.
         QList<qint64> ones, fours;
@@ -809,12 +824,15 @@ private slots:
         QVERIFY2(ones.first() >= 1850 && ones.first() < 2600, qPrintable(QString::number(ones.first())));
         QVERIFY2(fours.first() >= 2600 && fours.first() < 3400,
                  qPrintable(QString::number(fours.first())));
-        const auto off = std::find_if(rig.transmitter.events().cbegin(), rig.transmitter.events().cend(),
-                                      [](const cadreltest::ScriptedPeer::Event &e) {
-                                          return e.bytes == "CFGMODE OFF";
-                                      });
-        QVERIFY(off != rig.transmitter.events().cend());
-        QVERIFY(off->atMs - peerStart > fours.last());
+        if (!configuring) {
+            const auto events = rig.transmitter.events();
+            const auto off = std::find_if(events.cbegin(), events.cend(),
+                                          [](const cadreltest::ScriptedPeer::Event &e) {
+                                              return e.bytes == "CFGMODE OFF";
+                                          });
+            QVERIFY(off != events.cend());
+            QVERIFY(off->atMs - peerStart > fours.last());
+        }
     }
 
     void wifiSwitch_refusals()
