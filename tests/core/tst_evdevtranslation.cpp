@@ -1,7 +1,12 @@
 #include "core/evdevinputbackend.h"
 #include "core/evdevlayout.h"
 #include "core/evdevstatetranslator.h"
+#include "core/inputbackend.h"
+#include "core/inputdevice.h"
 #include "testmain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -355,6 +360,28 @@ private slots:
                     .hasMatch());
         QCOMPARE(QUuid::fromString(text), a);
         QVERIFY(rigvane::EvdevInputBackend::productGuidFor(id) != rigvane::EvdevInputBackend::productGuidFor(other));
+    }
+
+    void backend_listsOnlyInputNodes()
+    {
+        // The build machine has no input devices: regular files where event nodes would be
+        // must be skipped (their ioctl fails), never listed or opened.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *name : {"event0", "event10", "mouse0"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not an input device");
+        }
+        rigvane::EvdevInputBackend backend(dir.path());
+        QVERIFY(rigvane::InputDevice::enumerateDevices(&backend).isEmpty());
+        rigvane::InputDevice device(&backend);
+        QVERIFY(device.ensureDirectInput());
+        QVERIFY(!device.open(0));
+
+        rigvane::EvdevInputBackend missing(dir.filePath(QStringLiteral("absent")));
+        QVERIFY(rigvane::InputDevice::enumerateDevices(&missing).isEmpty());
+        QVERIFY(dynamic_cast<rigvane::EvdevInputBackend *>(rigvane::InputBackend::platformDefault()));
     }
 
     void kernelEffects_data()
