@@ -210,7 +210,7 @@ private Q_SLOTS:
     void goodFramesBehindBadBytes_allFoundInOrder()
     {
         Generator gen(kSeed);
-        for (int round = 0; round < 200; ++round) {
+        for (int round = 0; round < 600; ++round) {
             QByteArray stream;
             QStringList planted;
             for (int i = 0; i < 40; ++i) {
@@ -241,7 +241,7 @@ private Q_SLOTS:
     void arbitraryBytes_cutLikeTheReference()
     {
         Generator gen(kSeed + 1);
-        for (int round = 0; round < 200; ++round) {
+        for (int round = 0; round < 600; ++round) {
             QByteArray stream;
             for (int i = 0; i < 30; ++i)
                 stream += gen.below(2) ? gen.wildBytes() : gen.safeNoise();

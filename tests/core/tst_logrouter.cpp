@@ -21,6 +21,28 @@ void routeToLogRouter(QtMsgType type, const QMessageLogContext &context, const Q
         g_previousHandler(type, context, message);
 }
 
+void postOnly(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    LogRouter::instance()->post(type, message);
+}
+
+// Logs through the router after main has returned, when the application object and every
+// function-local static made during the run are gone. A router destroyed at exit would be used
+// after its destruction here, which the address sanitizer reports as a failure of this test.
+struct LogsAfterExit
+{
+    ~LogsAfterExit()
+    {
+        if (!armed)
+            return;
+        qInstallMessageHandler(postOnly);
+        qInfo("shutting down");
+        qInstallMessageHandler(nullptr);
+    }
+    bool armed = false;
+};
+LogsAfterExit g_logsAfterExit; // made before main, so destroyed after everything main made
+
 struct Delivery
 {
     QtMsgType type;
@@ -39,6 +61,7 @@ private Q_SLOTS:
     {
         // Made on the GUI thread before anything logs, as start-up does.
         QCOMPARE(LogRouter::instance()->thread(), QThread::currentThread());
+        g_logsAfterExit.armed = true;
     }
 
     void init()
