@@ -152,4 +152,15 @@ void ButtonMappingSet::resetState()
     }
 }
 
+void ButtonMappingSet::upsert(const ButtonMapping &mapping)
+{
+    for (ButtonMapping &existing : mappings) {
+        if (existing.buttonIndex == mapping.buttonIndex) {
+            existing = mapping;
+            return;
+        }
+    }
+    mappings.append(mapping);
+}
+
 } // namespace rigvane
