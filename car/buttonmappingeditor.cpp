@@ -93,6 +93,7 @@ ButtonMappingEditor::ButtonMappingEditor(QWidget *parent)
     grid->addWidget(m_units, 4, 1, 1, 2);
 
     m_valueLabel = plainLabel(QString(), this);
+    m_valueLabel->setObjectName(QStringLiteral("valueLabel"));
     m_value = spinBox(0, 100, 100, tr(" %  (0 = off, 100 = on)"), "outputValue", this);
     grid->addWidget(m_valueLabel, 5, 0);
     grid->addWidget(m_value, 5, 1, 1, 2);
@@ -117,6 +118,7 @@ ButtonMappingEditor::ButtonMappingEditor(QWidget *parent)
     grid->addWidget(m_max, 8, 1, 1, 2);
 
     m_startLabel = plainLabel(QString(), this);
+    m_startLabel->setObjectName(QStringLiteral("startLabel"));
     m_start = spinBox(0, 100, 50, tr(" %  (0 = bottom, 50 = middle, 100 = top)"), "startValue",
                       this);
     m_start->setToolTip(
