@@ -6,6 +6,7 @@
 #include "cadrelui/theme/theme.h"
 #include "car/buttoninputtexts.h"
 #include "car/buttonmappingeditor.h"
+#include "car/contentscrollarea.h"
 #include "core/rigvanecontroller.h"
 
 #include <QGroupBox>
@@ -65,9 +66,14 @@ void ButtonConfigDialog::buildUi()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
+    // Everything above Cancel and Apply scrolls when the screen is shorter than the form.
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(12);
 
     // Header: title and the "?" button.
-    auto *header = new QWidget(this);
+    auto *header = new QWidget(body);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 4);
     headerRow->setSpacing(8);
@@ -79,16 +85,17 @@ void ButtonConfigDialog::buildUi()
     info->setToolTip(tr("What are Button Mappings?"));
     info->setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid #E6EAF0; border-radius: 10px; background: transparent;"
-        " color: #8A94A3; font-weight: bold; font-size: 10pt; padding: 0; }"
+        " color: #8A94A3; font-weight: bold; font-size: 10pt; padding: 0;"
+        " min-width: 18px; max-width: 18px; min-height: 18px; max-height: 18px; }"
         " QPushButton:hover { background: #EEF1F5; }"));
     connect(info, &QPushButton::clicked, this, &ButtonConfigDialog::onInfoClicked);
     headerRow->addWidget(title);
     headerRow->addWidget(info);
     headerRow->addStretch();
-    layout->addWidget(header);
+    bodyLayout->addWidget(header);
 
     // Capture.
-    auto *captureBox = new QGroupBox(tr("Capture Button"), this);
+    auto *captureBox = new QGroupBox(tr("Capture Button"), body);
     auto *captureLayout = new QVBoxLayout(captureBox);
     m_captureLabel = new QLabel(tr("Press a button on your wheel..."), captureBox);
     m_captureLabel->setObjectName(QStringLiteral("captureLabel"));
@@ -110,17 +117,17 @@ void ButtonConfigDialog::buildUi()
     captureRow->addWidget(resetCapture);
     captureRow->addStretch();
     captureLayout->addLayout(captureRow);
-    layout->addWidget(captureBox);
+    bodyLayout->addWidget(captureBox);
 
     // The mapping form.
-    m_editor = new ButtonMappingEditor(this);
+    m_editor = new ButtonMappingEditor(body);
     m_addButton = m_editor->addButton();
     connect(m_addButton, &QPushButton::clicked, this, &ButtonConfigDialog::onAddMapping);
     connect(m_editor, &ButtonMappingEditor::unitsChanged, this, &ButtonConfigDialog::refreshList);
-    layout->addWidget(m_editor);
+    bodyLayout->addWidget(m_editor);
 
     // The list.
-    auto *listBox = new QGroupBox(tr("Configured Buttons"), this);
+    auto *listBox = new QGroupBox(tr("Configured Buttons"), body);
     auto *listLayout = new QVBoxLayout(listBox);
     m_list = new QListWidget(listBox);
     m_list->setObjectName(QStringLiteral("mappingList"));
@@ -140,7 +147,8 @@ void ButtonConfigDialog::buildUi()
     listRow->addWidget(clearAll);
     listRow->addStretch();
     listLayout->addLayout(listRow);
-    layout->addWidget(listBox);
+    bodyLayout->addWidget(listBox);
+    layout->addWidget(new ContentScrollArea(body, this), 1);
 
     // Cancel and Apply.
     auto *bottom = new QHBoxLayout;

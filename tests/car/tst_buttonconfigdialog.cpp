@@ -1,4 +1,5 @@
 #include "car/buttonconfigdialog.h"
+#include "car/buttonmappingeditor.h"
 #include "core/inputbackend.h"
 #include "core/rigvanecontroller.h"
 #include "modalanswerer.h"
@@ -652,6 +653,25 @@ private slots:
         QVERIFY(after.switchPositions.isEmpty());
         QCOMPARE(after.toggleStates.value(3), true);
         QVERIFY(rig.lines().isEmpty());
+    }
+
+    void smallestWindow_formScrollsInsteadOfSqueezing()
+    {
+        ButtonConfigDialog dialog(nullptr);
+        holdPollTimer(dialog);
+        dialog.resize(dialog.minimumSize());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.size(), dialog.minimumSize());
+        auto *form = dialog.findChild<rigvane::ButtonMappingEditor *>();
+        QVERIFY(form);
+        QVERIFY(form->height() >= form->minimumSizeHint().height());
+        QVERIFY(form->width() >= form->minimumSizeHint().width());
+        // Cancel and Apply stay on the card, outside the scrolled part.
+        auto *apply = child<QPushButton>(&dialog, "apply");
+        const QRect applyRect(apply->mapTo(&dialog, QPoint(0, 0)), apply->size());
+        QVERIFY(dialog.rect().contains(applyRect));
+        QVERIFY(!form->isAncestorOf(apply));
     }
 
     void cancelKeepsTheController_applyIsWrittenToTheProfile()
