@@ -33,10 +33,13 @@ const QString kCaptureButtonStyle =
     QStringLiteral("background: #F7F9FB; border: 1px solid #E6EAF0;");
 const QString kDangerButtonStyle = QStringLiteral("background: #FDE8E8;");
 
+// Return in a field must never reach an unrelated button (the chrome's close would throw
+// the edits away): only the add button is the dialog's default.
 QPushButton *button(const QString &text, const char *name, QWidget *parent)
 {
     QPushButton *b = cadrel::makeButton(text, false, parent);
     b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -122,6 +125,7 @@ void ButtonConfigDialog::buildUi()
     // The mapping form.
     m_editor = new ButtonMappingEditor(body);
     m_addButton = m_editor->addButton();
+    m_addButton->setDefault(true);
     connect(m_addButton, &QPushButton::clicked, this, &ButtonConfigDialog::onAddMapping);
     connect(m_editor, &ButtonMappingEditor::unitsChanged, this, &ButtonConfigDialog::refreshList);
     bodyLayout->addWidget(m_editor);
@@ -156,9 +160,6 @@ void ButtonConfigDialog::buildUi()
     auto *apply = button(tr("Apply"), "apply", this);
     cadrel::setStyleProperty(apply, "danger", false);
     cadrel::setStyleProperty(apply, "primary", true);
-    apply->setDefault(false);
-    apply->setAutoDefault(false);
-    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, &ButtonConfigDialog::onApply);
     bottom->addStretch();

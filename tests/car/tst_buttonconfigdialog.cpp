@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -351,6 +352,40 @@ private slots:
         QVERIFY(rig.w<QPushButton>("addMapping")->isEnabled());
         QCOMPARE(rig.w<QLineEdit>("actionName")->text(), name);
         QCOMPARE(rig.w<QSpinBox>("startValue")->value(), start);
+    }
+
+    void returnInTheNameField_addsAndNeverClosesTheDialog()
+    {
+        DialogRig rig;
+        QVERIFY(rig.pads.allOpen());
+        QSignalSpy finished(&rig.dialog, &QDialog::finished);
+        rig.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.dialog));
+        auto *name = rig.w<QLineEdit>("actionName");
+        name->setFocus();
+        name->setText(QStringLiteral("Horn"));
+        QTest::keyClick(name, Qt::Key_Return);   // nothing captured yet
+        QVERIFY(rig.dialog.isVisible());
+        QCOMPARE(finished.size(), 0);
+        rig.ticks();
+        rig.tap(0, 3);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(rig.dialog.mappings().mappings.size(), 1);
+        QCOMPARE(rig.dialog.mappings().mappings.at(0).name, QStringLiteral("Horn"));
+    }
+
+    void infoButton_explainsInARichTextBox()
+    {
+        DialogRig rig(0);
+        ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        rig.w<QPushButton>("infoButton")->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().className, QStringLiteral("QMessageBox"));
+        QCOMPARE(answerer.last().title, QStringLiteral("About Button Mappings"));
+        QVERIFY(answerer.last().text.contains(QStringLiteral("<b>")));
+        QVERIFY(answerer.last().text.contains(QStringLiteral("Add Mapping")));
     }
 
     void nothingCaptured_addDoesNothing()
