@@ -14,3 +14,7 @@
 #include "cadrelui/components/shadowlayer.h"
 #include "cadrelui/components/spinner.h"
 #include "cadrelui/components/vmeter.h"
+#include "cadrelui/components/segmented.h"
+#include "cadrelui/components/sliderrow.h"
+#include "cadrelui/components/toast.h"
+#include "cadrelui/components/toggle.h"
