@@ -1,5 +1,8 @@
 #include "profiles/profilemanagerdialog.h"
 
+#include "cadrelui/dialogchrome.h"
+// The chrome header's inline overlay() needs the complete overlay type.
+#include "cadrelui/dimoverlay.h"
 #include "cadrelui/theme/theme.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -93,6 +96,8 @@ ProfileManagerDialog::ProfileManagerDialog(ProfileManager *manager, QWidget *par
     if (m_manager)
         connect(m_manager, &ProfileManager::profileListChanged, this,
                 &ProfileManagerDialog::refreshProfileList);
+
+    cadrel::applyDialogChrome(this, QString());
 }
 
 void ProfileManagerDialog::refreshProfileList()

@@ -162,6 +162,9 @@ private slots:
         DialogParts parts(dialog.get());
         QVERIFY(parts.complete());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Manage Profiles"));
+        // Framed as a card: the chrome grows the 380 x 300 minimum by its margins.
+        QVERIFY(dialog->property("cadrelDialog").toBool());
+        QCOMPARE(dialog->minimumSize(), QSize(380 + 56, 300 + 124));
 
         const Profile pb = *m_manager->profileById(b);
         const Profile pd = *m_manager->profileById(m_defaultId);
