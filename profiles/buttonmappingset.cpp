@@ -21,4 +21,13 @@ void ButtonMappingSet::readJson(const QJsonArray &array)
         mappings.append(ButtonMapping::fromJson(element.toObject()));
 }
 
+bool ButtonMappingSet::isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const
+{
+    for (const ButtonMapping &mapping : mappings) {
+        if (mapping.activatesPitLimiter && mapping.buttonIndex >= 0 && mapping.isHeld(isPressed))
+            return true;
+    }
+    return false;
+}
+
 } // namespace rigvane

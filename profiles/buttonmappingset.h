@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+
 class QJsonArray;
 
 namespace rigvane {
@@ -24,6 +26,9 @@ struct ButtonMappingSet
     QJsonArray toJson() const;
     // Replaces the mappings and drops the ramp values; the other tables stay.
     void readJson(const QJsonArray &array);
+
+    // A mapping that switches the pit limiter on, assigned and held.
+    bool isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const;
 };
 
 } // namespace rigvane
