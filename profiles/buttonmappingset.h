@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 
 class QJsonArray;
@@ -29,6 +31,13 @@ struct ButtonMappingSet
 
     // A mapping that switches the pit limiter on, assigned and held.
     bool isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const;
+
+    // Computes channels first..last from the presses, in place; the tables remember toggles,
+    // switch positions and ramps between calls (ButtonMappingEngine).
+    void apply(std::array<int32_t, 16> &channels, int first, int last,
+               const std::function<bool(ButtonCode)> &isPressed, int dtMs);
+    // Clears the run-time tables and seeds the ramps with their start values.
+    void resetState();
 };
 
 } // namespace rigvane
