@@ -32,7 +32,7 @@ bool ButtonMappingSet::isPitLimiterHeld(const std::function<bool(ButtonCode)> &i
     return false;
 }
 
-void ButtonMappingSet::apply(std::array<int32_t, 16> &channels, int first, int last,
+void ButtonMappingSet::apply(std::array<qint32, 16> &channels, int first, int last,
                              const std::function<bool(ButtonCode)> &isPressed, int dtMs)
 {
     ButtonMappingEngine::apply(*this, channels, first, last, isPressed, dtMs);

@@ -7,7 +7,6 @@
 #include <QList>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 
 class QJsonArray;
@@ -32,11 +31,11 @@ struct ButtonMappingSet
     // A mapping that switches the pit limiter on, assigned and held.
     bool isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const;
 
-    // Computes channels first..last from the presses, in place; the tables remember toggles,
-    // switch positions and ramps between calls (ButtonMappingEngine).
-    void apply(std::array<int32_t, 16> &channels, int first, int last,
+    // One tick of dtMs: computes the mapped channels first..last (zero-based, both included)
+    // in place. A channel no assigned mapping drives keeps its value.
+    void apply(std::array<qint32, 16> &channels, int first, int last,
                const std::function<bool(ButtonCode)> &isPressed, int dtMs);
-    // Clears the run-time tables and seeds the ramps with their start values.
+    // Clears the run-time tables and seeds each ramp channel with its first mapping's start.
     void resetState();
 };
 
