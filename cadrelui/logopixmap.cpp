@@ -12,7 +12,7 @@
 static void initChromeImages()
 {
     static const bool done = [] {
-        Q_INIT_RESOURCE(images);
+        Q_INIT_RESOURCE(chrome);
         return true;
     }();
     Q_UNUSED(done);

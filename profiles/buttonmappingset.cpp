@@ -1,5 +1,7 @@
 #include "profiles/buttonmappingset.h"
 
+#include "core/buttonmappingengine.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -28,6 +30,17 @@ bool ButtonMappingSet::isPitLimiterHeld(const std::function<bool(ButtonCode)> &i
             return true;
     }
     return false;
+}
+
+void ButtonMappingSet::apply(std::array<qint32, 16> &channels, int first, int last,
+                             const std::function<bool(ButtonCode)> &isPressed, int dtMs)
+{
+    ButtonMappingEngine::apply(*this, channels, first, last, isPressed, dtMs);
+}
+
+void ButtonMappingSet::resetState()
+{
+    ButtonMappingEngine::resetState(*this);
 }
 
 } // namespace rigvane

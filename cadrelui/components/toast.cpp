@@ -65,6 +65,8 @@ void Toast::showMessage(const QString &text)
 {
     m_text = text;
     resize(QFontMetrics(toastFont()).horizontalAdvance(text) + 56, 64);
+    // Start from where the present opacity puts it, centred for the new width.
+    placeAt(m_opacity);
     show();
     raise();
 

@@ -14,6 +14,15 @@
 
 namespace {
 
+// The alpha the overlay paints over a clear image (without any window background).
+int overlayAlpha(QWidget *overlay)
+{
+    QImage image(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    overlay->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(10, 10).alpha();
+}
+
 // A dialog with a line edit and a button box in its own layout.
 QDialog *makeDialog(QWidget *parent, const QString &title = QStringLiteral("Rename profile"))
 {
@@ -250,6 +259,18 @@ private slots:
         dialog->hide();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete dialog;
+    }
+
+    void overlay_dimsByProgress()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        cadrel::DimOverlay overlay(&window);
+        QCOMPARE(overlayAlpha(&overlay), 0);
+        overlay.setProgress(1.0);
+        QCOMPARE(overlayAlpha(&overlay), 71); // 0.28 of full
+        overlay.setProgress(0.5);
+        QVERIFY(qAbs(overlayAlpha(&overlay) - 36) <= 1);
     }
 
     void dialogWithoutParent_getsNoOverlay()
