@@ -29,7 +29,7 @@ float rudderInput(const Config &config, const HelicopterMixer::DeviceAxes &pedal
         const float right = pedals.read(config.pedalsAxis2);
         return std::clamp((right + 1.0f) / 2.0f - (left + 1.0f) / 2.0f, -1.0f, 1.0f);
     }
-    return pedals.read(config.pedalsAxis);
+    return pedals.readCentred(config.pedalsAxis);
 }
 
 void put(HelicopterMixer::Output &out, HelicopterMixer::Output::Slot slot, int channel, int value)
@@ -47,6 +47,13 @@ float HelicopterMixer::DeviceAxes::read(int index) const
     return axes[std::size_t(index)];
 }
 
+float HelicopterMixer::DeviceAxes::readCentred(int index) const
+{
+    if (index >= 0 && index < int(gated.size()) && gated[std::size_t(index)])
+        return 0.0f;
+    return read(index);
+}
+
 void HelicopterMixer::Output::applyTo(std::array<int32_t, ChannelCount> &channels) const
 {
     for (int slot = 0; slot < SlotCount; ++slot) {
@@ -62,8 +69,10 @@ HelicopterMixer::DeviceAxes HelicopterMixer::readDevice(const InputDevice *devic
     if (!device || !device->isConnected())
         return axes;
     axes.connected = true;
-    for (int i = 0; i < int(axes.axes.size()); ++i)
+    for (int i = 0; i < int(axes.axes.size()); ++i) {
         axes.axes[std::size_t(i)] = device->rawAxis(i);
+        axes.gated[std::size_t(i)] = !device->axisMoved(i);
+    }
     return axes;
 }
 
@@ -76,8 +85,10 @@ void HelicopterMixer::start(const HelicopterConfig &config, bool helicopterProfi
 
 HelicopterMixer::Output HelicopterMixer::tick(const Inputs &inputs, const HelicopterConfig &config)
 {
-    const float r = inputs.joystick.read(config.joystickXAxis);
-    const float p = inputs.joystick.read(config.joystickYAxis);
+    // A stick not yet moved since the device appeared rests centred; a collective or a pedal
+    // not yet moved keeps the gate's -1, the idle and released end.
+    const float r = inputs.joystick.readCentred(config.joystickXAxis);
+    const float p = inputs.joystick.readCentred(config.joystickYAxis);
     const float c = inputs.throttle.read(config.throttleAxis);
     const float y = rudderInput(config, inputs.pedals);
 
@@ -131,9 +142,11 @@ float HelicopterMixer::softStart(float collective, int seconds)
 
 float HelicopterMixer::armingCollective(const HelicopterConfig &config, const DeviceAxes &throttle)
 {
-    // Read the way the mixing reads it: a missing throttle or an unused axis gives the shaping
-    // of 0, which is what the collective channel then carries.
-    return config.calibration[Config::Collective].apply(throttle.read(config.throttleAxis), false);
+    // A missing throttle or an unused axis gives the shaping of 0, which is what the collective
+    // channel then carries. A lever not yet moved reads idle to the mixing, but it may rest at
+    // mid travel: it must be lowered (and so move) before the motor may be armed.
+    return config.calibration[Config::Collective].apply(throttle.readCentred(config.throttleAxis),
+                                                        false);
 }
 
 HelicopterMixer::ArmResult HelicopterMixer::setArmed(bool armed, const HelicopterConfig &config,

@@ -30,9 +30,15 @@ public:
     {
         bool connected = false;
         std::array<float, 8> axes{};
+        // Axes the device still holds at its first-movement gate: they read -1 (released)
+        // although the true position is within 0.1 of the centre.
+        std::array<bool, 8> gated{};
 
         // 0 for a negative or unknown index and for a device that is not connected.
         float read(int index) const;
+        // As read, but a gated axis reads as centred (0): for the sticks that rest at their
+        // centre, where -1 would be full deflection, and for the arming check.
+        float readCentred(int index) const;
     };
 
     struct Inputs

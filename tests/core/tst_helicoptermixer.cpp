@@ -154,6 +154,32 @@ private slots:
         QCOMPARE(ch[3], rigvane::bipolarToCrsf(0.5f));
     }
 
+    void gatedAxes_sticksCentredCollectiveAndPedalsReleased()
+    {
+        // A device holds an axis it has not yet seen move at -1.
+        HelicopterConfig config;
+        config.dualRates.enabled = false;
+        HelicopterMixer::Inputs in = sticks(-1.0f, -1.0f, -1.0f, -1.0f);
+        in.joystick.gated.fill(true);
+        in.throttle.gated.fill(true);
+        in.pedals.gated.fill(true);
+        HelicopterMixer mixer;
+        Channels ch = mix(mixer, in, config);
+        QCOMPARE((QList<int>{ch[0], ch[1], ch[2], ch[3]}), (QList<int>{992, 992, 172, 992}));
+
+        // Differential pedals are each released at -1.
+        config.pedalsDifferential = true;
+        config.pedalsAxis2 = 7;
+        in.pedals.axes[7] = -1.0f;
+        ch = mix(mixer, in, config);
+        QCOMPARE(ch[3], 992);
+        in.pedals.gated[7] = false;
+        in.pedals.axes[7] = 1.0f;
+        for (int i = 0; i < 5; ++i)
+            ch = mix(mixer, in, config);
+        QCOMPARE(ch[3], 1811);
+    }
+
     void glitch_singleTickSpikeHeldSustainedMoveAccepted()
     {
         HelicopterConfig config;
@@ -309,7 +335,7 @@ private slots:
     void arming_data()
     {
         QTest::addColumn<bool>("armAtIdle");
-        QTest::addColumn<float>("collective");
+        QTest::addColumn<float>("collective"); // below -1: held at the first-movement gate
         QTest::addColumn<bool>("throttleConnected");
         QTest::addColumn<int>("throttleAxis");
         QTest::addColumn<bool>("armed");
@@ -324,6 +350,8 @@ private slots:
         // arming then is as unsafe as with the stick up.
         QTest::newRow("throttle missing refused") << true << -1.0f << false << 5 << false;
         QTest::newRow("no collective axis refused") << true << -1.0f << true << -1 << false;
+        // A lever the device has not yet seen move may rest anywhere near mid travel.
+        QTest::newRow("collective never moved refused") << true << -2.0f << true << 5 << false;
     }
 
     void arming()
@@ -339,6 +367,10 @@ private slots:
         config.throttleAxis = throttleAxis;
         HelicopterMixer::DeviceAxes throttle = device({{5, collective}});
         throttle.connected = throttleConnected;
+        if (collective < -1.0f) {
+            throttle.axes[5] = -1.0f;
+            throttle.gated[5] = true;
+        }
         HelicopterMixer mixer;
         QCOMPARE(mixer.setArmed(true, config, throttle),
                  armed ? HelicopterMixer::ArmResult::Armed : HelicopterMixer::ArmResult::Refused);
