@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -388,7 +387,8 @@ void RigvaneController::pollInputDevices()
         if (gear != 0) {
             m_gear = gear;
         } else if (!anyGearMapped) {
-            // A sequential or analogue shifter without gear buttons: the stick's Y axis.
+            // A sequential or analogue shifter without gear buttons: the stick's fore-and-aft
+            // Y axis (index 4 in the application's axis order).
             const float y = m_shifter->rawAxis(4);
             m_gear = y < -0.5f ? 1 : (y > 0.5f ? -1 : 0);
         } else {
@@ -550,8 +550,10 @@ void RigvaneController::mixCarChannels()
     m_channels[1] = out.esc;
     m_channels[2] = 0;
 
-    // The button mappings drive CH3..CH12 here (wheel base buttons, dt 7 ms) once their
-    // run-time evaluation exists.
+    // In a car only the wheel base's buttons, hats and axes drive the mappings.
+    m_buttonMappings.apply(
+        m_channels, 2, 11, [this](ButtonCode code) { return isWheelButtonActive(code); },
+        TransmitIntervalMs);
 
     updateLedPower();
 
@@ -648,7 +650,7 @@ void RigvaneController::startTransmission()
     ++m_runGeneration;
     m_spikeStopPending = false;
     m_steeringMonitor->reset();
-    // The button mappings' run-time tables start over here once they exist.
+    m_buttonMappings.resetState();
     m_driveShaper.start(m_axisSettings);
     m_heliMixer.start(m_profileManager->helicopterConfig(), isHelicopterProfile());
 
@@ -675,7 +677,7 @@ void RigvaneController::stopTransmission()
     m_receiverFfbTimer->stop();
     if (m_receiverFfbState == ReceiverFfbState::Checking)
         setReceiverFfbState(ReceiverFfbState::Unknown);
-    // The button mappings' run-time tables are reset here once they exist.
+    m_buttonMappings.resetState();
     if (m_heliMixer.disarm())
         emit heliArmedChanged(false);
     emit runningChanged(false);
@@ -790,6 +792,23 @@ void RigvaneController::setAxisSettings(const AxisSettings &settings)
     applySteeringAngle();
     m_profileManager->setAxisSettings(settings);
     m_profileManager->saveActiveProfile();
+}
+
+void RigvaneController::setButtonMappings(const ButtonMappingSet &mappings)
+{
+    // The incoming set brings its own run-time tables.
+    m_buttonMappings = mappings;
+    m_profileManager->setButtonMappings(mappings);
+    m_profileManager->saveActiveProfile();
+}
+
+void RigvaneController::setLedSettings(const LedSettings &settings)
+{
+    m_ledSettings = settings;
+    m_profileManager->setLedSettings(settings);
+    m_profileManager->saveActiveProfile();
+    emit ledSettingsChanged();
+    // A pending configuration push to the receiver starts from here once the LED push exists.
 }
 
 void RigvaneController::setMapping(InputDevice *device, const AxisMapping &mapping,
@@ -917,6 +936,14 @@ void RigvaneController::loadTelemetrySensors()
     }
     emit telemetrySensorListChanged();
     emit telemetrySensorsUpdated();
+}
+
+QList<TelemetryField> RigvaneController::telemetrySensors() const
+{
+    QList<TelemetryField> list;
+    for (const QString &key : m_sensorOrder)
+        list.append(m_sensors.value(key));
+    return list;
 }
 
 // ---- Transmitter link -----------------------------------------------------------------------

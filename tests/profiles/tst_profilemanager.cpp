@@ -297,19 +297,19 @@ void TestProfileManager::load_fileNamedOtherThanItsId()
 void TestProfileManager::load_ownFileWinsOverStrayCopy()
 {
     // A copy made beside the file (say, in a file manager) must never be written over it.
+    // Copies are made before and after the file and named to list before and after it, so
+    // that in name, creation and most other orders a copy is read after the file.
+    writeProfile("0 copy.json", "abc", "Stray first");
     writeProfile("abc.json", "abc", "Original");
-    writeProfile("abc - Copy.json", "abc", "Stray");
-    writeProfile("zzz copy.json", "abc", "Stray too");
-    const QByteArray original = readBytes(filePath("abc.json"));
-    const QByteArray stray = readBytes(filePath("abc - Copy.json"));
+    writeProfile("zz copy.json", "abc", "Stray last");
+    const QByteArray stray = readBytes(filePath("zz copy.json"));
     {
         auto m = makeManager();
         QCOMPARE(m->profileCount(), 1);
         QCOMPARE(m->activeProfileName(), QStringLiteral("Original"));
     }
     QCOMPARE(readObject(filePath("abc.json")).value("name").toString(), QStringLiteral("Original"));
-    QCOMPARE(readBytes(filePath("abc - Copy.json")), stray);
-    Q_UNUSED(original);
+    QCOMPARE(readBytes(filePath("zz copy.json")), stray);
 }
 
 void TestProfileManager::load_configNamingMissingProfile()
