@@ -76,6 +76,22 @@ HelicopterMixer::DeviceAxes HelicopterMixer::readDevice(const InputDevice *devic
     return axes;
 }
 
+bool HelicopterMixer::isButtonCodeActive(int code, const InputDevice *joystick,
+                                         const InputDevice *throttle, const InputDevice *pedals)
+{
+    constexpr int kThrottleBase = 160;
+    constexpr int kPedalsBase = 320;
+    const InputDevice *device = joystick;
+    if (code >= kPedalsBase) {
+        device = pedals;
+        code -= kPedalsBase;
+    } else if (code >= kThrottleBase) {
+        device = throttle;
+        code -= kThrottleBase;
+    }
+    return device && device->isConnected() && device->isButtonCodeActive(code);
+}
+
 void HelicopterMixer::start(const HelicopterConfig &config, bool helicopterProfile)
 {
     m_softStartActive = helicopterProfile && config.softStart;

@@ -68,6 +68,11 @@ public:
     enum class ArmResult { Unchanged, Armed, Disarmed, Refused };
 
     static DeviceAxes readDevice(const InputDevice *device);
+    // A button mapping's code in a helicopter profile: below 160 the joystick's, 160..319 the
+    // throttle's (less 160), 320 and above the pedals' (less 320). A device that is missing or
+    // not connected reads released.
+    static bool isButtonCodeActive(int code, const InputDevice *joystick,
+                                   const InputDevice *throttle, const InputDevice *pedals);
 
     // A new transmission: the soft start (when the profile asks for it) and the glitch filter
     // start over. Arming and the rate mode are kept.

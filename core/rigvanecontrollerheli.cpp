@@ -22,8 +22,15 @@ void RigvaneController::buildHelicopterChannels()
     inputs.throttle = HelicopterMixer::readDevice(m_heliThrottle);
     inputs.pedals = HelicopterMixer::readDevice(m_heliPedals);
     const HelicopterMixer::Output out = m_heliMixer.tick(inputs, config);
-    // The button mappings drive CH5..CH16 here (codes of the three helicopter devices, dt 7 ms)
-    // once their run-time evaluation exists; the mixer's outputs then overwrite them.
+    // The mappings drive CH5..CH16 from the buttons of all three helicopter devices; the
+    // flight, motor and arm outputs then take their own channels over.
+    m_buttonMappings.apply(
+        m_channels, 4, 15,
+        [this](ButtonCode code) {
+            return HelicopterMixer::isButtonCodeActive(code, m_heliJoystick, m_heliThrottle,
+                                                       m_heliPedals);
+        },
+        TransmitIntervalMs);
     out.applyTo(m_channels);
 }
 

@@ -1,4 +1,5 @@
 #include "controllerrig.h"
+#include "profiles/buttonmappingset.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profilemanager.h"
 #include "testmain.h"
@@ -40,6 +41,19 @@ public:
         m_stickState.x = ControllerRig::raw(roll);
         m_stickState.y = ControllerRig::raw(pitch);
         m_collectiveState.z = ControllerRig::raw(collective);
+        rig.backend.setState(m_stick, m_stickState);
+        rig.backend.setState(m_collective, m_collectiveState);
+        rig.settle();
+    }
+
+    void setButtons(int stickButton, int collectiveButton)
+    {
+        m_stickState.buttons.fill(0);
+        m_collectiveState.buttons.fill(0);
+        if (stickButton >= 0)
+            m_stickState.buttons[std::size_t(stickButton)] = 0x80;
+        if (collectiveButton >= 0)
+            m_collectiveState.buttons[std::size_t(collectiveButton)] = 0x80;
         rig.backend.setState(m_stick, m_stickState);
         rig.backend.setState(m_collective, m_collectiveState);
         rig.settle();
@@ -161,6 +175,53 @@ private slots:
         c->setHeliArmed(false);
         heli.rig.tick();
         QCOMPARE(heli.ch(4), 173);
+    }
+
+    void buttonMappings_driveUpperChannelsFromAllDevices()
+    {
+        HeliRig heli;
+        RigvaneController *c = heli.rig.controller.get();
+        QVERIFY(heli.connect());
+        HelicopterConfig config = c->helicopterConfig();
+        config.arm.enabled = true; // CH5
+        c->setHelicopterConfig(config);
+
+        const auto mapping = [](int code, int channel, int released) {
+            rigvane::ButtonMapping m;
+            m.buttonIndex = code;
+            m.channel = channel;
+            m.outputValue = 2047;
+            m.startValue = released;
+            return m;
+        };
+        rigvane::ButtonMappingSet set;
+        set.mappings = {mapping(1, 6, 0),          // stick button 1 on CH7
+                        mapping(160 + 2, 7, 0),    // collective button 2 on CH8
+                        mapping(320 + 0, 8, 100),  // pedals (absent) on CH9
+                        mapping(1, 4, 0),          // on the arm switch's CH5: the switch wins
+                        mapping(1, 0, 0)};         // CH1 is the roll's, never a mapping's
+        c->setButtonMappings(set);
+
+        heli.setSticks(0.0f, 0.0f, -1.0f);
+        heli.rig.start();
+        heli.rig.tick();
+        QCOMPARE(heli.ch(6), 0);
+        QCOMPARE(heli.ch(7), 0);
+        QCOMPARE(heli.ch(8), 100);
+
+        heli.setButtons(1, 2);
+        heli.rig.tick();
+        QCOMPARE(heli.ch(0), 992);
+        QCOMPARE(heli.ch(4), 173);
+        QCOMPARE(heli.ch(6), 2047);
+        QCOMPARE(heli.ch(7), 2047);
+        QCOMPARE(heli.ch(8), 100);
+
+        // Button 2 of the stick is not button 2 of the collective.
+        heli.setButtons(2, -1);
+        heli.rig.tick();
+        QCOMPARE(heli.ch(6), 0);
+        QCOMPARE(heli.ch(7), 0);
     }
 
     void rateMode_fromSetterAndStoredConfig()
