@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QSettings>
 #include <QSignalSpy>
@@ -333,6 +334,13 @@ private slots:
             before.hold->setPitLimiter(true, 40);
             before.hold->setReverseAllowed(false);
             before.hold->stop(QStringLiteral("red flag"));
+            // On disk at once, while the hold still lives: a killed program keeps the stop.
+            QFile file(QSettings().fileName());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            QVERIFY(text.contains("[lounge]"));
+            QVERIFY(text.contains("stopped=true"));
+            QVERIFY(text.contains("stopReason=red flag"));
         }
         Station after;
         after.hold->load();
