@@ -1,6 +1,7 @@
 #include "app/alreadyrunningmessage.h"
 #include "app/logrouting.h"
 #include "app/mainwindow.h"
+#include "app/selfrestart.h"
 #include "app/singleinstancelock.h"
 #include "app/snapshotmode.h"
 #include "app/terminationsignals.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char *argv[])
 {
+    const bool replacement = rigvane::takeReplacementMark();
     QApplication app(argc, argv);
     // These two names select the settings store every QSettings() of the program opens.
     QCoreApplication::setOrganizationName(QStringLiteral("Quennel"));
@@ -33,7 +35,7 @@ int main(int argc, char *argv[])
 
     // Declared before the window so it is released after the window has shut down.
     rigvane::SingleInstanceLock lock;
-    if (!rigvane::snapshotModeRequested() && !lock.tryLock()) {
+    if (!rigvane::snapshotModeRequested() && !lock.tryLock(rigvane::lockWaitMs(replacement))) {
         rigvane::showAlreadyRunningMessage();
         return 0;
     }

@@ -14,27 +14,27 @@ QString tr(const char *text)
 PageEntry pageEntry(int index, int motionDof)
 {
     switch (index) {
-    case DashboardPage:
+    case Page::Dashboard:
         return {QStringLiteral("dashboard"), tr("Dashboard"), QString(), 0, {}};
-    case RcCarPage:
+    case Page::RcCar:
         return {QStringLiteral("rc-car"), tr("RC Car"), tr("Rigvane"), 2,
                 TransmitterPill | WebPill | ProfilePill};
-    case InfoPage:
+    case Page::Info:
         return {QStringLiteral("info"), tr("Info"), QString(), -1, {}};
-    case VehicleChooserPage:
+    case Page::VehicleChooser:
         return {QStringLiteral("vehicles"), tr("Rigvane"), QString(), 2, TransmitterPill | WebPill};
-    case RcHelicopterPage:
+    case Page::RcHelicopter:
         return {QStringLiteral("rc-heli"), tr("RC Helicopter"), tr("Rigvane"), 2,
                 TransmitterPill | WebPill | ProfilePill};
-    case MotionChooserPage:
+    case Page::MotionChooser:
         return {QStringLiteral("motion-chooser"), tr("VEQ Motion System"), QString(), 1,
                 ControllerPill};
-    case MotionPanelPage:
+    case Page::MotionPanel:
         return {QStringLiteral("motion-panel"),
                 motionDof > 0 ? tr("%1DOF VEQ Motion System").arg(motionDof)
                               : tr("VEQ Motion System"),
                 tr("Motion System"), 1, ControllerPill};
-    case RaceControlPage:
+    case Page::RaceControl:
         return {QStringLiteral("race-control"), tr("Race control"), QString(), 3, {}};
     default:
         return {QString(), QString(), QString(), 0, {}};

@@ -6,16 +6,19 @@
 namespace rigvane {
 
 // The main window's pages, by their position in the page stack.
-enum Page {
-    DashboardPage = 0,
-    RcCarPage = 1,
-    InfoPage = 2,
-    VehicleChooserPage = 3,
-    RcHelicopterPage = 4,
-    MotionChooserPage = 5,
-    MotionPanelPage = 6,
-    RaceControlPage = 7,
-    PageCount = 8,
+struct Page
+{
+    enum : int {
+        Dashboard = 0,
+        RcCar = 1,
+        Info = 2,
+        VehicleChooser = 3,
+        RcHelicopter = 4,
+        MotionChooser = 5,
+        MotionPanel = 6,
+        RaceControl = 7,
+        Count = 8,
+    };
 };
 
 // The four pills in the page header, in the order the window creates them.

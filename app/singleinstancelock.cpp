@@ -17,9 +17,9 @@ SingleInstanceLock::SingleInstanceLock(const QString &filePath)
     m_file.setStaleLockTime(0);
 }
 
-bool SingleInstanceLock::tryLock()
+bool SingleInstanceLock::tryLock(int timeoutMs)
 {
-    return m_file.tryLock(100);
+    return m_file.tryLock(timeoutMs);
 }
 
 QString SingleInstanceLock::defaultFilePath()

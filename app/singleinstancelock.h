@@ -17,9 +17,9 @@ public:
     SingleInstanceLock(const SingleInstanceLock &) = delete;
     SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
 
-    // Waits up to 100 ms for the lock. No lock expires by age; a lock whose owning process has
+    // Waits up to the time for the lock. No lock expires by age; a lock whose owning process has
     // ended is taken over (QLockFile's own check of the process id).
-    bool tryLock();
+    bool tryLock(int timeoutMs = 100);
 
     QString filePath() const { return m_filePath; }
 
