@@ -1,0 +1,33 @@
+#include "profiles/buttonmappingset.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace rigvane {
+
+QJsonArray ButtonMappingSet::toJson() const
+{
+    QJsonArray array;
+    for (const ButtonMapping &mapping : mappings)
+        array.append(mapping.toJson());
+    return array;
+}
+
+void ButtonMappingSet::readJson(const QJsonArray &array)
+{
+    mappings.clear();
+    rampValues.clear();
+    for (const QJsonValue &element : array)
+        mappings.append(ButtonMapping::fromJson(element.toObject()));
+}
+
+bool ButtonMappingSet::isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const
+{
+    for (const ButtonMapping &mapping : mappings) {
+        if (mapping.activatesPitLimiter && mapping.buttonIndex >= 0 && mapping.isHeld(isPressed))
+            return true;
+    }
+    return false;
+}
+
+} // namespace rigvane

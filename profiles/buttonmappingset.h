@@ -1,0 +1,34 @@
+#pragma once
+
+#include "profiles/buttoncode.h"
+#include "profiles/buttonmapping.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+class QJsonArray;
+
+namespace rigvane {
+
+// A profile's button mappings and the run-time tables that turn presses into channel values.
+// Only the mappings are saved; copies carry the tables along.
+struct ButtonMappingSet
+{
+    QList<ButtonMapping> mappings;
+    QHash<int, double> rampValues;
+    QHash<int, bool> toggleStates;
+    QHash<int, int> switchPositions;
+    QHash<ButtonCode, bool> lastPressed;
+
+    // The mappings' objects in list order.
+    QJsonArray toJson() const;
+    // Replaces the mappings and drops the ramp values; the other tables stay.
+    void readJson(const QJsonArray &array);
+
+    // A mapping that switches the pit limiter on, assigned and held.
+    bool isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const;
+};
+
+} // namespace rigvane

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "profiles/escpreset.h"
+#include "profiles/profile.h"
+#include "profiles/userpreset.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <map>
+
+namespace rigvane {
+
+// The one store of profiles and presets: loads the profiles folder at construction, always
+// holds one active profile, and writes every change back to its file.
+class ProfileManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString activeProfileId READ activeProfileId NOTIFY activeProfileChanged)
+    Q_PROPERTY(QString activeProfileName READ activeProfileName NOTIFY activeProfileChanged)
+
+public:
+    // Uses the application data folder's "profiles" folder.
+    explicit ProfileManager(QObject *parent = nullptr);
+    // Uses the given folder (tests, other data locations).
+    ProfileManager(const QString &profilesFolder, QObject *parent);
+    ~ProfileManager() override;
+
+    static QString defaultProfilesFolder();
+    QString profilesFolder() const { return m_folder; }
+
+    // Queries.
+    QString activeProfileId() const { return m_activeProfileId; }
+    QString activeProfileName() const;
+    Profile *activeProfile();
+    const Profile *constActiveProfile() const;
+    Profile *profileById(const QString &id);
+    QList<Profile> allProfiles() const;
+    int profileCount() const { return int(m_profiles.size()); }
+    QString activeVehicleType() const;
+    QString profileForVehicleType(const QString &vehicleType, const QString &preferredName) const;
+    QString profileFilePath(const QString &id) const;
+    bool autoStartEnabled() const;
+    AxisSettings axisSettings() const;
+    ButtonMappingSet buttonMappings() const;
+    DeviceConnections deviceConnections() const;
+    HelicopterConfig helicopterConfig() const;
+    LedSettings ledSettings() const;
+    WheelFfbSettings wheelFfbSettings() const;
+    QHash<QString, QString> lastActiveByType() const { return m_lastActiveByType; }
+
+    // Profile operations.
+    QString createProfile(const QString &name);
+    QString duplicateProfile(const QString &sourceId, const QString &newName);
+    bool renameProfile(const QString &id, const QString &newName);
+    bool deleteProfile(const QString &id);
+    bool importProfile(const QString &filePath, QString *newId = nullptr);
+    bool setActiveProfile(const QString &id);
+    QString ensureProfileForVehicle(const QString &vehicleType, const QString &preferredName);
+    bool saveActiveProfile();
+    bool saveProfile(const QString &id);
+    void saveConfig();
+
+    // Section setters of the active profile; they do nothing when none is active.
+    void setAutoStartEnabled(bool enabled);
+    void setAxisSettings(const AxisSettings &settings);
+    void setButtonMappings(const ButtonMappingSet &mappings);
+    void setHelicopterConfig(const HelicopterConfig &config);
+    void setLedSettings(const LedSettings &settings);
+    void setTransmitterConnection(const QString &portName, int baudRate);
+    void setWheelBaseDevice(const DeviceIdentity &device);
+    void setPedalsDevice(const DeviceIdentity &device);
+    void setShifterDevice(const DeviceIdentity &device);
+    bool setWheelFfbSettings(const WheelFfbSettings &settings);
+
+    // ESC presets.
+    QString addEscPreset(const QString &name, int neutral, int fullForward, int fullReverse);
+    bool updateEscPreset(const QString &id, int neutral, int fullForward, int fullReverse);
+    bool renameEscPreset(const QString &id, const QString &name);
+    bool removeEscPreset(const QString &id);
+    const EscPreset *findEscPreset(const QString &id) const;
+    QList<EscPreset> escPresets() const { return m_escPresets; }
+    bool saveEscPresets();
+
+    // User presets.
+    QString saveUserPreset(const QString &kind, const QString &name, const QJsonObject &data);
+    bool renameUserPreset(const QString &id, const QString &name);
+    bool removeUserPreset(const QString &id);
+    const UserPreset *findUserPreset(const QString &id) const;
+    QList<UserPreset> userPresets(const QString &kind) const;
+    bool saveUserPresets();
+
+signals:
+    void activeProfileChanged(const QString &id);
+    void profileListChanged();
+    void profileModified(const QString &id);
+    void escPresetsChanged();
+    void userPresetsChanged(const QString &kind);
+    void errorOccurred(const QString &message);
+
+private:
+    void load();
+    void loadPresets();
+    void loadProfiles();
+    void loadConfig();
+    void ensureDefaultProfile();
+    QString uniqueProfileName(const QString &baseName) const;
+    // Stamps the active profile as changed; null when none is active.
+    Profile *touchActiveProfile();
+    int escPresetIndex(const QString &id) const;
+    int userPresetIndex(const QString &id) const;
+
+    QString m_folder;
+    std::map<QString, Profile> m_profiles;
+    QString m_activeProfileId;
+    QHash<QString, QString> m_lastActiveByType;
+    QList<EscPreset> m_escPresets;
+    QList<UserPreset> m_userPresets;
+};
+
+} // namespace rigvane

@@ -1,0 +1,13 @@
+#pragma once
+
+class QByteArray;
+class QString;
+
+namespace rigvane {
+
+// Writes the whole content under path or nothing: the target is replaced only once the content
+// is completely on disk, so a failed write leaves the previous file (or no file) in place.
+// Missing parent folders are created.
+bool writeFileAtomic(const QString &path, const QByteArray &content);
+
+} // namespace rigvane
