@@ -6,6 +6,7 @@
 #include "cadrelui/components/monogram.h"
 #include "cadrelui/components/responsivegrid.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace rigvane {

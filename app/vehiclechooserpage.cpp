@@ -8,6 +8,7 @@
 #include "cadrelui/components/responsivegrid.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace rigvane {
