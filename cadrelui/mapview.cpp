@@ -85,7 +85,12 @@ MapView::MapView(QWidget *parent)
     m_network->setCache(cache);
 }
 
-MapView::~MapView() = default;
+MapView::~MapView()
+{
+    // Replies still in flight must not reach this view while its members are torn down.
+    delete m_network;
+    m_network = nullptr;
+}
 
 QString MapView::tileServerKey()
 {

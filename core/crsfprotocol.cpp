@@ -42,6 +42,8 @@ constexpr bool isExtendedType(uint8_t type)
 
 // Smallest CRSF frame: sync, length 2, type, CRC.
 constexpr qsizetype kMinFrameSize = 4;
+// Room for the reads of a busy port; beyond it the buffer gives memory back.
+constexpr qsizetype kKeptCapacity = 64 * 1024;
 // Type, destination, origin and CRC share the length byte with the payload.
 constexpr int kMaxExtendedPayload = 255 - 4;
 
@@ -194,6 +196,9 @@ void CrsfProtocol::processData(const QByteArray &chunk)
         announce(m_lastType, payload);
     }
     m_buffer.remove(0, pos);
+    // One unusually large read must not leave its block allocated for the life of the link.
+    if (m_buffer.capacity() > kKeptCapacity)
+        m_buffer.squeeze();
     m_cutting = false;
 }
 

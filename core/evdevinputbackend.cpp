@@ -215,9 +215,9 @@ public:
         , m_translator(EvdevLayout::fromCapabilities(caps), caps)
         , m_instance(instance)
     {
+        // Nothing is written here: the enumeration creates every device once to count it,
+        // and must not change the gain another program set. The reset command sets it.
         resync();
-        if (m_node->writable && m_translator.layout().gain)
-            m_node->writeEvent(EV_FF, FF_GAIN, 0xFFFF);
     }
 
     InputResult getCapabilities(InputCapabilities *caps) override

@@ -13,7 +13,8 @@
 namespace rigvane {
 
 // A game-controller backend described in data, for tests. It is never the default: a test
-// creates one and passes it to InputDevice or installs it with InputBackend::install.
+// creates one and passes it to InputDevice or installs it with InputBackend::install. The
+// systems, devices and effects it makes refer to it, so it must outlive them.
 //
 // Surface:
 //   addDevice(Device)               attach a controller (names, GUIDs, counts, objects, FFB)

@@ -60,6 +60,8 @@ public:
 
     bool isListening() const { return m_server.isListening(); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/tiles").arg(m_server.serverPort()); }
+    // Requests for the key are recorded but never answered.
+    void hold(const QString &key) { m_held.insert("/tiles/" + key.toLatin1() + ".png"); }
     void serve(const QString &key, const QByteArray &body) { m_bodies.insert("/tiles/" + key.toLatin1() + ".png", body); }
     const QList<Request> &requests() const { return m_requests; }
     int countFor(const QString &key) const
@@ -94,6 +96,8 @@ private:
                     request.userAgent = line.mid(11).trimmed();
             }
             m_requests.append(request);
+            if (m_held.contains(request.path))
+                continue;
             const auto found = m_bodies.constFind(request.path);
             if (found == m_bodies.constEnd()) {
                 socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
@@ -107,6 +111,7 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, QByteArray> m_bodies;
+    QSet<QByteArray> m_held;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
 };
@@ -187,6 +192,31 @@ private slots:
         next.requestTile(5, 3, 7);
         QTRY_VERIFY(next.isTileCached("5/3/7"));
         QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    void userAgent_fallsBackToTheBuildVersion()
+    {
+        QCoreApplication::setApplicationVersion(QString());
+        cadrel::MapView view;
+        view.requestTile(4, 1, 1);
+        QTRY_VERIFY(view.isTileFailed("4/1/1"));
+        QCOMPARE(m_server->requests().size(), 1);
+        const QString agent = QString::fromLatin1(m_server->requests().first().userAgent);
+        QVERIFY2(QRegularExpression(QStringLiteral("^QuennelCadrel/\\d+\\.\\d+\\.\\d+ \\(RC car GPS map\\)$"))
+                     .match(agent)
+                     .hasMatch(),
+                 qPrintable(agent));
+    }
+
+    void destroyedWithRequestsInFlight_isSafe()
+    {
+        m_server->hold("6/1/1");
+        auto *view = new cadrel::MapView;
+        view->requestTile(6, 1, 1);
+        QTRY_COMPARE(m_server->requests().size(), 1);
+        QVERIFY(view->isTilePending("6/1/1"));
+        delete view;
+        QCoreApplication::processEvents();
     }
 
     void failedTile_isNeverRequestedAgain_data()

@@ -206,6 +206,28 @@ private slots:
         QCOMPARE(parent.childAt(50, 30), flat);
     }
 
+    void shadows_fallBehindEveryCardOfTheParent()
+    {
+        Host host(2);
+        host.card->setClickable(true);
+        host.hover(); // the deepest shadow, reaching 43 px below the card
+        auto *below = new cadrel::Card(&host.window, 1);
+        below->setGeometry(100, 165, 200, 60);
+        below->show();
+        // A card made after the layer: the layer goes back to the bottom of the stack.
+        auto *later = new cadrel::Card(&host.window, 1);
+        later->setGeometry(100, 235, 200, 40);
+        later->show();
+        QCOMPARE(qobject_cast<QWidget *>(host.window.children().first()),
+                 host.window.findChild<cadrel::ShadowLayer *>());
+
+        const QImage image = kitprobe::render(&host.window);
+        KIT_COMPARE_COLOR(image.pixelColor(200, 180), cadrel::Tokens::surface, 0);
+        KIT_COMPARE_COLOR(image.pixelColor(200, 250), cadrel::Tokens::surface, 0);
+        // Between the cards the shadow shows.
+        QVERIFY(!kitprobe::near(image.pixelColor(200, 162), cadrel::Tokens::bg, 3));
+    }
+
     void cardWithoutParent_hasNoShadowLayer()
     {
         cadrel::Card card(nullptr, 2);
