@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -383,7 +382,8 @@ void RigvaneController::pollInputDevices()
         if (gear != 0) {
             m_gear = gear;
         } else if (!anyGearMapped) {
-            // A sequential or analogue shifter without gear buttons: the stick's Y axis.
+            // A sequential or analogue shifter without gear buttons: the stick's fore-and-aft
+            // Y axis (index 4 in the application's axis order).
             const float y = m_shifter->rawAxis(4);
             m_gear = y < -0.5f ? 1 : (y > 0.5f ? -1 : 0);
         } else {
@@ -545,8 +545,10 @@ void RigvaneController::mixCarChannels()
     m_channels[1] = out.esc;
     m_channels[2] = 0;
 
-    // The button mappings drive CH3..CH12 here (wheel base buttons, dt 7 ms) once their
-    // run-time evaluation exists.
+    // In a car only the wheel base's buttons, hats and axes drive the mappings.
+    m_buttonMappings.apply(
+        m_channels, 2, 11, [this](ButtonCode code) { return isWheelButtonActive(code); },
+        TransmitIntervalMs);
 
     updateLedPower();
 
@@ -643,8 +645,8 @@ void RigvaneController::startTransmission()
     ++m_runGeneration;
     m_spikeStopPending = false;
     m_steeringMonitor->reset();
-    // The button mappings' run-time tables and the helicopter's soft start and glitch filter
-    // start over here once those exist.
+    m_buttonMappings.resetState();
+    // The helicopter's soft start and glitch filter start over here once its mixing exists.
     m_driveShaper.start(m_axisSettings);
 
     m_transmitTimer->start(TransmitIntervalMs);
@@ -670,7 +672,7 @@ void RigvaneController::stopTransmission()
     m_receiverFfbTimer->stop();
     if (m_receiverFfbState == ReceiverFfbState::Checking)
         setReceiverFfbState(ReceiverFfbState::Unknown);
-    // The button mappings' run-time tables are reset here once they exist.
+    m_buttonMappings.resetState();
     if (m_heliArmed) {
         m_heliArmed = false;
         emit heliArmedChanged(false);
@@ -787,6 +789,23 @@ void RigvaneController::setAxisSettings(const AxisSettings &settings)
     applySteeringAngle();
     m_profileManager->setAxisSettings(settings);
     m_profileManager->saveActiveProfile();
+}
+
+void RigvaneController::setButtonMappings(const ButtonMappingSet &mappings)
+{
+    // The incoming set brings its own run-time tables.
+    m_buttonMappings = mappings;
+    m_profileManager->setButtonMappings(mappings);
+    m_profileManager->saveActiveProfile();
+}
+
+void RigvaneController::setLedSettings(const LedSettings &settings)
+{
+    m_ledSettings = settings;
+    m_profileManager->setLedSettings(settings);
+    m_profileManager->saveActiveProfile();
+    emit ledSettingsChanged();
+    // A pending configuration push to the receiver starts from here once the LED push exists.
 }
 
 void RigvaneController::setMapping(InputDevice *device, const AxisMapping &mapping,
@@ -914,6 +933,14 @@ void RigvaneController::loadTelemetrySensors()
     }
     emit telemetrySensorListChanged();
     emit telemetrySensorsUpdated();
+}
+
+QList<TelemetryField> RigvaneController::telemetrySensors() const
+{
+    QList<TelemetryField> list;
+    for (const QString &key : m_sensorOrder)
+        list.append(m_sensors.value(key));
+    return list;
 }
 
 // ---- Transmitter link -----------------------------------------------------------------------

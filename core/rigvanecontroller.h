@@ -134,6 +134,8 @@ public:
 
     // Sections that can change what the car receives: each stops a running car first.
     void setAxisSettings(const AxisSettings &settings);
+    void setButtonMappings(const ButtonMappingSet &mappings);
+    void setLedSettings(const LedSettings &settings);
     void setWheelBaseAxisMapping(const AxisMapping &mapping);
     void setPedalsAxisMapping(const AxisMapping &mapping);
     void setShifterAxisMapping(const AxisMapping &mapping);
@@ -160,6 +162,9 @@ public:
     void disconnectReceiver();
     qint64 receiverWrite(const QByteArray &data);
     QString receiverPortName() const;
+
+    // The sensor table in sensor order (a key without a table entry gives an empty field).
+    QList<TelemetryField> telemetrySensors() const;
 
     // Waits 500 ms after the last call, then saves the live force-feedback values.
     void scheduleProfileSave();

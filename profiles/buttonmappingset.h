@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 
+#include <array>
 #include <functional>
 
 class QJsonArray;
@@ -29,6 +30,13 @@ struct ButtonMappingSet
 
     // A mapping that switches the pit limiter on, assigned and held.
     bool isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const;
+
+    // One tick of dtMs: computes the mapped channels first..last (zero-based, both included)
+    // in place. A channel no assigned mapping drives keeps its value.
+    void apply(std::array<qint32, 16> &channels, int first, int last,
+               const std::function<bool(ButtonCode)> &isPressed, int dtMs);
+    // Clears the run-time tables and seeds each ramp channel with its first mapping's start.
+    void resetState();
 };
 
 } // namespace rigvane

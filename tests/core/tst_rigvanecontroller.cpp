@@ -1,5 +1,6 @@
 #include "controllerrig.h"
 #include "core/crsfprotocol.h"
+#include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "profiles/wheelffbsettings.h"
 #include "testmain.h"
@@ -151,6 +152,80 @@ private slots:
         // CH12 follows the LED power state (on by default) when no mapping drives it.
         QCOMPARE(channels[11], 2047);
         QCOMPARE(channels[12], 0);
+    }
+
+    void wheelButtons_driveMappingsLedPowerPitLimiterAndReverse()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.connectCar());
+        AxisSettings s = plainSettings();
+        s.reverseEnabled = true;
+        s.reverseButtonIndex = 8;
+        s.reverseMaxPercent = 50;
+        rig.controller->setAxisSettings(s);
+        rigvane::ButtonMappingSet set;
+        rigvane::ButtonMapping held;
+        held.buttonIndex = 3;
+        held.channel = 4;
+        held.outputValue = 1800;
+        held.startValue = 200;
+        rigvane::ButtonMapping pit;
+        pit.buttonIndex = 7;
+        pit.channel = 3;
+        pit.activatesPitLimiter = true;
+        pit.outputValue = 2047;
+        set.mappings = {held, pit};
+        rig.controller->setButtonMappings(set);
+        rigvane::LedSettings led = rig.controller->ledSettings();
+        led.powerButtonIndex = 5;
+        rig.controller->setLedSettings(led);
+        rig.settle();
+        rig.start();
+        rig.tick();
+        auto ch = rig.lastChannels();
+        QCOMPARE(ch[4], 200);
+        QCOMPARE(ch[11], 2047);
+
+        QSignalSpy ledChanged(rig.controller.get(), &RigvaneController::ledSettingsChanged);
+        QSignalSpy reverse(rig.controller.get(), &RigvaneController::reverseModeChanged);
+        const auto press = [&](int button, bool down) {
+            rig.setButton(ControllerRig::Wheel, button, down);
+            rig.settle();
+            rig.tick();
+            return rig.lastChannels();
+        };
+        QCOMPARE(press(3, true)[4], 1800);
+        QCOMPARE(press(3, false)[4], 200);
+        QCOMPARE(press(5, true)[11], 0);   // LED power off
+        QCOMPARE(press(5, false)[11], 0);
+        QCOMPARE(press(5, true)[11], 2047);
+        QCOMPARE(ledChanged.size(), 2);
+
+        rig.setPedals(0.0f, -1.0f);
+        rig.settle();
+        rig.tick();
+        QCOMPARE(press(7, true)[1], 1200);   // the mapping holds the pit limiter
+        QCOMPARE(press(7, false)[1], 1382);
+
+        // Reverse toggled on: the half-pressed pedal drives 48 % of the way back.
+        QCOMPARE(press(8, true)[1], 600);
+        QCOMPARE(reverse.size(), 1);
+        QCOMPARE(reverse.at(0).at(0).toBool(), true);
+        press(8, false);
+        QCOMPARE(press(8, true)[1], 1382);
+        QCOMPARE(reverse.size(), 2);
+
+        // A mapping on CH12 takes the channel from the LED power state.
+        rigvane::ButtonMapping ch12;
+        ch12.buttonIndex = 6;
+        ch12.channel = 11;
+        ch12.outputValue = 1000;
+        ch12.startValue = 300;
+        set.mappings.append(ch12);
+        rig.controller->setButtonMappings(set);
+        rig.tick();
+        QCOMPARE(rig.lastChannels()[11], 300);
+        QCOMPARE(press(6, true)[11], 1000);
     }
 
     void customSteeringEndpoints_useCalibrationAndInversionOnly()
@@ -700,10 +775,21 @@ private slots:
         QVERIFY(rig.controller->isRunning());
     }
 
+    void wifiSwitch_followsItsTimeline_data()
+    {
+        QTest::addColumn<bool>("configuring");
+        QTest::newRow("configuration mode off") << false;
+        QTest::newRow("configuration mode already on") << true;
+    }
+
     void wifiSwitch_followsItsTimeline()
     {
+        QFETCH(bool, configuring);
         ControllerRig rig;
         QVERIFY(rig.connectTransmitter());
+        if (configuring)
+            rig.controller->startConfigMode();
+        QVERIFY(rig.transmitter.waitFor([&] { return rig.linesReceived("CFGMODE ON") == int(configuring); }));
         QSignalSpy config(rig.controller.get(), &RigvaneController::configModeChanged);
         QSignalSpy done(rig.controller.get(), &RigvaneController::elrsWifiModeSent);
         QElapsedTimer clock;
@@ -711,8 +797,9 @@ private slots:
         const qint64 peerStart = rig.transmitter.elapsedMs();
         QString error;
         QVERIFY(rig.controller->enableElrsWifi(true, &error));
-        QVERIFY(rig.transmitter.waitForLine("CFGMODE ON"));
-        QCOMPARE(config.size(), 1);
+        QVERIFY(rig.controller->isConfigMode());
+        QCOMPARE(config.size(), configuring ? 0 : 1);
+        QVERIFY(rig.transmitter.waitFor([&] { return rig.linesReceived("CFGMODE ON") == 1; }));
         QVERIFY(!rig.controller->enableElrsWifi(false, &error));
         QCOMPARE(error, QStringLiteral("Already switching to WiFi mode"));
 
@@ -720,8 +807,11 @@ private slots:
         const qint64 finished = clock.elapsed();
         QVERIFY2(finished >= 4200 && finished < 5500, qPrintable(QString::number(finished)));
         QCOMPARE(done.at(0).at(0).toBool(), true);
-        QVERIFY(!rig.controller->isConfigMode());
-        QVERIFY(rig.transmitter.waitForLine("CFGMODE OFF"));
+        QVERIFY(!rig.controller->isSwitchingToWifi());
+        // A configuration mode the user had switched on stays on.
+        QCOMPARE(rig.controller->isConfigMode(), configuring);
+        QTest::qWait(50);
+        QCOMPARE(rig.linesReceived("CFGMODE OFF"), configuring ? 0 : 1);
 
         // Parameter writes to field 17 (no walk has named it): value 1, then value 4.
         QList<qint64> ones, fours;
@@ -734,12 +824,15 @@ private slots:
         QVERIFY2(ones.first() >= 1850 && ones.first() < 2600, qPrintable(QString::number(ones.first())));
         QVERIFY2(fours.first() >= 2600 && fours.first() < 3400,
                  qPrintable(QString::number(fours.first())));
-        const auto off = std::find_if(rig.transmitter.events().cbegin(), rig.transmitter.events().cend(),
-                                      [](const cadreltest::ScriptedPeer::Event &e) {
-                                          return e.bytes == "CFGMODE OFF";
-                                      });
-        QVERIFY(off != rig.transmitter.events().cend());
-        QVERIFY(off->atMs - peerStart > fours.last());
+        if (!configuring) {
+            const auto events = rig.transmitter.events();
+            const auto off = std::find_if(events.cbegin(), events.cend(),
+                                          [](const cadreltest::ScriptedPeer::Event &e) {
+                                              return e.bytes == "CFGMODE OFF";
+                                          });
+            QVERIFY(off != events.cend());
+            QVERIFY(off->atMs - peerStart > fours.last());
+        }
     }
 
     void wifiSwitch_refusals()
@@ -806,6 +899,65 @@ private slots:
             // The profile keeps what it holds: the load saved nothing.
             QCOMPARE(second.profileManager()->wheelFfbSettings().strength, 1.5f);
         }
+    }
+
+    void deferredSave_oneSave500msAfterTheLastRequest()
+    {
+        ControllerRig rig;
+        rigvane::ProfileManager *profiles = rig.controller->profileManager();
+        // The profile drifts from the live values, so a save shows up as the live values.
+        rigvane::WheelFfbSettings drifted = rig.controller->wheelFfbValues();
+        drifted.strength = 0.9f;
+        QVERIFY(profiles->setWheelFfbSettings(drifted));
+        QElapsedTimer clock;
+        clock.start();
+        rig.controller->scheduleProfileSave();
+        QTest::qWait(100);
+        rig.controller->scheduleProfileSave();
+        const qint64 second = clock.elapsed();
+        QTest::qWait(300);
+        QCOMPARE(profiles->wheelFfbSettings().strength, 0.9f);
+        QTRY_COMPARE_WITH_TIMEOUT(profiles->wheelFfbSettings().strength,
+                                  rig.controller->wheelFfbValues().strength, 2000);
+        QVERIFY(clock.elapsed() - second >= 450);
+    }
+
+    void telemetrySensors_loadOncePerIdWithLabels()
+    {
+        {
+            ControllerRig first;
+            rigvane::Profile *profile = first.controller->profileManager()->activeProfile();
+            QVERIFY(profile);
+            profile->telemetrySensors = {{QStringLiteral("RQly"), QString(), QStringLiteral("Link")},
+                                         {QStringLiteral("GSpd"), QStringLiteral("Speed"), QString()},
+                                         {QStringLiteral("RQly"), QStringLiteral("again"), QString()}};
+            QVERIFY(first.controller->profileManager()->saveActiveProfile());
+            RigvaneController second(nullptr);
+            const QList<rigvane::TelemetryField> sensors = second.telemetrySensors();
+            QCOMPARE(sensors.size(), 2);
+            QCOMPARE(sensors[0].key, QStringLiteral("RQly"));
+            QCOMPARE(sensors[0].label, QStringLiteral("RQly"));
+            QCOMPARE(sensors[0].name, QStringLiteral("Link"));
+            QCOMPARE(sensors[0].updatedMs, 0);
+            QCOMPARE(sensors[1].label, QStringLiteral("Speed"));
+        }
+    }
+
+    void receiverFfbState_unknownWhenTheTransmitterGoes()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.connectCar());
+        rig.settle();
+        QSignalSpy ffb(rig.controller.get(), &RigvaneController::receiverFfbStateChanged);
+        rig.start();
+        QCOMPARE(rig.controller->receiverFfbState(), ReceiverFfbState::Checking);
+        rig.unplugTransmitter();
+        QTRY_COMPARE(rig.controller->receiverFfbState(), ReceiverFfbState::Unknown);
+        QCOMPARE(ffb.size(), 2);
+        // The lost port alone does not stop the tick; it writes into the closed port.
+        QVERIFY(rig.controller->isRunning());
+        rig.controller->stopTransmission();
+        QCOMPARE(ffb.size(), 2);
     }
 
     void transmitRhythm_sevenMillisecondsInRealTime()
