@@ -3,11 +3,13 @@
 #include "app/autoconnectretry.h"
 #include "app/dashboardpage.h"
 #include "app/framegrip.h"
+#include "app/infopage.h"
 #include "app/motionchooserpage.h"
 #include "app/pagetable.h"
 #include "app/snapshotmode.h"
 #include "app/themeswitchbox.h"
 #include "app/vehiclechooserpage.h"
+#include "app/version.h"
 #include "car/disclaimerdialog.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
@@ -16,8 +18,10 @@
 
 #include "cadrelui/ambientbackground.h"
 #include "cadrelui/components/pill.h"
+#include "cadrelui/components/toast.h"
 #include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
+#include "cadrelui/sidebar.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/titlebar.h"
 
@@ -43,6 +47,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildShell();
     setupPages();
+
+    connect(m_sidebar, &cadrel::Sidebar::navigate, this, &MainWindow::onNavigate);
+    connect(m_sidebar, &cadrel::Sidebar::infoRequested, this, &MainWindow::onInfoButtonClicked);
+    connect(m_sidebar, &cadrel::Sidebar::themeToggleRequested, this, &MainWindow::toggleTheme);
 
     rigvane::InputDevice::setWindowHandle(quintptr(winId()));
 
@@ -103,6 +111,9 @@ void MainWindow::buildShell()
     body->setContentsMargins(12, 0, 12, 12);
     body->setSpacing(12);
     central->addLayout(body, 1);
+
+    m_sidebar = new cadrel::Sidebar(tr("v%1").arg(rigvane::applicationVersion()), m_background);
+    body->addWidget(m_sidebar);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -182,7 +193,7 @@ QWidget *MainWindow::buildMotionChooser()
 
 QWidget *MainWindow::buildInfoPage()
 {
-    return new QWidget;
+    return new rigvane::InfoPage;
 }
 
 void MainWindow::goToPage(int index)
@@ -194,6 +205,7 @@ void MainWindow::goToPage(int index)
     const rigvane::PageEntry entry = rigvane::pageEntry(index, 0);
     m_pageHeader->setTitle(entry.title);
     m_pageHeader->setBackText(entry.backText);
+    m_sidebar->setCurrentIndex(entry.sidebarItem, true);
     m_transmitterPill->setVisible(entry.pills.testFlag(rigvane::TransmitterPill));
     m_webPill->setVisible(entry.pills.testFlag(rigvane::WebPill));
     m_controllerPill->setVisible(entry.pills.testFlag(rigvane::ControllerPill));
@@ -260,6 +272,7 @@ void MainWindow::selectProduct(const QString &key)
         goToPage(Page::RcHelicopter);
         return;
     }
+    cadrel::showToast(this, tr("RC Airplane support is coming soon"));
 }
 
 void MainWindow::selectMotionPlatform(const QString &key)
@@ -294,6 +307,8 @@ void MainWindow::toggleTheme()
         return;
     case rigvane::ThemeSwitchBox::NextStart:
         cadrel::saveTheme(!dark);
+        cadrel::showToast(this, dark ? tr("Light mode from the next start")
+                                     : tr("Dark mode from the next start"));
         return;
     case rigvane::ThemeSwitchBox::RestartNow:
         cadrel::saveTheme(!dark);

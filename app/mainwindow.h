@@ -9,6 +9,7 @@ class AmbientBackground;
 class PageHeader;
 class PageStack;
 class Pill;
+class Sidebar;
 class TitleBar;
 } // namespace cadrel
 
@@ -72,6 +73,7 @@ private:
 
     cadrel::AmbientBackground *m_background = nullptr;
     cadrel::TitleBar *m_titleBar = nullptr;
+    cadrel::Sidebar *m_sidebar = nullptr;
     cadrel::PageHeader *m_pageHeader = nullptr;
     cadrel::PageStack *m_pageStack = nullptr;
     cadrel::Pill *m_transmitterPill = nullptr;

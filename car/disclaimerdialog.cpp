@@ -1,5 +1,9 @@
 #include "car/disclaimerdialog.h"
 
+// The chrome header needs the overlay type complete for its inline accessor.
+#include "cadrelui/dimoverlay.h"
+#include "cadrelui/dialogchrome.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -100,6 +104,8 @@ DisclaimerDialog::DisclaimerDialog(QWidget *parent)
     buttons->addWidget(decline);
     buttons->addWidget(agree);
     layout->addLayout(buttons);
+
+    cadrel::applyDialogChrome(this, QString());
 }
 
 bool DisclaimerDialog::ensureAccepted(QWidget *parent)

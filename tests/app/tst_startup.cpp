@@ -128,6 +128,30 @@ private slots:
         QCOMPARE(next.process().exitCode(), 0);
     }
 
+    // A restart for the theme starts the new instance while the old one still shuts down: the
+    // new one waits for the lock instead of calling itself a second instance.
+    void replacement_waitsForThePreviousInstance()
+    {
+        Instance previous;
+        QTRY_VERIFY_WITH_TIMEOUT(previous.stderrText().contains(kStarted), 20000);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VEQCADREL_REPLACES_INSTANCE"), QStringLiteral("1"));
+        Instance replacement(env);
+        QVERIFY(replacement.process().waitForStarted(5000));
+        // Still waiting while the previous instance holds the lock.
+        QTest::qWait(500);
+        QVERIFY(replacement.running());
+        QVERIFY(!replacement.stderrText().contains(kRefused));
+        QCOMPARE(lockOwner(), previous.pid());
+
+        QVERIFY(previous.terminate());
+        QTRY_VERIFY_WITH_TIMEOUT(replacement.stderrText().contains(kStarted), 20000);
+        QCOMPARE(lockOwner(), replacement.pid());
+        QVERIFY(replacement.terminate());
+        QCOMPARE(replacement.process().exitCode(), 0);
+    }
+
     void snapshotMode_startsBesideRunningInstanceWithoutLock()
     {
         Instance first;
