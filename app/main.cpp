@@ -1,6 +1,7 @@
 #include "app/alreadyrunningmessage.h"
 #include "app/logrouting.h"
 #include "app/mainwindow.h"
+#include "app/resources.h"
 #include "app/selfrestart.h"
 #include "app/singleinstancelock.h"
 #include "app/snapshotmode.h"
@@ -18,6 +19,7 @@
 int main(int argc, char *argv[])
 {
     const bool replacement = rigvane::takeReplacementMark();
+    rigvane::registerResources();
     QApplication app(argc, argv);
     // These two names select the settings store every QSettings() of the program opens.
     QCoreApplication::setOrganizationName(QStringLiteral("Quennel"));

@@ -4,11 +4,13 @@
 
 #include "app/alreadyrunningmessage.h"
 #include "app/logrouting.h"
+#include "app/resources.h"
 #include "app/singleinstancelock.h"
 #include "app/translationloader.h"
 #include "core/logrouter.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -37,6 +39,14 @@ class TestStartupPieces : public QObject
 
 private slots:
     void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    // The icon is read before the theme installation would pull the ui layer's resources in.
+    void resources_areThereBeforeTheTheme()
+    {
+        rigvane::registerResources();
+        QVERIFY(!QIcon(QStringLiteral(":/images/quennel-logo.png")).isNull());
+        QVERIFY(QFile::exists(QStringLiteral(":/theme/cadrel.qss")));
+    }
 
     void logRouting_reachesRouterAndPreviousHandler()
     {
