@@ -72,6 +72,11 @@ MainWindow::~MainWindow()
     }
 }
 
+rigvane::AutoConnectRetry *MainWindow::autoConnectRetry() const
+{
+    return m_autoConnect;
+}
+
 void MainWindow::setProcessStarter(rigvane::ProcessStarter starter)
 {
     m_processStarter = std::move(starter);
@@ -330,4 +335,19 @@ void MainWindow::restartForTheme()
 
 void MainWindow::startAutoConnect()
 {
+    // Snapshot mode photographs the program: it leaves the user's devices alone, but the retry
+    // still runs its course as it would.
+    const bool snapshot = rigvane::snapshotModeRequested();
+    if (!snapshot)
+        m_controller->reconnectSavedDevices();
+    if (allDevicesConnected())
+        return;
+    std::function<void()> reconnect;
+    if (!snapshot)
+        reconnect = [this] { m_controller->reconnectSavedDevices(); };
+    m_autoConnect = new rigvane::AutoConnectRetry(
+        std::move(reconnect), [this] { return allDevicesConnected(); }, 15, this);
+    connect(m_autoConnect, &rigvane::AutoConnectRetry::finished, m_autoConnect,
+            &QObject::deleteLater);
+    m_autoConnect->start();
 }
