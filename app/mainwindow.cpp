@@ -70,6 +70,8 @@ MainWindow::~MainWindow()
         delete m_controller;
         m_controller = nullptr;
     }
+    // The native window goes with this object; devices opened later use the desktop window.
+    rigvane::InputDevice::setWindowHandle(0);
 }
 
 rigvane::AutoConnectRetry *MainWindow::autoConnectRetry() const
