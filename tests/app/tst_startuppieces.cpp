@@ -9,6 +9,7 @@
 #include "app/translationloader.h"
 #include "core/logrouter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -130,15 +131,26 @@ private slots:
         const QString path = rigvane::SingleInstanceLock::defaultFilePath();
         QCOMPARE(path, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/quennel-cadrel.lock"));
 
-        rigvane::SingleInstanceLock second(path);
+        using Lock = rigvane::SingleInstanceLock;
+        Lock second(path);
         {
-            rigvane::SingleInstanceLock first(path);
-            QVERIFY(first.tryLock());
+            Lock first(path);
+            QCOMPARE(first.tryLock(), Lock::Acquired);
             QVERIFY(QFile::exists(path));
-            QVERIFY(!second.tryLock());
+            QCOMPARE(second.tryLock(), Lock::HeldElsewhere);
         }
         QVERIFY(!QFile::exists(path));
-        QVERIFY(second.tryLock());
+        QCOMPARE(second.tryLock(), Lock::Acquired);
+    }
+
+    // A lock file that cannot be written is no proof of another instance.
+    void lock_unwritableIsNotHeldElsewhere()
+    {
+        QFile plainFile(QDir::temp().filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(plainFile.open(QIODevice::WriteOnly));
+        plainFile.close();
+        rigvane::SingleInstanceLock lock(plainFile.fileName() + QStringLiteral("/quennel-cadrel.lock"));
+        QCOMPARE(lock.tryLock(), rigvane::SingleInstanceLock::Unavailable);
     }
 };
 
