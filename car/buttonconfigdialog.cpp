@@ -2,7 +2,6 @@
 
 #include "cadrelui/components/factories.h"
 #include "cadrelui/dialogchrome.h"
-#include "cadrelui/dimoverlay.h"
 #include "cadrelui/theme/theme.h"
 #include "car/buttoninputtexts.h"
 #include "car/buttonmappingeditor.h"
