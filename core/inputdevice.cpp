@@ -1,0 +1,440 @@
+#include "core/inputdevice.h"
+
+#include "core/inputbackend.h"
+#include "core/inputbackenddevice.h"
+#include "core/inputbackendeffect.h"
+#include "core/inputsystem.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rigvane {
+
+namespace {
+
+quintptr processWindowHandle = 0;
+
+constexpr float Deadzone = 0.02f;
+constexpr float MoveThreshold = 0.1f;
+constexpr int DebouncePolls = 4;
+constexpr int CombinedCheckPoll = 30;
+constexpr float RestChange = 0.05f;
+constexpr int RestPolls = 15;
+constexpr int MaxStableCount = 1000;
+// A lost device answers "input lost" while it comes back; a backend that never stops saying
+// so must not hang the transmit tick, so the re-acquire gives up after this many tries.
+constexpr int MaxAcquireAttempts = 8;
+
+float normalise(qint32 raw)
+{
+    float v = float((double(raw) - 32767.5) / 32767.5);
+    v = std::clamp(v, -1.0f, 1.0f);
+    if (std::fabs(v) < Deadzone)
+        return 0.0f;
+    return std::copysign((std::fabs(v) - Deadzone) / (1.0f - Deadzone), v);
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char *> fragments)
+{
+    for (const char *fragment : fragments) {
+        if (text.contains(QLatin1String(fragment)))
+            return true;
+    }
+    return false;
+}
+
+AxisMapping makePreset(const char *name, std::array<int, 4> map, bool invertPedals, bool combined)
+{
+    AxisMapping m;
+    m.presetName = QString::fromUtf8(name);
+    m.map = map;
+    m.inverted = {{false, invertPedals, invertPedals, invertPedals}};
+    m.combinedPedals = combined;
+    m.combinedPedalsCenter = 0.0f;
+    return m;
+}
+
+} // namespace
+
+InputDevice::InputDevice(QObject *parent)
+    : QObject(parent)
+{
+}
+
+InputDevice::InputDevice(InputBackend *backend, QObject *parent)
+    : QObject(parent)
+    , m_backend(backend)
+{
+}
+
+InputDevice::~InputDevice()
+{
+    // No signals from here: the parent (the controller) may already be half destroyed.
+    closeDevice();
+    m_system.reset();
+    m_systemCreated = false;
+}
+
+InputBackend *InputDevice::backend() const
+{
+    return m_backend ? m_backend : InputBackend::current();
+}
+
+QList<InputDeviceInfo> InputDevice::enumerateDevices()
+{
+    return enumerateDevices(InputBackend::current());
+}
+
+QList<InputDeviceInfo> InputDevice::enumerateDevices(InputBackend *backend)
+{
+    QList<InputDeviceInfo> list;
+    if (!backend)
+        return list;
+    std::unique_ptr<InputSystem> system = backend->createSystem();
+    if (!system)
+        return list;
+    QVector<InputDeviceInstance> instances;
+    system->enumDevices(&instances);
+    for (const InputDeviceInstance &instance : instances) {
+        InputDeviceInfo info;
+        info.index = list.size();
+        info.instanceName = instance.instanceName;
+        info.productName = instance.productName;
+        info.instanceGuid = instance.instanceGuid;
+        info.productGuid = instance.productGuid;
+        // The counts come from a device made by a second system of its own, as the
+        // enumeration's own system is busy listing.
+        if (std::unique_ptr<InputSystem> counter = backend->createSystem()) {
+            std::unique_ptr<InputBackendDevice> device;
+            if (inputSucceeded(counter->createDevice(instance.instanceGuid, &device)) && device) {
+                InputCapabilities caps;
+                if (inputSucceeded(device->getCapabilities(&caps))) {
+                    info.axes = caps.axes;
+                    info.buttons = caps.buttons;
+                    info.povs = caps.povs;
+                    info.hasForceFeedback = caps.forceFeedback;
+                }
+            }
+        }
+        list.append(info);
+    }
+    return list;
+}
+
+void InputDevice::setWindowHandle(quintptr window)
+{
+    processWindowHandle = window;
+}
+
+quintptr InputDevice::windowHandle()
+{
+    return processWindowHandle;
+}
+
+AxisMapping InputDevice::presetForProductName(const QString &productName)
+{
+    const QString name = productName.toLower();
+    if (containsAny(name, {"moza", "fanatec"}))
+        return makePreset("MOZA / Fanatec", {{0, 1, 2, 3}}, false, false);
+    if (containsAny(name, {"logitech", "g29", "g920", "g923", "g27", "g25", "dfgt", "driving force"})) {
+        if (name.contains(QLatin1String("ps3")))
+            return makePreset("Logitech (PS3/PS4)", {{0, 4, 4, -1}}, false, true);
+        return makePreset("Logitech", {{0, 5, 3, 4}}, true, false);
+    }
+    if (containsAny(name, {"thrustmaster", "t300", "t150", "t-gt", "t248", "t500", "tx ", "tmx"}))
+        return makePreset("Thrustmaster", {{0, 4, 3, 6}}, true, false);
+    return makePreset("Generic", {{0, 5, 3, 4}}, true, false);
+}
+
+bool InputDevice::ensureDirectInput()
+{
+    if (m_system)
+        return true;
+    m_system = backend()->createSystem();
+    m_systemCreated = m_system != nullptr;
+    return m_systemCreated;
+}
+
+quintptr InputDevice::cooperativeWindow() const
+{
+    if (processWindowHandle)
+        return processWindowHandle;
+    if (const quintptr console = backend()->consoleWindow())
+        return console;
+    return backend()->desktopWindow();
+}
+
+bool InputDevice::open(int index)
+{
+    const QList<InputDeviceInfo> devices = enumerateDevices(backend());
+    if (index < 0 || index >= devices.size())
+        return false;
+
+    release();
+
+    if (!ensureDirectInput())
+        return false;
+
+    std::unique_ptr<InputBackendDevice> device;
+    if (!inputSucceeded(m_system->createDevice(devices.at(index).instanceGuid, &device)) || !device)
+        return false;
+
+    const InputResult format = device->setJoystickDataFormat();
+    const quintptr window = cooperativeWindow();
+    const InputResult level = inputSucceeded(format)
+        ? device->setCooperativeLevel(window, CooperativeLevel::NonExclusive | CooperativeLevel::Background)
+        : format;
+    if (!inputSucceeded(format) || !inputSucceeded(level))
+        return false; // the device is released as it goes out of scope
+
+    QVector<InputObject> objects;
+    if (inputSucceeded(device->enumObjects(&objects))) {
+        for (const InputObject &object : std::as_const(objects)) {
+            if (object.kind == InputObject::Axis)
+                device->setAxisRange(object.typeId, 0, 65535);
+        }
+    }
+    device->acquire();
+
+    InputCapabilities caps;
+    if (inputSucceeded(device->getCapabilities(&caps))) {
+        m_info.axes = caps.axes;
+        m_info.buttons = caps.buttons;
+        m_info.povs = caps.povs;
+        m_info.hasForceFeedback = caps.forceFeedback;
+    }
+
+    if (m_info.hasForceFeedback) {
+        device->unacquire();
+        InputResult r = device->setCooperativeLevel(window, CooperativeLevel::Exclusive | CooperativeLevel::Background);
+        if (inputSucceeded(r))
+            r = device->acquire();
+        m_exclusive = inputSucceeded(r);
+        if (!m_exclusive) {
+            device->setCooperativeLevel(window, CooperativeLevel::NonExclusive | CooperativeLevel::Background);
+            device->acquire();
+        }
+    } else {
+        // A device without force feedback is never held exclusively; a mark left by the
+        // device opened before would make the status snapshot lie.
+        m_exclusive = false;
+    }
+
+    InputDeviceInstance instance;
+    if (inputSucceeded(device->getDeviceInfo(&instance))) {
+        m_deviceName = instance.instanceName;
+        m_info.instanceName = instance.instanceName;
+        m_info.productName = instance.productName;
+        m_info.instanceGuid = instance.instanceGuid;
+        m_info.productGuid = instance.productGuid;
+    }
+
+    m_device = std::move(device);
+    m_info.index = index;
+    m_valid = true;
+
+    setAxisMapping(presetForProductName(m_info.productName));
+
+    emit connectedChanged(true);
+    emit deviceNameChanged(m_deviceName);
+    return true;
+}
+
+void InputDevice::closeDevice()
+{
+    releaseEffects();
+    if (m_device) {
+        m_device->unacquire();
+        m_device.reset();
+    }
+    m_axes.fill(0.0f);
+    m_buttons.fill(false);
+    m_hats.fill(-1);
+    m_valid = false;
+    m_info = InputDeviceInfo();
+    m_deviceName.clear();
+}
+
+void InputDevice::release()
+{
+    closeDevice();
+    emit connectedChanged(false);
+    emit deviceNameChanged(QString());
+}
+
+void InputDevice::shutdown()
+{
+    release();
+    m_system.reset();
+    m_systemCreated = false;
+}
+
+bool InputDevice::isConnected() const
+{
+    return m_device && m_valid;
+}
+
+void InputDevice::setAxisMapping(const AxisMapping &mapping)
+{
+    m_mapping = mapping;
+    const int steeringAxis = m_mapping.map[0];
+    if (steeringAxis >= 0 && steeringAxis < AxisCount)
+        m_moved[size_t(steeringAxis)] = true;
+    if (m_mapping.combinedPedals) {
+        const int throttleAxis = m_mapping.map[1];
+        if (throttleAxis >= 0 && throttleAxis < AxisCount)
+            m_moved[size_t(throttleAxis)] = true;
+    }
+    m_combinedCheckCount = 0;
+    m_combinedCheckDone = false;
+}
+
+void InputDevice::markLost()
+{
+    m_valid = false;
+    emit deviceDisconnected();
+}
+
+void InputDevice::poll()
+{
+    if (!m_device) {
+        m_valid = false;
+        return;
+    }
+
+    if (!inputSucceeded(m_device->poll())) {
+        InputResult r = m_device->acquire();
+        for (int attempt = 1; r == InputResults::InputLost && attempt < MaxAcquireAttempts; ++attempt)
+            r = m_device->acquire();
+        if (!inputSucceeded(r) || !inputSucceeded(m_device->poll())) {
+            markLost();
+            return;
+        }
+    }
+
+    if (!inputSucceeded(m_device->getDeviceState(&m_raw))) {
+        markLost();
+        return;
+    }
+    m_valid = true;
+
+    // Axis index order: X, Rx, Ry, Rz, Y, Z, slider 0, slider 1.
+    const std::array<qint32, AxisCount> raw{{m_raw.x, m_raw.rx, m_raw.ry, m_raw.rz, m_raw.y,
+                                              m_raw.z, m_raw.slider[0], m_raw.slider[1]}};
+    for (size_t i = 0; i < size_t(AxisCount); ++i) {
+        float v = normalise(raw[i]);
+        // A pedal that reports mid-scale until first pressed reads as released.
+        if (!m_moved[i]) {
+            if (std::fabs(v) > MoveThreshold)
+                m_moved[i] = true;
+            else
+                v = -1.0f;
+        }
+        m_axes[i] = v;
+    }
+
+    runCombinedPedalsCheck();
+
+    for (size_t i = 0; i < size_t(ButtonCount); ++i) {
+        const bool pressed = (m_raw.buttons[i] & 0x80) != 0;
+        if (pressed == m_buttons[i]) {
+            m_buttonCounters[i] = 0;
+        } else if (++m_buttonCounters[i] >= DebouncePolls) {
+            m_buttons[i] = pressed;
+            m_buttonCounters[i] = 0;
+        }
+    }
+
+    for (size_t i = 0; i < size_t(HatCount); ++i) {
+        const quint32 value = m_raw.pov[i];
+        m_hats[i] = (value & 0xFFFFu) == 0xFFFFu ? -1 : int(value / 100u);
+    }
+
+    for (size_t i = 0; i < size_t(AxisCount); ++i) {
+        if (!m_moved[i])
+            continue;
+        const float v = m_axes[i];
+        if (std::fabs(v - m_previous[i]) < RestChange) {
+            if (m_stableCount[i] < MaxStableCount)
+                ++m_stableCount[i];
+            if (m_stableCount[i] >= RestPolls) {
+                if (std::fabs(v) < 0.3f)
+                    m_centred[i] = true;
+                else if (std::fabs(v) > 0.85f)
+                    m_centred[i] = false;
+            }
+        } else {
+            m_stableCount[i] = 0;
+        }
+        m_previous[i] = v;
+    }
+
+    emit stateChanged();
+}
+
+void InputDevice::runCombinedPedalsCheck()
+{
+    if (!m_mapping.combinedPedals || m_combinedCheckDone)
+        return;
+    if (++m_combinedCheckCount < CombinedCheckPoll)
+        return;
+    const int axis = m_mapping.map[1];
+    if (axis >= 0 && axis < AxisCount) {
+        const float centre = std::clamp(m_mapping.combinedPedalsCenter, -0.95f, 0.95f);
+        const float value = m_axes[size_t(axis)];
+        if (std::fabs(value - centre) > 0.5f) {
+            qWarning().noquote() << "InputDevice: combinedPedals disabled — axis" << axis << "rests at"
+                                 << value << "but preset declares center" << centre
+                                 << "(preset likely misapplied)";
+            m_mapping.combinedPedals = false;
+        }
+    }
+    m_combinedCheckDone = true;
+}
+
+float InputDevice::mappedAxis(int role) const
+{
+    if (role < 0 || role >= AxisCount)
+        return 0.0f;
+    if (role >= 4)
+        return m_axes[size_t(role)];
+    const int axis = m_mapping.map[size_t(role)];
+    if (axis < 0 || axis >= AxisCount)
+        return 0.0f;
+    const float a = m_axes[size_t(axis)];
+    if (m_mapping.combinedPedals && (role == 1 || role == 2)) {
+        const float c = std::clamp(m_mapping.combinedPedalsCenter, -0.95f, 0.95f);
+        const float r = ((role == 1) == m_mapping.inverted[1]) ? (c - a) / (c + 1.0f) : (a - c) / (1.0f - c);
+        return std::clamp(std::max(r, 0.0f) * 2.0f - 1.0f, -1.0f, 1.0f);
+    }
+    return m_mapping.inverted[size_t(role)] ? -a : a;
+}
+
+float InputDevice::rawAxis(int index) const
+{
+    return index >= 0 && index < AxisCount ? m_axes[size_t(index)] : 0.0f;
+}
+
+bool InputDevice::rawButton(int index) const
+{
+    return index >= 0 && index < ButtonCount && m_buttons[size_t(index)];
+}
+
+int InputDevice::povAngle(int hat) const
+{
+    return hat >= 0 && hat < HatCount ? m_hats[size_t(hat)] : -1;
+}
+
+bool InputDevice::axisMoved(int index) const
+{
+    return index >= 0 && index < AxisCount && m_moved[size_t(index)];
+}
+
+bool InputDevice::axisCentred(int index) const
+{
+    return index >= 0 && index < AxisCount && m_centred[size_t(index)];
+}
+
+} // namespace rigvane

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "core/ffbstatus.h"
+#include "core/inputdeviceinfo.h"
+#include "core/inputtypes.h"
+#include "profiles/axismapping.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace rigvane {
+
+class InputBackend;
+class InputBackendDevice;
+class InputBackendEffect;
+class InputSystem;
+
+// One game controller: opens it by its enumeration position, polls and normalises its axes,
+// debounces its buttons, decodes its hats, maps axes to steering, throttle, brake and clutch,
+// and drives the wheel's force-feedback effects. Works on any InputBackend.
+class InputDevice : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ isConnected NOTIFY connectedChanged)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY deviceNameChanged)
+    Q_PROPERTY(float steering READ steering NOTIFY stateChanged)
+    Q_PROPERTY(float throttle READ throttle NOTIFY stateChanged)
+    Q_PROPERTY(float brake READ brake NOTIFY stateChanged)
+
+public:
+    static constexpr int AxisCount = 8;
+    static constexpr int ButtonCount = 128;
+    static constexpr int HatCount = 4;
+
+    // Uses the current backend (InputBackend::current) at each call.
+    explicit InputDevice(QObject *parent = nullptr);
+    // Uses backend for its whole life; the backend must outlive the object.
+    explicit InputDevice(InputBackend *backend, QObject *parent = nullptr);
+    ~InputDevice() override;
+
+    static QList<InputDeviceInfo> enumerateDevices();
+    static QList<InputDeviceInfo> enumerateDevices(InputBackend *backend);
+    // The window every device uses for its cooperative levels; 0 until the main window sets it.
+    static void setWindowHandle(quintptr window);
+    static quintptr windowHandle();
+    // The axis mapping preset for a product name ("MOZA / Fanatec", "Logitech", ...).
+    static AxisMapping presetForProductName(const QString &productName);
+
+    bool ensureDirectInput();
+    bool open(int index);
+    void release();
+    void shutdown();
+
+    bool isConnected() const;
+    QString deviceName() const { return m_deviceName; }
+    QString productName() const { return m_info.productName; }
+    InputDeviceInfo info() const { return m_info; }
+
+    AxisMapping axisMapping() const { return m_mapping; }
+    void setAxisMapping(const AxisMapping &mapping);
+
+    // Roles 0 steering, 1 throttle, 2 brake, 3 clutch through the mapping; 4..7 raw axes.
+    float mappedAxis(int role) const;
+    float steering() const { return mappedAxis(0); }
+    float throttle() const { return mappedAxis(1); }
+    float brake() const { return mappedAxis(2); }
+    float rawAxis(int index) const;
+    bool rawButton(int index) const;
+    int povAngle(int hat) const;
+    bool axisMoved(int index) const;
+    bool axisCentred(int index) const;
+
+    // Force feedback.
+    bool initForceFeedback();
+    bool setConstantForce(float x);
+    bool setSpring(float x);
+    bool setDamper(float x);
+    void stopSpring();
+    void stopConstantForce();
+    void stopDamper();
+    void setAutocenter(float value);
+    bool hasForceFeedback() const { return m_info.hasForceFeedback; }
+    void acquireExclusive(quintptr window);
+    FfbStatus ffbStatus();
+
+public slots:
+    void poll();
+
+signals:
+    void connectedChanged(bool connected);
+    void deviceNameChanged(const QString &name);
+    void stateChanged();
+    void deviceDisconnected();
+
+private:
+    // How the constant force names its axes; the condition effects reuse the chosen one.
+    struct AxisSpecification
+    {
+        QString name;
+        quint32 flags = EffectFlags::Cartesian | EffectFlags::ObjectOffsets;
+        int axisCount = 1;
+        std::array<quint32, 2> axes{{0, 0}};
+    };
+
+    InputBackend *backend() const;
+    quintptr cooperativeWindow() const;
+    quintptr effectWindow() const;
+    void closeDevice();
+    void markLost();
+    void runCombinedPedalsCheck();
+    int findForceFeedbackAxes();
+    EffectParameters effectParameters(const AxisSpecification &spec) const;
+    bool createConditionEffect(EffectType type, float strength,
+                               std::unique_ptr<InputBackendEffect> *effect);
+    static void setConditionStrength(InputBackendEffect *effect, float strength);
+    void releaseEffects();
+
+    InputBackend *m_backend = nullptr;
+    std::unique_ptr<InputSystem> m_system;
+    bool m_systemCreated = false;
+    std::unique_ptr<InputBackendDevice> m_device;
+    RawJoystickState m_raw;
+    std::array<float, AxisCount> m_axes{};
+    std::array<bool, ButtonCount> m_buttons{};
+    std::array<int, HatCount> m_hats{{-1, -1, -1, -1}};
+    bool m_valid = false;
+    InputDeviceInfo m_info;
+    QString m_deviceName;
+    AxisMapping m_mapping;
+    std::array<bool, AxisCount> m_moved{};
+    std::array<bool, AxisCount> m_centred{};
+    std::array<float, AxisCount> m_previous{};
+    std::array<int, AxisCount> m_stableCount{};
+    std::array<int, ButtonCount> m_buttonCounters{};
+    int m_combinedCheckCount = 0;
+    bool m_combinedCheckDone = false;
+
+    bool m_exclusive = false;
+    std::unique_ptr<InputBackendEffect> m_constantEffect;
+    bool m_constantRunning = false;
+    std::unique_ptr<InputBackendEffect> m_springEffect;
+    bool m_springRunning = false;
+    float m_springStrength = 0.5f;
+    std::unique_ptr<InputBackendEffect> m_damperEffect;
+    bool m_damperRunning = false;
+    float m_damperStrength = 0.0f;
+    InputResult m_lastResult = 0;
+    QString m_lastDiagnostics;
+    InputResult m_lastLoggedForceError = 0;
+    quint64 m_lastInitTimeMs = 0;
+    bool m_initTimeRecorded = false;
+    int m_ffAxisCount = 0;
+    std::array<quint32, 2> m_ffOffsets{{0, 0}};
+    std::array<quint32, 2> m_ffTypeIds{{0, 0}};
+    bool m_specChosen = false;
+    AxisSpecification m_chosenSpec;
+};
+
+} // namespace rigvane
