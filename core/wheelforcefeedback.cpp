@@ -74,10 +74,29 @@ void WheelForceFeedback::setClock(Clock nanoseconds)
 
 // ---- Settings ---------------------------------------------------------------------------------
 
+void WheelForceFeedback::noteEdit()
+{
+    if (!m_loading)
+        emit settingsEdited();
+}
+
+void WheelForceFeedback::loadSettings(const WheelFfbSettings &stored)
+{
+    m_loading = true;
+    setStrength(stored.strength);
+    setCentering(stored.centering);
+    setNativeCentering(stored.nativeCentering);
+    setDamping(stored.damping);
+    setMinForce(stored.minForce);
+    setAutoEngage(stored.autoEngage);
+    setFeel(stored.feel);
+    m_loading = false;
+}
+
 void WheelForceFeedback::setStrength(float value)
 {
     m_settings.strength = clampedOr(value, 0.0f, 1.0f, m_settings.strength);
-    emit settingsEdited();
+    noteEdit();
 }
 
 void WheelForceFeedback::setCentering(float value)
@@ -89,7 +108,7 @@ void WheelForceFeedback::setCentering(float value)
         else
             m_wheel->stopSpring();
     }
-    emit settingsEdited();
+    noteEdit();
 }
 
 void WheelForceFeedback::setDamping(float value)
@@ -101,7 +120,7 @@ void WheelForceFeedback::setDamping(float value)
         else
             m_wheel->stopDamper();
     }
-    emit settingsEdited();
+    noteEdit();
 }
 
 void WheelForceFeedback::setNativeCentering(float value)
@@ -109,26 +128,26 @@ void WheelForceFeedback::setNativeCentering(float value)
     m_settings.nativeCentering = clampedOr(value, 0.0f, 1.0f, m_settings.nativeCentering);
     if (!m_wheelFfbEnabled && m_wheel)
         m_wheel->setAutocenter(m_settings.nativeCentering);
-    emit settingsEdited();
+    noteEdit();
 }
 
 void WheelForceFeedback::setMinForce(float value)
 {
     m_settings.minForce = clampedOr(value, 0.0f, 0.25f, m_settings.minForce);
-    emit settingsEdited();
+    noteEdit();
 }
 
 void WheelForceFeedback::setFeel(const FfbFeel &feel)
 {
     // Through the JSON form, so every gain gets the reader's ranges and fallbacks.
     m_settings.feel = FfbFeel::fromJson(feel.toJson(), feelDefaults());
-    emit settingsEdited();
+    noteEdit();
 }
 
 void WheelForceFeedback::setAutoEngage(bool on)
 {
     m_settings.autoEngage = on;
-    emit settingsEdited();
+    noteEdit();
 }
 
 // ---- Reverse flag -----------------------------------------------------------------------------

@@ -50,6 +50,9 @@ public:
 
     // Live settings (each setter clamps, applies, and asks for the deferred profile save).
     const WheelFfbSettings &settings() const { return m_settings; }
+    // Takes a profile's stored values with the setters' ranges and wheel side effects, but asks
+    // for no save: nothing changed from the profile's point of view.
+    void loadSettings(const WheelFfbSettings &stored);
     void setStrength(float value);
     void setCentering(float value);
     void setDamping(float value);
@@ -118,6 +121,7 @@ private:
     void publish(float level, qint64 nowNs);
     void driveWheel(float level, qint64 nowNs);
     void idleReset();
+    void noteEdit();
 
     TelemetryState *m_telemetry = nullptr;
     InputDevice *m_wheel = nullptr;
@@ -131,6 +135,7 @@ private:
     QString m_reverseProduct;
     bool m_reverse = false;
     bool m_running = false;
+    bool m_loading = false;
 
     bool m_hasCarMotion = false;
     float m_carLonG = 0.0f;

@@ -431,6 +431,31 @@ private slots:
         QCOMPARE(rig.backend.log(Call::SetAutocenter).size(), 0);
     }
 
+    void loadSettings_clampsAndAsksForNoSave()
+    {
+        Rig rig;
+        QVERIFY(rig.openWheel());
+        QSignalSpy edited(rig.ffb.get(), &WheelForceFeedback::settingsEdited);
+        rigvane::WheelFfbSettings stored;
+        stored.strength = 1.5f;
+        stored.minForce = 0.4f;
+        stored.nativeCentering = 0.0f;
+        stored.autoEngage = true;
+        stored.feel.bumps = 0.25f;
+        rig.backend.clearLog();
+        rig.ffb->loadSettings(stored);
+        QCOMPARE(rig.ffb->settings().strength, 1.0f);
+        QCOMPARE(rig.ffb->settings().minForce, 0.25f);
+        QCOMPARE(rig.ffb->settings().feel.bumps, 0.25f);
+        QVERIFY(rig.ffb->settings().autoEngage);
+        QCOMPARE(edited.size(), 0);
+        // The wheel's own centering follows the loaded value at once.
+        QCOMPARE(rig.backend.log(Call::SetAutocenter).size(), 1);
+        QCOMPARE(rig.backend.log(Call::SetAutocenter).last().flags, 0u);
+        rig.ffb->setMinForce(0.1f);
+        QCOMPARE(edited.size(), 1);
+    }
+
     void enableAndDisable()
     {
         Rig noFfb(WheelName, false);
