@@ -437,4 +437,32 @@ bool InputDevice::axisCentred(int index) const
     return index >= 0 && index < AxisCount && m_centred[size_t(index)];
 }
 
+bool InputDevice::isButtonCodeActive(int code) const
+{
+    if (code < 0)
+        return false;
+    if (code < 128)
+        return rawButton(code);
+    if (code < 144) {
+        const int angle = povAngle((code - 128) / 4);
+        if (angle < 0)
+            return false;
+        // Ends included: 45, 135, 225 and 315 degrees count for both neighbours.
+        switch ((code - 128) % 4) {
+        case 0: return angle <= 45 || angle >= 315;
+        case 1: return angle >= 45 && angle <= 135;
+        case 2: return angle >= 135 && angle <= 225;
+        default: return angle >= 225 && angle <= 315;
+        }
+    }
+    if (code < 160) {
+        const int axis = (code - 144) / 2;
+        if (!axisMoved(axis) || !axisCentred(axis))
+            return false;
+        const float value = rawAxis(axis);
+        return (code - 144) % 2 == 0 ? value >= 0.5f : value <= -0.5f;
+    }
+    return false;
+}
+
 } // namespace rigvane

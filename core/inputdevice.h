@@ -73,6 +73,8 @@ public:
     int povAngle(int hat) const;
     bool axisMoved(int index) const;
     bool axisCentred(int index) const;
+    // Whether one ButtonCode (button, hat direction or axis half) is active on this device.
+    bool isButtonCodeActive(int code) const;
 
     // Force feedback.
     bool initForceFeedback();

@@ -128,6 +128,9 @@ void RigvaneSerialPort::close()
     if (!m_port->isOpen())
         return;
     m_closing = true;
+    // What write() accepted is still in the port's buffer: hand it to the device first, or a
+    // "STOP" written just before a close would never leave the PC.
+    m_port->flush();
     m_port->close();
     m_closing = false;
     m_portName.clear();

@@ -60,4 +60,27 @@ bool ButtonMapping::operator==(const ButtonMapping &o) const
         && activatesPitLimiter == o.activatesPitLimiter;
 }
 
+QList<ButtonCode> ButtonMapping::allButtons() const
+{
+    QList<ButtonCode> codes;
+    if (buttonIndex >= 0)
+        codes.append(buttonIndex);
+    for (const ButtonCode code : extraButtons) {
+        if (code >= 0)
+            codes.append(code);
+    }
+    return codes;
+}
+
+bool ButtonMapping::isHeld(const std::function<bool(ButtonCode)> &isPressed) const
+{
+    if (buttonIndex >= 0 && isPressed(buttonIndex))
+        return true;
+    for (const ButtonCode code : extraButtons) {
+        if (code >= 0 && isPressed(code))
+            return true;
+    }
+    return false;
+}
+
 } // namespace rigvane

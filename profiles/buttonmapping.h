@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QJsonObject;
 
 namespace rigvane {
@@ -31,6 +33,11 @@ struct ButtonMapping
 
     bool operator==(const ButtonMapping &other) const;
     bool operator!=(const ButtonMapping &other) const { return !(*this == other); }
+
+    // The mapping's codes: the primary one when assigned, then the assigned extra ones.
+    QList<ButtonCode> allButtons() const;
+    // Any of the codes pressed.
+    bool isHeld(const std::function<bool(ButtonCode)> &isPressed) const;
 };
 
 } // namespace rigvane

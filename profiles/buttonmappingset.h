@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QList>
 
+#include <array>
+#include <functional>
+
 class QJsonArray;
 
 namespace rigvane {
@@ -24,6 +27,16 @@ struct ButtonMappingSet
     QJsonArray toJson() const;
     // Replaces the mappings and drops the ramp values; the other tables stay.
     void readJson(const QJsonArray &array);
+
+    // A mapping that switches the pit limiter on, assigned and held.
+    bool isPitLimiterHeld(const std::function<bool(ButtonCode)> &isPressed) const;
+
+    // One tick of dtMs: computes the mapped channels first..last (zero-based, both included)
+    // in place. A channel no assigned mapping drives keeps its value.
+    void apply(std::array<qint32, 16> &channels, int first, int last,
+               const std::function<bool(ButtonCode)> &isPressed, int dtMs);
+    // Clears the run-time tables and seeds each ramp channel with its first mapping's start.
+    void resetState();
 };
 
 } // namespace rigvane

@@ -1,0 +1,129 @@
+#include "cadrelui/components/card.h"
+
+#include "cadrelui/components/shadowlayer.h"
+#include "cadrelui/theme/tokens.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace cadrel {
+
+Card::Card(QWidget *parent, int elevation)
+    : QFrame(parent)
+    , m_elevation(elevation)
+{
+    setContentsMargins(0, 0, 0, 0);
+    setAttribute(Qt::WA_Hover);
+}
+
+void Card::setClickable(bool clickable)
+{
+    m_clickable = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void Card::setDimmed(bool dimmed)
+{
+    m_dimmed = dimmed;
+    if (dimmed) {
+        auto *effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(0.6);
+        setGraphicsEffect(effect);
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+    repaintShadow();
+}
+
+QVBoxLayout *Card::bodyLayout()
+{
+    if (!m_body) {
+        m_body = new QVBoxLayout(this);
+        m_body->setContentsMargins(22, 22, 22, 22);
+        m_body->setSpacing(16);
+    }
+    return m_body;
+}
+
+void Card::repaintShadow()
+{
+    if (ShadowLayer *layer = ShadowLayer::ensure(parentWidget()))
+        layer->update();
+}
+
+void Card::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_clickable)
+        m_pressed = true;
+    QFrame::mousePressEvent(event);
+}
+
+void Card::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_clickable && m_pressed
+        && rect().contains(event->position().toPoint())) {
+        m_pressed = false;
+        emit clicked();
+        return;
+    }
+    m_pressed = false;
+    QFrame::mouseReleaseEvent(event);
+}
+
+void Card::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    if (m_clickable) {
+        update();
+        repaintShadow();
+    }
+    QFrame::enterEvent(event);
+}
+
+void Card::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    m_pressed = false;
+    if (m_clickable) {
+        update();
+        repaintShadow();
+    }
+    QFrame::leaveEvent(event);
+}
+
+void Card::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_clickable && m_hovered ? Tokens::lineHover : Tokens::line, 1));
+    p.setBrush(Tokens::surface);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+}
+
+void Card::moveEvent(QMoveEvent *event)
+{
+    QFrame::moveEvent(event);
+    repaintShadow();
+}
+
+void Card::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    repaintShadow();
+}
+
+void Card::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    repaintShadow();
+}
+
+void Card::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    repaintShadow();
+}
+
+} // namespace cadrel

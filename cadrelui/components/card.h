@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFrame>
+
+class QVBoxLayout;
+
+namespace cadrel {
+
+// A rounded surface panel that floats on the window background. Its shadow is painted by the
+// parent's ShadowLayer, below every card of that parent.
+class Card : public QFrame
+{
+    Q_OBJECT
+public:
+    enum Elevation : int { Flat = 0, Normal = 1, Raised = 2 };
+
+    explicit Card(QWidget *parent = nullptr, int elevation = Normal);
+
+    int elevation() const { return m_elevation; }
+    bool isClickable() const { return m_clickable; }
+    bool isHovered() const { return m_hovered; }
+    bool isPressed() const { return m_pressed; }
+    bool isDimmed() const { return m_dimmed; }
+
+    // A clickable card follows the pointer with its border and shadow and emits clicked().
+    void setClickable(bool clickable);
+    // A dimmed card is drawn at 60 % opacity and casts no shadow.
+    void setDimmed(bool dimmed);
+    // The body, created on first request with margins 22 and spacing 16.
+    QVBoxLayout *bodyLayout();
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void repaintShadow();
+
+    const int m_elevation;
+    bool m_clickable = false;
+    bool m_hovered = false;
+    bool m_pressed = false;
+    bool m_dimmed = false;
+    QVBoxLayout *m_body = nullptr;
+};
+
+} // namespace cadrel

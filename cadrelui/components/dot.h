@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace cadrel {
+
+// A round status mark that can pulse (its alpha breathes) or ripple (a halo spreads behind it).
+class Dot : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Dot(QWidget *parent = nullptr, int size = 8);
+
+    QColor color() const { return m_color; }
+    int dotSize() const { return m_size; }
+    bool isPulsing() const { return m_pulsing; }
+    bool hasRipple() const { return m_ripple; }
+    qreal phase() const { return m_phase; }
+
+    void setColor(const QColor &color);
+    void setPulsing(bool on, int periodMs = 1200);
+    void setRipple(bool on, int periodMs = 2400);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void updateAnimation();
+    bool animating() const;
+
+    QColor m_color;
+    int m_size;
+    bool m_pulsing = false;
+    bool m_ripple = false;
+    int m_pulsePeriod = 1200;
+    int m_ripplePeriod = 2400;
+    qreal m_phase = 0;
+    QVariantAnimation *m_animation = nullptr;
+};
+
+} // namespace cadrel

@@ -1,0 +1,67 @@
+#include "cadrelui/components/txbutton.h"
+
+#include "cadrelui/components/dot.h"
+#include "cadrelui/theme/fonts.h"
+#include "cadrelui/theme/theme.h"
+
+#include <QResizeEvent>
+
+namespace cadrel {
+
+TxButton::TxButton(QWidget *parent)
+    : QPushButton(parent)
+    , m_dot(new Dot(this, 8))
+{
+    setProperty("big", true);
+    m_dot->setColor(Qt::white);
+    m_dot->hide();
+    setState(Locked);
+}
+
+void TxButton::setState(int state)
+{
+    m_state = state;
+    const QString start = tr("Start transmission");
+    switch (state) {
+    case Transmitting:
+        setText(QString(5, QLatin1Char(' ')) + tr("Stop transmission"));
+        setEnabled(true);
+        setStyleProperty(this, "txState", QStringLiteral("stop"));
+        m_dot->setPulsing(true, 1200);
+        m_dot->show();
+        setCursor(Qt::PointingHandCursor);
+        break;
+    case Ready:
+        setText(start);
+        setEnabled(true);
+        setStyleProperty(this, "txState", QStringLiteral("go"));
+        m_dot->setPulsing(false, 1200);
+        m_dot->hide();
+        setCursor(Qt::PointingHandCursor);
+        break;
+    case Locked:
+    default:
+        setText(start);
+        setEnabled(false);
+        setStyleProperty(this, "txState", QStringLiteral("locked"));
+        m_dot->setPulsing(false, 1200);
+        m_dot->hide();
+        setCursor(Qt::ForbiddenCursor);
+        break;
+    }
+    placeDot();
+}
+
+void TxButton::placeDot()
+{
+    const int advance = QFontMetrics(cadrel::font(15, 600)).horizontalAdvance(text().trimmed());
+    m_dot->move((width() - advance) / 2 - 12, (height() - m_dot->height()) / 2);
+}
+
+void TxButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    placeDot();
+}
+
+} // namespace cadrel

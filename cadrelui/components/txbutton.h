@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace cadrel {
+
+class Dot;
+
+// The large start/stop transmission button: locked, ready to start, or transmitting with a
+// pulsing live mark before its text.
+class TxButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    enum State : int { Locked = 0, Ready = 1, Transmitting = 2 };
+
+    explicit TxButton(QWidget *parent = nullptr);
+
+    int state() const { return m_state; }
+    Dot *dot() const { return m_dot; }
+
+    void setState(int state);
+    // Puts the live mark 12 px left of the centred text.
+    void placeDot();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_state = Locked;
+    Dot *m_dot;
+};
+
+} // namespace cadrel

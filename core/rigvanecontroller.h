@@ -1,0 +1,313 @@
+#pragma once
+
+#include "core/cardriveshaper.h"
+#include "core/linesplitter.h"
+#include "core/loungestate.h"
+#include "core/receiverffbstate.h"
+#include "core/telemetryfield.h"
+#include "core/transmitterwritelog.h"
+#include "profiles/axismapping.h"
+#include "profiles/axissettings.h"
+#include "profiles/buttoncode.h"
+#include "profiles/buttonmappingset.h"
+#include "profiles/ledsettings.h"
+#include "profiles/shiftermapping.h"
+#include "profiles/wheelffbsettings.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QTimer;
+
+namespace rigvane {
+
+class CrsfProtocol;
+class ElrsParameterManager;
+class InputDevice;
+class MotionTelemetrySender;
+class ProfileManager;
+class RigvaneSerialPort;
+class SteeringMonitor;
+
+// The one central object of the drive core: owns the profile manager, the two serial links, the
+// six input devices, the CRSF codec, the motion telemetry sender, the ELRS parameter manager and
+// the steering monitor; runs the 7 ms transmit tick; relays its children's signals so screens
+// and remote handlers connect to one object. Shaping lives in the classes it owns.
+class RigvaneController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+    Q_PROPERTY(bool autoStartEnabled READ isAutoStartEnabled WRITE setAutoStartEnabled NOTIFY
+                   autoStartEnabledChanged)
+    Q_PROPERTY(bool serialConnected READ isSerialConnected NOTIFY serialConnectedChanged)
+    Q_PROPERTY(QString serialPortName READ serialPortName NOTIFY serialPortNameChanged)
+    Q_PROPERTY(uint frameCount READ frameCount NOTIFY frameCountChanged)
+    Q_PROPERTY(float steering READ steering NOTIFY inputChanged)
+    Q_PROPERTY(float throttle READ throttle NOTIFY inputChanged)
+    Q_PROPERTY(float brake READ brake NOTIFY inputChanged)
+
+public:
+    static constexpr int ChannelCount = 16;
+    static constexpr int TransmitIntervalMs = 7;
+    static constexpr int MonitorIntervalMs = 16;
+    static constexpr int KeepaliveIntervalMs = 1000;
+    static constexpr int ReconnectIntervalMs = 1500;
+    static constexpr int ReconnectTicks = 20;
+
+    // Monotonic milliseconds; the drive core's 2000 ms rhythms (START repeat, keepalive) and
+    // race control's windows are measured on it. Tests pass a clock they step themselves.
+    using Clock = std::function<qint64()>;
+
+    explicit RigvaneController(QObject *parent = nullptr);
+    RigvaneController(Clock clock, QObject *parent);
+    ~RigvaneController() override;
+
+    ProfileManager *profileManager() const { return m_profileManager; }
+    ElrsParameterManager *elrsParameterManager() const { return m_elrsParameterManager; }
+    MotionTelemetrySender *motionTelemetrySender() const { return m_motionTelemetrySender; }
+    SteeringMonitor *steeringMonitor() const { return m_steeringMonitor; }
+    const LoungeState &loungeState() const { return m_lounge; }
+
+    // The six device slots, for the device-connection operations and their screens.
+    InputDevice *wheelBaseDevice() const { return m_wheelBase; }
+    InputDevice *pedalsDevice() const { return m_pedals; }
+    InputDevice *shifterDevice() const { return m_shifter; }
+    InputDevice *heliJoystickDevice() const { return m_heliJoystick; }
+    InputDevice *heliThrottleDevice() const { return m_heliThrottle; }
+    InputDevice *heliPedalsDevice() const { return m_heliPedals; }
+
+    // State
+    bool isRunning() const { return m_running; }
+    bool isConfigMode() const { return m_configMode; }
+    bool isAutoStartEnabled() const { return m_autoStartEnabled; }
+    uint frameCount() const { return m_frameCount; }
+    ReceiverFfbState receiverFfbState() const { return m_receiverFfbState; }
+    const AxisSettings &axisSettings() const { return m_axisSettings; }
+    const ButtonMappingSet &buttonMappings() const { return m_buttonMappings; }
+    const LedSettings &ledSettings() const { return m_ledSettings; }
+    const ShifterMapping &shifterMapping() const { return m_shifterMapping; }
+    const WheelFfbSettings &wheelFfbValues() const { return m_ffb; }
+    int channelValue(int channel) const;
+    void setChannelValue(int channel, int value);
+
+    // Connection tests and readings
+    bool isSerialConnected() const;
+    QString serialPortName() const;
+    bool isReceiverConnected() const;
+    bool isWheelBaseConnected() const;
+    bool isPedalsConnected() const;
+    bool isShifterConnected() const;
+    bool isHeliJoystickConnected() const;
+    bool isHeliThrottleConnected() const;
+    bool isHeliPedalsConnected() const;
+    float steering() const;
+    float throttle() const;
+    float brake() const;
+    int gear() const { return m_gear; }
+    bool isReverseModeActive() const;
+    bool isHelicopterProfile() const;
+    QString activeVehicleType() const;
+
+    // The transmit tick's helpers
+    void pollInputDevices();
+    int steeringToChannel(float steering) const;
+    float scaledSteering() const;
+    float wheelAngleDeg() const;
+    bool isSteeringChannelReversed() const;
+    bool isPitLimiterActive() const;
+
+    // Start and stop
+    void startTransmission();
+    void stopTransmission();
+    void safetyStop(const QString &reason);
+    QString checkPedalsReleased() const;
+    bool isReadyToStart() const;
+    void setAutoStartEnabled(bool enabled);
+
+    // Sections that can change what the car receives: each stops a running car first.
+    void setAxisSettings(const AxisSettings &settings);
+    void setButtonMappings(const ButtonMappingSet &mappings);
+    void setLedSettings(const LedSettings &settings);
+    void setWheelBaseAxisMapping(const AxisMapping &mapping);
+    void setPedalsAxisMapping(const AxisMapping &mapping);
+    void setShifterAxisMapping(const AxisMapping &mapping);
+    void setReverseModeActive(bool active);
+    void applySteeringAngle();
+
+    // Transmitter link
+    bool connectTransmitter(const QString &portName, int baudRate);
+    void disconnectTransmitter();
+    // The one guarded write path to the transmitter (the RC frames of the tick bypass it).
+    Q_INVOKABLE qint64 serialWrite(const QByteArray &data);
+    QStringList recentWritesText(qint64 fromMs, qint64 toMs) const;
+    void startConfigMode();
+    void stopConfigMode();
+    bool enableElrsWifi(bool receiver, QString *error = nullptr);
+    bool isSwitchingToWifi() const { return m_wifiSwitching; }
+    // The reconnect timer's work, every 1500 ms after an unexpected loss.
+    void reconnectTick();
+    bool isReconnecting() const;
+    int reconnectCountdown() const { return m_reconnectCountdown; }
+
+    // Receiver console link
+    bool connectReceiver(const QString &portName, int baudRate);
+    void disconnectReceiver();
+    qint64 receiverWrite(const QByteArray &data);
+    QString receiverPortName() const;
+
+    // The sensor table in sensor order (a key without a table entry gives an empty field).
+    QList<TelemetryField> telemetrySensors() const;
+
+    // Waits 500 ms after the last call, then saves the live force-feedback values.
+    void scheduleProfileSave();
+
+Q_SIGNALS:
+    void runningChanged(bool running);
+    void serialConnectedChanged(bool connected);
+    void serialPortNameChanged(const QString &portName);
+    void receiverConnectedChanged(bool connected);
+    void receiverPortNameChanged(const QString &portName);
+    void receiverDataReceived(const QString &line);
+    void transmitterLineReceived(const QString &line);
+    void wheelBaseConnectedChanged(bool connected);
+    void pedalsConnectedChanged(bool connected);
+    void shifterConnectedChanged(bool connected);
+    void heliJoystickConnectedChanged(bool connected);
+    void heliThrottleConnectedChanged(bool connected);
+    void heliPedalsConnectedChanged(bool connected);
+    void heliArmedChanged(bool armed);
+    void frameCountChanged(uint count);
+    void inputChanged();
+    void frameSent(uint frameNumber);
+    void telemetryReceived(const QByteArray &data);
+    void telemetrySensorsUpdated();
+    void telemetrySensorListChanged();
+    void receiverFfbStateChanged(rigvane::ReceiverFfbState state);
+    void errorOccurred(const QString &error);
+    void profileChanged(const QString &profileId);
+    void autoStartEnabledChanged(bool enabled);
+    void reverseModeChanged(bool active);
+    void configModeChanged(bool active);
+    void elrsWifiModeSent(bool receiver);
+    void ledSettingsChanged();
+
+public Q_SLOTS:
+    void onTransmitTimer();
+    void onMonitorTimer();
+    void onSerialDataReceived(const QByteArray &data);
+    void onSerialError(const QString &error);
+    void onReceiverDataReceived(const QByteArray &data);
+    void onReceiverError(const QString &error);
+    void onWheelBaseDisconnected();
+    void onPedalsDisconnected();
+    void onShifterDisconnected();
+    void onAutoStartCheck();
+    void onKeepaliveTimer();
+
+private:
+    qint64 now() const { return m_clock(); }
+    void connectChildren();
+    void onTransmitterConnectedChanged(bool connected);
+    void onReceiverFfbPortChanged(bool connected);
+    void onProfileChanged(const QString &profileId);
+    void loadWheelFfbSection();
+    void loadTelemetrySensors();
+    void saveWheelFfbSection();
+    void setMapping(InputDevice *device, const AxisMapping &mapping, const QString &reason);
+    void mixCarChannels();
+    void updateReverseToggle();
+    void updateLedPower();
+    void sendChannelsFrame();
+    bool isWheelButtonActive(ButtonCode code) const;
+    bool isDriverCheckOpen() const;
+    void setReceiverFfbState(ReceiverFfbState state);
+    void setConfigMode(bool on);
+
+    Clock m_clock;
+    QElapsedTimer m_monotonic;
+
+    ProfileManager *m_profileManager = nullptr;
+    RigvaneSerialPort *m_transmitterPort = nullptr;
+    RigvaneSerialPort *m_receiverPort = nullptr;
+    InputDevice *m_wheelBase = nullptr;
+    InputDevice *m_pedals = nullptr;
+    InputDevice *m_shifter = nullptr;
+    InputDevice *m_heliJoystick = nullptr;
+    InputDevice *m_heliThrottle = nullptr;
+    InputDevice *m_heliPedals = nullptr;
+    CrsfProtocol *m_crsf = nullptr;
+    MotionTelemetrySender *m_motionTelemetrySender = nullptr;
+    ElrsParameterManager *m_elrsParameterManager = nullptr;
+    SteeringMonitor *m_steeringMonitor = nullptr;
+
+    QTimer *m_transmitTimer = nullptr;
+    QTimer *m_monitorTimer = nullptr;
+    QTimer *m_keepaliveTimer = nullptr;
+    QTimer *m_freshnessTimer = nullptr;
+    QTimer *m_sensorStoreTimer = nullptr;
+    QTimer *m_ffbTimer = nullptr;
+    QTimer *m_receiverFfbTimer = nullptr;
+    QTimer *m_raceWatchdogTimer = nullptr;
+    QTimer *m_ledConfigTimer = nullptr;
+    QTimer *m_ledConfigTimeoutTimer = nullptr;
+    QTimer *m_profileSaveTimer = nullptr;
+    QTimer *m_reconnectTimer = nullptr;
+
+    std::array<int32_t, ChannelCount> m_channels{};
+    bool m_running = false;
+    bool m_configMode = false;
+    bool m_autoStartEnabled = false;
+    uint m_frameCount = 0;
+    int m_gear = 0;
+    int m_appliedWheelRotationDeg = 0;
+
+    AxisSettings m_axisSettings;
+    ButtonMappingSet m_buttonMappings;
+    LedSettings m_ledSettings;
+    ShifterMapping m_shifterMapping;
+    WheelFfbSettings m_ffb;
+    bool m_saveSuppressed = false;
+    ReceiverFfbState m_receiverFfbState = ReceiverFfbState::Unknown;
+    LoungeState m_lounge;
+
+    // Times on m_clock; -1 while invalid.
+    qint64 m_lastWriteMs = -1;
+    qint64 m_lastStartMs = -1;
+    qint64 m_lastHeardMs = -1;
+    qint64 m_driverCheckMs = -1;
+
+    CarDriveShaper m_driveShaper;
+    bool m_reverseToggled = false;
+    bool m_reverseButtonWasDown = false;
+    bool m_ledPowerButtonWasDown = false;
+    // Counts starts, so a spike stop queued in one run can never stop the next one.
+    quint64 m_runGeneration = 0;
+    bool m_spikeStopPending = false;
+    bool m_heliArmed = false;
+    int m_lastCarMotionSequence = -1;
+
+    // Transmitter link
+    bool m_userClosed = false;
+    int m_reconnectCountdown = 0;
+    LineSplitter m_transmitterLines;
+    TransmitterWriteLog m_writeLog;
+    bool m_wifiSwitching = false;
+
+    // Receiver console link
+    LineSplitter m_receiverLines;
+
+    // Telemetry sensors of the active profile, in their stored order.
+    QHash<QString, TelemetryField> m_sensors;
+    QStringList m_sensorOrder;
+    int m_staleSensorCount = -1;
+};
+
+} // namespace rigvane

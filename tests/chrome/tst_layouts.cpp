@@ -1,0 +1,366 @@
+#include "testmain.h"
+
+#include "cadrelui/components/flowlayout.h"
+#include "cadrelui/components/responsivegrid.h"
+#include "cadrelui/components/wraprow.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// A widget with a chosen size hint and minimum size, optionally as high as a fixed area needs.
+class Box : public QWidget
+{
+public:
+    Box(QSize hint, QSize minimum = QSize(0, 0), int area = 0)
+        : m_hint(hint)
+        , m_minimum(minimum)
+        , m_area(area)
+    {
+    }
+
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return m_minimum; }
+    bool hasHeightForWidth() const override { return m_area > 0; }
+    int heightForWidth(int width) const override { return m_area > 0 ? m_area / qMax(1, width) : -1; }
+
+private:
+    QSize m_hint;
+    QSize m_minimum;
+    int m_area;
+};
+
+enum class Kind { Flow, Grid, Wrap };
+
+QLayout *makeLayout(Kind kind, QWidget *parent)
+{
+    switch (kind) {
+    case Kind::Flow:
+        return new cadrel::FlowLayout(parent, 10, 6);
+    case Kind::Grid:
+        return new cadrel::ResponsiveGrid(50, 10, parent);
+    case Kind::Wrap:
+        return new cadrel::WrapRow(10, parent);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestLayouts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    void gridColumns_followWidth_data()
+    {
+        QTest::addColumn<int>("minimumColumnWidth");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+
+        QTest::newRow("68/8 at 143") << 68 << 8 << 0 << 143 << 1;
+        QTest::newRow("68/8 at 144") << 68 << 8 << 0 << 144 << 2;
+        QTest::newRow("68/8 at 219") << 68 << 8 << 0 << 219 << 2;
+        QTest::newRow("68/8 at 220") << 68 << 8 << 0 << 220 << 3;
+        QTest::newRow("68/8 narrower than one column") << 68 << 8 << 0 << 20 << 1;
+        QTest::newRow("68/8 wide, capped at 8") << 68 << 8 << 8 << 3000 << 8;
+        QTest::newRow("68/8 wide, uncapped") << 68 << 8 << 0 << 1000 << 13;
+        QTest::newRow("cap above what fits") << 68 << 8 << 8 << 250 << 3;
+        QTest::newRow("zero width and spacing") << 0 << 0 << 0 << 7 << 7;
+    }
+
+    void gridColumns_followWidth()
+    {
+        QFETCH(int, minimumColumnWidth);
+        QFETCH(int, spacing);
+        QFETCH(int, maxColumns);
+        QFETCH(int, width);
+        QFETCH(int, columns);
+
+        QWidget parent;
+        auto *grid = new cadrel::ResponsiveGrid(minimumColumnWidth, spacing, &parent);
+        grid->setMaxColumns(maxColumns);
+        QList<Box *> boxes;
+        for (int i = 0; i < 20; ++i) {
+            boxes.append(new Box(QSize(10, 30)));
+            grid->addWidget(boxes.last());
+        }
+        grid->setGeometry(QRect(0, 0, width, 1000));
+
+        int onFirstRow = 0;
+        for (Box *box : boxes)
+            onFirstRow += box->y() == 0 ? 1 : 0;
+        QCOMPARE(onFirstRow, columns);
+        const int rows = (20 + columns - 1) / columns;
+        QCOMPARE(grid->heightForWidth(width), rows * 30 + (rows - 1) * spacing);
+    }
+
+    void grid_equalColumnsAndRowHeights()
+    {
+        QWidget parent;
+        auto *grid = new cadrel::ResponsiveGrid(120, 10, &parent);
+        // Heights 40, 70 (minimum), 20 in the first row; an area item on the second.
+        auto *a = new Box(QSize(10, 40));
+        auto *b = new Box(QSize(10, 20), QSize(0, 70));
+        auto *c = new Box(QSize(10, 20));
+        auto *d = new Box(QSize(10, 5), QSize(0, 0), 160 * 50);
+        for (QWidget *w : {static_cast<QWidget *>(a), static_cast<QWidget *>(b), static_cast<QWidget *>(c),
+                           static_cast<QWidget *>(d)})
+            grid->addWidget(w);
+        grid->setGeometry(QRect(0, 0, 500, 400));
+
+        QCOMPARE(a->geometry(), QRect(0, 0, 160, 70));
+        QCOMPARE(b->geometry(), QRect(170, 0, 160, 70));
+        QCOMPARE(c->geometry(), QRect(340, 0, 160, 70));
+        // Height for width at the column width: 8000 / 160.
+        QCOMPARE(d->geometry(), QRect(0, 80, 160, 50));
+        QCOMPARE(grid->heightForWidth(500), 70 + 10 + 50);
+    }
+
+    void grid_roundsColumnEdges()
+    {
+        // Column edges are rounded from the real column width, so widths differ by a pixel.
+        QWidget parent;
+        auto *grid = new cadrel::ResponsiveGrid(20, 5, &parent);
+        QList<Box *> boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.append(new Box(QSize(1, 10)));
+            grid->addWidget(boxes.last());
+        }
+        grid->setMaxColumns(3);
+        grid->setGeometry(QRect(7, 3, 101, 50)); // four fit, capped at 3: cw = (101 - 10) / 3
+        QCOMPARE(boxes[0]->geometry(), QRect(7, 3, 30, 10));
+        QCOMPARE(boxes[1]->geometry(), QRect(7 + 35, 3, 31, 10)); // round(35.33) .. round(65.67)
+        QCOMPARE(boxes[2]->geometry(), QRect(7 + 71, 3, 30, 10)); // round(70.67) .. round(101)
+    }
+
+    void grid_sizeHints()
+    {
+        QWidget parent;
+        auto *grid = new cadrel::ResponsiveGrid(300, 12, &parent);
+        QCOMPARE(grid->minimumSize(), QSize(240, 0));
+        grid->addWidget(new Box(QSize(10, 40), QSize(0, 25)));
+        QCOMPARE(grid->sizeHint(), QSize(312, 40));
+        auto *hidden = new Box(QSize(10, 90), QSize(0, 90));
+        grid->addWidget(hidden);
+        hidden->hide();
+        // Two items (one hidden) ask for two columns; the hidden one adds no height.
+        QCOMPARE(grid->sizeHint(), QSize(612, 40));
+        QCOMPARE(grid->minimumSize(), QSize(240, 25));
+    }
+
+    void hiddenWidgets_leaveNoGap_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("flow") << Kind::Flow;
+        QTest::newRow("grid") << Kind::Grid;
+        QTest::newRow("wrap") << Kind::Wrap;
+    }
+
+    void hiddenWidgets_leaveNoGap()
+    {
+        QFETCH(Kind, kind);
+        QWidget parent;
+        QLayout *layout = makeLayout(kind, &parent);
+        auto *first = new Box(QSize(60, 20));
+        auto *hidden = new Box(QSize(60, 20));
+        auto *third = new Box(QSize(60, 20));
+        layout->addWidget(first);
+        layout->addWidget(hidden);
+        layout->addWidget(third);
+        hidden->hide();
+        const QRect area(0, 0, 400, 200);
+        layout->setGeometry(area);
+
+        // Compare with the same layout that never had the hidden widget.
+        QWidget reference;
+        QLayout *expected = makeLayout(kind, &reference);
+        auto *refFirst = new Box(QSize(60, 20));
+        auto *refThird = new Box(QSize(60, 20));
+        expected->addWidget(refFirst);
+        expected->addWidget(refThird);
+        expected->setGeometry(area);
+
+        QCOMPARE(first->geometry(), refFirst->geometry());
+        QCOMPARE(third->geometry(), refThird->geometry());
+        QCOMPARE(layout->heightForWidth(400), expected->heightForWidth(400));
+    }
+
+    void emptyAndOutOfRange_data()
+    {
+        hiddenWidgets_leaveNoGap_data();
+    }
+
+    void emptyAndOutOfRange()
+    {
+        QFETCH(Kind, kind);
+        QWidget parent;
+        QLayout *layout = makeLayout(kind, &parent);
+        QCOMPARE(layout->heightForWidth(300), 0);
+        QVERIFY(layout->hasHeightForWidth());
+        layout->addWidget(new Box(QSize(10, 10)));
+        QCOMPARE(layout->itemAt(-1), nullptr);
+        QCOMPARE(layout->itemAt(1), nullptr);
+        QCOMPARE(layout->takeAt(layout->count()), nullptr);
+        QCOMPARE(layout->takeAt(-1), nullptr);
+        QCOMPARE(layout->count(), 1);
+        std::unique_ptr<QLayoutItem> taken(layout->takeAt(0));
+        QVERIFY(taken);
+        QCOMPARE(layout->count(), 0);
+    }
+
+    void deletingLayout_deletesItemsButNotWidgets()
+    {
+        QWidget parent;
+        auto *row = new cadrel::WrapRow(4, &parent);
+        QPointer<Box> box = new Box(QSize(10, 10));
+        row->addWidget(box, 1, 20);
+        auto *nested = new QHBoxLayout;
+        QPointer<QHBoxLayout> nestedGuard = nested;
+        row->addLayout(nested, 1, 20);
+        QCOMPARE(box->parentWidget(), &parent);
+        delete row;
+        QVERIFY(box);
+        QVERIFY(!nestedGuard);
+    }
+
+    void flow_wrapsLikeWords()
+    {
+        QWidget parent;
+        auto *flow = new cadrel::FlowLayout(&parent, 10, 6);
+        flow->setContentsMargins(5, 4, 5, 3);
+        auto *a = new Box(QSize(100, 20));
+        auto *b = new Box(QSize(100, 30));
+        auto *c = new Box(QSize(100, 20));
+        auto *wide = new Box(QSize(400, 25));
+        for (QWidget *w : {static_cast<QWidget *>(a), static_cast<QWidget *>(b), static_cast<QWidget *>(c),
+                           static_cast<QWidget *>(wide)})
+            flow->addWidget(w);
+        // Inner width 210: two of 100 with 10 between fit exactly.
+        const QRect area(0, 0, 220, 300);
+        flow->setGeometry(area);
+
+        QCOMPARE(a->geometry(), QRect(5, 4, 100, 20));
+        QCOMPARE(b->geometry(), QRect(115, 4, 100, 30));
+        QCOMPARE(c->geometry(), QRect(5, 40, 100, 20));
+        // Wider than the line: alone on its own line, overflowing it.
+        QCOMPARE(wide->geometry(), QRect(5, 66, 400, 25));
+        QCOMPARE(flow->heightForWidth(220), 66 + 25 + 3);
+        // One pixel narrower and the second item wraps.
+        QCOMPARE(flow->heightForWidth(219), 4 + 20 + 6 + 30 + 6 + 20 + 6 + 25 + 3);
+
+        QCOMPARE(flow->sizeHint(), QSize(100 + 10 + 100 + 10 + 100 + 10 + 400, 30));
+        QCOMPARE(flow->expandingDirections(), Qt::Orientations());
+    }
+
+    void flow_minimumIsLargestItemPlusMargins()
+    {
+        QWidget parent;
+        auto *flow = new cadrel::FlowLayout(&parent, 10, 6);
+        flow->setContentsMargins(2, 3, 4, 5);
+        flow->addWidget(new Box(QSize(50, 20), QSize(40, 60)));
+        flow->addWidget(new Box(QSize(300, 20), QSize(120, 10)));
+        auto *hidden = new Box(QSize(300, 20), QSize(10, 10));
+        flow->addWidget(hidden);
+        hidden->hide();
+        QCOMPARE(flow->minimumSize(), QSize(120 + 6, 60 + 8));
+        QCOMPARE(flow->sizeHint(), QSize(50 + 10 + 300, 60)); // hints grow to minimums
+    }
+
+    void wrapRow_stacksBelowMinimums_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("411 stacks") << 411 << true;
+        QTest::newRow("412 side by side") << 412 << false;
+        QTest::newRow("600 side by side") << 600 << false;
+    }
+
+    void wrapRow_stacksBelowMinimums()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        QWidget parent;
+        auto *row = new cadrel::WrapRow(12, &parent);
+        auto *a = new Box(QSize(10, 30));
+        auto *b = new Box(QSize(10, 50));
+        row->addWidget(a, 1, 200);
+        row->addWidget(b, 1, 200);
+        row->setGeometry(QRect(0, 0, width, 300));
+
+        if (stacked) {
+            QCOMPARE(a->geometry(), QRect(0, 0, width, 30));
+            QCOMPARE(b->geometry(), QRect(0, 42, width, 50));
+            QCOMPARE(row->heightForWidth(width), 30 + 12 + 50);
+        } else {
+            const int firstWidth = (width - 12) / 2;
+            QCOMPARE(a->geometry(), QRect(0, 0, firstWidth, 30));
+            QCOMPARE(b->geometry(), QRect(firstWidth + 12, 0, width - 12 - firstWidth, 50));
+            QCOMPARE(row->heightForWidth(width), 50);
+        }
+        QCOMPARE(row->sizeHint().width(), 200 + 12 + 200 + 12);
+    }
+
+    void wrapRow_lastEntryTakesTheRest()
+    {
+        QWidget parent;
+        auto *row = new cadrel::WrapRow(0, &parent);
+        auto *a = new Box(QSize(10, 20));
+        auto *b = new Box(QSize(10, 20));
+        row->addWidget(a, 1, 0);
+        row->addWidget(b, 0, 60);
+        row->setGeometry(QRect(0, 0, 100, 50));
+        QCOMPARE(a->width(), 100);
+        QCOMPARE(b->width(), 0);
+
+        // The others' minimums can take more than there is: the last gets nothing, never less.
+        auto *row2 = new cadrel::WrapRow(0);
+        auto *x = new Box(QSize(10, 20));
+        auto *y = new Box(QSize(10, 20));
+        auto *z = new Box(QSize(10, 20));
+        auto *holder = new QWidget(&parent);
+        holder->setLayout(row2);
+        row2->addWidget(x, 1, 0);
+        row2->addWidget(y, 1, 90); // x: 50, y: max(90, 50) = 90, z: 100 - 140
+        row2->addWidget(z, 0, 0);
+        row2->setGeometry(QRect(0, 0, 100, 50));
+        QCOMPARE(x->width(), 50);
+        QCOMPARE(y->width(), 90);
+        QCOMPARE(z->width(), 0);
+    }
+
+    void wrapRow_nestedLayoutTakesRowHeight()
+    {
+        QWidget parent;
+        auto *row = new cadrel::WrapRow(8, &parent);
+        auto *tall = new Box(QSize(10, 80));
+        auto *nested = new QVBoxLayout;
+        nested->setContentsMargins(0, 0, 0, 0);
+        auto *inner = new Box(QSize(10, 20));
+        nested->addWidget(inner);
+        auto *shortBox = new Box(QSize(10, 20));
+        row->addWidget(tall, 1, 50);
+        row->addLayout(nested, 1, 50);
+        row->addWidget(shortBox, 1, 50);
+        row->setGeometry(QRect(10, 20, 316, 200)); // a = 300: 100 each
+
+        QCOMPARE(tall->geometry(), QRect(10, 20, 100, 80));
+        QCOMPARE(nested->geometry(), QRect(118, 20, 100, 80));
+        // A widget keeps its own height, aligned to the top.
+        QCOMPARE(shortBox->geometry(), QRect(226, 20, 100, 20));
+    }
+};
+
+CADREL_TEST_MAIN(TestLayouts)
+
+#include "tst_layouts.moc"

@@ -1,0 +1,320 @@
+#include "testmain.h"
+
+#include "cadrelui/ambientbackground.h"
+#include "cadrelui/pageheader.h"
+#include "cadrelui/pagestack.h"
+#include "cadrelui/theme/motion.h"
+#include "cadrelui/theme/tokens.h"
+#include "cadrelui/titlebar.h"
+#include "cadrelui/winbutton.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVariantAnimation>
+
+namespace {
+
+// A page stack that fades although the platform is headless.
+class FadingStack : public cadrel::PageStack
+{
+protected:
+    bool motionEnabled() const override { return true; }
+};
+
+// A backdrop that follows the reduced-motion switch although the platform is headless.
+class MotionBackground : public cadrel::AmbientBackground
+{
+protected:
+    bool motionEnabled() const override { return !cadrel::Motion::instance()->reduced(); }
+};
+
+qreal opacityOf(QWidget *page)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
+    return effect ? effect->opacity() : -1;
+}
+
+bool near(const QPointF &a, const QPointF &b)
+{
+    return qAbs(a.x() - b.x()) < 1e-6 && qAbs(a.y() - b.y()) < 1e-6;
+}
+
+} // namespace
+
+class TestWindowChrome : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+    void cleanup() { cadrel::Motion::instance()->setReduced(false); }
+
+    void titleBar_buttonsEmitTheirRequests_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("minimise") << 0 << "Minimize" << QByteArray(SIGNAL(minimizeRequested()));
+        QTest::newRow("maximise") << 1 << "Maximize" << QByteArray(SIGNAL(maximizeRequested()));
+        QTest::newRow("close") << 2 << "Close" << QByteArray(SIGNAL(closeRequested()));
+    }
+
+    void titleBar_buttonsEmitTheirRequests()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, tip);
+        QFETCH(QByteArray, signal);
+        QWidget window;
+        cadrel::TitleBar bar(&window);
+        QCOMPARE(bar.height(), 38);
+        QCOMPARE(bar.buttons().size(), 3);
+        cadrel::WinButton *button = bar.buttons().at(index);
+        QCOMPARE(int(button->kind()), index);
+        QCOMPARE(button->toolTip(), tip);
+        QCOMPARE(button->size(), QSize(46, 38));
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+
+        QSignalSpy spy(&bar, signal.constData());
+        QSignalSpy minimise(&bar, &cadrel::TitleBar::minimizeRequested);
+        QSignalSpy maximise(&bar, &cadrel::TitleBar::maximizeRequested);
+        QSignalSpy close(&bar, &cadrel::TitleBar::closeRequested);
+        button->click();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(minimise.size() + maximise.size() + close.size(), 1);
+    }
+
+    void titleBar_isOnButtonOnlyForVisibleButtons()
+    {
+        QWidget window;
+        cadrel::TitleBar bar(&window);
+        bar.resize(600, 38);
+        bar.show();
+        const QList<cadrel::WinButton *> buttons = bar.buttons();
+        QCOMPARE(buttons.at(2)->geometry(), QRect(600 - 46, 0, 46, 38));
+        for (cadrel::WinButton *button : buttons)
+            QVERIFY(bar.isOnButton(button->geometry().center()));
+        QVERIFY(!bar.isOnButton(QPoint(100, 19)));
+        QVERIFY(!bar.isOnButton(QPoint(600 - 3 * 46 - 1, 19)));
+        QVERIFY(!bar.isOnButton(QPoint(600, 19)));
+
+        const QPoint onMinimise = buttons.at(0)->geometry().center();
+        buttons.at(0)->hide();
+        QVERIFY(!bar.isOnButton(onMinimise));
+    }
+
+    void titleBar_doubleClickAsksToMaximise()
+    {
+        QWidget window;
+        cadrel::TitleBar bar(&window);
+        bar.resize(600, 38);
+        QSignalSpy maximise(&bar, &cadrel::TitleBar::maximizeRequested);
+        // A press before the window has a native window must be harmless.
+        QVERIFY(!window.windowHandle());
+        QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(100, 19));
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(100, 19));
+        QCOMPARE(maximise.size(), 0);
+        QTest::mouseDClick(&bar, Qt::LeftButton, {}, QPoint(100, 19));
+        QCOMPARE(maximise.size(), 1);
+        QTest::mouseDClick(&bar, Qt::RightButton, {}, QPoint(100, 19));
+        QCOMPARE(maximise.size(), 1);
+    }
+
+    void titleBar_syncMaximizeButtonFollowsWindow()
+    {
+        QWidget window;
+        cadrel::TitleBar bar(&window);
+        cadrel::WinButton *maximise = bar.buttons().at(1);
+        window.setWindowState(Qt::WindowMaximized);
+        bar.syncMaximizeButton();
+        QVERIFY(maximise->isMaximized());
+        QCOMPARE(maximise->toolTip(), QStringLiteral("Restore"));
+        window.setWindowState(Qt::WindowNoState);
+        bar.syncMaximizeButton();
+        QVERIFY(!maximise->isMaximized());
+        QCOMPARE(maximise->toolTip(), QStringLiteral("Maximize"));
+    }
+
+    void pageHeader_backLink_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("empty hides") << QString() << false;
+        QTest::newRow("name shows") << QStringLiteral("Motion System") << true;
+    }
+
+    void pageHeader_backLink()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, shown);
+        QWidget window;
+        auto *header = new cadrel::PageHeader(&window);
+        window.show();
+        QVERIFY(!header->backButton()->isVisible());
+        header->setBackText(QStringLiteral("Before"));
+        header->setBackText(name);
+        QCOMPARE(header->backButton()->isVisible(), shown);
+        if (shown)
+            QCOMPARE(header->backButton()->text(), QStringLiteral("←  ") + name);
+        QCOMPARE(header->backButton()->property("back").toBool(), true);
+
+        QSignalSpy back(header, &cadrel::PageHeader::backClicked);
+        header->backButton()->click();
+        QCOMPARE(back.size(), 1);
+        header->setTitle(QStringLiteral("<b>Dashboard</b>"));
+        QCOMPARE(header->titleLabel()->text(), QStringLiteral("<b>Dashboard</b>"));
+        QCOMPARE(header->titleLabel()->textFormat(), Qt::PlainText);
+    }
+
+    void pageStack_withoutMotionSwitchesAtOnce()
+    {
+        cadrel::PageStack stack;
+        auto *a = new QWidget;
+        auto *b = new QWidget;
+        stack.addWidget(a);
+        stack.addWidget(b);
+        stack.resize(300, 200);
+        stack.setCurrentIndexAnimated(1);
+        QCOMPARE(stack.currentWidget(), b);
+        QCOMPARE(b->graphicsEffect(), nullptr);
+        QVERIFY(!stack.isTransitioning());
+        stack.setCurrentIndexAnimated(5);
+        stack.setCurrentIndexAnimated(-1);
+        QCOMPARE(stack.currentWidget(), b);
+    }
+
+    void pageStack_secondSwitchFinishesTheFirstFade()
+    {
+        FadingStack stack;
+        QList<QWidget *> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages.append(new QWidget);
+            stack.addWidget(pages.last());
+        }
+        stack.resize(300, 200);
+        stack.show();
+        auto *animation = stack.findChild<QVariantAnimation *>();
+        QVERIFY(animation);
+
+        stack.setCurrentIndexAnimated(1);
+        QVERIFY(stack.isTransitioning());
+        QCOMPARE(animation->duration(), 360);
+        animation->setCurrentTime(0);
+        QCOMPARE(opacityOf(pages[1]), 0.0);
+        QCOMPARE(pages[1]->pos(), QPoint(0, 10));
+        animation->setCurrentTime(120);
+        const qreal mid = opacityOf(pages[1]);
+        QVERIFY(mid > 0 && mid < 1);
+        QCOMPARE(pages[1]->pos(), QPoint(0, int(std::lround((1 - mid) * 10))));
+
+        stack.setCurrentIndexAnimated(2);
+        QCOMPARE(pages[1]->graphicsEffect(), nullptr);
+        QCOMPARE(pages[1]->pos(), QPoint(0, 0));
+        QVERIFY(pages[2]->graphicsEffect());
+        QCOMPARE(pages[0]->graphicsEffect(), nullptr);
+
+        // The fade's end leaves the page opaque and in place.
+        animation->setCurrentTime(360);
+        QVERIFY(!stack.isTransitioning());
+        QCOMPARE(pages[2]->graphicsEffect(), nullptr);
+        QCOMPARE(pages[2]->pos(), QPoint(0, 0));
+    }
+
+    void pageStack_pageDeletedDuringFadeIsLeftAlone()
+    {
+        FadingStack stack;
+        auto *a = new QWidget;
+        auto *b = new QWidget;
+        stack.addWidget(a);
+        stack.addWidget(b);
+        stack.resize(300, 200);
+        stack.show();
+        auto *animation = stack.findChild<QVariantAnimation *>();
+        stack.setCurrentIndexAnimated(1);
+        delete b;
+        animation->setCurrentTime(200);
+        stack.finishTransition();
+        QVERIFY(!stack.isTransitioning());
+        QCOMPARE(stack.currentWidget(), a);
+    }
+
+    void ambient_glowsAtTimeZero_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("1280x800") << QSizeF(1280, 800);
+        QTest::newRow("900x600") << QSizeF(900, 600);
+    }
+
+    void ambient_glowsAtTimeZero()
+    {
+        QFETCH(QSizeF, size);
+        const qreal w = size.width();
+        const qreal h = size.height();
+        const QList<cadrel::AmbientBackground::Glow> glows = cadrel::AmbientBackground::glows(size, 0);
+        QCOMPARE(glows.size(), 3);
+        QVERIFY(near(glows[0].centre, QPointF(w - 170, 130)));
+        QCOMPARE(glows[0].radius, 310.0);
+        QVERIFY(near(glows[1].centre, QPointF(440, h - 40)));
+        QCOMPARE(glows[1].radius, 260.0);
+        QVERIFY(near(glows[2].centre, QPointF(0.78 * w - 190, 0.92 * h - 190)));
+        QCOMPARE(glows[2].radius, 190.0);
+    }
+
+    void ambient_glowsDriftBetweenKeyframes()
+    {
+        const QSizeF size(1280, 800);
+        // Glow 2 (20 s): halfway at 10 s, a quarter (eased to half of the way) at 5 s, home at 20 s.
+        QVERIFY(near(cadrel::AmbientBackground::glows(size, 10)[1].centre, QPointF(760, 580)));
+        QVERIFY(qAbs(cadrel::AmbientBackground::glows(size, 10)[1].radius - 312) < 1e-9);
+        QVERIFY(near(cadrel::AmbientBackground::glows(size, 5)[1].centre, QPointF(600, 670)));
+        QVERIFY(qAbs(cadrel::AmbientBackground::glows(size, 5)[1].radius - 286) < 1e-9);
+        QVERIFY(near(cadrel::AmbientBackground::glows(size, 20)[1].centre, QPointF(440, 760)));
+        // Glow 1 passes its middle keyframe at phase 0.66 (t = 10.56 s of 16).
+        QVERIFY(near(cadrel::AmbientBackground::glows(size, 10.56)[0].centre, QPointF(1110 - 80, 130 + 260)));
+
+        // Fewer than two keyframes: the glow stays at its square's centre.
+        const auto still = cadrel::AmbientBackground::glowAt(QPointF(10, 20), 100, {{0.5, 50, 50, 2}}, 4, 2);
+        QVERIFY(near(still.centre, QPointF(60, 70)));
+        QCOMPARE(still.radius, 50.0);
+    }
+
+    void ambient_paintsStillCompositionWithoutMotion()
+    {
+        cadrel::AmbientBackground background;
+        background.resize(1280, 800);
+        background.show();
+        QVERIFY(!background.isAnimating());
+        QVERIFY(background.testAttribute(Qt::WA_OpaquePaintEvent));
+        const QImage image = background.grab().toImage();
+        QCOMPARE(image.pixelColor(0, 400), cadrel::Tokens::bg);
+        // The first glow's centre is tinted blue.
+        const QColor centre = image.pixelColor(1280 - 170, 130);
+        QVERIFY(centre.blue() > centre.red());
+        QVERIFY(centre != cadrel::Tokens::bg);
+    }
+
+    void ambient_timerRunsWhileVisibleWithMotion()
+    {
+        MotionBackground background;
+        background.resize(400, 300);
+        QVERIFY(!background.isAnimating());
+        background.show();
+        QVERIFY(background.isAnimating());
+        background.hide();
+        QVERIFY(!background.isAnimating());
+        background.show();
+        QVERIFY(background.isAnimating());
+
+        cadrel::Motion::instance()->setReduced(true);
+        QVERIFY(!background.isAnimating());
+        cadrel::Motion::instance()->setReduced(false);
+        QVERIFY(background.isAnimating());
+    }
+};
+
+CADREL_TEST_MAIN(TestWindowChrome)
+
+#include "tst_windowchrome.moc"

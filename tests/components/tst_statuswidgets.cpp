@@ -1,0 +1,494 @@
+#include "testmain.h"
+#include "kitprobe.h"
+
+#include "cadrelui/components/channelcell.h"
+#include "cadrelui/components/dot.h"
+#include "cadrelui/components/meter.h"
+#include "cadrelui/components/monogram.h"
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/spinner.h"
+#include "cadrelui/components/vmeter.h"
+#include "cadrelui/theme/fonts.h"
+#include "cadrelui/theme/theme.h"
+#include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/tone.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+// Solid blocks: a text whose ink can be read off single pixels.
+const QString blocks = QString(3, QChar(0x2588));
+
+// Renders a widget on an opaque background so that antialiased edges read as plain colours.
+QImage renderOn(QWidget *widget, const QColor &background)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+// Pills, dots, meters, spinners, monograms and channel cells.
+class TestStatusWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("VEQCADREL_THEME");
+        cadrel::installTheme(*qApp);
+    }
+
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    // ---- Pill ----
+
+    void statusPill_sizeHintFromFontMetrics_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("dot");
+        QTest::addColumn<qreal>("fontPx");
+        QTest::addColumn<int>("startX");
+        QTest::newRow("default 28 with dot") << 28 << true << 12.5 << 11;
+        QTest::newRow("26 with dot") << 26 << true << 12.5 << 11;
+        QTest::newRow("25 without dot") << 25 << false << 12.5 << 11;
+        QTest::newRow("24 with dot") << 24 << true << 12.0 << 9;
+        QTest::newRow("20 without dot") << 20 << false << 12.0 << 9;
+    }
+
+    void statusPill_sizeHintFromFontMetrics()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, dot);
+        QFETCH(qreal, fontPx);
+        QFETCH(int, startX);
+
+        cadrel::Pill pill;
+        QCOMPARE(pill.pillHeight(), 28);
+        pill.setHeight(height);
+        pill.setDotVisible(dot);
+        pill.setText(QStringLiteral("Not connected"));
+        const int advance = QFontMetrics(cadrel::font(fontPx, 500)).horizontalAdvance(QStringLiteral("Not connected"));
+        const QSize expected(2 * startX + (dot ? 13 : 0) + advance, height);
+        QCOMPARE(pill.sizeHint(), expected);
+        QCOMPARE(pill.minimumSizeHint(), expected);
+        QCOMPARE(pill.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
+
+    void headerPill_sizeHintFromFontMetrics_data()
+    {
+        QTest::addColumn<bool>("dot");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("dot and value") << true << QStringLiteral("Connected");
+        QTest::newRow("dot, no value") << true << QString();
+        QTest::newRow("no dot, value") << false << QStringLiteral("12.4 V");
+    }
+
+    void headerPill_sizeHintFromFontMetrics()
+    {
+        QFETCH(bool, dot);
+        QFETCH(QString, value);
+        cadrel::Pill pill(nullptr, cadrel::Pill::Header);
+        QCOMPARE(pill.pillHeight(), 34);
+        pill.setDotVisible(dot);
+        pill.setLabelValue(QStringLiteral("Transmitter"), value);
+        int width = (dot ? 29 : 14)
+            + QFontMetrics(cadrel::font(13, 400)).horizontalAdvance(QStringLiteral("Transmitter")) + 14;
+        if (!value.isEmpty())
+            width += 6 + QFontMetrics(cadrel::font(13, 500)).horizontalAdvance(value);
+        QCOMPARE(pill.sizeHint(), QSize(width, 34));
+    }
+
+    void statusPill_dotAndTextPositions_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("startX");
+        QTest::newRow("height 26: text at 24") << 26 << 11;
+        QTest::newRow("height 24: text at 22") << 24 << 9;
+    }
+
+    void statusPill_dotAndTextPositions()
+    {
+        QFETCH(int, height);
+        QFETCH(int, startX);
+        cadrel::Pill pill;
+        pill.setHeight(height);
+        pill.setTone(cadrel::Tones::Green);
+        pill.setText(blocks);
+        pill.resize(pill.sizeHint());
+
+        const QImage image = renderOn(&pill, cadrel::Tokens::surface);
+        const int cy = height / 2;
+        const QColor background = cadrel::toneBackground(cadrel::Tones::Green);
+        const QColor ink = cadrel::toneForeground(cadrel::Tones::Green);
+        KIT_COMPARE_COLOR(image.pixelColor(startX + 3, cy), ink, 8);          // dot centre
+        KIT_COMPARE_COLOR(image.pixelColor(startX - 2, cy), background, 2);   // before the dot
+        KIT_COMPARE_COLOR(image.pixelColor(startX + 9, cy), background, 2);   // between dot and text
+        const int textX = startX + 13;
+        KIT_COMPARE_COLOR(image.pixelColor(textX + 2, cy), ink, 8);
+        KIT_COMPARE_COLOR(image.pixelColor(textX - 2, cy), background, 2);
+        // The text has the start margin on its right too.
+        KIT_COMPARE_COLOR(image.pixelColor(pill.width() - startX + 2, cy), background, 2);
+    }
+
+    void pill_pulseNeedsVisibilityAndMotion()
+    {
+        cadrel::Pill pill;
+        pill.setPulsePeriod(700);
+        pill.setPulsing(true);
+        QVERIFY(pill.isPulsing());
+        QCOMPARE(pill.pulsePeriod(), 700);
+        QVERIFY(!pill.findChild<QVariantAnimation *>());
+        // Offscreen the motion switch is off: shown, the dot still stays fully opaque.
+        pill.show();
+        QVERIFY(!pill.findChild<QVariantAnimation *>());
+        QCOMPARE(pill.dotOpacity(), 1.0);
+    }
+
+    void pill_clickOnlyWhenClickable_data()
+    {
+        QTest::addColumn<bool>("clickable");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("left inside") << true << int(Qt::LeftButton) << QPoint(5, 5) << 1;
+        QTest::newRow("left outside") << true << int(Qt::LeftButton) << QPoint(500, 5) << 0;
+        QTest::newRow("right inside") << true << int(Qt::RightButton) << QPoint(5, 5) << 0;
+        QTest::newRow("not clickable") << false << int(Qt::LeftButton) << QPoint(5, 5) << 0;
+    }
+
+    void pill_clickOnlyWhenClickable()
+    {
+        QFETCH(bool, clickable);
+        QFETCH(int, button);
+        QFETCH(QPoint, at);
+        QFETCH(int, clicks);
+        cadrel::Pill pill(nullptr, cadrel::Pill::Header);
+        pill.setLabelValue(QStringLiteral("Link"), QStringLiteral("OK"));
+        pill.resize(pill.sizeHint());
+        pill.setClickable(clickable);
+        QCOMPARE(pill.testAttribute(Qt::WA_Hover), clickable);
+        QCOMPARE(pill.cursor().shape(), clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QSignalSpy clicked(&pill, &cadrel::Pill::clicked);
+        QTest::mouseRelease(&pill, Qt::MouseButton(button), {}, at);
+        QCOMPARE(clicked.size(), clicks);
+    }
+
+    void headerPill_borderLightsOnlyWhenClickableAndHovered()
+    {
+        cadrel::Pill pill(nullptr, cadrel::Pill::Header);
+        pill.setLabelValue(QStringLiteral("Link"), QString());
+        pill.resize(120, 34);
+        const QPoint top(60, 0);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&pill, &enter);
+        KIT_COMPARE_COLOR(renderOn(&pill, cadrel::Tokens::bg).pixelColor(top), cadrel::Tokens::line, 2);
+        pill.setClickable(true);
+        KIT_COMPARE_COLOR(renderOn(&pill, cadrel::Tokens::bg).pixelColor(top), cadrel::Tokens::borderHover, 2);
+        // Not hovered: the surface is drawn at 0.8 over what lies below.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&pill, &leave);
+        const QImage image = renderOn(&pill, cadrel::Tokens::bg);
+        KIT_COMPARE_COLOR(image.pixelColor(top), cadrel::Tokens::line, 2);
+        KIT_COMPARE_COLOR(image.pixelColor(100, 17), kitprobe::blend(cadrel::Tokens::surface, 0.8, cadrel::Tokens::bg), 2);
+    }
+
+    // ---- Dot ----
+
+    void dot_coreDiameter_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("ripple");
+        QTest::addColumn<qreal>("diameter");
+        QTest::newRow("8 px: full size") << 8 << false << 8.0;
+        QTest::newRow("8 px with ripple") << 8 << true << 8 * 22.0 / 52.0;
+        QTest::newRow("29 px: full size") << 29 << false << 29.0;
+        QTest::newRow("30 px: small core") << 30 << false << 30 * 22.0 / 52.0;
+        QTest::newRow("52 px: 22 px core") << 52 << false << 22.0;
+    }
+
+    void dot_coreDiameter()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, ripple);
+        QFETCH(qreal, diameter);
+        cadrel::Dot dot(nullptr, size);
+        QCOMPARE(dot.size(), QSize(size, size));
+        QCOMPARE(dot.color(), cadrel::Tokens::green);
+        QVERIFY(dot.testAttribute(Qt::WA_TransparentForMouseEvents));
+        dot.setColor(cadrel::Tokens::red);
+        dot.setRipple(ripple);
+        const QImage image = renderOn(&dot, Qt::white);
+        const qreal c = size / 2.0;
+        const int y = int(c);
+        // Inside the core by a pixel: the colour; outside by a pixel: nothing (no ripple while still).
+        KIT_COMPARE_COLOR(image.pixelColor(int(c + diameter / 2 - 1.5), y), cadrel::Tokens::red, 12);
+        if (c + diameter / 2 + 1 < size)
+            KIT_COMPARE_COLOR(image.pixelColor(int(c + diameter / 2 + 1), y), QColor(Qt::white), 0);
+    }
+
+    void dot_withoutMotionStaysSteady()
+    {
+        cadrel::Dot dot(nullptr, 12);
+        dot.setPulsing(true, 1200);
+        dot.show();
+        dot.setRipple(true, 2400);
+        QVERIFY(!dot.findChild<QVariantAnimation *>());
+        QCOMPARE(dot.phase(), 0.0);
+        const QImage image = renderOn(&dot, Qt::white);
+        // Ripple on, still: a small core of full colour and no halo.
+        KIT_COMPARE_COLOR(image.pixelColor(6, 6), cadrel::Tokens::green, 2);
+        KIT_COMPARE_COLOR(image.pixelColor(6, 1), QColor(Qt::white), 0);
+    }
+
+    // ---- Meter ----
+
+    void meter_fillWidths_data()
+    {
+        QTest::addColumn<bool>("bipolar");
+        QTest::addColumn<qreal>("value");
+        QTest::addColumn<int>("fillFrom"); // -1: no fill
+        QTest::addColumn<int>("fillTo");
+        QTest::newRow("0.01 widens to the bar height") << false << 0.01 << 0 << 10;
+        QTest::newRow("0.003 draws nothing") << false << 0.003 << -1 << -1;
+        QTest::newRow("half") << false << 0.5 << 0 << 60;
+        QTest::newRow("full") << false << 1.0 << 0 << 120;
+        QTest::newRow("above 1 clamps") << false << 7.0 << 0 << 120;
+        QTest::newRow("negative clamps to empty") << false << -0.4 << -1 << -1;
+        QTest::newRow("bipolar -0.5 fills the left quarter") << true << -0.5 << 30 << 60;
+        QTest::newRow("bipolar 0.25") << true << 0.25 << 60 << 75;
+        QTest::newRow("bipolar below half a pixel") << true << 0.008 << -1 << -1;
+    }
+
+    void meter_fillWidths()
+    {
+        QFETCH(bool, bipolar);
+        QFETCH(qreal, value);
+        QFETCH(int, fillFrom);
+        QFETCH(int, fillTo);
+
+        const QColor fill(200, 30, 40);
+        cadrel::Meter meter(nullptr, fill);
+        QCOMPARE(meter.sizeHint(), QSize(120, 10));
+        QCOMPARE(meter.height(), 10);
+        meter.resize(120, 10);
+        meter.setBipolar(bipolar);
+        meter.setValue(value);
+
+        const QImage image = renderOn(&meter, Qt::white);
+        const int y = 5;
+        for (int x = 2; x < 118; x += 1) {
+            if (bipolar && x >= 58 && x <= 62)
+                continue; // the centre mark
+            const bool inFill = fillFrom >= 0 && x >= fillFrom + 2 && x < fillTo - 2;
+            const bool inTrack = fillFrom < 0 || x < fillFrom - 1 || x > fillTo + 1;
+            if (inFill)
+                KIT_COMPARE_COLOR(image.pixelColor(x, y), fill, 2);
+            else if (inTrack)
+                KIT_COMPARE_COLOR(image.pixelColor(x, y), cadrel::Tokens::subtle, 2);
+        }
+    }
+
+    void meter_bipolarOffKeepsNegativeValueAndDrawsNothing()
+    {
+        cadrel::Meter meter(nullptr, QColor(200, 30, 40));
+        meter.resize(120, 10);
+        meter.setBipolar(true);
+        meter.setValue(-0.5);
+        meter.setBipolar(false);
+        QCOMPARE(meter.value(), -0.5);
+        const QImage image = renderOn(&meter, Qt::white);
+        KIT_COMPARE_COLOR(image.pixelColor(40, 5), cadrel::Tokens::subtle, 2);
+        KIT_COMPARE_COLOR(image.pixelColor(5, 5), cadrel::Tokens::subtle, 2);
+    }
+
+    void meter_centreMarkAndDisabledFill()
+    {
+        cadrel::Meter meter(nullptr, QColor(200, 30, 40));
+        meter.setBarHeight(12);
+        QCOMPARE(meter.height(), 12);
+        QCOMPARE(meter.sizeHint(), QSize(120, 12));
+        meter.resize(120, 12);
+        meter.setValue(0.3);
+        meter.setCenterMark(true, QColor(0, 0, 255));
+        meter.setEnabled(false);
+        const QImage image = renderOn(&meter, Qt::white);
+        KIT_COMPARE_COLOR(image.pixelColor(60, 6), QColor(0, 0, 255), 2);
+        KIT_COMPARE_COLOR(image.pixelColor(20, 6), cadrel::Tokens::disabled, 2);
+    }
+
+    // ---- VMeter ----
+
+    void vmeter_fillInsetAndMarker()
+    {
+        const QColor fill(10, 120, 200);
+        const QColor track(230, 230, 230);
+        cadrel::VMeter meter(nullptr, 10);
+        QCOMPARE(meter.width(), 10);
+        meter.resize(10, 100);
+        meter.setColor(fill);
+        meter.setTrackColor(track);
+        meter.setValue(1.5);
+        QCOMPARE(meter.value(), 1.0);
+        QCOMPARE(meter.shownValue(), 1.0);
+        meter.setValue(0.5);
+        QCOMPARE(meter.shownValue(), 0.5);
+
+        QImage image = renderOn(&meter, Qt::white);
+        KIT_COMPARE_COLOR(image.pixelColor(5, 75), fill, 2);
+        KIT_COMPARE_COLOR(image.pixelColor(5, 25), track, 2);
+
+        meter.setInset(2);
+        meter.setMarker(0.25, QColor(255, 0, 0));
+        image = renderOn(&meter, Qt::white);
+        // Inner 96 px high from y 2: the fill reaches up 48 px from 98, the marker sits at 98 − 24.
+        KIT_COMPARE_COLOR(image.pixelColor(5, 60), fill, 2);
+        KIT_COMPARE_COLOR(image.pixelColor(0, 60), track, 2);
+        KIT_COMPARE_COLOR(image.pixelColor(5, 46), track, 2);
+        // A 1.5 px line centred on y 74 covers three quarters of rows 73 and 74.
+        for (int y : {73, 74})
+            KIT_COMPARE_COLOR(image.pixelColor(5, y), kitprobe::blend(QColor(255, 0, 0), 0.75, fill), 3);
+        KIT_COMPARE_COLOR(image.pixelColor(5, 72), fill, 2);
+        KIT_COMPARE_COLOR(image.pixelColor(5, 75), fill, 2);
+
+        meter.setMarker(-1, QColor(255, 0, 0));
+        meter.setEnabled(false);
+        image = renderOn(&meter, Qt::white);
+        KIT_COMPARE_COLOR(image.pixelColor(5, 74), cadrel::Tokens::disabled, 2);
+    }
+
+    // ---- Spinner ----
+
+    void spinner_stillQuarterArcWithoutMotion()
+    {
+        const QColor color(0, 0, 0);
+        cadrel::Spinner spinner(nullptr, 28, color);
+        QCOMPARE(spinner.sizeHint(), QSize(28, 28));
+        spinner.show();
+        QVERIFY(!spinner.isTurning());
+        QCOMPARE(spinner.angle(), 0.0);
+
+        const QImage image = renderOn(&spinner, Qt::white);
+        // Pen 4, circle of radius 12 around (14, 14): the arc runs clockwise from the top to
+        // the right; the rest of the ring is the faint track.
+        const auto at = [&](qreal degrees) {
+            const qreal a = qDegreesToRadians(degrees);
+            return image.pixelColor(int(14 + 12 * std::cos(a)), int(14 - 12 * std::sin(a)));
+        };
+        KIT_COMPARE_COLOR(at(45), color, 40);
+        KIT_COMPARE_COLOR(at(135), kitprobe::blend(color, 0.22, Qt::white), 25);
+        KIT_COMPARE_COLOR(at(225), kitprobe::blend(color, 0.22, Qt::white), 25);
+        KIT_COMPARE_COLOR(image.pixelColor(14, 14), QColor(Qt::white), 0);
+    }
+
+    void spinner_forcedAnimationTurnsUnderReducedMotion()
+    {
+        cadrel::Spinner spinner(nullptr, 16, cadrel::Tokens::muted);
+        spinner.setForceAnimation(true);
+        spinner.show();
+        QVERIFY(spinner.isTurning());
+        auto *rotation = spinner.findChild<QVariantAnimation *>();
+        QVERIFY(rotation);
+        QCOMPARE(rotation->duration(), 700);
+        QCOMPARE(rotation->loopCount(), -1);
+        rotation->setCurrentTime(350);
+        QCOMPARE(spinner.angle(), 180.0);
+        spinner.hide();
+        QVERIFY(!spinner.isTurning());
+        spinner.show();
+        QVERIFY(spinner.isTurning());
+        QCOMPARE(spinner.findChildren<QVariantAnimation *>().size(), 1);
+    }
+
+    // ---- Monogram ----
+
+    void monogram_radiusAndStyleColours_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("red 56") << 0 << 56 << 16 << cadrel::Tokens::redSoft;
+        QTest::newRow("blue 55") << 1 << 55 << 15 << cadrel::Tokens::blueSoft;
+        QTest::newRow("neutral 52") << 2 << 52 << 15 << cadrel::Tokens::neutralSoft;
+        QTest::newRow("outline 51") << 3 << 51 << 12 << cadrel::Tokens::surface;
+        QTest::newRow("red 40") << 0 << 40 << 12 << cadrel::Tokens::redSoft;
+    }
+
+    void monogram_radiusAndStyleColours()
+    {
+        QFETCH(int, style);
+        QFETCH(int, size);
+        QFETCH(int, radius);
+        QFETCH(QColor, background);
+        cadrel::Monogram tile(QStringLiteral("WB"), style, size);
+        QCOMPARE(tile.size(), QSize(size, size));
+        QCOMPARE(tile.radius(), radius);
+        const QImage image = renderOn(&tile, QColor(255, 0, 255));
+        KIT_COMPARE_COLOR(image.pixelColor(3, size / 2), background, 1);
+        // The outline style has a 1 px border on its edge pixels; the others fill half of them.
+        KIT_COMPARE_COLOR(image.pixelColor(0, size / 2),
+                          style == 3 ? cadrel::Tokens::line : kitprobe::blend(background, 0.5, QColor(255, 0, 255)), 3);
+        // Rounded corner: the corner pixel shows what lies below.
+        KIT_COMPARE_COLOR(image.pixelColor(0, 0), QColor(255, 0, 255), 0);
+    }
+
+    // ---- ChannelCell ----
+
+    void channelCell_pulseWidthsAndValues_data()
+    {
+        QTest::addColumn<bool>("isPulseWidth");
+        QTest::addColumn<int>("input");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("meter");
+        QTest::newRow("999 us: active, empty meter") << true << 999 << true << "999" << 0.0;
+        QTest::newRow("1500 us: half") << true << 1500 << true << "1500" << 0.5;
+        QTest::newRow("2100 us: full") << true << 2100 << true << "2100" << 1.0;
+        QTest::newRow("-1 us: idle") << true << -1 << false << QStringLiteral("\u2014") << 0.0;
+        QTest::newRow("value 2047: full") << false << 2047 << true << "2047" << 1.0;
+        QTest::newRow("value 4000: full") << false << 4000 << true << "4000" << 1.0;
+        QTest::newRow("value 0: active, empty") << false << 0 << true << "0" << 0.0;
+        QTest::newRow("negative value: idle") << false << -3 << false << QStringLiteral("\u2014") << 0.0;
+    }
+
+    void channelCell_pulseWidthsAndValues()
+    {
+        QFETCH(bool, isPulseWidth);
+        QFETCH(int, input);
+        QFETCH(bool, active);
+        QFETCH(QString, text);
+        QFETCH(qreal, meter);
+
+        cadrel::ChannelCell cell(3);
+        QCOMPARE(cell.captionLabel()->text(), QStringLiteral("CH3"));
+        QCOMPARE(cell.height(), 132);
+        QCOMPARE(cell.property("tile").toBool(), true);
+        QCOMPARE(cell.valueLabel()->text(), QStringLiteral("\u2014"));
+        cell.setPulseWidth(1700); // from a lit state, so idle colours are really set
+        if (isPulseWidth)
+            cell.setPulseWidth(input);
+        else
+            cell.setValue(input);
+
+        QCOMPARE(cell.valueLabel()->text(), text);
+        QCOMPARE(cell.meter()->value(), meter);
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            QCOMPARE(cell.captionLabel()->palette().color(group, QPalette::WindowText),
+                     active ? cadrel::Tokens::ink : cadrel::Tokens::faint);
+            QCOMPARE(cell.valueLabel()->palette().color(group, QPalette::WindowText),
+                     active ? cadrel::Tokens::muted : cadrel::Tokens::faint);
+        }
+    }
+};
+
+CADREL_TEST_MAIN(TestStatusWidgets)
+#include "tst_statuswidgets.moc"
