@@ -1,17 +1,23 @@
 #pragma once
 
 #include "core/cardriveshaper.h"
+#include "core/ffbstatus.h"
 #include "core/gpsfix.h"
+#include "core/helicoptermixer.h"
+#include "core/inputdeviceinfo.h"
+#include "core/ledconfigprogress.h"
 #include "core/linkstatistics.h"
 #include "core/linesplitter.h"
 #include "core/loungestate.h"
 #include "core/receiverffbstate.h"
 #include "core/telemetryfield.h"
+#include "core/serialportinfo.h"
 #include "core/transmitterwritelog.h"
 #include "profiles/axismapping.h"
 #include "profiles/axissettings.h"
 #include "profiles/buttoncode.h"
 #include "profiles/buttonmappingset.h"
+#include "profiles/deviceidentity.h"
 #include "profiles/ledsettings.h"
 #include "profiles/shiftermapping.h"
 #include "profiles/wheelffbsettings.h"
@@ -19,6 +25,8 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,12 +39,17 @@ class QTimer;
 
 namespace rigvane {
 
+class ButtonDetector;
 class CrsfProtocol;
 struct FfbFeel;
+class LedConfigPush;
+class ShifterDetector;
 class ElrsParameterManager;
 class InputDevice;
 class MotionTelemetrySender;
 class ProfileManager;
+class RaceHold;
+struct HelicopterConfig;
 class RigvaneSerialPort;
 class SteeringMonitor;
 class TelemetryState;
@@ -82,7 +95,7 @@ public:
     // The telemetry bookkeeping and the road-feel force feedback the controller drives.
     TelemetryState *telemetryState() const { return m_telemetry; }
     WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
-    const LoungeState &loungeState() const { return m_lounge; }
+    const LoungeState &loungeState() const;
 
     // The six device slots, for the device-connection operations and their screens.
     InputDevice *wheelBaseDevice() const { return m_wheelBase; }
@@ -140,6 +153,32 @@ public:
     bool isReadyToStart() const;
     void setAutoStartEnabled(bool enabled);
 
+    // Helicopter: arming, dual-rate mode and the configuration the mixing flies with.
+    void setHeliArmed(bool armed);
+    bool isHeliArmed() const { return m_heliMixer.isArmed(); }
+    void setHeliRateMode(int mode);
+    int heliRateMode() const { return m_heliMixer.rateMode(); }
+    void setHelicopterConfig(const HelicopterConfig &config);
+    HelicopterConfig helicopterConfig() const;
+    float heliRateScale() const;
+    void buildHelicopterChannels();
+
+    // Race control's hold on this station (the lounge handler's operations).
+    void loadLoungeState();
+    void saveLoungeState();
+    void cancelRaceControlStartupTimeout();
+    void noteRaceControlHeartbeat();
+    void enterRaceControl();
+    void leaveRaceControl(bool optOut);
+    void raceStop(const QString &reason);
+    void releaseRaceStop();
+    void setRacePitLimiter(bool on, int percent);
+    void setRaceSpeedCap(bool on, int percent);
+    void setRaceReverseAllowed(bool allowed);
+    void setRaceWatchdog(bool on, int timeoutMs);
+    void setDriverCheckPassThrough(bool on);
+    RaceHold *raceHold() const { return m_raceHold; }
+
     // Sections that can change what the car receives: each stops a running car first.
     void setAxisSettings(const AxisSettings &settings);
     void setButtonMappings(const ButtonMappingSet &mappings);
@@ -182,7 +221,6 @@ public:
     void storeTelemetrySensors();
     QStringList telemetryDashboard() const;
     void setTelemetryDashboard(const QStringList &keys);
-    bool isTelemetryDiscoverEnabled() const;
     void setTelemetryDiscover(bool on);
     qint64 gpsFixAgeMs() const;
     int gpsSearchingSatellites() const;
@@ -225,6 +263,7 @@ Q_SIGNALS:
     void heliThrottleConnectedChanged(bool connected);
     void heliPedalsConnectedChanged(bool connected);
     void heliArmedChanged(bool armed);
+    void heliRateModeChanged(int mode);
     void frameCountChanged(uint count);
     void inputChanged();
     void frameSent(uint frameNumber);
@@ -248,6 +287,7 @@ Q_SIGNALS:
     void reverseModeChanged(bool active);
     void configModeChanged(bool active);
     void elrsWifiModeSent(bool receiver);
+    void loungeStateChanged();
     void ledSettingsChanged();
 
 public Q_SLOTS:
@@ -265,6 +305,96 @@ public Q_SLOTS:
     void onCrsfTelemetryFrame(uint8_t type, const QByteArray &payload);
     void onLinkStatisticsReceived(const rigvane::LinkStatistics &stats);
     void onFfbTick();
+
+    // ---- Device connections, input detection, profile sections and the LED push ---------
+    // Implemented in rigvanecontrollerdevices.cpp, rigvanecontrollerdetection.cpp,
+    // rigvanecontrollerprofile.cpp and rigvanecontrollerled.cpp.
+public:
+    // Device connections: open a device by its position in availableInputDevices(), remember
+    // it in the active profile, restore the mapping saved for that product.
+    bool connectWheelBase(int index);
+    bool connectPedals(int index);
+    bool connectShifter(int index);
+    bool connectHeliJoystick(int index);
+    bool connectHeliThrottle(int index);
+    bool connectHeliPedals(int index);
+    // Each stops transmission first, except the shifter's.
+    void disconnectWheelBase();
+    void disconnectPedals();
+    void disconnectShifter();
+    void disconnectHeliJoystick();
+    void disconnectHeliThrottle();
+    void disconnectHeliPedals();
+    // Reopens the saved transmitter port and the saved car devices that are not connected.
+    void reconnectSavedDevices();
+    int findDeviceIndexByIdentity(const DeviceIdentity &identity) const;
+    DeviceIdentity deviceIdentity(const InputDevice *device) const;
+    float clutch() const;
+    QString wheelBaseDeviceName() const;
+    QString pedalsDeviceName() const;
+    QString shifterDeviceName() const;
+    QString heliJoystickDeviceName() const;
+    QString heliThrottleDeviceName() const;
+    QString heliPedalsDeviceName() const;
+    bool wheelBaseHasForceFeedback() const;
+    QList<InputDeviceInfo> availableInputDevices() const;
+    QList<SerialPortInfo> availableSerialPorts() const;
+    FfbStatus wheelFfbStatus() const;
+
+    // Input detection for the phone app.
+    void startButtonDetection(const QString &deviceName);
+    void cancelButtonDetection();
+    void startShifterDetection(int gearIndex);
+    void cancelShifterDetection();
+
+    // Profile sections.
+    void setShifterMapping(const ShifterMapping &mapping);
+    // The working copy only: a live preview until setAxisSettings makes it permanent.
+    void setSteeringEndpoints(int left, int center, int right);
+    QJsonObject capturePreset(const QString &kind) const;
+    bool applyPreset(const QString &kind, const QJsonObject &data, QString *message = nullptr);
+    int batteryFrameMode() const;
+    bool isTelemetryDiscoverEnabled() const;
+
+    // The receiver's LED strip: the lines of the working settings, and their push.
+    QStringList ledConfigCommands() const;
+    bool pushLedConfig();
+
+Q_SIGNALS:
+    void shifterDetectionStarted(int gearIndex);
+    void shifterDetectionResult(int gearIndex, int buttonIndex, bool success);
+    void shifterMappingChanged();
+    void buttonDetectionStarted(const QString &deviceName);
+    void buttonDetectionResult(int buttonIndex, bool success);
+    void ledConfigPushStarted();
+    void ledConfigPushFinished(bool success, const QString &message);
+
+public Q_SLOTS:
+    void onShifterDetectionPoll();
+    void onShifterDetectionTimeout();
+    void onButtonDetectionPoll();
+    void onButtonDetectionTimeout();
+    void onLedConfigTimer();
+
+private:
+    bool openDevice(InputDevice *device, int index, const QString &unavailableText,
+                    const QString &openFailedText);
+    void closeDevice(InputDevice *device, bool stopFirst);
+    ButtonDetector *buttonDetector();
+    ShifterDetector *shifterDetector();
+    void onShifterDetectionFinished(int slot, int button, bool success);
+    void setUpLedPush();
+    void startLedConfigProgress();
+    void finishLedConfigPush(bool success, const QString &message);
+    // Whether the car receiver's motion sensors are on, for the battery frame mode.
+    bool receiverMotionSensorsEnabled() const;
+
+    ButtonDetector *m_buttonDetector = nullptr;
+    ShifterDetector *m_shifterDetector = nullptr;
+    LedConfigPush *m_ledPush = nullptr;
+    LedConfigProgress m_ledProgress;
+    QMetaObject::Connection m_ledReplyWatcher;
+    // ---- end of device connections, input detection, profile sections and the LED push ---
 
 private:
     qint64 now() const { return m_clock(); }
@@ -304,7 +434,6 @@ private:
     QTimer *m_transmitTimer = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_keepaliveTimer = nullptr;
-    QTimer *m_raceWatchdogTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
     QTimer *m_ledConfigTimeoutTimer = nullptr;
     QTimer *m_profileSaveTimer = nullptr;
@@ -323,13 +452,12 @@ private:
     LedSettings m_ledSettings;
     ShifterMapping m_shifterMapping;
     bool m_saveSuppressed = false;
-    LoungeState m_lounge;
+    RaceHold *m_raceHold = nullptr;
+    HelicopterMixer m_heliMixer;
 
     // Times on m_clock; -1 while invalid.
     qint64 m_lastWriteMs = -1;
     qint64 m_lastStartMs = -1;
-    qint64 m_lastHeardMs = -1;
-    qint64 m_driverCheckMs = -1;
 
     CarDriveShaper m_driveShaper;
     bool m_reverseToggled = false;
@@ -338,7 +466,6 @@ private:
     // Counts starts, so a spike stop queued in one run can never stop the next one.
     quint64 m_runGeneration = 0;
     bool m_spikeStopPending = false;
-    bool m_heliArmed = false;
 
     // Transmitter link
     bool m_userClosed = false;

@@ -11,6 +11,9 @@ namespace rigvane {
 
 void RigvaneController::connectTelemetry()
 {
+    // How the receiver fills the battery frame follows its capabilities and sensors.
+    m_telemetry->setBatteryFrameModeProvider([this] { return batteryFrameMode(); });
+
     connect(m_telemetry, &TelemetryState::crsfFrameReceived, this, &RigvaneController::crsfFrameReceived);
     connect(m_telemetry, &TelemetryState::linkStatisticsUpdated, this,
             &RigvaneController::linkStatisticsUpdated);
@@ -95,11 +98,6 @@ QStringList RigvaneController::telemetryDashboard() const
 void RigvaneController::setTelemetryDashboard(const QStringList &keys)
 {
     m_telemetry->setTelemetryDashboard(keys);
-}
-
-bool RigvaneController::isTelemetryDiscoverEnabled() const
-{
-    return m_telemetry->isTelemetryDiscoverEnabled();
 }
 
 void RigvaneController::setTelemetryDiscover(bool on)
