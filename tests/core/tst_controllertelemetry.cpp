@@ -1,10 +1,12 @@
 #include "controllerrig.h"
 #include "core/telemetrystate.h"
 #include "core/wheelforcefeedback.h"
+#include "profiles/ffbfeel.h"
 #include "profiles/profilemanager.h"
 #include "telemetryframes.h"
 #include "testmain.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -110,6 +112,25 @@ private slots:
         QVERIFY(c->isFfbReversed());
         QCOMPARE(RigvaneController::ffbReverseSettingsKey(QStringLiteral("a/b")), QStringLiteral("wheelFfbReverse/a_b"));
         QCOMPARE(RigvaneController::receiverFfbStateText(ReceiverFfbState::Detected), QStringLiteral("detected"));
+    }
+
+    void ffbPreset_capturesAndAppliesTheLiveSettings()
+    {
+        ControllerRig rig;
+        RigvaneController *c = rig.controller.get();
+        c->setFfbStrength(0.7f);
+        rigvane::FfbFeel feel;
+        feel.bumps = 0.3f;
+        c->setFfbFeel(feel);
+        const QJsonObject captured = c->capturePreset(QStringLiteral("ffb"));
+        c->setFfbStrength(0.2f);
+        c->setFfbFeel(rigvane::FfbFeel());
+        QJsonObject edited = captured;
+        edited.insert(QStringLiteral("minForce"), 0.9);
+        QVERIFY(c->applyPreset(QStringLiteral("ffb"), edited));
+        QCOMPARE(c->wheelFfbValues().strength, 0.7f);
+        QCOMPARE(c->wheelFfbValues().feel.bumps, 0.3f);
+        QCOMPARE(c->wheelFfbValues().minForce, 0.25f);
     }
 };
 
