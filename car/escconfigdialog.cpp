@@ -67,37 +67,38 @@ void EscConfigDialog::setConfig(const AxisSettings &settings)
 
     m_smoothDecelCheck->setChecked(m_config.smoothDeceleration);
     m_decelRateSlider->setValue(m_config.decelRate);
+    m_config.decelRate = m_decelRateSlider->value();
     setSliderRowEnabled(m_decelRateSlider, m_config.smoothDeceleration);
     m_decelRateLabel->setText(QStringLiteral("%1%").arg(m_config.decelRate));
 
     m_pitLimiterCheck->setChecked(m_config.pitLimiterEnabled);
     m_pitLimiterSlider->setValue(m_config.pitLimiterValue);
+    m_config.pitLimiterValue = m_pitLimiterSlider->value();
     setSliderRowEnabled(m_pitLimiterSlider, m_config.pitLimiterEnabled);
     m_pitLimiterLabel->setText(QString::number(m_config.pitLimiterValue));
 
-    // The spin boxes clamp; the record keeps what it was given until the user changes it.
-    const AxisSettings loaded = m_config;
-    m_reverseCheck->setChecked(loaded.reverseEnabled);
-    m_reverseButtonSpin->setValue(loaded.reverseButtonIndex);
-    m_reverseMaxSpin->setValue(loaded.reverseMaxPercent);
-    m_config.reverseButtonIndex = loaded.reverseButtonIndex;
-    m_config.reverseMaxPercent = loaded.reverseMaxPercent;
-    m_reverseButtonSpin->setEnabled(loaded.reverseEnabled);
-    m_reverseMaxSpin->setEnabled(loaded.reverseEnabled);
-    m_detectButton->setEnabled(loaded.reverseEnabled && !m_detection);
+    // A value outside a control's range is kept as the control shows it: what is seen is saved.
+    m_reverseCheck->setChecked(m_config.reverseEnabled);
+    m_reverseButtonSpin->setValue(m_config.reverseButtonIndex);
+    m_reverseMaxSpin->setValue(m_config.reverseMaxPercent);
+    m_config.reverseButtonIndex = m_reverseButtonSpin->value();
+    m_config.reverseMaxPercent = m_reverseMaxSpin->value();
+    m_reverseButtonSpin->setEnabled(m_config.reverseEnabled);
+    m_reverseMaxSpin->setEnabled(m_config.reverseEnabled);
+    m_detectButton->setEnabled(m_config.reverseEnabled && !m_detection);
 
-    m_softStartCheck->setChecked(loaded.softStartEnabled);
-    m_softStartDurationSlider->setValue(loaded.softStartDurationSec);
-    m_softStartFloorSlider->setValue(loaded.softStartFloorPercent);
-    m_config.softStartDurationSec = loaded.softStartDurationSec;
-    m_config.softStartFloorPercent = loaded.softStartFloorPercent;
-    m_softStartDurationSlider->setEnabled(loaded.softStartEnabled);
-    m_softStartFloorSlider->setEnabled(loaded.softStartEnabled);
-    m_softStartDurationLabel->setText(QStringLiteral("%1s").arg(loaded.softStartDurationSec));
-    m_softStartFloorLabel->setText(QStringLiteral("%1%").arg(loaded.softStartFloorPercent));
+    m_softStartCheck->setChecked(m_config.softStartEnabled);
+    m_softStartDurationSlider->setValue(m_config.softStartDurationSec);
+    m_softStartFloorSlider->setValue(m_config.softStartFloorPercent);
+    m_config.softStartDurationSec = m_softStartDurationSlider->value();
+    m_config.softStartFloorPercent = m_softStartFloorSlider->value();
+    m_softStartDurationSlider->setEnabled(m_config.softStartEnabled);
+    m_softStartFloorSlider->setEnabled(m_config.softStartEnabled);
+    m_softStartDurationLabel->setText(QStringLiteral("%1s").arg(m_config.softStartDurationSec));
+    m_softStartFloorLabel->setText(QStringLiteral("%1%").arg(m_config.softStartFloorPercent));
 
-    m_stuckThrottleCheck->setChecked(loaded.stuckThrottleDetectionEnabled);
-    m_spikeRejectionCheck->setChecked(loaded.throttleSpikeRejectionEnabled);
+    m_stuckThrottleCheck->setChecked(m_config.stuckThrottleDetectionEnabled);
+    m_spikeRejectionCheck->setChecked(m_config.throttleSpikeRejectionEnabled);
 
     updateEscControls();
 }
