@@ -45,11 +45,6 @@ public:
     void applyRadioCalibration(int throttleMax, int throttleNeutral, int throttleReverse,
                                int steeringLeft, int steeringCenter, int steeringRight);
 
-    // The end points that a close without Accepted puts back.
-    int savedSteeringLeft() const { return m_savedLeft; }
-    int savedSteeringCenter() const { return m_savedCenter; }
-    int savedSteeringRight() const { return m_savedRight; }
-
     void done(int result) override;
 
 Q_SIGNALS:

@@ -83,6 +83,16 @@ private Q_SLOTS:
             // Nothing of the bar reaches into the value column.
             QCOMPARE(image.pixelColor(trackEnd + 3, row.y).alpha(), 0);
         }
+        // The numbers are drawn in full: ink in the value column, none in the last pixel column.
+        for (int row = 0; row < 3; ++row) {
+            bool inked = false;
+            for (int y = row * 22; y < row * 22 + 22; ++y) {
+                QCOMPARE(image.pixelColor(399, y).alpha(), 0);
+                for (int x = 352; x < 399; ++x)
+                    inked = inked || image.pixelColor(x, y).alpha() > 0;
+            }
+            QVERIFY(inked);
+        }
     }
 
     void steeringPaint_markersAtTheirValuesAt400px()
