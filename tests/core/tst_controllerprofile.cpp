@@ -302,6 +302,33 @@ private slots:
         QCOMPARE(reader.wheelFfbSettings(), live);
     }
 
+    void buttonMappingValuesOutsideTheRange_neverReachTheWire()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.connectCar());
+        AxisSettings s = rig.controller->axisSettings();
+        s.softStartEnabled = false;
+        rig.controller->setAxisSettings(s);
+        rigvane::ButtonMappingSet set;
+        rigvane::ButtonMapping m;
+        m.buttonIndex = 2;
+        m.channel = 5;
+        m.outputValue = 5000;
+        m.startValue = -20;
+        set.mappings = {m};
+        // Taken as given, without checks.
+        rig.controller->setButtonMappings(set);
+        QCOMPARE(rig.controller->buttonMappings().mappings.first().outputValue, 5000);
+        rig.settle();
+        rig.start();
+        rig.tick();
+        QCOMPARE(rig.lastChannels()[5], 0);
+        rig.setButton(ControllerRig::Wheel, 2, true);
+        rig.settle();
+        rig.tick();
+        QCOMPARE(rig.lastChannels()[5], 2047);
+    }
+
     void setShifterMapping_storesTheGearsWithoutStopping()
     {
         ControllerRig rig;
