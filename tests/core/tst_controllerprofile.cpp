@@ -110,6 +110,67 @@ private slots:
         QCOMPARE(c->shifterMapping(), gears);
     }
 
+    void settersWhileRunning_stopOnlyWhenTheCarWouldChange_data()
+    {
+        QTest::addColumn<QString>("setter");
+        QTest::addColumn<QString>("reason");   // empty: transmission goes on
+        QTest::newRow("shifter axis mapping") << "shifter-axes" << "shifter mapping changed";
+        QTest::newRow("steering angle") << "angle" << "axis calibration changed";
+        QTest::newRow("steering end points in the axis settings") << "endpoints-saved" << "";
+        QTest::newRow("live steering end points") << "endpoints" << "";
+        QTest::newRow("button mappings") << "buttons" << "";
+        QTest::newRow("shifter gears") << "gears" << "";
+        QTest::newRow("LED settings") << "led" << "";
+        QTest::newRow("force-feedback preset") << "ffb" << "";
+    }
+
+    void settersWhileRunning_stopOnlyWhenTheCarWouldChange()
+    {
+        QFETCH(QString, setter);
+        QFETCH(QString, reason);
+        ControllerRig rig;
+        RigvaneController *c = rig.controller.get();
+        QVERIFY(rig.connectCar());
+        rig.settle();
+        rig.start();
+        rig.tick();
+        QVERIFY(c->isRunning());
+        QSignalSpy errors(c, &RigvaneController::errorOccurred);
+        AxisSettings s = c->axisSettings();
+        if (setter == QLatin1String("shifter-axes")) {
+            c->setShifterAxisMapping(AxisMapping());
+        } else if (setter == QLatin1String("angle")) {
+            s.steeringAngleDeg = 540;
+            c->setAxisSettings(s);
+        } else if (setter == QLatin1String("endpoints-saved")) {
+            s.steeringLeft = 100;
+            s.steeringRight = 1900;
+            c->setAxisSettings(s);
+        } else if (setter == QLatin1String("endpoints")) {
+            c->setSteeringEndpoints(100, 1024, 1900);
+        } else if (setter == QLatin1String("buttons")) {
+            rigvane::ButtonMappingSet set;
+            set.mappings = {rigvane::ButtonMapping()};
+            c->setButtonMappings(set);
+        } else if (setter == QLatin1String("gears")) {
+            c->setShifterMapping(rigvane::ShifterMapping());
+        } else if (setter == QLatin1String("led")) {
+            c->setLedSettings(rigvane::LedSettings());
+        } else {
+            QVERIFY(c->applyPreset(QStringLiteral("ffb"), QJsonObject{{"strength", 0.9}}));
+        }
+        if (reason.isEmpty()) {
+            QVERIFY(c->isRunning());
+            QVERIFY(errors.isEmpty());
+            const qsizetype frames = rig.framesWritten;
+            rig.tick();
+            QCOMPARE(rig.framesWritten, frames + 1);
+            return;
+        }
+        QVERIFY(!c->isRunning());
+        QCOMPARE(texts(errors), QStringList{kSafetyText.arg(reason)});
+    }
+
     void controlsPreset_readsTheRotationAndAngle_data()
     {
         QTest::addColumn<QJsonObject>("data");
