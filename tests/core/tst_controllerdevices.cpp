@@ -281,6 +281,39 @@ private slots:
                  QStringLiteral("Moza SRP Pedals"));
     }
 
+    void reconnectWheelBase_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("attached");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("saved and attached") << true << true << true;
+        QTest::newRow("saved, no longer attached") << true << false << false;
+        QTest::newRow("nothing saved") << false << true << false;
+    }
+
+    void reconnectWheelBase()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, attached);
+        QFETCH(bool, result);
+        ControllerRig rig;
+        RigvaneController *c = rig.controller.get();
+        QVERIFY(rig.connectTransmitter());
+        QVERIFY(saved ? c->connectWheelBase(0) : rig.connect(ControllerRig::Wheel));
+        QVERIFY(c->connectPedals(1));
+        rig.settle();
+        rig.start();
+        rig.tick();
+        if (!attached) {
+            // Gone from the list without a poll noticing: the recovery finds nothing.
+            rig.unplug(ControllerRig::Wheel);
+        }
+        QCOMPARE(c->reconnectWheelBase(), result);
+        // With nothing saved nothing at all happens.
+        QCOMPARE(c->isRunning(), !saved);
+        QCOMPARE(c->isWheelBaseConnected(), attached);
+    }
+
     void findDeviceIndexByIdentity_prefersTheSavedOfTwoIdenticalWheels()
     {
         ControllerRig rig;
