@@ -304,7 +304,6 @@ public:
     QJsonObject capturePreset(const QString &kind) const;
     bool applyPreset(const QString &kind, const QJsonObject &data, QString *message = nullptr);
     int batteryFrameMode() const;
-    bool isTelemetryDiscoverEnabled() const;
 
     // The receiver's LED strip: the lines of the working settings, and their push.
     QStringList ledConfigCommands() const;
