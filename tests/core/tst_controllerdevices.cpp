@@ -438,6 +438,34 @@ private slots:
             QVERIFY(rig.transmitter.waitForLine("STOP"));
     }
 
+    void channelValue_setByThePhoneAppWithinTheRange_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("stored");   // -1: nothing changes
+        QTest::newRow("above the range") << 15 << 5000 << 2047;
+        QTest::newRow("below the range") << 3 << -10 << 0;
+        QTest::newRow("in range") << 7 << 1500 << 1500;
+        QTest::newRow("channel 16") << 16 << 100 << -1;
+        QTest::newRow("channel -1") << -1 << 100 << -1;
+    }
+
+    void channelValue_setByThePhoneAppWithinTheRange()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, value);
+        QFETCH(int, stored);
+        ControllerRig rig;
+        rig.controller->setChannelValue(channel, value);
+        if (stored >= 0) {
+            QCOMPARE(rig.controller->channelValue(channel), stored);
+            return;
+        }
+        QCOMPARE(rig.controller->channelValue(channel), 1024);
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(rig.controller->channelValue(i), 0);
+    }
+
     void readings_clutchAndForceFeedbackFollowTheConnectedDevices()
     {
         ControllerRig rig;
