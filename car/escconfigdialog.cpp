@@ -1,7 +1,6 @@
 #include "car/escconfigdialog.h"
 
 #include "cadrelui/dialogchrome.h"
-#include "cadrelui/dimoverlay.h" // dialogchrome.h needs the complete type
 #include "car/crsfrangepreview.h"
 #include "car/reversebuttondetection.h"
 #include "car/steeringrangepreview.h"
