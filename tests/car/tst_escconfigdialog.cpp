@@ -329,6 +329,7 @@ private Q_SLOTS:
         QTest::newRow("chrome close button") << QStringLiteral("chrome") << false;
         QTest::newRow("torn down while open") << QStringLiteral("destroy") << false;
         QTest::newRow("apply") << QStringLiteral("apply") << true;
+        QTest::newRow("reset then cancel") << QStringLiteral("reset") << false;
     }
 
     void liveEndpoints_onTheWireUntilClosed()
@@ -340,12 +341,17 @@ private Q_SLOTS:
         AxisSettings plain;
         plain.softStartEnabled = false;
         plain.throttleSpikeRejectionEnabled = false;
+        // The car's own end points, which a close without Apply must bring back.
+        plain.steeringLeft = 50;
+        plain.steeringCenter = 1010;
+        plain.steeringRight = 1990;
         rig.controller->setAxisSettings(plain);
         rig.settle();
         rig.start();
         QVERIFY(rig.controller->isRunning());
         rig.tick();
         const int before = rig.lastChannels()[0];
+        QCOMPARE(before, 1010);
 
         auto dialog = std::make_unique<EscConfigDialog>(rig.controller.get());
         dialog->setConfig(rig.controller->axisSettings());
@@ -361,7 +367,7 @@ private Q_SLOTS:
         rig.setSteering(-1.0f);
         rig.settle();
         rig.tick();
-        QCOMPARE(rig.lastChannels()[0], 0);
+        QCOMPARE(rig.lastChannels()[0], 50);
         find<QSlider>(dialog.get(), "steeringLeftSlider")->setValue(300);
         rig.tick();
         QCOMPARE(rig.lastChannels()[0], 300);
@@ -370,7 +376,12 @@ private Q_SLOTS:
         QVERIFY(rig.controller->isRunning());
 
         QSignalSpy finished(dialog.get(), &QDialog::finished);
-        if (close == QLatin1String("cancel")) {
+        if (close == QLatin1String("reset")) {
+            find<QPushButton>(dialog.get(), "resetButton")->click();
+            rig.tick();
+            QCOMPARE(rig.lastChannels()[0], 1023);
+            find<QPushButton>(dialog.get(), "cancelButton")->click();
+        } else if (close == QLatin1String("cancel")) {
             find<QPushButton>(dialog.get(), "cancelButton")->click();
         } else if (close == QLatin1String("escape")) {
             QTest::keyClick(dialog.get(), Qt::Key_Escape);
@@ -394,9 +405,9 @@ private Q_SLOTS:
         rig.tick();
         QCOMPARE(rig.lastChannels()[0], kept ? 1100 : before);
         const AxisSettings live = rig.controller->axisSettings();
-        QCOMPARE(live.steeringLeft, kept ? 300 : 0);
-        QCOMPARE(live.steeringCenter, kept ? 1100 : 1024);
-        QCOMPARE(live.steeringRight, 2047);
+        QCOMPARE(live.steeringLeft, kept ? 300 : 50);
+        QCOMPARE(live.steeringCenter, kept ? 1100 : 1010);
+        QCOMPARE(live.steeringRight, 1990);
         if (kept) {
             QCOMPARE(dialog->config().steeringLeft, 300);
             QCOMPARE(dialog->config().steeringCenter, 1100);
@@ -628,8 +639,11 @@ private Q_SLOTS:
     void radioCalibration_loadsTheSixValuesUntilCancelled()
     {
         ControllerRig rig;
+        AxisSettings saved;
+        saved.steeringCenter = 990;
+        rig.controller->setAxisSettings(saved);
         EscConfigDialog dialog(rig.controller.get());
-        AxisSettings record;
+        AxisSettings record = saved;
         record.decelRate = 33;
         dialog.setConfig(record);
         QSignalSpy requested(&dialog, &EscConfigDialog::radioCalibrationRequested);
@@ -650,7 +664,7 @@ private Q_SLOTS:
 
         dialog.reject();
         QCOMPARE(rig.controller->axisSettings().steeringLeft, 0);
-        QCOMPARE(rig.controller->axisSettings().steeringCenter, 1024);
+        QCOMPARE(rig.controller->axisSettings().steeringCenter, 990);
         QCOMPARE(rig.controller->axisSettings().steeringRight, 2047);
     }
 };
