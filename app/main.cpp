@@ -5,6 +5,7 @@
 #include "app/selfrestart.h"
 #include "app/singleinstancelock.h"
 #include "app/snapshotmode.h"
+#include "app/snapshotrunner.h"
 #include "app/terminationsignals.h"
 #include "app/translationloader.h"
 #include "app/version.h"
@@ -55,6 +56,8 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    if (rigvane::snapshotModeRequested())
+        rigvane::SnapshotRunner::start(&window, qEnvironmentVariable("VEQCADREL_SNAPSHOT_DIR"));
     // One line in the log says the program is up (and which build), as opposed to refused above.
     qInfo("Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
     return app.exec();

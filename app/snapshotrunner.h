@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class MainWindow;
+class QWidget;
+
+namespace rigvane {
+
+// Snapshot mode: the program photographs itself unattended. It shows every page in turn, saves
+// a PNG of the whole window for each, one with the sidebar collapsed and, when asked, one of
+// each setup dialog, then quits. Everything runs from single-shot timers on a fixed schedule,
+// so a run always takes the same time and needs no device and no user.
+class SnapshotRunner
+{
+public:
+    // Every position p (pages, collapsed sidebar, dialogs) is shown at FirstShowMs + StepMs x p
+    // and saved GrabDelayMs later; the run quits QuitDelayMs after the next position's time.
+    static constexpr int FirstShowMs = 800;
+    static constexpr int StepMs = 1300;
+    static constexpr int GrabDelayMs = 900;
+    static constexpr int QuitDelayMs = 400;
+    static constexpr int PageCount = 8;
+    static constexpr int CollapsedSidebarPosition = 8;
+    static constexpr int FirstDialogPosition = 9;
+    static constexpr int DialogCount = 23;
+
+    // Makes one setup dialog as a new top-level widget, the window as its parent.
+    using DialogFactory = std::function<QWidget *()>;
+    struct DialogShot
+    {
+        QString name;            // the name in the image file
+        DialogFactory factory;   // empty while the dialog is not part of the program yet
+    };
+
+    // Schedules the whole run and returns at once. Reads "VEQCADREL_SNAPSHOT_SIZE" and
+    // "VEQCADREL_SNAPSHOT_DIALOGS".
+    static void start(MainWindow *window, const QString &folder);
+
+    // "WxH" with a lower-case x and two integers greater than 0; anything else is no size.
+    static std::optional<QSize> parseSize(const QString &text);
+
+    // The page shown at each position of the run, in order.
+    static QList<int> pageSchedule();
+    // Every dialog of the run in its order; dialog k has position FirstDialogPosition + k.
+    static QList<DialogShot> dialogShots(MainWindow *window);
+    // When the application quits, counted from start().
+    static int quitTimeMs(bool withDialogs);
+
+    static QString pageFileName(const QString &folder, int position, const QString &pageKey);
+    static QString collapsedSidebarFileName(const QString &folder, int position);
+    static QString dialogFileName(const QString &folder, int position, const QString &dialogName);
+
+    // Each renders the widget it is given and saves it under the file name above; a file that
+    // cannot be written is left out without a word. The sidebar one expands the sidebar again
+    // afterwards; the dialog one closes the dialog (which deletes it when marked so).
+    static void grabPageSnapshot(QWidget *window, const QString &pageKey, const QString &folder,
+                                 int position);
+    static void grabCollapsedSidebarSnapshot(MainWindow *window, const QString &folder,
+                                             int position);
+    static void grabDialogSnapshot(QWidget *dialog, const QString &dialogName,
+                                   const QString &folder, int position);
+};
+
+} // namespace rigvane
