@@ -1,7 +1,6 @@
 #include "car/axissettingsgroup.h"
 
 #include "car/steeringanglegroup.h"
-#include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/axissettings.h"
 
@@ -29,17 +28,6 @@ QString percent(int value)
 QString threeDecimals(double value)
 {
     return QString::number(value, 'f', 3);
-}
-
-// The clutch as the controller reads throttle and brake: the pedals when they are connected,
-// else the wheel base, else released.
-float clutchReading(const RigvaneController *controller)
-{
-    if (controller->isPedalsConnected())
-        return controller->pedalsDevice()->mappedAxis(3);
-    if (controller->isWheelBaseConnected())
-        return controller->wheelBaseDevice()->mappedAxis(3);
-    return -1.0f;
 }
 
 QLabel *valueLabel(const QString &text, QWidget *parent)
@@ -220,7 +208,8 @@ void AxisSettingsGroup::load()
         m_maxOutputLabel->setText(percent(int(c.maxOutput * 100)));
         m_curve->setCurrentIndex(c.curve);
         m_exponent->setValue(int(c.curveExponent * 10));
-        m_exponentLabel->setText(QString::number(c.curveExponent, 'f', 1));
+        // After a moved slider the record holds its tenths; the label shows what is stored.
+        m_exponentLabel->setText(QString::number(config().curveExponent, 'f', 1));
         m_exponent->setEnabled(c.curve != 0);
     }
     m_calibration->setChecked(c.useCalibration);
@@ -242,7 +231,7 @@ float AxisSettingsGroup::currentInput() const
     case AxisSettings::Brake:
         return m_controller->brake();
     default:
-        return clutchReading(m_controller);
+        return m_controller->clutch();
     }
 }
 
