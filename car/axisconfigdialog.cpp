@@ -9,6 +9,7 @@
 #include "car/axissettingsgroup.h"
 #include "car/steeringanglegroup.h"
 #include "core/rigvanecontroller.h"
+#include "profiles/presetspanel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -52,6 +53,15 @@ void AxisConfigDialog::buildUi()
     connect(m_pageChooser, &cadrel::Segmented::currentIndexChanged, m_pages,
             &QTabWidget::setCurrentIndex);
     layout->addWidget(m_pages);
+
+    m_presets = new PresetsPanel(
+        m_controller, QStringLiteral("controls"), tr("Controls presets"),
+        tr("Save the applied wheel and pedal setup (mapping, calibration, curves, steering angle) "
+           "under a name and load it in any profile. The car's ESC and steering servo settings "
+           "are not included."),
+        this);
+    connect(m_presets, &PresetsPanel::presetLoaded, this, &AxisConfigDialog::onControlsPresetLoaded);
+    layout->addWidget(m_presets);
 
     auto *buttons = new QHBoxLayout;
     m_reset = new QPushButton(tr("Reset to defaults"), this);

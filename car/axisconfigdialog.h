@@ -16,6 +16,7 @@ namespace rigvane {
 
 class AxisCalibrationPage;
 class AxisMappingPage;
+class PresetsPanel;
 class RigvaneController;
 class SteeringAngleGroup;
 
@@ -50,6 +51,7 @@ public:
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *resetButton() const { return m_reset; }
+    PresetsPanel *presetsPanel() const { return m_presets; }
 
 public Q_SLOTS:
     // The 33 ms tick: axis previews, the wheel-angle readout and the mapping meters.
@@ -69,6 +71,7 @@ private:
     QTabWidget *m_pages = nullptr;
     AxisMappingPage *m_mappingPage = nullptr;
     AxisCalibrationPage *m_calibrationPage = nullptr;
+    PresetsPanel *m_presets = nullptr;
     QPushButton *m_reset = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_apply = nullptr;

@@ -3,12 +3,16 @@
 #include "car/axissettingsgroup.h"
 #include "car/steeringanglegroup.h"
 #include "cadrelui/components/sliderrow.h"
+#include "car/axismappingpage.h"
+#include "car/axismappingrow.h"
 #include "modalanswerer.h"
+#include "profiles/presetspanel.h"
 #include "testmain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -224,23 +228,37 @@ private slots:
         QCOMPARE(r.rig.controller->axisSettings(), before);
     }
 
-    void presetLoaded_showsWhatTheControllerNowHolds()
+    void controlsPreset_loadedShowsWhatItApplied()
     {
         AxisDialogRig r;
         QVERIFY(r.connect(ControllerRig::Pedals));
-        AxisConfigDialog *dialog = r.openDialog();
-        AxisSettings applied = r.rig.controller->axisSettings();
-        applied.axes[1].deadzone = 0.3f;
-        applied.wheelRotationDeg = 1080;
-        r.rig.controller->setAxisSettings(applied);
+        AxisSettings stored = r.rig.controller->axisSettings();
+        stored.axes[1].deadzone = 0.3f;
+        stored.wheelRotationDeg = 1080;
+        r.rig.controller->setAxisSettings(stored);
         rigvane::AxisMapping mapping = r.rig.controller->pedalsDevice()->axisMapping();
         mapping.map[1] = 6;
         r.rig.controller->setPedalsAxisMapping(mapping);
 
-        dialog->onControlsPresetLoaded();
+        AxisConfigDialog *dialog = r.openDialog();
+        rigvane::PresetsPanel *panel = dialog->presetsPanel();
+        QCOMPARE(panel->kind(), QStringLiteral("controls"));
+        panel->findChild<QLineEdit *>()->setText(QStringLiteral("Sim rig"));
+        panel->saveCurrent();
+
+        // Something else since, then the preset brings the setup back.
+        r.rig.controller->setAxisSettings(AxisSettings());
+        r.rig.controller->setPedalsAxisMapping(rigvane::AxisMapping());
+        dialog->setConfig(r.rig.controller->axisSettings());
+        dialog->mappingPage()->onMappingDeviceChanged(dialog->mappingPage()->mappingDevice());
+        QCOMPARE(group(*dialog, 1)->deadzoneSlider()->value(), 0);
+
+        panel->loadSelected();
         QCOMPARE(group(*dialog, 1)->deadzoneSlider()->value(), 30);
+        QCOMPARE(dialog->axisSettings().axes[1].deadzone, 0.3f);
         QCOMPARE(dialog->steeringAngleGroup()->wheelRow()->value(), 1080);
         QCOMPARE(dialog->mappingPage()->workingMapping().map[1], 6);
+        QCOMPARE(dialog->mappingPage()->row(1)->rawLabel()->text(), QStringLiteral("Slider0"));
     }
 
     void help_explainsTheSettings()
