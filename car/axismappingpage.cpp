@@ -92,6 +92,11 @@ QWidget *AxisMappingPage::buildPresetRow()
     const QStringList names = wheelPresetNames();
     for (const QString &name : names)
         m_presetCombo->addItem(tr(name.toLatin1().constData()), name);
+    // For the translation tools, which cannot see the names above.
+    static const char *const translatedNames[] = {
+        QT_TR_NOOP("MOZA / Fanatec"), QT_TR_NOOP("Logitech"), QT_TR_NOOP("Logitech (PS3/PS4)"),
+        QT_TR_NOOP("Thrustmaster"), QT_TR_NOOP("Generic")};
+    Q_UNUSED(translatedNames);
     m_presetCombo->addItem(tr("Custom"), QString::fromLatin1(kCustom));
     selectPreset(m_workingMapping.presetName);
     connect(m_presetCombo, &QComboBox::currentIndexChanged, this,
@@ -280,6 +285,7 @@ void AxisMappingPage::onDetectAxis(int logicalIndex)
     m_detection.start(readings(d));
     m_detectAxisIndex = logicalIndex;
     m_detectDevice = d;
+    m_detectWasConnected = d->isConnected();
     m_rows[std::size_t(logicalIndex)]->startListening();
 
     if (!m_axisPollTimer) {
@@ -302,6 +308,10 @@ void AxisMappingPage::onDetectAxis(int logicalIndex)
 void AxisMappingPage::pollAxisDetection()
 {
     if (m_detectAxisIndex < 0 || !m_detectDevice)
+        return;
+    // A device lost while listening reads all zeros, which would look like every resting
+    // pedal moving at once: from then on its readings are not taken.
+    if (m_detectWasConnected && !m_detectDevice->isConnected())
         return;
     m_detection.sample(readings(m_detectDevice));
 }

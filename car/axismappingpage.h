@@ -89,6 +89,7 @@ private:
     int m_detectAxisIndex = -1;
     AxisDetection m_detection;
     QPointer<InputDevice> m_detectDevice;
+    bool m_detectWasConnected = false;
     QTimer *m_axisPollTimer = nullptr;
     QTimer *m_detectTimeoutTimer = nullptr;
 };

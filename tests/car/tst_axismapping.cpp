@@ -186,6 +186,27 @@ private slots:
         QCOMPARE(r.mapping()->presetCombo()->currentData().toString(), before.presetName);
     }
 
+    void detection_ofADeviceReleasedWhileListening_changesNothing()
+    {
+        AxisDialogRig r;
+        QVERIFY(r.connect(ControllerRig::Pedals));
+        r.openDialog();
+        const AxisMapping before = r.rig.controller->pedalsDevice()->axisMapping();
+        r.mapping()->onDetectAxis(1);
+        // Released elsewhere (the phone app can disconnect devices): every axis now reads 0.
+        r.rig.controller->disconnectPedals();
+        QVERIFY(!r.rig.controller->isPedalsConnected());
+
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        r.mapping()->pollAxisDetection();
+        r.mapping()->onDetectAxisTimeout(1);
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("No Movement Detected"));
+        QCOMPARE(r.mapping()->workingMapping(), before);
+        QCOMPARE(r.rig.controller->pedalsDevice()->axisMapping(), before);
+    }
+
     void detection_withoutController_warnsAndDoesNotListen()
     {
         rigvane::AxisConfigDialog dialog(nullptr);
