@@ -304,7 +304,6 @@ public:
     QJsonObject capturePreset(const QString &kind) const;
     bool applyPreset(const QString &kind, const QJsonObject &data, QString *message = nullptr);
     int batteryFrameMode() const;
-    bool isTelemetryDiscoverEnabled() const;
 
     // The receiver's LED strip: the lines of the working settings, and their push.
     QStringList ledConfigCommands() const;
@@ -346,6 +345,9 @@ private:
     LedConfigPush *m_ledPush = nullptr;
     LedConfigProgress m_ledProgress;
     QMetaObject::Connection m_ledReplyWatcher;
+    // While set, the auto-start check waits: the wheel base announces itself before its saved
+    // mapping is restored, and a start judged on the preset could read the wrong pedal axes.
+    bool m_wheelBaseConnecting = false;
     // ---- end of device connections, input detection, profile sections and the LED push ---
 
 private:

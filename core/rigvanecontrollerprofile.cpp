@@ -63,7 +63,7 @@ void RigvaneController::setSteeringEndpoints(int left, int center, int right)
 QJsonObject RigvaneController::capturePreset(const QString &kind) const
 {
     if (kind == kFfbKind)
-        return m_ffb.toJson();
+        return wheelFfbValues().toJson();
     if (kind != kControlsKind)
         return QJsonObject();
 
@@ -92,9 +92,9 @@ bool RigvaneController::applyPreset(const QString &kind, const QJsonObject &data
         scheduleProfileSave();
         m_ffb.centering = std::clamp(stored.centering, 0.0f, 1.0f);
         scheduleProfileSave();
-        // The wheel's own autocenter stands in for the spring while this program does not
-        // drive the wheel's force feedback, which it never does here; the spring and damper
-        // effects follow these values once it does.
+        // This controller never takes the wheel's force feedback over, so it is always off:
+        // the wheel's own autocenter follows the native centering, and the spring and damper
+        // effects (used only while it is on) are left alone.
         m_ffb.nativeCentering = std::clamp(stored.nativeCentering, 0.0f, 1.0f);
         m_wheelBase->setAutocenter(m_ffb.nativeCentering);
         scheduleProfileSave();
@@ -170,12 +170,6 @@ bool RigvaneController::receiverMotionSensorsEnabled() const
     // The receiver configuration manager answers this once the receiver tools own it; until
     // then no receiver reports its motion sensors switched on.
     return false;
-}
-
-bool RigvaneController::isTelemetryDiscoverEnabled() const
-{
-    const Profile *profile = m_profileManager->constActiveProfile();
-    return profile ? profile->telemetryDiscover : true;
 }
 
 } // namespace rigvane
