@@ -7,13 +7,13 @@
 #include "car/axiscalibrationpage.h"
 #include "car/axismappingpage.h"
 #include "car/axissettingsgroup.h"
+#include "car/contentscrollarea.h"
 #include "car/steeringanglegroup.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/presetspanel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -36,22 +36,6 @@ AxisConfigDialog::AxisConfigDialog(RigvaneController *controller, QWidget *paren
 
 AxisConfigDialog::~AxisConfigDialog() = default;
 
-namespace {
-
-// The pages are taller than the smallest the dialog may be made, so they scroll instead of
-// being squeezed.
-QScrollArea *scrollable(QWidget *page)
-{
-    auto *area = new QScrollArea;
-    area->setWidget(page);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return area;
-}
-
-} // namespace
-
 void AxisConfigDialog::buildUi()
 {
     auto *layout = new QVBoxLayout(this);
@@ -64,9 +48,9 @@ void AxisConfigDialog::buildUi()
     m_pages = new QTabWidget(this);
     m_pages->tabBar()->hide();
     m_mappingPage = new AxisMappingPage(m_controller, &m_workingSettings);
-    m_pages->addTab(scrollable(m_mappingPage), tr("Mapping"));
+    m_pages->addTab(new ContentScrollArea(m_mappingPage), tr("Mapping"));
     m_calibrationPage = new AxisCalibrationPage(m_controller, &m_workingSettings);
-    m_pages->addTab(scrollable(m_calibrationPage), tr("Calibration"));
+    m_pages->addTab(new ContentScrollArea(m_calibrationPage), tr("Calibration"));
     connect(m_pageChooser, &cadrel::Segmented::currentIndexChanged, m_pages,
             &QTabWidget::setCurrentIndex);
     layout->addWidget(m_pages);
