@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
+#include "car/axisconfigdialog.h"
 #include "car/buttonconfigdialog.h"
 #include "car/disclaimerdialog.h"
 #include "car/escconfigdialog.h"
@@ -134,7 +135,12 @@ QList<SnapshotRunner::DialogShot> SnapshotRunner::dialogShots(MainWindow *window
     RigvaneController *controller = window->controller();
     const auto none = DialogFactory();
     return {
-        {QStringLiteral("axis"), none},
+        {QStringLiteral("axis"),
+         [window, controller] {
+             auto *dialog = new AxisConfigDialog(controller, window);
+             dialog->setConfig(controller->axisSettings());
+             return dialog;
+         }},
         {QStringLiteral("drive"),
          [window, controller] {
              auto *dialog = new EscConfigDialog(controller, window);

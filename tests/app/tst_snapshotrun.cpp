@@ -51,8 +51,9 @@ const QStringList kPageFiles = {
     "08-sidebar-collapsed.png"};
 
 // The dialogs this program has; the others keep their slot in the run without an image.
-const QStringList kDialogFiles = {"10-dlg-drive.png", "11-dlg-buttons.png", "23-dlg-profiles.png",
-                                  "24-dlg-disclaimer.png", "31-dlg-msgbox.png"};
+const QStringList kDialogFiles = {
+    "09-dlg-axis.png",     "10-dlg-drive.png",      "11-dlg-buttons.png",
+    "23-dlg-profiles.png", "24-dlg-disclaimer.png", "31-dlg-msgbox.png"};
 
 // One program started with its own settings and an output folder that does not exist yet.
 class Run
