@@ -306,6 +306,7 @@ public:
     // The receiver's LED strip: the lines of the working settings, and their push.
     QStringList ledConfigCommands() const;
     bool pushLedConfig();
+    bool isLedPushInProgress() const;
 
 Q_SIGNALS:
     void shifterDetectionStarted(int gearIndex);
