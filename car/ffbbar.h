@@ -7,6 +7,8 @@ namespace rigvane {
 // The live road-feel force level as a bar growing left or right from a centre mark.
 class FfbBar : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit FfbBar(QWidget *parent = nullptr);
 

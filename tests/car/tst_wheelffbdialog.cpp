@@ -4,12 +4,15 @@
 #include "cadrelui/components/components.h"
 #include "core/inputdevice.h"
 #include "core/scriptedinputbackend.h"
+#include "core/receiverffbdetector.h"
+#include "core/wheelforcefeedback.h"
 #include "profiles/presetspanel.h"
 #include "tests/core/controllerrig.h"
 #include "tests/core/warningcapture.h"
 #include "testmain.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -453,6 +456,65 @@ private slots:
         QVERIFY(!child<QTimer>(dialog, "testStopTimer")->isActive());
         dialog.onEnableToggled(true);
         QCOMPARE(child<QLabel>(dialog, "verdict")->text(), QStringLiteral("Run a check…"));
+    }
+
+    void receiverLine_followsTheDetectionAndTheStream()
+    {
+        FfbRig f{Wheel::Full};
+        rigvane::WheelForceFeedback *ffb = f.controller()->wheelForceFeedback();
+        qint64 nowNs = 1'000'000'000;
+        ffb->setClock([&nowNs] { return nowNs; });
+        WheelFfbDialog dialog(f.controller());
+        auto *line = child<QLabel>(dialog, "receiverLine");
+        QCOMPARE(line->text(), QStringLiteral("•  Receiver: start transmission to check"));
+
+        ffb->onTransmissionStarted();
+        QCOMPARE(line->text(), QStringLiteral("…  Receiver: waiting for car motion"));
+        ffb->receiverDetector()->onCheckTimeout();
+        QVERIFY(line->text().startsWith(QStringLiteral("✗  Receiver sends no car motion.")));
+        QVERIFY(line->styleSheet().contains(QLatin1String("#E5262B")));
+
+        // The first sample: detected, no rate measured yet, so no figures.
+        ffb->onCarMotion(0.1f, 0.0f, 0.0f);
+        QCOMPARE(line->text(), QStringLiteral("✓  Receiver with FFB (car motion telemetry)"));
+        QVERIFY(line->styleSheet().contains(QLatin1String("#12A66A")));
+
+        // A second and more of samples every 20 ms; the 1000 ms timer picks up the figures.
+        for (int i = 0; i < 60; ++i) {
+            nowNs += 20'000'000;
+            ffb->onCarMotion(0.1f, 0.0f, 0.0f);
+            ffb->onFfbTick();
+        }
+        auto *refresh = child<QTimer>(dialog, "receiverRefreshTimer");
+        QVERIFY(refresh && refresh->isActive());
+        QCOMPARE(refresh->interval(), 1000);
+        QVERIFY(QMetaObject::invokeMethod(refresh, "timeout"));
+        const QRegularExpression figures(QStringLiteral(
+            "^✓  Receiver with FFB \\(car motion telemetry\\) · (\\d+) frames/s · 0% lost · "
+            "longest gap (\\d+) ms$"));
+        QRegularExpressionMatch m = figures.match(line->text());
+        QVERIFY2(m.hasMatch(), qPrintable(line->text()));
+        QVERIFY2(qAbs(m.captured(1).toInt() - 50) <= 1, qPrintable(line->text()));
+
+        // The stream pauses: late, and the force is held.
+        nowNs += 250'000'000;
+        ffb->onFfbTick();
+        QVERIFY(QMetaObject::invokeMethod(refresh, "timeout"));
+        const QStringList lines = line->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" · motion late, holding")), qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("   Short gaps bridged: 1"));
+    }
+
+    void forceLevel_drawnClamped()
+    {
+        FfbRig f{Wheel::Full};
+        WheelFfbDialog dialog(f.controller());
+        auto *bar = dialog.findChild<FfbBar *>();
+        emit f.controller()->ffbLevelReceived(1.7f);
+        QCOMPARE(bar->value(), 1.0f);
+        emit f.controller()->ffbLevelReceived(-0.25f);
+        QCOMPARE(bar->value(), -0.25f);
     }
 
     void forceBar_clampsAndSkipsTinyLevels()
