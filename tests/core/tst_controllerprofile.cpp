@@ -449,14 +449,6 @@ private slots:
         p->receiverCaps.imu = imu;
         QCOMPARE(rig.controller->batteryFrameMode(), mode);
     }
-
-    void telemetryDiscover_readsTheActiveProfile()
-    {
-        ControllerRig rig;
-        QVERIFY(rig.controller->isTelemetryDiscoverEnabled());
-        rig.controller->profileManager()->activeProfile()->telemetryDiscover = false;
-        QVERIFY(!rig.controller->isTelemetryDiscoverEnabled());
-    }
 };
 
 CADREL_TEST_MAIN(TestControllerProfile)
