@@ -283,22 +283,22 @@ private slots:
         WheelFfbDialog dialog(f.controller());
         dialog.show();
         auto *stop = child<QTimer>(dialog, "testStopTimer");
-        QSignalSpy stopped(stop, &QTimer::timeout);
-        auto *right = button(dialog, "Test Right ▶");
         QElapsedTimer clock;
+        qint64 stoppedAt = -1;
+        connect(stop, &QTimer::timeout, stop, [&] { stoppedAt = clock.elapsed(); });
+        auto *right = button(dialog, "Test Right ▶");
         clock.start();
         right->click();
         QVERIFY2(near(f.constantForce(), 875), qPrintable(QString::number(f.constantForce())));   // 35 % × 0.25
         QTest::qWait(250);
+        QVERIFY(stoppedAt < 0);
         QVERIFY(near(f.constantForce(), 875));
         right->click();
         const qint64 second = clock.elapsed();
-        QTest::qWait(300);   // past the first click's 450 ms: still on
-        QVERIFY(stopped.isEmpty());
-        QVERIFY(near(f.constantForce(), 875));
-        QVERIFY(stopped.wait(1000));
-        QVERIFY2(clock.elapsed() - second >= WheelFfbDialog::TestStopMs,
-                 qPrintable(QString::number(clock.elapsed() - second)));
+        // Without the restart the force would end 450 ms after the first click.
+        QTRY_VERIFY_WITH_TIMEOUT(stoppedAt >= 0, 2000);
+        QVERIFY2(stoppedAt - second >= WheelFfbDialog::TestStopMs,
+                 qPrintable(QString::number(stoppedAt - second)));
         QCOMPARE(f.constantForce(), 0);
     }
 
