@@ -349,21 +349,33 @@ private slots:
         QCOMPARE(rig.controller->profileManager()->ledSettings().ledCount, 12);
     }
 
-    void apply_receiverSilent_failsAtTheTimeout()
+    void apply_receiverSilentOrUnplugged_failsAtTheTimeout_data()
     {
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("silent") << false;
+        QTest::newRow("unplugged after connecting") << true;
+    }
+
+    void apply_receiverSilentOrUnplugged_failsAtTheTimeout()
+    {
+        QFETCH(bool, unplugged);
         ControllerRig rig;
         FakeReceiverConsole console;
         QVERIFY(console.open());
         QVERIFY(rig.controller->connectReceiver(console.portName(), 115200));
+        if (unplugged)
+            console.close();
         LedConfigDialog dialog(rig.controller.get());
         dialog.setConfig(rig.controller->ledSettings());
         child<QSpinBox>(dialog, "ledCountSpin")->setValue(20);
         auto *apply = child<QPushButton>(dialog, "applyToReceiverButton");
         apply->click();
-        QVERIFY(console.waitForLine("LED_COMMIT"));
+        if (!unplugged)
+            QVERIFY(console.waitForLine("LED_COMMIT"));
         QVERIFY(!apply->isEnabled());
         auto *push = rig.controller->findChild<rigvane::LedConfigPush *>();
         QVERIFY(push);
+        QVERIFY(push->isInProgress());
         QCOMPARE(push->timeoutMs(), 10000);
 
         // Ten seconds are not waited: the push's timeout slot is what the timer runs.
