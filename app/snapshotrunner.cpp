@@ -6,6 +6,8 @@
 #include "car/buttonconfigdialog.h"
 #include "car/disclaimerdialog.h"
 #include "car/escconfigdialog.h"
+#include "car/ledconfigdialog.h"
+#include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/axissettings.h"
 #include "profiles/profilemanagerdialog.h"
@@ -153,9 +155,15 @@ QList<SnapshotRunner::DialogShot> SnapshotRunner::dialogShots(MainWindow *window
              dialog->setMappings(controller->buttonMappings());
              return dialog;
          }},
-        {QStringLiteral("led"), none},
+        {QStringLiteral("led"),
+         [window, controller] {
+             auto *dialog = new LedConfigDialog(controller, window);
+             dialog->setConfig(controller->ledSettings());
+             return dialog;
+         }},
         {QStringLiteral("transmission"), none},
-        {QStringLiteral("ffb"), none},
+        {QStringLiteral("ffb"),
+         [window, controller] { return new WheelFfbDialog(controller, window); }},
         {QStringLiteral("motion-output"), none},
         {QStringLiteral("radio-cal"), none},
         {QStringLiteral("pedal-verify"), none},

@@ -178,7 +178,7 @@ private slots:
             QCOMPARE(saved.size(), size);
             QTRY_VERIFY2(!guard, qPrintable(shot.name));
         }
-        QCOMPARE(built, QStringList({"axis", "drive", "buttons", "profiles", "disclaimer", "msgbox"}));
+        QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "profiles", "disclaimer", "msgbox"}));
     }
 };
 
