@@ -60,15 +60,23 @@ const QStringList kDialogFiles = {
 class Run
 {
 public:
-    explicit Run(const QProcessEnvironment &extra, bool snapshot = true)
+    enum Mode { Snapshot, SnapshotIntoWorkingFolder, Normal };
+
+    explicit Run(const QProcessEnvironment &extra, Mode mode = Snapshot)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Its own settings and profiles, so instances never write each other's files; the lock
         // folder stays the one every instance shares.
         for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QLatin1String(name), m_home.filePath(QLatin1String(name)));
-        if (snapshot)
+        if (mode == Snapshot)
             env.insert(QStringLiteral("VEQCADREL_SNAPSHOT_DIR"), outPath());
+        if (mode == SnapshotIntoWorkingFolder) {
+            // Set but empty: the images belong in the folder the program was started in.
+            env.insert(QStringLiteral("VEQCADREL_SNAPSHOT_DIR"), QString());
+            QDir().mkpath(outPath());
+            m_process.setWorkingDirectory(outPath());
+        }
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
         m_process.setProgram(QStringLiteral(CADREL_BINARY));
@@ -175,11 +183,11 @@ private slots:
         QFile::remove(lockPath());
     }
 
-    // Five snapshot runs side by side, next to a normal instance that holds the lock; they
-    // differ only in the size value.
+    // Six snapshot runs side by side, next to a normal instance that holds the lock; they
+    // differ in the size value and in where the images go.
     void pages_besideRunningInstance_sizeFormsAndNineImages()
     {
-        Run normal(QProcessEnvironment(), false);
+        Run normal(QProcessEnvironment(), Run::Normal);
         QTRY_VERIFY_WITH_TIMEOUT(normal.stderrText().contains(kStarted), 20000);
         const qint64 owner = normal.process().processId();
         QCOMPARE(lockOwner(), owner);
@@ -188,6 +196,7 @@ private slots:
         {
             const char *value;   // null = not set
             QSize size;          // invalid = the window's own size
+            Run::Mode mode = Run::Snapshot;
         };
         const Form forms[] = {
             {nullptr, QSize()},
@@ -195,12 +204,14 @@ private slots:
             {"1600X1000", QSize()},
             {"0x900", QSize()},
             {"1600", QSize()},
+            {nullptr, QSize(), Run::SnapshotIntoWorkingFolder},
         };
         std::vector<std::unique_ptr<Run>> runs;
         std::vector<Run *> all;
         for (const Form &form : forms) {
             runs.push_back(std::make_unique<Run>(
-                form.value ? vars({{"VEQCADREL_SNAPSHOT_SIZE", form.value}}) : QProcessEnvironment()));
+                form.value ? vars({{"VEQCADREL_SNAPSHOT_SIZE", form.value}}) : QProcessEnvironment(),
+                form.mode));
             all.push_back(runs.back().get());
         }
         bool lockKept = true;
@@ -210,7 +221,9 @@ private slots:
         QSize ownSize;
         for (size_t i = 0; i < runs.size(); ++i) {
             Run &run = *runs[i];
-            const QByteArray form = forms[i].value ? forms[i].value : "(unset)";
+            const QByteArray form = forms[i].value ? forms[i].value
+                : forms[i].mode == Run::SnapshotIntoWorkingFolder ? "(empty folder)"
+                                                                 : "(unset)";
             QVERIFY2(run.process().exitStatus() == QProcess::NormalExit, form.constData());
             QVERIFY2(run.process().exitCode() == 0, form + ": " + run.stderrText());
             QVERIFY2(run.elapsedMs() >= SnapshotRunner::quitTimeMs(false), form.constData());
