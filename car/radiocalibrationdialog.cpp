@@ -4,6 +4,7 @@
 #include "cadrelui/dimoverlay.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
+#include "car/escconfigdialog.h"
 #include "core/rigvanecontroller.h"
 
 #include <QCloseEvent>
@@ -261,6 +262,15 @@ QWidget *RadioCalibrationDialog::buildCompletePage()
            "Remove the calibration wires and restore the car's usual receiver wiring, then press "
            "'Finish' to close the wizard."),
         &m_summaryLabel);
+}
+
+bool RadioCalibrationDialog::handOverTo(EscConfigDialog &drive) const
+{
+    if (result() != QDialog::Accepted || m_step != CompleteStep)
+        return false;
+    drive.applyRadioCalibration(m_throttleMax, m_throttleNeutral, m_throttleReverse,
+                                m_steeringLeft, m_steeringCenter, m_steeringRight);
+    return true;
 }
 
 bool RadioCalibrationDialog::isReceiverOpen() const

@@ -15,6 +15,7 @@ class QTimer;
 
 namespace rigvane {
 
+class EscConfigDialog;
 class RigvaneController;
 
 // "Radio Calibration Wizard": measures the pulses of the user's own RC radio through the VEQ
@@ -23,9 +24,8 @@ class RigvaneController;
 // its opener. The values reach the profile only through the drive settings dialog.
 //
 // Opener: RadioCalibrationDialog wizard(controller, window);
-//         if (wizard.exec() == QDialog::Accepted) driveDialog.applyRadioCalibration(
-//             wizard.throttleMax(), wizard.throttleNeutral(), wizard.throttleReverse(),
-//             wizard.steeringLeft(), wizard.steeringCenter(), wizard.steeringRight());
+//         wizard.exec();
+//         wizard.handOverTo(driveDialog);   // only an accepted wizard hands anything over
 class RadioCalibrationDialog : public QDialog
 {
     Q_OBJECT
@@ -48,6 +48,11 @@ public:
     int steeringLeft() const { return m_steeringLeft; }
     int steeringCenter() const { return m_steeringCenter; }
     int steeringRight() const { return m_steeringRight; }
+
+    // Loads the six values into the still open drive settings dialog (custom ESC range and
+    // steering end points); they reach the profile when that dialog is applied. Only a wizard
+    // that ended on Finish hands anything over: false and nothing changed otherwise.
+    bool handOverTo(EscConfigDialog &drive) const;
 
     int step() const { return m_step; }
     bool isCalibrationEntered() const { return m_calibrationEntered; }

@@ -3,6 +3,7 @@
 #include "fakereceiverconsole.h"
 #include "fakeserialportlister.h"
 
+#include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanager.h"
@@ -132,6 +133,9 @@ private slots:
     {
         CalibrationBench bench;
         QVERIFY2(bench.console.isOpen(), qPrintable(bench.console.errorString()));
+        // The road the wizard runs on: over the open drive settings dialog.
+        rigvane::EscConfigDialog drive(bench.controller.get());
+        drive.setConfig(bench.controller->axisSettings());
         auto d = bench.makeDialog();
         QPushButton *next = CalibrationBench::button(*d, "nextBtn");
         QVERIFY(!next->isEnabled());
@@ -177,6 +181,16 @@ private slots:
         next->click();
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(commands(bench.console).size(), 3);
+
+        QVERIFY(d->handOverTo(drive));
+        const rigvane::AxisSettings edited = drive.config();
+        QCOMPARE(edited.escMode, 2);
+        QCOMPARE((QList<int>{edited.escFullForward, edited.escNeutral, edited.escFullReverse,
+                             edited.steeringLeft, edited.steeringCenter, edited.steeringRight}),
+                 (QList<int>{1811, 995, 174, 120, 990, 1900}));
+        // Nothing is in the profile until the drive settings are applied.
+        QCOMPARE(bench.controller->axisSettings().escMode, 0);
+        QCOMPARE(bench.controller->axisSettings().escNeutral, 992);
     }
 
     void measuringPage_showsLiveValueAndTheSteadinessOfTheHold()
@@ -283,6 +297,11 @@ private slots:
             d->reject();
         QVERIFY(!d->isCalibrationEntered());
         QCOMPARE(d->result(), int(QDialog::Rejected));
+        // A wizard that did not finish hands nothing over.
+        rigvane::EscConfigDialog drive(bench.controller.get());
+        drive.setConfig(bench.controller->axisSettings());
+        QVERIFY(!d->handOverTo(drive));
+        QCOMPARE(drive.config().escMode, 0);
         // A marker behind everything the wizard wrote tells when all of it has arrived.
         bench.controller->receiverWrite("MARK\n");
         QVERIFY(bench.console.waitForLine("MARK"));
