@@ -373,6 +373,9 @@ void RadioCalibrationDialog::onReceiverData(const QString &line)
     if (m_step < FirstMeasureStep || m_step > LastMeasureStep)
         return;
     const RadioCalibrationMeasure::Channel ch = stepChannel();
+    // A channel the receiver never reported keeps its dash rather than a made-up 0.
+    if (!m_measure.hasSeen(ch))
+        return;
     if (auto *value = m_pages->currentWidget()->findChild<QLabel *>(QStringLiteral("valueLabel"))) {
         value->setText(QStringLiteral("%1 us (CRSF: %2)")
                            .arg(m_measure.latestMicros(ch))

@@ -258,6 +258,7 @@ private slots:
         QVERIFY(CalibrationBench::pageText(*d, "statusLabel")
                     .startsWith(QStringLiteral("Waiting for receiver data")));
         QCOMPARE(CalibrationBench::pageText(*d, "countdownLabel"), QStringLiteral("5"));
+        QCOMPARE(CalibrationBench::pageText(*d, "valueLabel"), QStringLiteral("---"));
 
         d->reject();
         QVERIFY(bench.console.waitForLine("EXIT_CALIB"));
