@@ -7,6 +7,8 @@
 #include "car/disclaimerdialog.h"
 #include "car/escconfigdialog.h"
 #include "car/ledconfigdialog.h"
+#include "car/onboardingwizard.h"
+#include "car/radiocalibrationdialog.h"
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/axissettings.h"
@@ -165,9 +167,11 @@ QList<SnapshotRunner::DialogShot> SnapshotRunner::dialogShots(MainWindow *window
         {QStringLiteral("ffb"),
          [window, controller] { return new WheelFfbDialog(controller, window); }},
         {QStringLiteral("motion-output"), none},
-        {QStringLiteral("radio-cal"), none},
+        {QStringLiteral("radio-cal"),
+         [window, controller] { return new RadioCalibrationDialog(controller, window); }},
         {QStringLiteral("pedal-verify"), none},
-        {QStringLiteral("onboarding"), none},
+        {QStringLiteral("onboarding"),
+         [window, controller] { return new OnboardingWizard(controller, window); }},
         {QStringLiteral("fw-receiver"), none},
         {QStringLiteral("fw-receiver-v4"), none},
         {QStringLiteral("fw-soc-v2"), none},

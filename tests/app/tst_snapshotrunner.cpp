@@ -178,7 +178,8 @@ private slots:
             QCOMPARE(saved.size(), size);
             QTRY_VERIFY2(!guard, qPrintable(shot.name));
         }
-        QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "profiles", "disclaimer", "msgbox"}));
+        QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
+                                     "onboarding", "profiles", "disclaimer", "msgbox"}));
     }
 };
 
