@@ -1,18 +1,48 @@
-#include "mainwindow.h"
+#include "app/alreadyrunningmessage.h"
+#include "app/logrouting.h"
+#include "app/mainwindow.h"
+#include "app/selfrestart.h"
+#include "app/singleinstancelock.h"
+#include "app/snapshotmode.h"
+#include "app/terminationsignals.h"
+#include "app/translationloader.h"
+#include "app/version.h"
 
 #include "cadrelui/theme/theme.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
+    const bool replacement = rigvane::takeReplacementMark();
     QApplication app(argc, argv);
+    // These two names select the settings store every QSettings() of the program opens.
     QCoreApplication::setOrganizationName(QStringLiteral("Quennel"));
     QCoreApplication::setApplicationName(QStringLiteral("Quennel Cadrel"));
-    // The theme reads its choice from the settings, so it comes after the names and before any widget.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
+    // Everything from here on, the already-running box included, is styled.
     cadrel::installTheme(app);
+    // The router is created here so it lives on the GUI thread.
+    rigvane::installLogRouting();
+
+    QTranslator translator;
+    rigvane::installFirstTranslation(app, translator, QLocale::system().uiLanguages());
+
+    rigvane::TerminationSignals terminationSignals;
+
+    // Declared before the window so it is released after the window has shut down.
+    rigvane::SingleInstanceLock lock;
+    if (!rigvane::snapshotModeRequested() && !lock.tryLock(rigvane::lockWaitMs(replacement))) {
+        rigvane::showAlreadyRunningMessage();
+        return 0;
+    }
 
     MainWindow window;
     window.show();
+    // One line in the log says the program is up (and which build), as opposed to refused above.
+    qInfo("Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
     return app.exec();
 }

@@ -1,14 +1,338 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
+#include "app/autoconnectretry.h"
+#include "app/dashboardpage.h"
+#include "app/framegrip.h"
+#include "app/infopage.h"
+#include "app/motionchooserpage.h"
+#include "app/pagetable.h"
+#include "app/snapshotmode.h"
+#include "app/themeswitchbox.h"
+#include "app/vehiclechooserpage.h"
+#include "app/version.h"
+#include "car/disclaimerdialog.h"
+#include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
+#include "profiles/deviceconnections.h"
+#include "profiles/profilemanager.h"
+
+#include "cadrelui/ambientbackground.h"
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/toast.h"
+#include "cadrelui/pageheader.h"
+#include "cadrelui/pagestack.h"
+#include "cadrelui/sidebar.h"
+#include "cadrelui/theme/theme.h"
+#include "cadrelui/titlebar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using rigvane::Page;
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , m_processStarter(rigvane::startReplacementInstance)
 {
-    setWindowTitle(tr("Quennel Cadrel"));
-    // The drive core lives as long as the window; pages connect to it as they are built.
+    // The drive core lives as long as the window; it is deleted first in the destructor.
     m_controller = new rigvane::RigvaneController(this);
-    resize(1280, 800);
+
+    setWindowTitle(QStringLiteral("Quennel Cadrel"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
+
+    buildShell();
+    setupPages();
+
+    connect(m_sidebar, &cadrel::Sidebar::navigate, this, &MainWindow::onNavigate);
+    connect(m_sidebar, &cadrel::Sidebar::infoRequested, this, &MainWindow::onInfoButtonClicked);
+    connect(m_sidebar, &cadrel::Sidebar::themeToggleRequested, this, &MainWindow::toggleTheme);
+
+    rigvane::InputDevice::setWindowHandle(quintptr(winId()));
+
+    goToPage(Page::Dashboard);
+    startAutoConnect();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // No reconnect may start while the system shuts down (a shutdown step can wait in a local
+    // event loop, where the retry timer would still fire).
+    if (m_autoConnect)
+        m_autoConnect->stop();
+    if (m_controller) {
+        // The transmitter gets its stop command while its port is still open.
+        m_controller->stopTransmission();
+        delete m_controller;
+        m_controller = nullptr;
+    }
+}
+
+void MainWindow::setProcessStarter(rigvane::ProcessStarter starter)
+{
+    m_processStarter = std::move(starter);
+}
+
+bool MainWindow::allDevicesConnected() const
+{
+    if (!m_controller || !m_controller->profileManager())
+        return true;
+    const rigvane::DeviceConnections saved = m_controller->profileManager()->deviceConnections();
+    return (saved.portName.isEmpty() || m_controller->isSerialConnected())
+        && (saved.wheelBase.isEmpty() || m_controller->isWheelBaseConnected())
+        && (saved.pedals.isEmpty() || m_controller->isPedalsConnected())
+        && (saved.shifter.isEmpty() || m_controller->isShifterConnected());
+}
+
+void MainWindow::buildShell()
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    setMinimumSize(1000, 680);
+    resize(1440, 900);
+
+    m_background = new cadrel::AmbientBackground(this);
+    auto *central = new QVBoxLayout(m_background);
+    central->setContentsMargins(0, 0, 0, 0);
+    central->setSpacing(0);
+    setCentralWidget(m_background);
+
+    m_titleBar = new cadrel::TitleBar(this, m_background);
+    connect(m_titleBar, &cadrel::TitleBar::minimizeRequested, this, &QWidget::showMinimized);
+    connect(m_titleBar, &cadrel::TitleBar::maximizeRequested, this, &MainWindow::toggleMaximized);
+    connect(m_titleBar, &cadrel::TitleBar::closeRequested, this, &QWidget::close);
+    central->addWidget(m_titleBar);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(12, 0, 12, 12);
+    body->setSpacing(12);
+    central->addLayout(body, 1);
+
+    m_sidebar = new cadrel::Sidebar(tr("v%1").arg(rigvane::applicationVersion()), m_background);
+    body->addWidget(m_sidebar);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    body->addLayout(column, 1);
+
+    m_pageHeader = new cadrel::PageHeader(m_background);
+    connect(m_pageHeader, &cadrel::PageHeader::backClicked, this, &MainWindow::goBack);
+    column->addWidget(m_pageHeader);
+
+    const auto headerPill = [this](const char *name) {
+        auto *pill = new cadrel::Pill(m_pageHeader, cadrel::Pill::Header);
+        pill->setObjectName(QLatin1String(name));
+        return pill;
+    };
+    m_transmitterPill = headerPill("transmitterPill");
+    m_webPill = headerPill("webPill");
+    m_webPill->setClickable(true);
+    m_webPill->setToolTip(tr("Web / mobile app connection — click for details"));
+    m_controllerPill = headerPill("controllerPill");
+    m_profilePill = headerPill("profilePill");
+    m_profilePill->setDotVisible(false);
+    m_profilePill->setClickable(true);
+    m_profilePill->setToolTip(tr("Change profile"));
+    QHBoxLayout *trailing = m_pageHeader->trailingRow();
+    trailing->addWidget(m_profilePill);
+    trailing->addWidget(m_transmitterPill);
+    trailing->addWidget(m_webPill);
+    trailing->addWidget(m_controllerPill);
+
+    m_pageStack = new cadrel::PageStack(m_background);
+    m_pageStack->setObjectName(QStringLiteral("contentStack"));
+    column->addWidget(m_pageStack, 1);
+
+    m_frameGrip = new rigvane::FrameGrip(this);
+    m_frameGrip->setTitleBar(m_titleBar, [this](const QPoint &p) { return m_titleBar->isOnButton(p); });
+}
+
+void MainWindow::setupPages()
+{
+    m_pageStack->addWidget(buildDashboardPage());
+    // The car page, the helicopter page, the motion panel and race control keep their places
+    // in the stack until they are built.
+    m_pageStack->addWidget(new QWidget);
+    m_pageStack->addWidget(buildInfoPage());
+    m_pageStack->addWidget(buildVehicleChooser());
+    m_pageStack->addWidget(new QWidget);
+    m_pageStack->addWidget(buildMotionChooser());
+    m_pageStack->addWidget(new QWidget);
+    m_pageStack->addWidget(new QWidget);
+    connect(m_pageStack, &QStackedWidget::currentChanged, this, &MainWindow::onPageChanged);
+}
+
+QWidget *MainWindow::buildDashboardPage()
+{
+    auto *page = new rigvane::DashboardPage;
+    m_dashboardTransmitterPill = page->transmitterPill();
+    m_dashboardMotionPill = page->motionPill();
+    connect(page, &rigvane::DashboardPage::navigateRequested, this, &MainWindow::onNavigate);
+    return page;
+}
+
+QWidget *MainWindow::buildVehicleChooser()
+{
+    auto *page = new rigvane::VehicleChooserPage;
+    connect(page, &rigvane::VehicleChooserPage::vehicleChosen, this, &MainWindow::selectProduct);
+    return page;
+}
+
+QWidget *MainWindow::buildMotionChooser()
+{
+    auto *page = new rigvane::MotionChooserPage;
+    connect(page, &rigvane::MotionChooserPage::platformChosen, this,
+            &MainWindow::selectMotionPlatform);
+    return page;
+}
+
+QWidget *MainWindow::buildInfoPage()
+{
+    return new rigvane::InfoPage;
+}
+
+void MainWindow::goToPage(int index)
+{
+    m_currentPage = index;
+    m_pageStack->setCurrentIndexAnimated(index);
+
+    // The motion page, once it exists, gives its platform's degrees of freedom for the title.
+    const rigvane::PageEntry entry = rigvane::pageEntry(index, 0);
+    m_pageHeader->setTitle(entry.title);
+    m_pageHeader->setBackText(entry.backText);
+    m_sidebar->setCurrentIndex(entry.sidebarItem, true);
+    m_transmitterPill->setVisible(entry.pills.testFlag(rigvane::TransmitterPill));
+    m_webPill->setVisible(entry.pills.testFlag(rigvane::WebPill));
+    m_controllerPill->setVisible(entry.pills.testFlag(rigvane::ControllerPill));
+    m_profilePill->setVisible(entry.pills.testFlag(rigvane::ProfilePill));
+}
+
+void MainWindow::onNavigate(int sidebarIndex)
+{
+    static const int pages[] = {Page::Dashboard, Page::MotionChooser, Page::VehicleChooser,
+                                Page::RaceControl};
+    if (sidebarIndex < 0 || sidebarIndex >= int(std::size(pages)))
+        return;
+    goToPage(pages[sidebarIndex]);
+}
+
+void MainWindow::onInfoButtonClicked()
+{
+    goToPage(Page::Info);
+}
+
+void MainWindow::goBack()
+{
+    goToPage(m_currentPage == Page::MotionPanel ? Page::MotionChooser : Page::VehicleChooser);
+}
+
+void MainWindow::onPageChanged(int)
+{
+}
+
+void MainWindow::onOpenOnboarding()
+{
+    emit onboardingRequested();
+}
+
+void MainWindow::enterCarSection()
+{
+    const bool acceptedBefore = rigvane::DisclaimerDialog::isAccepted();
+    if (!rigvane::DisclaimerDialog::ensureAccepted(this))
+        return;
+    if (!acceptedBefore)
+        QTimer::singleShot(0, this, &MainWindow::onOpenOnboarding);
+    goToPage(Page::RcCar);
+}
+
+void MainWindow::selectProduct(const QString &key)
+{
+    if (key.startsWith(QLatin1String("motion_"))) {
+        selectMotionPlatform(key);
+        return;
+    }
+    rigvane::ProfileManager *profiles = m_controller ? m_controller->profileManager() : nullptr;
+    if (key == QLatin1String("rc_car")) {
+        // The profile switches before the gate: declining leaves a car profile active.
+        if (profiles)
+            profiles->ensureProfileForVehicle(QStringLiteral("rc_car"), tr("Default"));
+        enterCarSection();
+        return;
+    }
+    if (key == QLatin1String("rc_helicopter")) {
+        if (!rigvane::DisclaimerDialog::ensureAccepted(this))
+            return;
+        if (profiles)
+            profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), tr("RC Helicopter"));
+        goToPage(Page::RcHelicopter);
+        return;
+    }
+    cadrel::showToast(this, tr("RC Airplane support is coming soon"));
+}
+
+void MainWindow::selectMotionPlatform(const QString &key)
+{
+    if (key != QLatin1String("motion_2dof") && key != QLatin1String("motion_3dof")
+        && key != QLatin1String("motion_5dof"))
+        return;
+    goToPage(Page::MotionPanel);
+}
+
+void MainWindow::toggleMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_titleBar)
+        m_titleBar->syncMaximizeButton();
+}
+
+void MainWindow::toggleTheme()
+{
+    const bool dark = cadrel::isDark();
+    const bool transmitting = m_controller && m_controller->isRunning();
+    switch (rigvane::ThemeSwitchBox::ask(this, dark, transmitting)) {
+    case rigvane::ThemeSwitchBox::Cancel:
+        return;
+    case rigvane::ThemeSwitchBox::NextStart:
+        cadrel::saveTheme(!dark);
+        cadrel::showToast(this, dark ? tr("Light mode from the next start")
+                                     : tr("Dark mode from the next start"));
+        return;
+    case rigvane::ThemeSwitchBox::RestartNow:
+        cadrel::saveTheme(!dark);
+        restartForTheme();
+        return;
+    }
+}
+
+void MainWindow::restartForTheme()
+{
+    if (m_controller && m_controller->isRunning())
+        m_controller->stopTransmission();
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!m_processStarter || !m_processStarter(program, arguments)) {
+        // The choice is saved; this instance keeps running and the next start has the new theme.
+        QMessageBox::warning(this, tr("Restart failed"),
+                             tr("Cadrel could not start itself again. The new colours apply the "
+                                "next time you start it."));
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+void MainWindow::startAutoConnect()
+{
+}

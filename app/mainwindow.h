@@ -1,12 +1,27 @@
 #pragma once
 
+#include "app/selfrestart.h"
+
 #include <QMainWindow>
 
-namespace rigvane {
-class RigvaneController;
-}
+namespace cadrel {
+class AmbientBackground;
+class PageHeader;
+class PageStack;
+class Pill;
+class Sidebar;
+class TitleBar;
+} // namespace cadrel
 
-// The application's main window: it owns the system and shows its pages.
+namespace rigvane {
+class AutoConnectRetry;
+class FrameGrip;
+class RigvaneController;
+} // namespace rigvane
+
+// The program's single top-level window: it owns the running system (the central controller)
+// and shows its pages in a frameless shell. It coordinates; pages, dialogs and the pieces of the
+// shell are classes of their own.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -15,8 +30,62 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Every device the active profile saved (transmitter port, wheel base, pedals, shifter) is
+    // connected; unsaved ones do not count.
+    bool allDevicesConnected() const;
+
     rigvane::RigvaneController *controller() const { return m_controller; }
+    int currentPage() const { return m_currentPage; }
+
+    // The theme switch restarts the program through this; tests give a recorder.
+    void setProcessStarter(rigvane::ProcessStarter starter);
+
+public Q_SLOTS:
+    void onNavigate(int sidebarIndex);
+    void onInfoButtonClicked();
+    void onOpenOnboarding();
+
+    void goToPage(int index);
+    void goBack();
+    void toggleMaximized();
+    void toggleTheme();
+    void selectProduct(const QString &key);
+    void selectMotionPlatform(const QString &key);
+    void enterCarSection();
+
+Q_SIGNALS:
+    // The first visit of the car section asks for the onboarding guide.
+    void onboardingRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void buildShell();
+    void setupPages();
+    QWidget *buildDashboardPage();
+    QWidget *buildVehicleChooser();
+    QWidget *buildMotionChooser();
+    QWidget *buildInfoPage();
+    void onPageChanged(int index);
+    void startAutoConnect();
+    void restartForTheme();
+
+    cadrel::AmbientBackground *m_background = nullptr;
+    cadrel::TitleBar *m_titleBar = nullptr;
+    cadrel::Sidebar *m_sidebar = nullptr;
+    cadrel::PageHeader *m_pageHeader = nullptr;
+    cadrel::PageStack *m_pageStack = nullptr;
+    cadrel::Pill *m_transmitterPill = nullptr;
+    cadrel::Pill *m_webPill = nullptr;
+    cadrel::Pill *m_controllerPill = nullptr;
+    cadrel::Pill *m_profilePill = nullptr;
+    cadrel::Pill *m_dashboardTransmitterPill = nullptr;
+    cadrel::Pill *m_dashboardMotionPill = nullptr;
+    int m_currentPage = 0;
+
     rigvane::RigvaneController *m_controller = nullptr;
+    rigvane::FrameGrip *m_frameGrip = nullptr;
+    rigvane::AutoConnectRetry *m_autoConnect = nullptr;
+    rigvane::ProcessStarter m_processStarter;
 };

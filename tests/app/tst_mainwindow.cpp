@@ -1,0 +1,426 @@
+#include "testmain.h"
+
+#include "../core/controllerrig.h"
+#include "modalanswerer.h"
+
+#include "app/mainwindow.h"
+#include "cadrelui/components/card.h"
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/toast.h"
+#include "cadrelui/pageheader.h"
+#include "cadrelui/pagestack.h"
+#include "cadrelui/sidebar.h"
+#include "core/rigvanecontroller.h"
+#include "profiles/deviceidentity.h"
+#include "profiles/profilemanager.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <memory>
+
+using cadreltest::ControllerRig;
+
+namespace {
+struct Shell
+{
+    explicit Shell(MainWindow &w)
+        : header(w.findChild<cadrel::PageHeader *>())
+        , stack(w.findChild<cadrel::PageStack *>(QStringLiteral("contentStack")))
+        , sidebar(w.findChild<cadrel::Sidebar *>())
+    {
+        for (const char *name : {"transmitterPill", "webPill", "controllerPill", "profilePill"})
+            pills << w.findChild<cadrel::Pill *>(QLatin1String(name));
+    }
+
+    QString title() const { return header->titleLabel()->text(); }
+    // The back link's section name, empty while it is hidden.
+    QString back() const
+    {
+        return header->backButton()->isHidden() ? QString()
+                                                : header->backButton()->text().section(QLatin1Char(' '), -1);
+    }
+    // "tx web ctl prof" with the visible pills.
+    QString visiblePills() const
+    {
+        static const char *names[] = {"tx", "web", "ctl", "prof"};
+        QStringList out;
+        for (int i = 0; i < pills.size(); ++i)
+            if (!pills[i]->isHidden())
+                out << QLatin1String(names[i]);
+        return out.join(QLatin1Char(' '));
+    }
+
+    cadrel::PageHeader *header;
+    cadrel::PageStack *stack;
+    cadrel::Sidebar *sidebar;
+    QList<cadrel::Pill *> pills;
+};
+
+struct Restart
+{
+    QString program;
+    QStringList arguments;
+    bool transmittingAtStart = false;
+};
+
+QString toastText(MainWindow &w)
+{
+    auto *toast = w.findChild<cadrel::Toast *>();
+    return toast ? toast->text() : QString();
+}
+
+// Connects the window's own controller to the rig's transmitter, wheel and pedals and starts
+// transmission.
+bool startTransmitting(MainWindow &w, ControllerRig &rig)
+{
+    rigvane::RigvaneController *c = w.controller();
+    if (!rig.openTransmitter() || !c->connectTransmitter(rig.transmitter.portName(), 115200))
+        return false;
+    for (rigvane::InputDevice *slot : {c->wheelBaseDevice(), c->pedalsDevice()}) {
+        if (!slot->ensureDirectInput()
+            || !slot->open(slot == c->wheelBaseDevice() ? ControllerRig::Wheel : ControllerRig::Pedals))
+            return false;
+    }
+    for (int i = 0; i < 6; ++i)
+        c->pollInputDevices();
+    c->startTransmission();
+    return c->isRunning() && rig.transmitter.waitForLine("START");
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        cadreltest::failOnUnexpectedWarnings();
+        QSettings().clear();
+        QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
+    }
+
+    void construction_showsDashboard()
+    {
+        MainWindow w;
+        Shell shell(w);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quennel Cadrel"));
+        QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(w.minimumSize(), QSize(1000, 680));
+        QCOMPARE(shell.stack->count(), 8);
+        QCOMPARE(w.currentPage(), 0);
+        QCOMPARE(shell.title(), QStringLiteral("Dashboard"));
+        QCOMPARE(shell.back(), QString());
+        QCOMPARE(shell.visiblePills(), QString());
+        QCOMPARE(shell.sidebar->currentIndex(), 0);
+    }
+
+    void goToPage_setsHeaderSidebarAndPills_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("back");
+        QTest::addColumn<int>("sidebar");
+        QTest::addColumn<QString>("pills");
+        QTest::newRow("0") << 0 << "Dashboard" << "" << 0 << "";
+        QTest::newRow("1") << 1 << "RC Car" << "Rigvane" << 2 << "tx web prof";
+        QTest::newRow("2") << 2 << "Info" << "" << -1 << "";
+        QTest::newRow("3") << 3 << "Rigvane" << "" << 2 << "tx web";
+        QTest::newRow("4") << 4 << "RC Helicopter" << "Rigvane" << 2 << "tx web prof";
+        QTest::newRow("5") << 5 << "VEQ Motion System" << "" << 1 << "ctl";
+        QTest::newRow("6") << 6 << "VEQ Motion System" << "System" << 1 << "ctl";
+        QTest::newRow("7") << 7 << "Race control" << "" << 3 << "";
+        QTest::newRow("outside") << 9 << "" << "" << 0 << "";
+    }
+    void goToPage_setsHeaderSidebarAndPills()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QFETCH(QString, back);
+        QFETCH(int, sidebar);
+        QFETCH(QString, pills);
+
+        MainWindow w;
+        Shell shell(w);
+        // Start elsewhere, so every field has to change.
+        w.goToPage(index == 4 ? 5 : 4);
+        w.goToPage(index);
+        QCOMPARE(w.currentPage(), index);
+        if (index < shell.stack->count())
+            QCOMPARE(shell.stack->currentIndex(), index);
+        QCOMPARE(shell.title(), title);
+        QCOMPARE(shell.back(), back);
+        QCOMPARE(shell.sidebar->currentIndex() < 0 ? -1 : shell.sidebar->currentIndex(), sidebar);
+        QCOMPARE(shell.visiblePills(), pills);
+    }
+
+    void sidebar_navigatesToItsSections_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("page");
+        QTest::newRow("dashboard") << 0 << 0;
+        QTest::newRow("motion system") << 1 << 5;
+        QTest::newRow("rigvane") << 2 << 3;
+        QTest::newRow("race control") << 3 << 7;
+        QTest::newRow("unknown item is ignored") << 4 << 2;
+        QTest::newRow("negative item is ignored") << -1 << 2;
+    }
+    void sidebar_navigatesToItsSections()
+    {
+        QFETCH(int, item);
+        QFETCH(int, page);
+        MainWindow w;
+        Shell shell(w);
+        emit shell.sidebar->infoRequested();
+        QCOMPARE(w.currentPage(), 2);
+        emit shell.sidebar->navigate(item);
+        QCOMPARE(w.currentPage(), page);
+    }
+
+    void backLink_leadsToTheSectionChooser_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("car") << 1 << 3;
+        QTest::newRow("helicopter") << 4 << 3;
+        QTest::newRow("motion panel") << 6 << 5;
+    }
+    void backLink_leadsToTheSectionChooser()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        MainWindow w;
+        Shell shell(w);
+        w.goToPage(from);
+        emit shell.header->backClicked();
+        QCOMPARE(w.currentPage(), to);
+    }
+
+    void cards_openTheirSections()
+    {
+        MainWindow w;
+        w.show();
+        Shell shell(w);
+        const auto click = [&](const QString &name) {
+            auto *card = w.findChild<cadrel::Card *>(name);
+            QVERIFY2(card, qPrintable(name));
+            QTest::mouseClick(card, Qt::LeftButton);
+        };
+        const QList<cadrel::Card *> products = shell.stack->widget(0)->findChildren<cadrel::Card *>();
+        QCOMPARE(products.size(), 2);
+        QTest::mouseClick(products.at(1), Qt::LeftButton);
+        QCOMPARE(w.currentPage(), 5);
+        click(QStringLiteral("motionCard_motion_5dof"));
+        QCOMPARE(w.currentPage(), 6);
+        QCOMPARE(shell.back(), QStringLiteral("System"));
+
+        QTest::mouseClick(products.at(0), Qt::LeftButton);
+        QCOMPARE(w.currentPage(), 3);
+        // The airplane is not supported yet: its card takes no click.
+        click(QStringLiteral("vehicleCard_rc_airplane"));
+        QCOMPARE(w.currentPage(), 3);
+        QCOMPARE(toastText(w), QString());
+    }
+
+    void unknownKeys_areIgnoredOrAnnounced()
+    {
+        MainWindow w;
+        w.goToPage(5);
+        w.selectMotionPlatform(QStringLiteral("motion_4dof"));
+        w.selectProduct(QStringLiteral("motion_7dof"));
+        QCOMPARE(w.currentPage(), 5);
+        w.selectProduct(QStringLiteral("rc_airplane"));
+        QCOMPARE(w.currentPage(), 5);
+        QCOMPARE(toastText(w), QStringLiteral("RC Airplane support is coming soon"));
+    }
+
+    void carSection_declinedTermsKeepUserOut()
+    {
+        MainWindow w;
+        QSignalSpy onboarding(&w, &MainWindow::onboardingRequested);
+        w.goToPage(3);
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Decline"));
+        w.selectProduct(QStringLiteral("rc_car"));
+        QCOMPARE(answerer.last().title, QStringLiteral("VEQ Rigvane — Terms of Use"));
+        QCOMPARE(w.currentPage(), 3);
+        QVERIFY(!QSettings().contains(QStringLiteral("disclaimer/accepted")));
+        // The profile was made a car profile before the gate.
+        QCOMPARE(w.controller()->profileManager()->activeVehicleType(), QStringLiteral("rc_car"));
+        QVERIFY(!w.controller()->profileManager()->activeProfileId().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(onboarding.count(), 0);
+    }
+
+    void carSection_firstAcceptanceOpensOnboardingOnce()
+    {
+        MainWindow w;
+        QSignalSpy onboarding(&w, &MainWindow::onboardingRequested);
+        w.goToPage(3);
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("I Agree"));
+        w.selectProduct(QStringLiteral("rc_car"));
+        QCOMPARE(w.currentPage(), 1);
+        QCOMPARE(QSettings().value(QStringLiteral("disclaimer/accepted")), QVariant(true));
+        // On the next turn of the event loop, after page 1 is shown.
+        QCOMPARE(onboarding.count(), 0);
+        QTRY_COMPARE(onboarding.count(), 1);
+
+        // Later visits show neither the terms nor the guide.
+        w.goToPage(3);
+        answerer.reject();
+        w.selectProduct(QStringLiteral("rc_car"));
+        QCOMPARE(w.currentPage(), 1);
+        QCOMPARE(answerer.pending(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(onboarding.count(), 1);
+    }
+
+    void helicopterSection_passesTheSameGate()
+    {
+        MainWindow w;
+        QSignalSpy onboarding(&w, &MainWindow::onboardingRequested);
+        rigvane::ProfileManager *profiles = w.controller()->profileManager();
+        const QString profileBefore = profiles->activeProfileId();
+        w.goToPage(3);
+        cadreltest::ModalAnswerer answerer;
+        answerer.reject();
+        w.selectProduct(QStringLiteral("rc_helicopter"));
+        QCOMPARE(w.currentPage(), 3);
+        // Declined before the profile switch: nothing changed.
+        QCOMPARE(profiles->activeProfileId(), profileBefore);
+        QCOMPARE(profiles->activeVehicleType(), QStringLiteral("rc_car"));
+
+        answerer.answer(QStringLiteral("I Agree"));
+        w.selectProduct(QStringLiteral("rc_helicopter"));
+        QCOMPARE(w.currentPage(), 4);
+        QCOMPARE(profiles->activeVehicleType(), QStringLiteral("rc_helicopter"));
+        QCoreApplication::processEvents();
+        QCOMPARE(onboarding.count(), 0);
+    }
+
+    void themeSwitch_answers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QVariant>("savedTheme");
+        QTest::addColumn<bool>("restarted");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("Cancel") << "Cancel" << QVariant() << false << "";
+        QTest::newRow("closed") << "" << QVariant() << false << "";
+        QTest::newRow("Next time") << "Next time" << QVariant(QStringLiteral("dark")) << false
+                                   << "Dark mode from the next start";
+        QTest::newRow("Restart now") << "Restart now" << QVariant(QStringLiteral("dark")) << true << "";
+    }
+    void themeSwitch_answers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QVariant, savedTheme);
+        QFETCH(bool, restarted);
+        QFETCH(QString, toast);
+
+        MainWindow w;
+        QList<Restart> restarts;
+        w.setProcessStarter([&](const QString &program, const QStringList &arguments) {
+            restarts.append({program, arguments, w.controller()->isRunning()});
+            return true;
+        });
+        cadreltest::ModalAnswerer answerer;
+        if (answer.isEmpty())
+            answerer.reject();
+        else
+            answerer.answer(answer);
+        emit w.findChild<cadrel::Sidebar *>()->themeToggleRequested();
+        QVERIFY(answerer.waitAllAnswered());
+
+        const auto seen = answerer.last();
+        QCOMPARE(seen.title, QStringLiteral("Switch to dark mode"));
+        QCOMPARE(seen.text, QStringLiteral("The Cadrel restarts to change its colours."));
+        QCOMPARE(seen.buttons.size(), 3);
+        for (const char *b : {"Restart now", "Next time", "Cancel"})
+            QVERIFY2(seen.buttons.contains(QLatin1String(b)), b);
+        QCOMPARE(QSettings().value(QStringLiteral("ui/theme")), savedTheme);
+        QCOMPARE(toastText(w), toast);
+        QCOMPARE(restarts.size(), restarted ? 1 : 0);
+        if (restarted) {
+            QCOMPARE(restarts.first().program, QCoreApplication::applicationFilePath());
+            QCOMPARE(restarts.first().arguments, QCoreApplication::arguments().mid(1));
+        }
+    }
+
+    void themeSwitch_whileTransmittingStopsBeforeRestart()
+    {
+        ControllerRig rig;
+        MainWindow w;
+        QVERIFY(startTransmitting(w, rig));
+        QList<Restart> restarts;
+        w.setProcessStarter([&](const QString &program, const QStringList &arguments) {
+            restarts.append({program, arguments, w.controller()->isRunning()});
+            return true;
+        });
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Restart now"));
+        w.toggleTheme();
+        QCOMPARE(answerer.last().text, QStringLiteral("The Cadrel restarts to change its colours.\n\n"
+                                                      "Transmission is running and will stop."));
+        QCOMPARE(restarts.size(), 1);
+        QVERIFY(!restarts.first().transmittingAtStart);
+        QVERIFY(rig.transmitter.waitForLine("STOP"));
+    }
+
+    void themeSwitch_failedRestartWarnsAndKeepsRunning()
+    {
+        MainWindow w;
+        w.show();
+        w.setProcessStarter([](const QString &, const QStringList &) { return false; });
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Restart now"));
+        answerer.answer(QMessageBox::Ok);
+        w.toggleTheme();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.last().title, QStringLiteral("Restart failed"));
+        QCOMPARE(QSettings().value(QStringLiteral("ui/theme")), QVariant(QStringLiteral("dark")));
+        QVERIFY(w.isVisible());
+    }
+
+    void allDevicesConnected_countsOnlySavedDevices()
+    {
+        ControllerRig rig;
+        MainWindow w;
+        rigvane::ProfileManager *profiles = w.controller()->profileManager();
+        profiles->ensureProfileForVehicle(QStringLiteral("rc_car"), QStringLiteral("Car"));
+        QVERIFY(w.allDevicesConnected());
+
+        QVERIFY(rig.openTransmitter());
+        profiles->setTransmitterConnection(rig.transmitter.portName(), 115200);
+        rigvane::DeviceIdentity pedals;
+        pedals.devicePath = QStringLiteral("/dev/input/event7");
+        profiles->setPedalsDevice(pedals);   // a path alone identifies nothing
+        QVERIFY(!w.allDevicesConnected());
+        QVERIFY(w.controller()->connectTransmitter(rig.transmitter.portName(), 115200));
+        QVERIFY(w.allDevicesConnected());
+
+        rigvane::DeviceIdentity wheel;
+        wheel.vendorId = 0x346e;
+        profiles->setWheelBaseDevice(wheel);
+        QVERIFY(!w.allDevicesConnected());
+    }
+
+    void closingWhileTransmitting_stopsTheCarBeforeThePortCloses()
+    {
+        ControllerRig rig;
+        auto w = std::make_unique<MainWindow>();
+        QVERIFY(startTransmitting(*w, rig));
+        rig.transmitter.clearEvents();
+        w.reset();
+        // Written before the port closed, or it could not have arrived.
+        QVERIFY(rig.transmitter.waitForLine("STOP"));
+        QCOMPARE(rig.linesReceived("STOP"), 1);
+    }
+};
+
+CADREL_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,136 @@
+#include "testmain.h"
+
+#include "modalanswerer.h"
+
+#include "app/alreadyrunningmessage.h"
+#include "app/logrouting.h"
+#include "app/singleinstancelock.h"
+#include "app/translationloader.h"
+#include "core/logrouter.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTranslator>
+
+Q_LOGGING_CATEGORY(lcRoutingTest, "cadrel.test.routing")
+
+namespace {
+struct Logged
+{
+    QtMsgType type;
+    QString message;
+    QByteArray category;
+};
+QList<Logged> g_logged;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_logged.append({type, message, QByteArray(context.category)});
+}
+
+} // namespace
+
+class TestStartupPieces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    void logRouting_reachesRouterAndPreviousHandler()
+    {
+        g_logged.clear();
+        const QtMessageHandler testHandler = qInstallMessageHandler(recordingHandler);
+        rigvane::installLogRouting();
+        QSignalSpy routed(rigvane::LogRouter::instance(), &rigvane::LogRouter::logEmitted);
+
+        qCInfo(lcRoutingTest, "routed line");
+        const QtMessageHandler ours = qInstallMessageHandler(testHandler);
+
+        QVERIFY(ours == &rigvane::routeQtMessage);
+        // The previous handler got the message at once, with its own context.
+        QCOMPARE(g_logged.size(), 1);
+        QCOMPARE(g_logged.first().type, QtInfoMsg);
+        QCOMPARE(g_logged.first().message, QStringLiteral("routed line"));
+        QCOMPARE(g_logged.first().category, QByteArray("cadrel.test.routing"));
+        // The router delivers on its own thread's next turn.
+        QTRY_COMPARE(routed.count(), 1);
+        QCOMPARE(routed.first().at(0).value<QtMsgType>(), QtInfoMsg);
+        QCOMPARE(routed.first().at(1).toString(), QStringLiteral("routed line"));
+    }
+
+    void translationFile_usesUnderscoreLocaleName_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("de-DE") << "de-DE" << ":/i18n/sim-to-rc_de_DE";
+        QTest::newRow("en-US") << "en-US" << ":/i18n/sim-to-rc_en_US";
+        QTest::newRow("language only") << "fr" << ":/i18n/sim-to-rc_fr_FR";
+        QTest::newRow("script subtag") << "zh-Hant-TW" << ":/i18n/sim-to-rc_zh_TW";
+    }
+    void translationFile_usesUnderscoreLocaleName()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, file);
+        QCOMPARE(rigvane::translationFileFor(language), file);
+    }
+
+    // The test embeds ":/i18n/sim-to-rc_de_DE.qm" and ":/i18n/sim-to-rc_en_US.qm".
+    void translation_firstLoadableLanguageWins_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("probe");
+        QTest::newRow("de first") << QStringList{"de-DE", "en-US"} << true << "Sonde";
+        QTest::newRow("en first") << QStringList{"en-US", "de-DE"} << true << "probe (en-US)";
+        QTest::newRow("unknown, then en") << QStringList{"fr-FR", "en-US", "de-DE"} << true
+                                          << "probe (en-US)";
+        QTest::newRow("language only") << QStringList{"de", "en-US"} << true << "Sonde";
+        QTest::newRow("none matches") << QStringList{"fr-FR", "ja-JP"} << false << "probe";
+        QTest::newRow("no languages") << QStringList{} << false << "probe";
+    }
+    void translation_firstLoadableLanguageWins()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(bool, installed);
+        QFETCH(QString, probe);
+
+        QTranslator translator;
+        QCOMPARE(rigvane::installFirstTranslation(*qApp, translator, languages), installed);
+        // Had a later language been installed too, it would answer first.
+        QCOMPARE(QCoreApplication::translate("rigvane::TranslationProbe", "probe"), probe);
+    }
+
+    void alreadyRunning_showsInformationBox()
+    {
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        rigvane::showAlreadyRunningMessage();
+        QVERIFY(answerer.waitAllAnswered());
+        const auto seen = answerer.last();
+        QCOMPARE(seen.className, QStringLiteral("QMessageBox"));
+        QCOMPARE(seen.title, QStringLiteral("Quennel Cadrel"));
+        QCOMPARE(seen.text, QStringLiteral("Quennel Cadrel is already running. Look for it in the taskbar."));
+        QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
+    }
+
+    void lock_isPerUserAndExclusiveUntilReleased()
+    {
+        const QString path = rigvane::SingleInstanceLock::defaultFilePath();
+        QCOMPARE(path, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/quennel-cadrel.lock"));
+
+        rigvane::SingleInstanceLock second(path);
+        {
+            rigvane::SingleInstanceLock first(path);
+            QVERIFY(first.tryLock());
+            QVERIFY(QFile::exists(path));
+            QVERIFY(!second.tryLock());
+        }
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(second.tryLock());
+    }
+};
+
+CADREL_TEST_MAIN(TestStartupPieces)
+#include "tst_startuppieces.moc"
