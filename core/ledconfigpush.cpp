@@ -5,8 +5,13 @@
 namespace rigvane {
 
 LedConfigPush::LedConfigPush(QObject *parent)
+    : LedConfigPush(nullptr, parent)
+{
+}
+
+LedConfigPush::LedConfigPush(QTimer *timeout, QObject *parent)
     : QObject(parent)
-    , m_timeout(new QTimer(this))
+    , m_timeout(timeout ? timeout : new QTimer(this))
 {
     m_timeout->setSingleShot(true);
     m_timeout->setInterval(ReplyTimeoutMs);

@@ -22,6 +22,8 @@ public:
     using Write = std::function<qint64(const QByteArray &)>;
 
     explicit LedConfigPush(QObject *parent = nullptr);
+    // Waits on the owner's single-shot timer (the owner keeps it alive).
+    LedConfigPush(QTimer *timeout, QObject *parent);
 
     // False while a push waits (nothing emitted), or when the console is closed (finished is
     // emitted with the reason). Otherwise emits started, writes the bytes and waits.

@@ -169,6 +169,7 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_ledConfigTimer = new QTimer(this);
     m_ledConfigTimeoutTimer = new QTimer(this);
     m_ledConfigTimeoutTimer->setSingleShot(true);
+    setUpLedPush();
 }
 
 void RigvaneController::connectChildren()
@@ -805,7 +806,7 @@ void RigvaneController::setLedSettings(const LedSettings &settings)
     m_profileManager->setLedSettings(settings);
     m_profileManager->saveActiveProfile();
     emit ledSettingsChanged();
-    // A pending configuration push to the receiver starts from here once the LED push exists.
+    startLedConfigProgress();
 }
 
 void RigvaneController::setMapping(InputDevice *device, const AxisMapping &mapping,

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "core/cardriveshaper.h"
+#include "core/ffbstatus.h"
+#include "core/inputdeviceinfo.h"
+#include "core/ledconfigprogress.h"
 #include "core/linesplitter.h"
 #include "core/loungestate.h"
 #include "core/receiverffbstate.h"
 #include "core/telemetryfield.h"
+#include "core/serialportinfo.h"
 #include "core/transmitterwritelog.h"
 #include "profiles/axismapping.h"
 #include "profiles/axissettings.h"
 #include "profiles/buttoncode.h"
 #include "profiles/buttonmappingset.h"
+#include "profiles/deviceidentity.h"
 #include "profiles/ledsettings.h"
 #include "profiles/shiftermapping.h"
 #include "profiles/wheelffbsettings.h"
@@ -17,6 +22,8 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,7 +36,10 @@ class QTimer;
 
 namespace rigvane {
 
+class ButtonDetector;
 class CrsfProtocol;
+class LedConfigPush;
+class ShifterDetector;
 class ElrsParameterManager;
 class InputDevice;
 class MotionTelemetrySender;
@@ -211,6 +221,96 @@ public Q_SLOTS:
     void onShifterDisconnected();
     void onAutoStartCheck();
     void onKeepaliveTimer();
+
+    // ---- Device connections, input detection, profile sections and the LED push ---------
+    // Implemented in rigvanecontrollerdevices.cpp, rigvanecontrollerdetection.cpp,
+    // rigvanecontrollerprofile.cpp and rigvanecontrollerled.cpp.
+public:
+    // Device connections: open a device by its position in availableInputDevices(), remember
+    // it in the active profile, restore the mapping saved for that product.
+    bool connectWheelBase(int index);
+    bool connectPedals(int index);
+    bool connectShifter(int index);
+    bool connectHeliJoystick(int index);
+    bool connectHeliThrottle(int index);
+    bool connectHeliPedals(int index);
+    // Each stops transmission first, except the shifter's.
+    void disconnectWheelBase();
+    void disconnectPedals();
+    void disconnectShifter();
+    void disconnectHeliJoystick();
+    void disconnectHeliThrottle();
+    void disconnectHeliPedals();
+    // Reopens the saved transmitter port and the saved car devices that are not connected.
+    void reconnectSavedDevices();
+    int findDeviceIndexByIdentity(const DeviceIdentity &identity) const;
+    DeviceIdentity deviceIdentity(const InputDevice *device) const;
+    float clutch() const;
+    QString wheelBaseDeviceName() const;
+    QString pedalsDeviceName() const;
+    QString shifterDeviceName() const;
+    QString heliJoystickDeviceName() const;
+    QString heliThrottleDeviceName() const;
+    QString heliPedalsDeviceName() const;
+    bool wheelBaseHasForceFeedback() const;
+    QList<InputDeviceInfo> availableInputDevices() const;
+    QList<SerialPortInfo> availableSerialPorts() const;
+    FfbStatus wheelFfbStatus() const;
+
+    // Input detection for the phone app.
+    void startButtonDetection(const QString &deviceName);
+    void cancelButtonDetection();
+    void startShifterDetection(int gearIndex);
+    void cancelShifterDetection();
+
+    // Profile sections.
+    void setShifterMapping(const ShifterMapping &mapping);
+    // The working copy only: a live preview until setAxisSettings makes it permanent.
+    void setSteeringEndpoints(int left, int center, int right);
+    QJsonObject capturePreset(const QString &kind) const;
+    bool applyPreset(const QString &kind, const QJsonObject &data, QString *message = nullptr);
+    int batteryFrameMode() const;
+    bool isTelemetryDiscoverEnabled() const;
+
+    // The receiver's LED strip: the lines of the working settings, and their push.
+    QStringList ledConfigCommands() const;
+    bool pushLedConfig();
+
+Q_SIGNALS:
+    void shifterDetectionStarted(int gearIndex);
+    void shifterDetectionResult(int gearIndex, int buttonIndex, bool success);
+    void shifterMappingChanged();
+    void buttonDetectionStarted(const QString &deviceName);
+    void buttonDetectionResult(int buttonIndex, bool success);
+    void ledConfigPushStarted();
+    void ledConfigPushFinished(bool success, const QString &message);
+
+public Q_SLOTS:
+    void onShifterDetectionPoll();
+    void onShifterDetectionTimeout();
+    void onButtonDetectionPoll();
+    void onButtonDetectionTimeout();
+    void onLedConfigTimer();
+
+private:
+    bool openDevice(InputDevice *device, int index, const QString &unavailableText,
+                    const QString &openFailedText);
+    void closeDevice(InputDevice *device, bool stopFirst);
+    ButtonDetector *buttonDetector();
+    ShifterDetector *shifterDetector();
+    void onShifterDetectionFinished(int slot, int button, bool success);
+    void setUpLedPush();
+    void startLedConfigProgress();
+    void finishLedConfigPush(bool success, const QString &message);
+    // Whether the car receiver's motion sensors are on, for the battery frame mode.
+    bool receiverMotionSensorsEnabled() const;
+
+    ButtonDetector *m_buttonDetector = nullptr;
+    ShifterDetector *m_shifterDetector = nullptr;
+    LedConfigPush *m_ledPush = nullptr;
+    LedConfigProgress m_ledProgress;
+    QMetaObject::Connection m_ledReplyWatcher;
+    // ---- end of device connections, input detection, profile sections and the LED push ---
 
 private:
     qint64 now() const { return m_clock(); }

@@ -1,0 +1,181 @@
+// The controller's profile sections beyond the axis settings: the shifter's gear mapping, live
+// steering end points, the "controls" and "ffb" user presets, and small profile queries.
+
+#include "core/rigvanecontroller.h"
+
+#include "core/inputdevice.h"
+#include "profiles/deviceconnections.h"
+#include "profiles/jsonread.h"
+#include "profiles/profile.h"
+#include "profiles/profilemanager.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace rigvane {
+
+namespace {
+
+const QString kFfbKind = QStringLiteral("ffb");
+const QString kControlsKind = QStringLiteral("controls");
+
+QJsonObject deviceObject(const DeviceIdentity &identity)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("productName"), identity.productName);
+    o.insert(QStringLiteral("custom"), identity.hasCustomAxisMapping);
+    o.insert(QStringLiteral("axisMapping"), identity.axisMapping.toJson());
+    return o;
+}
+
+FfbFeel feelDefaults()
+{
+    FfbFeel defaults;
+    defaults.cornering = 1.0f;
+    defaults.weight = 1.0f;
+    defaults.bumps = 1.0f;
+    defaults.smoothing = 0.5f;
+    defaults.slide = 1.0f;
+    return defaults;
+}
+
+} // namespace
+
+void RigvaneController::setShifterMapping(const ShifterMapping &mapping)
+{
+    // Gears only pick a limit: no safety stop.
+    m_shifterMapping = mapping;
+    DeviceIdentity shifter = m_profileManager->deviceConnections().shifter;
+    shifter.shifterMapping = mapping;
+    shifter.hasCustomShifterMapping = true;
+    m_profileManager->setShifterDevice(shifter);
+    emit shifterMappingChanged();
+}
+
+void RigvaneController::setSteeringEndpoints(int left, int center, int right)
+{
+    m_axisSettings.steeringLeft = left;
+    m_axisSettings.steeringCenter = center;
+    m_axisSettings.steeringRight = right;
+}
+
+QJsonObject RigvaneController::capturePreset(const QString &kind) const
+{
+    if (kind == kFfbKind)
+        return m_ffb.toJson();
+    if (kind != kControlsKind)
+        return QJsonObject();
+
+    QJsonObject o;
+    QJsonArray axes;
+    for (const AxisConfig &axis : m_axisSettings.axes)
+        axes.append(axis.toJson());
+    o.insert(QStringLiteral("axes"), axes);
+    o.insert(QStringLiteral("wheelRotationDeg"), m_axisSettings.wheelRotationDeg);
+    o.insert(QStringLiteral("steeringAngleDeg"), m_axisSettings.steeringAngleDeg);
+    const DeviceConnections devices = m_profileManager->deviceConnections();
+    if (!devices.wheelBase.isEmpty())
+        o.insert(QStringLiteral("wheelBase"), deviceObject(devices.wheelBase));
+    if (!devices.pedals.isEmpty())
+        o.insert(QStringLiteral("pedals"), deviceObject(devices.pedals));
+    return o;
+}
+
+bool RigvaneController::applyPreset(const QString &kind, const QJsonObject &data, QString *message)
+{
+    using namespace jsonread;
+
+    if (kind == kFfbKind) {
+        const WheelFfbSettings stored = WheelFfbSettings::fromJson(data);
+        m_ffb.strength = std::clamp(stored.strength, 0.0f, 1.0f);
+        scheduleProfileSave();
+        m_ffb.centering = std::clamp(stored.centering, 0.0f, 1.0f);
+        scheduleProfileSave();
+        // The wheel's own autocenter stands in for the spring while this program does not
+        // drive the wheel's force feedback, which it never does here; the spring and damper
+        // effects follow these values once it does.
+        m_ffb.nativeCentering = std::clamp(stored.nativeCentering, 0.0f, 1.0f);
+        m_wheelBase->setAutocenter(m_ffb.nativeCentering);
+        scheduleProfileSave();
+        m_ffb.damping = std::clamp(stored.damping, 0.0f, 1.0f);
+        scheduleProfileSave();
+        m_ffb.minForce = std::clamp(stored.minForce, 0.0f, 0.25f);
+        scheduleProfileSave();
+        m_ffb.autoEngage = stored.autoEngage;
+        scheduleProfileSave();
+        m_ffb.feel = FfbFeel::fromJson(readObject(data, QStringLiteral("feel")), feelDefaults());
+        scheduleProfileSave();
+        return true;
+    }
+    if (kind != kControlsKind)
+        return false;
+
+    AxisSettings settings = m_axisSettings;
+    const QJsonArray axes = data.value(QStringLiteral("axes")).toArray();
+    for (int i = 0; i < std::min<int>(int(axes.size()), int(settings.axes.size())); ++i) {
+        AxisConfig &axis = settings.axes[std::size_t(i)];
+        const QString name = axis.name;
+        axis = AxisConfig::fromJson(axes.at(i).toObject());
+        axis.name = name;
+    }
+    if (data.contains(QStringLiteral("wheelRotationDeg"))) {
+        settings.wheelRotationDeg =
+            std::clamp(readInt(data, QStringLiteral("wheelRotationDeg"), 900), 90, 2520);
+    }
+    if (data.contains(QStringLiteral("steeringAngleDeg"))) {
+        const int angle = readInt(data, QStringLiteral("steeringAngleDeg"), 0);
+        settings.steeringAngleDeg = angle < 1 ? 0 : angle;
+    }
+    safetyStop(tr("controls preset loaded"));
+    setAxisSettings(settings);
+
+    const DeviceConnections devices = m_profileManager->deviceConnections();
+    QStringList otherDevice;
+    const auto restore = [&](const QString &key, const DeviceIdentity &saved,
+                             void (RigvaneController::*setMapping)(const AxisMapping &),
+                             const QString &label) {
+        const QJsonObject entry = data.value(key).toObject();
+        // Absent, empty or not custom: nothing to restore and nothing to report.
+        if (entry.isEmpty() || !readBool(entry, QStringLiteral("custom"), false))
+            return;
+        if (readText(entry, QStringLiteral("productName")).compare(saved.productName,
+                                                                   Qt::CaseInsensitive) == 0) {
+            (this->*setMapping)(AxisMapping::fromJson(readObject(entry, QStringLiteral("axisMapping"))));
+        } else {
+            otherDevice << label;
+        }
+    };
+    restore(QStringLiteral("wheelBase"), devices.wheelBase,
+            &RigvaneController::setWheelBaseAxisMapping, tr("wheel base"));
+    restore(QStringLiteral("pedals"), devices.pedals, &RigvaneController::setPedalsAxisMapping,
+            tr("pedals"));
+    if (message && !otherDevice.isEmpty()) {
+        *message = tr("Axis mapping for the %1 was not loaded: it was saved for a different device.")
+                       .arg(otherDevice.join(tr(" and ")));
+    }
+    return true;
+}
+
+int RigvaneController::batteryFrameMode() const
+{
+    const Profile *profile = m_profileManager->constActiveProfile();
+    if (!profile || !profile->receiverCaps.isV4OrNewer())
+        return 0;
+    return receiverMotionSensorsEnabled() ? 2 : 1;
+}
+
+bool RigvaneController::receiverMotionSensorsEnabled() const
+{
+    // The receiver configuration manager answers this once the receiver tools own it; until
+    // then no receiver reports its motion sensors switched on.
+    return false;
+}
+
+bool RigvaneController::isTelemetryDiscoverEnabled() const
+{
+    const Profile *profile = m_profileManager->constActiveProfile();
+    return profile ? profile->telemetryDiscover : true;
+}
+
+} // namespace rigvane
