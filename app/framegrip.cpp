@@ -2,7 +2,7 @@
 
 #include "app/framehittest.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -48,6 +48,28 @@ int FrameGrip::zoneAt(const QPoint &globalPos) const
                             m_isOnButton));
 }
 
+FrameGrip::~FrameGrip()
+{
+    setBandCursor({});
+}
+
+void FrameGrip::setBandCursor(Qt::Edges edges)
+{
+    // An override cursor, since the widgets under the band set their own cursors on the window.
+    if (!edges) {
+        if (m_cursorSet)
+            QGuiApplication::restoreOverrideCursor();
+        m_cursorSet = false;
+        return;
+    }
+    if (m_cursorSet) {
+        QGuiApplication::changeOverrideCursor(cursorFor(edges));
+    } else {
+        QGuiApplication::setOverrideCursor(cursorFor(edges));
+        m_cursorSet = true;
+    }
+}
+
 bool FrameGrip::eventFilter(QObject *watched, QEvent *event)
 {
     auto *handle = qobject_cast<QWindow *>(watched);
@@ -60,17 +82,12 @@ bool FrameGrip::eventFilter(QObject *watched, QEvent *event)
             break;
         const Qt::Edges edges =
             frameZoneEdges(FrameZone(zoneAt(mouse->globalPosition().toPoint())));
-        if (edges) {
-            handle->setCursor(cursorFor(edges));
-            m_cursorSet = true;
-        } else if (m_cursorSet) {
-            // Back to the cursor of the widget under the pointer.
-            QWidget *under = QApplication::widgetAt(mouse->globalPosition().toPoint());
-            handle->setCursor(under ? under->cursor() : QCursor(Qt::ArrowCursor));
-            m_cursorSet = false;
-        }
+        setBandCursor(edges);
         break;
     }
+    case QEvent::Leave:
+        setBandCursor({});
+        break;
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)

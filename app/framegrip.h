@@ -23,6 +23,7 @@ public:
     static constexpr int BorderWidth = 8;
 
     explicit FrameGrip(QWidget *window);
+    ~FrameGrip() override;
 
     // The title bar and its test for a window button, both optional.
     void setTitleBar(QWidget *titleBar, std::function<bool(const QPoint &)> isOnButton);
@@ -32,6 +33,7 @@ protected:
 
 private:
     int zoneAt(const QPoint &globalPos) const;
+    void setBandCursor(Qt::Edges edges);
 
     QWidget *m_window;
     QPointer<QWidget> m_titleBar;

@@ -164,7 +164,6 @@ void MainWindow::setupPages()
     m_pageStack->addWidget(buildMotionChooser());
     m_pageStack->addWidget(new QWidget);
     m_pageStack->addWidget(new QWidget);
-    connect(m_pageStack, &QStackedWidget::currentChanged, this, &MainWindow::onPageChanged);
 }
 
 QWidget *MainWindow::buildDashboardPage()
@@ -229,10 +228,6 @@ void MainWindow::onInfoButtonClicked()
 void MainWindow::goBack()
 {
     goToPage(m_currentPage == Page::MotionPanel ? Page::MotionChooser : Page::VehicleChooser);
-}
-
-void MainWindow::onPageChanged(int)
-{
 }
 
 void MainWindow::onOpenOnboarding()

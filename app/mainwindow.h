@@ -67,7 +67,6 @@ private:
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
     QWidget *buildInfoPage();
-    void onPageChanged(int index);
     void startAutoConnect();
     void restartForTheme();
 

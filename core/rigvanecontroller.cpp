@@ -3,11 +3,14 @@
 #include "core/crsfprotocol.h"
 #include "core/elrsparameter.h"
 #include "core/elrsparametermanager.h"
+#include "core/helicoptermixer.h"
 #include "core/inputdevice.h"
+#include "core/racehold.h"
 #include "core/rigvaneserialport.h"
 #include "core/steeringmonitor.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/deviceconnections.h"
+#include "profiles/helicopterconfig.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 
@@ -24,7 +27,6 @@ namespace {
 
 constexpr int kStartRepeatMs = 2000;
 constexpr int kKeepaliveIdleMs = 1999;
-constexpr int kDriverCheckWindowMs = 600;
 constexpr int kTransmitterLineMax = 8192;
 constexpr int kTransmitterLineKeep = 4096;
 constexpr int kReceiverLineMax = 1024;
@@ -148,10 +150,13 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     connect(m_transmitterPort, &RigvaneSerialPort::connectedChanged, this,
             &RigvaneController::onReceiverFfbPortChanged);
 
-    // Race control's stored hold is loaded here once the station side of race control exists;
-    // until then the station starts unmanaged (the LoungeState defaults).
-    m_raceWatchdogTimer = new QTimer(this);
-    m_raceWatchdogTimer->setInterval(250);
+    // Race control's hold, on the controller's clock; a stop or limit stored when the program
+    // last closed holds again from here on.
+    m_raceHold = new RaceHold([this] { return now(); }, this);
+    connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::loungeStateChanged);
+    connect(m_raceHold, &RaceHold::stopReleased, this,
+            [this] { m_driveShaper.restartProtections(m_axisSettings); });
+    loadLoungeState();
 
     connect(this, &RigvaneController::transmitterLineReceived, m_elrsParameterManager,
             &ElrsParameterManager::onTransmitterLine);
@@ -455,7 +460,7 @@ bool RigvaneController::isWheelButtonActive(ButtonCode code) const
 
 bool RigvaneController::isPitLimiterActive() const
 {
-    if (m_axisSettings.pitLimiterEnabled || m_lounge.pitLimiter)
+    if (m_axisSettings.pitLimiterEnabled || m_raceHold->state().pitLimiter)
         return true;
     return isWheelBaseConnected()
         && m_buttonMappings.isPitLimiterHeld(
@@ -464,7 +469,7 @@ bool RigvaneController::isPitLimiterActive() const
 
 bool RigvaneController::isDriverCheckOpen() const
 {
-    return m_driverCheckMs >= 0 && now() - m_driverCheckMs < kDriverCheckWindowMs;
+    return m_raceHold->isDriverCheckOpen();
 }
 
 void RigvaneController::onTransmitTimer()
@@ -491,8 +496,8 @@ void RigvaneController::onTransmitTimer()
             emit errorOccurred(tr("Joystick disconnected"));
             return;
         }
-        // The helicopter mixing builds its channels here. Until it exists nothing is sent:
-        // a helicopter must never get a car's channel layout.
+        buildHelicopterChannels();
+        sendChannelsFrame();
         return;
     }
 
@@ -528,7 +533,7 @@ void RigvaneController::mixCarChannels()
     input.reverseMode = isReverseModeActive();
     input.driverCheck = isDriverCheckOpen();
 
-    const CarDriveShaper::Output out = m_driveShaper.shape(input, s, m_lounge);
+    const CarDriveShaper::Output out = m_driveShaper.shape(input, s, m_raceHold->state());
     if (out.throttleSpike && !m_spikeStopPending) {
         m_spikeStopPending = true;
         const quint64 generation = m_runGeneration;
@@ -647,8 +652,8 @@ void RigvaneController::startTransmission()
     m_spikeStopPending = false;
     m_steeringMonitor->reset();
     m_buttonMappings.resetState();
-    // The helicopter's soft start and glitch filter start over here once its mixing exists.
     m_driveShaper.start(m_axisSettings);
+    m_heliMixer.start(m_profileManager->helicopterConfig(), isHelicopterProfile());
 
     m_transmitTimer->start(TransmitIntervalMs);
     serialWrite(kStartLine);
@@ -674,10 +679,8 @@ void RigvaneController::stopTransmission()
     if (m_receiverFfbState == ReceiverFfbState::Checking)
         setReceiverFfbState(ReceiverFfbState::Unknown);
     m_buttonMappings.resetState();
-    if (m_heliArmed) {
-        m_heliArmed = false;
+    if (m_heliMixer.disarm())
         emit heliArmedChanged(false);
-    }
     emit runningChanged(false);
 }
 

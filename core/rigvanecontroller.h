@@ -2,6 +2,7 @@
 
 #include "core/cardriveshaper.h"
 #include "core/ffbstatus.h"
+#include "core/helicoptermixer.h"
 #include "core/inputdeviceinfo.h"
 #include "core/ledconfigprogress.h"
 #include "core/linesplitter.h"
@@ -44,6 +45,8 @@ class ElrsParameterManager;
 class InputDevice;
 class MotionTelemetrySender;
 class ProfileManager;
+class RaceHold;
+struct HelicopterConfig;
 class RigvaneSerialPort;
 class SteeringMonitor;
 
@@ -84,7 +87,7 @@ public:
     ElrsParameterManager *elrsParameterManager() const { return m_elrsParameterManager; }
     MotionTelemetrySender *motionTelemetrySender() const { return m_motionTelemetrySender; }
     SteeringMonitor *steeringMonitor() const { return m_steeringMonitor; }
-    const LoungeState &loungeState() const { return m_lounge; }
+    const LoungeState &loungeState() const;
 
     // The six device slots, for the device-connection operations and their screens.
     InputDevice *wheelBaseDevice() const { return m_wheelBase; }
@@ -142,6 +145,32 @@ public:
     bool isReadyToStart() const;
     void setAutoStartEnabled(bool enabled);
 
+    // Helicopter: arming, dual-rate mode and the configuration the mixing flies with.
+    void setHeliArmed(bool armed);
+    bool isHeliArmed() const { return m_heliMixer.isArmed(); }
+    void setHeliRateMode(int mode);
+    int heliRateMode() const { return m_heliMixer.rateMode(); }
+    void setHelicopterConfig(const HelicopterConfig &config);
+    HelicopterConfig helicopterConfig() const;
+    float heliRateScale() const;
+    void buildHelicopterChannels();
+
+    // Race control's hold on this station (the lounge handler's operations).
+    void loadLoungeState();
+    void saveLoungeState();
+    void cancelRaceControlStartupTimeout();
+    void noteRaceControlHeartbeat();
+    void enterRaceControl();
+    void leaveRaceControl(bool optOut);
+    void raceStop(const QString &reason);
+    void releaseRaceStop();
+    void setRacePitLimiter(bool on, int percent);
+    void setRaceSpeedCap(bool on, int percent);
+    void setRaceReverseAllowed(bool allowed);
+    void setRaceWatchdog(bool on, int timeoutMs);
+    void setDriverCheckPassThrough(bool on);
+    RaceHold *raceHold() const { return m_raceHold; }
+
     // Sections that can change what the car receives: each stops a running car first.
     void setAxisSettings(const AxisSettings &settings);
     void setButtonMappings(const ButtonMappingSet &mappings);
@@ -194,6 +223,7 @@ Q_SIGNALS:
     void heliThrottleConnectedChanged(bool connected);
     void heliPedalsConnectedChanged(bool connected);
     void heliArmedChanged(bool armed);
+    void heliRateModeChanged(int mode);
     void frameCountChanged(uint count);
     void inputChanged();
     void frameSent(uint frameNumber);
@@ -207,6 +237,7 @@ Q_SIGNALS:
     void reverseModeChanged(bool active);
     void configModeChanged(bool active);
     void elrsWifiModeSent(bool receiver);
+    void loungeStateChanged();
     void ledSettingsChanged();
 
 public Q_SLOTS:
@@ -355,7 +386,6 @@ private:
     QTimer *m_sensorStoreTimer = nullptr;
     QTimer *m_ffbTimer = nullptr;
     QTimer *m_receiverFfbTimer = nullptr;
-    QTimer *m_raceWatchdogTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
     QTimer *m_ledConfigTimeoutTimer = nullptr;
     QTimer *m_profileSaveTimer = nullptr;
@@ -376,13 +406,12 @@ private:
     WheelFfbSettings m_ffb;
     bool m_saveSuppressed = false;
     ReceiverFfbState m_receiverFfbState = ReceiverFfbState::Unknown;
-    LoungeState m_lounge;
+    RaceHold *m_raceHold = nullptr;
+    HelicopterMixer m_heliMixer;
 
     // Times on m_clock; -1 while invalid.
     qint64 m_lastWriteMs = -1;
     qint64 m_lastStartMs = -1;
-    qint64 m_lastHeardMs = -1;
-    qint64 m_driverCheckMs = -1;
 
     CarDriveShaper m_driveShaper;
     bool m_reverseToggled = false;
@@ -391,7 +420,6 @@ private:
     // Counts starts, so a spike stop queued in one run can never stop the next one.
     quint64 m_runGeneration = 0;
     bool m_spikeStopPending = false;
-    bool m_heliArmed = false;
     int m_lastCarMotionSequence = -1;
 
     // Transmitter link

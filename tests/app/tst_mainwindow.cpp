@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <memory>
 
@@ -223,6 +224,48 @@ private slots:
         click(QStringLiteral("vehicleCard_rc_airplane"));
         QCOMPARE(w.currentPage(), 3);
         QCOMPARE(toastText(w), QString());
+    }
+
+    // The resize band along the frameless window's edges shows the resize cursors; the press
+    // there is handed to the window system, which the offscreen platform does not have.
+    void edgeBand_showsResizeCursors_data()
+    {
+        QTest::addColumn<QPoint>("offsetFromCentre");
+        QTest::addColumn<int>("shape");
+        QTest::newRow("left edge") << QPoint(-10000, 0) << int(Qt::SizeHorCursor);
+        QTest::newRow("right edge") << QPoint(10000, 0) << int(Qt::SizeHorCursor);
+        QTest::newRow("bottom edge") << QPoint(0, 10000) << int(Qt::SizeVerCursor);
+        QTest::newRow("top edge over the title bar") << QPoint(0, -10000) << int(Qt::SizeVerCursor);
+        QTest::newRow("bottom-right corner") << QPoint(10000, 10000) << int(Qt::SizeFDiagCursor);
+        QTest::newRow("top-right corner") << QPoint(10000, -10000) << int(Qt::SizeBDiagCursor);
+    }
+    void edgeBand_showsResizeCursors()
+    {
+        QFETCH(QPoint, offsetFromCentre);
+        QFETCH(int, shape);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect r = w.rect();
+        // Clamp into the outermost pixel row or column the offset points at.
+        const QPoint p(qBound(r.left() + 1, r.center().x() + offsetFromCentre.x(), r.right() - 1),
+                       qBound(r.top() + 1, r.center().y() + offsetFromCentre.y(), r.bottom() - 1));
+        QWindow *handle = w.windowHandle();
+        const auto bandCursor = [] {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            return c ? int(c->shape()) : -1;
+        };
+        QTest::mouseMove(handle, p);
+        QCOMPARE(bandCursor(), shape);
+        // Back inside, the widgets' own cursors apply again.
+        QTest::mouseMove(handle, r.center());
+        QCOMPARE(bandCursor(), -1);
+
+        // A maximised window has no band.
+        w.showMaximized();
+        QTRY_VERIFY(w.isMaximized());
+        QTest::mouseMove(handle, QPoint(1, w.height() / 2));
+        QCOMPARE(bandCursor(), -1);
     }
 
     void unknownKeys_areIgnoredOrAnnounced()

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/loungestate.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+
+namespace rigvane {
+
+// Race control's hold on this station: the LoungeState record and the operations that change
+// it (stop and release, pit limiter, speed cap, reverse), the connection watchdog on its own
+// 250 ms timer, the start-up timeout that frees a station race control no longer speaks to,
+// the driver-check window, and the settings group that carries a restriction across a
+// restart. The transmit tick reads state() and isDriverCheckOpen().
+class RaceHold : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int WatchdogIntervalMs = 250;
+    static constexpr int StartupTimeoutMs = 10000;
+    static constexpr int DriverCheckWindowMs = 600;
+    static constexpr int MinWatchdogTimeoutMs = 500;
+    static constexpr int MaxWatchdogTimeoutMs = 30000;
+    static constexpr auto ConnectionLostReason = "connection_lost";
+
+    // Monotonic milliseconds; the heartbeat and the driver-check window are measured on it.
+    // An empty clock uses the process's own monotonic clock.
+    using Clock = std::function<qint64()>;
+
+    explicit RaceHold(Clock clock, QObject *parent = nullptr);
+    ~RaceHold() override;
+
+    const LoungeState &state() const { return m_state; }
+
+    // The settings group "lounge"; loading starts the start-up timeout when managed.
+    void load();
+    void save() const;
+
+    void cancelStartupTimeout();
+    bool isStartupTimeoutPending() const;
+    void noteHeartbeat();
+
+    void enter();
+    void leave(bool optOut);
+    void stop(const QString &reason);
+    void release();
+    void setPitLimiter(bool on, int percent);
+    void setSpeedCap(bool on, int percent);
+    void setReverseAllowed(bool allowed);
+    void setWatchdog(bool on, int timeoutMs);
+    bool isWatchdogRunning() const;
+
+    void setDriverCheckPassThrough(bool on);
+    // The pedals pass straight to the ESC while this holds.
+    bool isDriverCheckOpen() const;
+
+public Q_SLOTS:
+    void onWatchdogTick();
+    void onStartupTimeout();
+
+Q_SIGNALS:
+    // After every change of the record, once it is saved.
+    void stateChanged();
+    // A stop was released: the drive protections must start over (the throttle held until the
+    // pedal is lifted, the soft start) before the car may move again.
+    void stopReleased();
+
+private:
+    qint64 now() const { return m_clock(); }
+    void leaveQuietly(bool optOut);
+    void releaseQuietly();
+    void commit();
+
+    Clock m_clock;
+    QElapsedTimer m_monotonic;
+    LoungeState m_state;
+    QTimer *m_watchdogTimer = nullptr;
+    QTimer *m_startupTimer = nullptr;
+    // Times on m_clock; -1 while invalid.
+    qint64 m_lastHeardMs = -1;
+    qint64 m_driverCheckMs = -1;
+};
+
+} // namespace rigvane

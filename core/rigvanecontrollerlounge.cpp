@@ -1,0 +1,79 @@
+// The controller's race-control operations: the hold itself lives in RaceHold; the car tick
+// reads it through loungeState() and isDriverCheckOpen().
+#include "core/rigvanecontroller.h"
+
+#include "core/racehold.h"
+
+namespace rigvane {
+
+const LoungeState &RigvaneController::loungeState() const
+{
+    return m_raceHold->state();
+}
+
+void RigvaneController::loadLoungeState()
+{
+    m_raceHold->load();
+}
+
+void RigvaneController::saveLoungeState()
+{
+    m_raceHold->save();
+}
+
+void RigvaneController::cancelRaceControlStartupTimeout()
+{
+    m_raceHold->cancelStartupTimeout();
+}
+
+void RigvaneController::noteRaceControlHeartbeat()
+{
+    m_raceHold->noteHeartbeat();
+}
+
+void RigvaneController::enterRaceControl()
+{
+    m_raceHold->enter();
+}
+
+void RigvaneController::leaveRaceControl(bool optOut)
+{
+    m_raceHold->leave(optOut);
+}
+
+void RigvaneController::raceStop(const QString &reason)
+{
+    m_raceHold->stop(reason);
+}
+
+void RigvaneController::releaseRaceStop()
+{
+    m_raceHold->release();
+}
+
+void RigvaneController::setRacePitLimiter(bool on, int percent)
+{
+    m_raceHold->setPitLimiter(on, percent);
+}
+
+void RigvaneController::setRaceSpeedCap(bool on, int percent)
+{
+    m_raceHold->setSpeedCap(on, percent);
+}
+
+void RigvaneController::setRaceReverseAllowed(bool allowed)
+{
+    m_raceHold->setReverseAllowed(allowed);
+}
+
+void RigvaneController::setRaceWatchdog(bool on, int timeoutMs)
+{
+    m_raceHold->setWatchdog(on, timeoutMs);
+}
+
+void RigvaneController::setDriverCheckPassThrough(bool on)
+{
+    m_raceHold->setDriverCheckPassThrough(on);
+}
+
+} // namespace rigvane
