@@ -15,6 +15,7 @@ class TitleBar;
 
 namespace rigvane {
 class AutoConnectRetry;
+class CarPage;
 class FrameGrip;
 class RigvaneController;
 } // namespace rigvane
@@ -35,12 +36,15 @@ public:
     bool allDevicesConnected() const;
 
     rigvane::RigvaneController *controller() const { return m_controller; }
+    rigvane::CarPage *carPage() const { return m_carPage; }
     int currentPage() const { return m_currentPage; }
 
     // The theme switch restarts the program through this; tests give a recorder.
     void setProcessStarter(rigvane::ProcessStarter starter);
 
 public Q_SLOTS:
+    // Recomputes every connection-dependent state of the car page.
+    void updateDeviceStatus();
     void onNavigate(int sidebarIndex);
     void onInfoButtonClicked();
     void onOpenOnboarding();
@@ -64,6 +68,7 @@ private:
     void buildShell();
     void setupPages();
     QWidget *buildDashboardPage();
+    QWidget *buildCarPage();
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
     QWidget *buildInfoPage();
@@ -75,6 +80,7 @@ private:
     cadrel::Sidebar *m_sidebar = nullptr;
     cadrel::PageHeader *m_pageHeader = nullptr;
     cadrel::PageStack *m_pageStack = nullptr;
+    rigvane::CarPage *m_carPage = nullptr;
     cadrel::Pill *m_transmitterPill = nullptr;
     cadrel::Pill *m_webPill = nullptr;
     cadrel::Pill *m_controllerPill = nullptr;
