@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "modalanswerer.h"
+
 #include "../core/controllerrig.h"
 
 #include "app/carpage.h"
@@ -23,6 +25,7 @@
 #include "cadrelui/components/txbutton.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/axissettings.h"
+#include "profiles/profilemanager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -283,10 +286,78 @@ private slots:
         // A refill ends on the placeholder.
         QCOMPARE(r.combo(DevicesCard::Pedals)->currentIndex(), 0);
         QCOMPARE(r.combo(DevicesCard::Pedals)->count(), 4);
+        QVERIFY(!r.row(DevicesCard::Pedals)->button()->property("primary").toBool());
 
         QVERIFY(r.toast().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(r.toast(), QStringLiteral("Device list updated"), 3000);
         QTRY_VERIFY(!refresh->isBusy());
+    }
+
+    void connectSlot_withNothingChosenWarnsAndConnectsNothing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("transmitter") << int(DevicesCard::Transmitter)
+                                     << QStringLiteral("Please select a VEQ Transmitter");
+        QTest::newRow("wheel base") << int(DevicesCard::WheelBase)
+                                    << QStringLiteral("Please select a wheel base");
+        QTest::newRow("pedals") << int(DevicesCard::Pedals) << QStringLiteral("Please select pedals");
+        QTest::newRow("shifter") << int(DevicesCard::Shifter)
+                                 << QStringLiteral("Please select a shifter");
+    }
+
+    void connectSlot_withNothingChosenWarnsAndConnectsNothing()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, message);
+        PageRig r;
+        QCOMPARE(r.combo(row)->currentIndex(), 0);
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        switch (row) {
+        case DevicesCard::Transmitter: r.page->onConnectTransmitter(); break;
+        case DevicesCard::WheelBase: r.page->onConnectWheelBase(); break;
+        case DevicesCard::Pedals: r.page->onConnectPedals(); break;
+        default: r.page->onConnectShifter(); break;
+        }
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("Error"));
+        QCOMPARE(answerer.last().text, message);
+        QVERIFY(!r.controller()->isSerialConnected());
+        QVERIFY(!r.controller()->isWheelBaseConnected());
+        QVERIFY(!r.controller()->isPedalsConnected());
+        QVERIFY(!r.controller()->isShifterConnected());
+    }
+
+    void profileSwitch_reconnectsSavedDevicesExceptInSnapshotMode_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("normal") << false;
+        QTest::newRow("snapshot mode") << true;
+    }
+
+    void profileSwitch_reconnectsSavedDevicesExceptInSnapshotMode()
+    {
+        QFETCH(bool, snapshot);
+        PageRig r;
+        rigvane::ProfileManager *profiles = r.controller()->profileManager();
+        const QString first = profiles->activeProfileId();
+        const QString saved = profiles->createProfile(QStringLiteral("Saved transmitter"));
+        QVERIFY(profiles->setActiveProfile(saved));
+        profiles->setTransmitterConnection(r.rig.transmitter.portName(), 115200);
+        if (!first.isEmpty())
+            QVERIFY(profiles->setActiveProfile(first));
+        QVERIFY(!r.controller()->isSerialConnected());
+
+        if (snapshot)
+            qputenv("VEQCADREL_SNAPSHOT_DIR", QDir::tempPath().toUtf8());
+        const bool switched = profiles->setActiveProfile(saved);
+        qunsetenv("VEQCADREL_SNAPSHOT_DIR");
+        QVERIFY(switched);
+        QCOMPARE(r.controller()->isSerialConnected(), !snapshot);
+        // The states are refreshed either way.
+        QCOMPARE(r.row(DevicesCard::Transmitter)->state(),
+                 snapshot ? int(cadrel::DeviceRow::NotConnected) : int(cadrel::DeviceRow::Connected));
     }
 
     void connectByRow_connectsAndDisconnects()
