@@ -1,6 +1,7 @@
 #include "app/alreadyrunningmessage.h"
 #include "app/logrouting.h"
 #include "app/mainwindow.h"
+#include "app/resources.h"
 #include "app/selfrestart.h"
 #include "app/singleinstancelock.h"
 #include "app/snapshotmode.h"
@@ -18,6 +19,7 @@
 int main(int argc, char *argv[])
 {
     const bool replacement = rigvane::takeReplacementMark();
+    rigvane::registerResources();
     QApplication app(argc, argv);
     // These two names select the settings store every QSettings() of the program opens.
     QCoreApplication::setOrganizationName(QStringLiteral("Quennel"));
@@ -35,9 +37,20 @@ int main(int argc, char *argv[])
 
     // Declared before the window so it is released after the window has shut down.
     rigvane::SingleInstanceLock lock;
-    if (!rigvane::snapshotModeRequested() && !lock.tryLock(rigvane::lockWaitMs(replacement))) {
-        rigvane::showAlreadyRunningMessage();
-        return 0;
+    if (!rigvane::snapshotModeRequested()) {
+        switch (lock.tryLock(rigvane::lockWaitMs(replacement))) {
+        case rigvane::SingleInstanceLock::Acquired:
+            break;
+        case rigvane::SingleInstanceLock::HeldElsewhere:
+            rigvane::showAlreadyRunningMessage();
+            return 0;
+        case rigvane::SingleInstanceLock::Unavailable:
+            // Nothing else runs that we know of: refusing to start would leave the user with
+            // no program and a false reason.
+            qWarning("Quennel Cadrel: cannot write the lock file %s; starting without the "
+                     "single-instance check.", qPrintable(lock.filePath()));
+            break;
+        }
     }
 
     MainWindow window;

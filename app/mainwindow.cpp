@@ -72,6 +72,13 @@ MainWindow::~MainWindow()
         delete m_controller;
         m_controller = nullptr;
     }
+    // The native window goes with this object; devices opened later use the desktop window.
+    rigvane::InputDevice::setWindowHandle(0);
+}
+
+rigvane::AutoConnectRetry *MainWindow::autoConnectRetry() const
+{
+    return m_autoConnect;
 }
 
 void MainWindow::setProcessStarter(rigvane::ProcessStarter starter)
@@ -348,4 +355,19 @@ void MainWindow::restartForTheme()
 
 void MainWindow::startAutoConnect()
 {
+    // Snapshot mode photographs the program: it leaves the user's devices alone, but the retry
+    // still runs its course as it would.
+    const bool snapshot = rigvane::snapshotModeRequested();
+    if (!snapshot)
+        m_controller->reconnectSavedDevices();
+    if (allDevicesConnected())
+        return;
+    std::function<void()> reconnect;
+    if (!snapshot)
+        reconnect = [this] { m_controller->reconnectSavedDevices(); };
+    m_autoConnect = new rigvane::AutoConnectRetry(
+        std::move(reconnect), [this] { return allDevicesConnected(); }, 15, this);
+    connect(m_autoConnect, &rigvane::AutoConnectRetry::finished, m_autoConnect,
+            &QObject::deleteLater);
+    m_autoConnect->start();
 }

@@ -3,6 +3,7 @@
 #include "app/selfrestart.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 namespace cadrel {
 class AmbientBackground;
@@ -37,6 +38,8 @@ public:
 
     rigvane::RigvaneController *controller() const { return m_controller; }
     rigvane::CarPage *carPage() const { return m_carPage; }
+    // The retry of the saved devices' reconnect while it runs, else null.
+    rigvane::AutoConnectRetry *autoConnectRetry() const;
     int currentPage() const { return m_currentPage; }
 
     // The theme switch restarts the program through this; tests give a recorder.
@@ -91,6 +94,6 @@ private:
 
     rigvane::RigvaneController *m_controller = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
-    rigvane::AutoConnectRetry *m_autoConnect = nullptr;
+    QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;
 };

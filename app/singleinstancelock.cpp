@@ -17,9 +17,11 @@ SingleInstanceLock::SingleInstanceLock(const QString &filePath)
     m_file.setStaleLockTime(0);
 }
 
-bool SingleInstanceLock::tryLock(int timeoutMs)
+SingleInstanceLock::Result SingleInstanceLock::tryLock(int timeoutMs)
 {
-    return m_file.tryLock(timeoutMs);
+    if (m_file.tryLock(timeoutMs))
+        return Acquired;
+    return m_file.error() == QLockFile::LockFailedError ? HeldElsewhere : Unavailable;
 }
 
 QString SingleInstanceLock::defaultFilePath()

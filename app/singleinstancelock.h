@@ -17,9 +17,15 @@ public:
     SingleInstanceLock(const SingleInstanceLock &) = delete;
     SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
 
+    enum Result {
+        Acquired,
+        HeldElsewhere,   // another running instance owns the lock
+        Unavailable,     // the lock file cannot be written at all (no such folder, no rights)
+    };
+
     // Waits up to the time for the lock. No lock expires by age; a lock whose owning process has
     // ended is taken over (QLockFile's own check of the process id).
-    bool tryLock(int timeoutMs = 100);
+    Result tryLock(int timeoutMs = 100);
 
     QString filePath() const { return m_filePath; }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include "cadrelui/dimoverlay.h"
 
 class QDialog;
 class QIcon;

@@ -11,10 +11,13 @@
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
 #include "core/rigvanecontroller.h"
+#include "app/autoconnectretry.h"
+#include "core/deviceidentitymatcher.h"
 #include "profiles/deviceidentity.h"
 #include "profiles/profilemanager.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -66,6 +69,26 @@ struct Restart
     QStringList arguments;
     bool transmittingAtStart = false;
 };
+
+// Saves a wheel base identity in the active car profile before the window starts.
+void saveWheel(ControllerRig &rig, const QUuid &guid, const QString &productName)
+{
+    rigvane::ProfileManager *profiles = rig.controller->profileManager();
+    profiles->ensureProfileForVehicle(QStringLiteral("rc_car"), QStringLiteral("Car"));
+    profiles->setWheelBaseDevice(rigvane::DeviceIdentityMatcher::identityOf(productName, guid));
+}
+
+void plugWheel(ControllerRig &rig, const QUuid &guid, const QString &productName)
+{
+    rigvane::ScriptedInputBackend::Device d;
+    d.instanceName = productName;
+    d.productName = productName;
+    d.instanceGuid = guid;
+    d.productGuid = QUuid::createUuid();
+    d.axes = 8;
+    d.buttons = 16;
+    rig.backend.addDevice(d);
+}
 
 QString toastText(MainWindow &w)
 {
@@ -450,6 +473,74 @@ private slots:
         wheel.vendorId = 0x346e;
         profiles->setWheelBaseDevice(wheel);
         QVERIFY(!w.allDevicesConnected());
+    }
+
+    void noSavedDevices_noRetry()
+    {
+        ControllerRig rig;
+        MainWindow w;
+        QVERIFY(w.allDevicesConnected());
+        QVERIFY(!w.autoConnectRetry());
+    }
+
+    void savedDevicesPresent_connectAtStartWithoutRetry()
+    {
+        ControllerRig rig;
+        saveWheel(rig, rig.guid(ControllerRig::Wheel), QStringLiteral("Moza R9 Base"));
+        MainWindow w;
+        QVERIFY(w.controller()->isWheelBaseConnected());
+        QVERIFY(!w.autoConnectRetry());
+    }
+
+    // A saved wheel base that is unplugged: one attempt a second for 15 s, then silence;
+    // plugged in meanwhile, it connects at the next tick and the retry ends.
+    void savedWheelMissing_retriesUntilPluggedOrBudgetSpent_data()
+    {
+        QTest::addColumn<int>("plugInAtTick");
+        QTest::newRow("never plugged") << 0;
+        QTest::newRow("plugged before tick 4") << 4;
+        QTest::newRow("plugged before the last tick") << 15;
+    }
+    void savedWheelMissing_retriesUntilPluggedOrBudgetSpent()
+    {
+        QFETCH(int, plugInAtTick);
+        ControllerRig rig;
+        const QUuid later = QUuid::createUuid();
+        saveWheel(rig, later, QStringLiteral("Late Wheel"));
+        MainWindow w;
+        QPointer<rigvane::AutoConnectRetry> retry = w.autoConnectRetry();
+        QVERIFY(retry);
+        QVERIFY(retry->isActive());
+        QCOMPARE(retry->intervalMs(), 1000);
+        for (int tick = 1; tick <= 15; ++tick) {
+            QVERIFY2(retry && retry->isActive(), qPrintable(QString::number(tick)));
+            if (tick == plugInAtTick)
+                plugWheel(rig, later, QStringLiteral("Late Wheel"));
+            retry->tick();
+            QCOMPARE(w.controller()->isWheelBaseConnected(), plugInAtTick && tick >= plugInAtTick);
+            if (tick == plugInAtTick)
+                break;
+        }
+        QVERIFY(!retry->isActive());
+        // Done with, it goes away.
+        QTRY_VERIFY(!retry);
+        QVERIFY(!w.autoConnectRetry());
+    }
+
+    void snapshotMode_leavesDevicesAloneButStillRetries()
+    {
+        ControllerRig rig;
+        saveWheel(rig, rig.guid(ControllerRig::Wheel), QStringLiteral("Moza R9 Base"));
+        qputenv("VEQCADREL_SNAPSHOT_DIR", QDir::tempPath().toLocal8Bit());
+        MainWindow w;
+        qunsetenv("VEQCADREL_SNAPSHOT_DIR");
+        QVERIFY(!w.controller()->isWheelBaseConnected());
+        rigvane::AutoConnectRetry *retry = w.autoConnectRetry();
+        QVERIFY(retry && retry->isActive());
+        for (int tick = 0; tick < 15; ++tick)
+            retry->tick();
+        QVERIFY(!w.controller()->isWheelBaseConnected());
+        QVERIFY(!retry->isActive());
     }
 
     void closingWhileTransmitting_stopsTheCarBeforeThePortCloses()

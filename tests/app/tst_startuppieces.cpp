@@ -4,11 +4,14 @@
 
 #include "app/alreadyrunningmessage.h"
 #include "app/logrouting.h"
+#include "app/resources.h"
 #include "app/singleinstancelock.h"
 #include "app/translationloader.h"
 #include "core/logrouter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -37,6 +40,14 @@ class TestStartupPieces : public QObject
 
 private slots:
     void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    // The icon is read before the theme installation would pull the ui layer's resources in.
+    void resources_areThereBeforeTheTheme()
+    {
+        rigvane::registerResources();
+        QVERIFY(!QIcon(QStringLiteral(":/images/quennel-logo.png")).isNull());
+        QVERIFY(QFile::exists(QStringLiteral(":/theme/cadrel.qss")));
+    }
 
     void logRouting_reachesRouterAndPreviousHandler()
     {
@@ -120,15 +131,26 @@ private slots:
         const QString path = rigvane::SingleInstanceLock::defaultFilePath();
         QCOMPARE(path, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/quennel-cadrel.lock"));
 
-        rigvane::SingleInstanceLock second(path);
+        using Lock = rigvane::SingleInstanceLock;
+        Lock second(path);
         {
-            rigvane::SingleInstanceLock first(path);
-            QVERIFY(first.tryLock());
+            Lock first(path);
+            QCOMPARE(first.tryLock(), Lock::Acquired);
             QVERIFY(QFile::exists(path));
-            QVERIFY(!second.tryLock());
+            QCOMPARE(second.tryLock(), Lock::HeldElsewhere);
         }
         QVERIFY(!QFile::exists(path));
-        QVERIFY(second.tryLock());
+        QCOMPARE(second.tryLock(), Lock::Acquired);
+    }
+
+    // A lock file that cannot be written is no proof of another instance.
+    void lock_unwritableIsNotHeldElsewhere()
+    {
+        QFile plainFile(QDir::temp().filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(plainFile.open(QIODevice::WriteOnly));
+        plainFile.close();
+        rigvane::SingleInstanceLock lock(plainFile.fileName() + QStringLiteral("/quennel-cadrel.lock"));
+        QCOMPARE(lock.tryLock(), rigvane::SingleInstanceLock::Unavailable);
     }
 };
 
