@@ -274,6 +274,9 @@ public:
     void disconnectHeliPedals();
     // Reopens the saved transmitter port and the saved car devices that are not connected.
     void reconnectSavedDevices();
+    // Recovery of a stuck wheel base: stop, close it, find the saved one again and connect it.
+    // False when none is saved or it is not found.
+    bool reconnectWheelBase();
     int findDeviceIndexByIdentity(const DeviceIdentity &identity) const;
     DeviceIdentity deviceIdentity(const InputDevice *device) const;
     float clutch() const;
@@ -301,11 +304,12 @@ public:
     QJsonObject capturePreset(const QString &kind) const;
     bool applyPreset(const QString &kind, const QJsonObject &data, QString *message = nullptr);
     int batteryFrameMode() const;
-    bool isTelemetryDiscoverEnabled() const;
 
     // The receiver's LED strip: the lines of the working settings, and their push.
     QStringList ledConfigCommands() const;
     bool pushLedConfig();
+    // From a started push until its ledConfigPushFinished.
+    bool isLedPushInProgress() const;
 
 Q_SIGNALS:
     void shifterDetectionStarted(int gearIndex);

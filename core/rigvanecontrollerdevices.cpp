@@ -199,6 +199,17 @@ void RigvaneController::reconnectSavedDevices()
     reconnect(saved.shifter, m_shifter, &RigvaneController::connectShifter);
 }
 
+bool RigvaneController::reconnectWheelBase()
+{
+    const DeviceIdentity saved = m_profileManager->deviceConnections().wheelBase;
+    if (saved.isEmpty())
+        return false;
+    stopTransmission();
+    m_wheelBase->shutdown();
+    const int index = findDeviceIndexByIdentity(saved);
+    return index >= 0 && connectWheelBase(index);
+}
+
 int RigvaneController::findDeviceIndexByIdentity(const DeviceIdentity &identity) const
 {
     return DeviceIdentityMatcher::findIndex(identity, [] { return InputDevice::enumerateDevices(); });

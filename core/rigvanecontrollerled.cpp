@@ -39,6 +39,11 @@ bool RigvaneController::pushLedConfig()
                             [this](const QByteArray &bytes) { return receiverWrite(bytes); });
 }
 
+bool RigvaneController::isLedPushInProgress() const
+{
+    return m_ledPush->isInProgress();
+}
+
 void RigvaneController::finishLedConfigPush(bool success, const QString &message)
 {
     disconnect(m_ledReplyWatcher);

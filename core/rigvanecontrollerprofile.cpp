@@ -63,7 +63,7 @@ void RigvaneController::setSteeringEndpoints(int left, int center, int right)
 QJsonObject RigvaneController::capturePreset(const QString &kind) const
 {
     if (kind == kFfbKind)
-        return m_ffb.toJson();
+        return wheelFfbValues().toJson();
     if (kind != kControlsKind)
         return QJsonObject();
 
@@ -170,12 +170,6 @@ bool RigvaneController::receiverMotionSensorsEnabled() const
     // The receiver configuration manager answers this once the receiver tools own it; until
     // then no receiver reports its motion sensors switched on.
     return false;
-}
-
-bool RigvaneController::isTelemetryDiscoverEnabled() const
-{
-    const Profile *profile = m_profileManager->constActiveProfile();
-    return profile ? profile->telemetryDiscover : true;
 }
 
 } // namespace rigvane

@@ -281,6 +281,39 @@ private slots:
                  QStringLiteral("Moza SRP Pedals"));
     }
 
+    void reconnectWheelBase_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("attached");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("saved and attached") << true << true << true;
+        QTest::newRow("saved, no longer attached") << true << false << false;
+        QTest::newRow("nothing saved") << false << true << false;
+    }
+
+    void reconnectWheelBase()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, attached);
+        QFETCH(bool, result);
+        ControllerRig rig;
+        RigvaneController *c = rig.controller.get();
+        QVERIFY(rig.connectTransmitter());
+        QVERIFY(saved ? c->connectWheelBase(0) : rig.connect(ControllerRig::Wheel));
+        QVERIFY(c->connectPedals(1));
+        rig.settle();
+        rig.start();
+        rig.tick();
+        if (!attached) {
+            // Gone from the list without a poll noticing: the recovery finds nothing.
+            rig.unplug(ControllerRig::Wheel);
+        }
+        QCOMPARE(c->reconnectWheelBase(), result);
+        // With nothing saved nothing at all happens.
+        QCOMPARE(c->isRunning(), !saved);
+        QCOMPARE(c->isWheelBaseConnected(), attached);
+    }
+
     void findDeviceIndexByIdentity_prefersTheSavedOfTwoIdenticalWheels()
     {
         ControllerRig rig;
@@ -403,6 +436,34 @@ private slots:
         QVERIFY(errors.isEmpty());
         if (!keepsRunning)
             QVERIFY(rig.transmitter.waitForLine("STOP"));
+    }
+
+    void channelValue_setByThePhoneAppWithinTheRange_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("stored");   // -1: nothing changes
+        QTest::newRow("above the range") << 15 << 5000 << 2047;
+        QTest::newRow("below the range") << 3 << -10 << 0;
+        QTest::newRow("in range") << 7 << 1500 << 1500;
+        QTest::newRow("channel 16") << 16 << 100 << -1;
+        QTest::newRow("channel -1") << -1 << 100 << -1;
+    }
+
+    void channelValue_setByThePhoneAppWithinTheRange()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, value);
+        QFETCH(int, stored);
+        ControllerRig rig;
+        rig.controller->setChannelValue(channel, value);
+        if (stored >= 0) {
+            QCOMPARE(rig.controller->channelValue(channel), stored);
+            return;
+        }
+        QCOMPARE(rig.controller->channelValue(channel), 1024);
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(rig.controller->channelValue(i), 0);
     }
 
     void readings_clutchAndForceFeedbackFollowTheConnectedDevices()

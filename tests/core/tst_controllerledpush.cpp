@@ -51,8 +51,10 @@ private slots:
         QSignalSpy started(rig.controller.get(), &RigvaneController::ledConfigPushStarted);
         QSignalSpy finished(rig.controller.get(), &RigvaneController::ledConfigPushFinished);
 
+        QVERIFY(!rig.controller->isLedPushInProgress());
         QVERIFY(rig.controller->pushLedConfig());
         QCOMPARE(started.size(), 1);
+        QVERIFY(rig.controller->isLedPushInProgress());
         // A second push while the first waits is refused silently.
         QVERIFY(!rig.controller->pushLedConfig());
         QCOMPARE(started.size(), 1);
@@ -66,6 +68,7 @@ private slots:
         QCOMPARE(finished.at(0),
                  (QVariantList{true, QStringLiteral("LED configuration saved to receiver.")}));
         QVERIFY(!timeout->isActive());
+        QVERIFY(!rig.controller->isLedPushInProgress());
 
         // The watcher is gone: another confirmation finishes nothing.
         QSignalSpy lines(rig.controller.get(), &RigvaneController::receiverDataReceived);
