@@ -12,6 +12,7 @@
 #include "car/pedalverificationdialog.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
+#include "core/steeringmonitor.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -150,6 +151,8 @@ void CarPage::wire()
     autoStart->setChecked(c->isAutoStartEnabled());
     connect(autoStart, &QPushButton::toggled, this, &CarPage::onAutoStartToggled);
     connect(c, &RigvaneController::autoStartEnabledChanged, this, &CarPage::syncAutoStartToggle);
+    connect(m_transmission->wheelHealthButton(), &QPushButton::clicked, this,
+            &CarPage::onWheelHealthAction);
     connect(m_transmission->ffbSetupButton(), &QPushButton::clicked, this,
             &CarPage::wheelFfbSetupRequested);
     connect(m_transmission->motionSetupButton(), &QPushButton::clicked, this,
@@ -317,6 +320,20 @@ void CarPage::syncAutoStartToggle(bool enabled)
     QPushButton *button = m_transmission->autoStartButton();
     if (button->isChecked() != enabled)
         button->setChecked(enabled);
+}
+
+void CarPage::onWheelHealthAction()
+{
+    SteeringMonitor *monitor = m_controller->steeringMonitor();
+    if (monitor && monitor->health() == SteeringHealth::NoInput) {
+        if (m_controller->reconnectWheelBase())
+            cadrel::showToast(this, tr("Wheel base reconnected — start again when ready"));
+        else
+            cadrel::showToast(this, tr("Couldn't find the wheel base. Check its USB cable and power."));
+        return;
+    }
+    // Any other fault is a calibration matter: the drive settings hold the steering range.
+    emit driveSettingsRequested();
 }
 
 void CarPage::onMotionRigToggled(bool on)

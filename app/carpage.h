@@ -54,6 +54,8 @@ public Q_SLOTS:
     void onStartStop();
     void onAutoStartToggled(bool enabled);
     void syncAutoStartToggle(bool enabled);
+    // Reconnects a wheel that stopped answering; asks for the drive settings otherwise.
+    void onWheelHealthAction();
     void onMotionRigToggled(bool on);
     void onActiveProfileChanged();
 
@@ -70,6 +72,7 @@ Q_SIGNALS:
     // A Configure row other than the debug console (ConfigureCard::Action).
     void configureActionRequested(int action);
     void inputMonitorInfoRequested();
+    void driveSettingsRequested();
     // The Telemetry window, on its RF settings tab or its first tab.
     void telemetryWindowRequested(bool rfSettings);
     void wheelFfbSetupRequested();

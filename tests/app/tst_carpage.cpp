@@ -24,6 +24,7 @@
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/txbutton.h"
 #include "core/rigvanecontroller.h"
+#include "core/steeringmonitor.h"
 #include "profiles/axissettings.h"
 #include "profiles/profilemanager.h"
 
@@ -605,6 +606,37 @@ private slots:
         QCOMPARE(card.valueLabel(3)->text(), text);
         QVERIFY(card.meter(3)->isBipolar());
         QCOMPARE(card.meter(3)->value(), qreal(level));
+    }
+
+    void wheelHealth_reconnectsAStillWheelAndOtherwiseAsksForTheDriveSettings()
+    {
+        PageRig r;
+        QSignalSpy driveSettings(r.page.get(), &CarPage::driveSettingsRequested);
+        QPushButton *action = r.page->transmissionCard()->wheelHealthButton();
+        action->click();
+        QCOMPARE(driveSettings.size(), 1);
+
+        // The pedals move for three windows while the wheel never does: no input.
+        rigvane::SteeringMonitor *monitor = r.controller()->steeringMonitor();
+        const auto stillWheel = [monitor] {
+            for (int i = 0; i < 3; ++i) {
+                monitor->update(0.0f, 1024, -1.0f, -1.0f, 0, 1024, 2047, 750);
+                monitor->update(0.0f, 1024, 1.0f, -1.0f, 0, 1024, 2047, 750);
+            }
+            return monitor->health() == rigvane::SteeringHealth::NoInput;
+        };
+        QVERIFY(stillWheel());
+        // No wheel saved in the profile yet.
+        action->click();
+        QCOMPARE(r.toast(), QStringLiteral("Couldn't find the wheel base. Check its USB cable and power."));
+
+        r.clickRow(DevicesCard::WheelBase, 1);
+        QVERIFY(r.controller()->isWheelBaseConnected());
+        QVERIFY(stillWheel());
+        action->click();
+        QCOMPARE(r.toast(), QStringLiteral("Wheel base reconnected — start again when ready"));
+        QVERIFY(r.controller()->isWheelBaseConnected());
+        QCOMPARE(driveSettings.size(), 1);
     }
 
     void autoStart_followsTheControllerFlag()
