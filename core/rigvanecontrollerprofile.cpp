@@ -4,6 +4,7 @@
 #include "core/rigvanecontroller.h"
 
 #include "core/inputdevice.h"
+#include "core/wheelforcefeedback.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/jsonread.h"
 #include "profiles/profile.h"
@@ -87,25 +88,15 @@ bool RigvaneController::applyPreset(const QString &kind, const QJsonObject &data
     using namespace jsonread;
 
     if (kind == kFfbKind) {
+        // The live setters clamp, apply to the wheel and each schedule the deferred save.
         const WheelFfbSettings stored = WheelFfbSettings::fromJson(data);
-        m_ffb.strength = std::clamp(stored.strength, 0.0f, 1.0f);
-        scheduleProfileSave();
-        m_ffb.centering = std::clamp(stored.centering, 0.0f, 1.0f);
-        scheduleProfileSave();
-        // The wheel's own autocenter stands in for the spring while this program does not
-        // drive the wheel's force feedback, which it never does here; the spring and damper
-        // effects follow these values once it does.
-        m_ffb.nativeCentering = std::clamp(stored.nativeCentering, 0.0f, 1.0f);
-        m_wheelBase->setAutocenter(m_ffb.nativeCentering);
-        scheduleProfileSave();
-        m_ffb.damping = std::clamp(stored.damping, 0.0f, 1.0f);
-        scheduleProfileSave();
-        m_ffb.minForce = std::clamp(stored.minForce, 0.0f, 0.25f);
-        scheduleProfileSave();
-        m_ffb.autoEngage = stored.autoEngage;
-        scheduleProfileSave();
-        m_ffb.feel = FfbFeel::fromJson(readObject(data, QStringLiteral("feel")), feelDefaults());
-        scheduleProfileSave();
+        m_wheelFfb->setStrength(stored.strength);
+        m_wheelFfb->setCentering(stored.centering);
+        m_wheelFfb->setNativeCentering(stored.nativeCentering);
+        m_wheelFfb->setDamping(stored.damping);
+        m_wheelFfb->setMinForce(stored.minForce);
+        m_wheelFfb->setAutoEngage(stored.autoEngage);
+        m_wheelFfb->setFeel(FfbFeel::fromJson(readObject(data, QStringLiteral("feel")), feelDefaults()));
         return true;
     }
     if (kind != kControlsKind)

@@ -165,6 +165,7 @@ void TelemetryState::updateSensors(uint8_t type, const QByteArray &payload, int 
     }
     if (added) {
         // A burst of new sensors reaches the profile file in one write, a second after the last.
+        m_storeProfileId = m_profiles ? m_profiles->activeProfileId() : QString();
         m_storeTimer->start();
         emit telemetrySensorListChanged();
     }
@@ -340,6 +341,15 @@ bool TelemetryState::isSensorStorePending() const
 
 void TelemetryState::loadSensors()
 {
+    // Sensors discovered just before a profile switch (or a reload of the same profile) still
+    // belong to the profile they were found for: write them there before the table is replaced.
+    if (m_storeTimer->isActive() && m_profiles) {
+        if (Profile *previous = m_profiles->profileById(m_storeProfileId)) {
+            writeSensorsInto(previous);
+            m_profiles->saveProfile(m_storeProfileId);
+        }
+    }
+    m_storeTimer->stop();
     m_sensors.clear();
     m_sensorOrder.clear();
     m_staleCount = -1;
@@ -404,14 +414,19 @@ void TelemetryState::storeTelemetrySensors()
     Profile *profile = m_profiles ? m_profiles->activeProfile() : nullptr;
     if (!profile)
         return;
+    writeSensorsInto(profile);
+    m_profiles->saveActiveProfile();
+}
+
+void TelemetryState::writeSensorsInto(Profile *profile) const
+{
     QList<TelemetrySensor> sensors;
     sensors.reserve(m_sensorOrder.size());
-    for (const QString &key : std::as_const(m_sensorOrder)) {
+    for (const QString &key : m_sensorOrder) {
         const TelemetryField field = m_sensors.value(key);
         sensors.append(TelemetrySensor{key, field.label, field.name});
     }
     profile->telemetrySensors = sensors;
-    m_profiles->saveActiveProfile();
 }
 
 QStringList TelemetryState::telemetryDashboard() const

@@ -20,6 +20,7 @@ namespace rigvane {
 
 class MotionTelemetrySender;
 class ProfileManager;
+struct Profile;
 
 // What the car's telemetry says right now: turns every CRSF frame the codec cuts out into link
 // state, GPS, attitude and car-motion bookkeeping, keeps the table of discovered sensors (saved
@@ -133,6 +134,7 @@ private:
     void handleCarMotion(uint8_t type, const QByteArray &payload);
     void handleBatteryMotion(const QByteArray &payload);
     void zeroSensorValues();
+    void writeSensorsInto(Profile *profile) const;
 
     ProfileManager *m_profiles = nullptr;
     MotionTelemetrySender *m_motion = nullptr;
@@ -153,6 +155,8 @@ private:
     QHash<QString, TelemetryField> m_sensors;
     QStringList m_sensorOrder;
     int m_staleCount = -1;
+    // The profile whose discoveries the running store timer will write.
+    QString m_storeProfileId;
 
     GpsFix m_lastFix;
     qint64 m_lastValidFixMs = -1;

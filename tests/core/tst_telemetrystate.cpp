@@ -261,6 +261,24 @@ private slots:
         QCOMPARE(first.value(QStringLiteral("label")).toString(), rig.sensor(QStringLiteral("1RSS")).label);
     }
 
+    void profileSwitch_keepsDiscoveriesWithTheirProfile()
+    {
+        Rig rig;
+        const QString first = rig.profiles->activeProfileId();
+        rig.frame(0x14, linkStatisticsPayload(100));
+        QVERIFY(rig.state->isSensorStorePending());
+        const QString second = rig.profiles->createProfile(QStringLiteral("Second"));
+        QVERIFY(rig.profiles->setActiveProfile(second));
+        rig.state->loadSensors(); // what the controller does on the switch
+        QVERIFY(!rig.state->isSensorStorePending());
+        QVERIFY(rig.keys().isEmpty());
+        QCOMPARE(rig.profiles->profileById(first)->telemetrySensors.size(), 10);
+        QVERIFY(rig.profiles->setActiveProfile(first));
+        QCOMPARE(rig.storedSensorIds().size(), 10); // on disk, too
+        rig.state->loadSensors();
+        QCOMPARE(rig.keys().size(), 10);
+    }
+
     void discoveryOff_updatesKnownSensorsOnly()
     {
         Rig rig;

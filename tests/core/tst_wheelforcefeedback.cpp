@@ -280,7 +280,11 @@ private slots:
         QVERIFY(rig.openWheel());
         QVERIFY(rig.enable());
         rig.ffb->onTransmissionStarted();
-        // A level that changes at every tick: one update per 10 ms, no more.
+        QList<qint64> publishedMs;
+        connect(rig.ffb.get(), &WheelForceFeedback::ffbLevelReceived, this,
+                [&rig, &publishedMs] { publishedMs.append(rig.nowMs()); });
+        // A level that changes at every tick: one update per 10 ms, no more, and one
+        // publication per 20 ms.
         for (int i = 0; i < 60; ++i) {
             rig.ffb->onCarMotion(0.0f, 0.5f + 0.02f * float(i), 0.0f);
             rig.advanceMs(5);
@@ -289,6 +293,10 @@ private slots:
         QCOMPARE(rig.sendTimesMs.size(), 30);
         for (int i = 1; i < rig.sendTimesMs.size(); ++i)
             QCOMPARE(rig.sendTimesMs.at(i) - rig.sendTimesMs.at(i - 1), 10);
+        QCOMPARE(publishedMs.size(), 15);
+        for (int i = 1; i < publishedMs.size(); ++i)
+            QCOMPARE(publishedMs.at(i) - publishedMs.at(i - 1), 20);
+        disconnect(rig.ffb.get(), &WheelForceFeedback::ffbLevelReceived, this, nullptr);
 
         // A steady level: nothing new to say, so the wheel hears from us every 500 ms.
         rig.drive(1000, 1.0f, 20);
@@ -475,8 +483,11 @@ private slots:
         for (const Backend::Effect &e : rig.backend.effects())
             running += e.running ? 1 : 0;
         QCOMPARE(running, 3); // constant force, spring 0.5, damper 0.15
-        QVERIFY(rig.ffb->enableWheelFfb());
+        rig.backend.clearLog();
+        QVERIFY(rig.ffb->enableWheelFfb()); // again: the wheel's own autocenter goes off anyway
         QCOMPARE(enabled.size(), 1);
+        QCOMPARE(rig.backend.log(Call::SetAutocenter).size(), 1);
+        QCOMPARE(rig.backend.log(Call::SetAutocenter).last().flags, 0u);
 
         rig.ffb->disableWheelFfb();
         QCOMPARE(enabled.size(), 2);
