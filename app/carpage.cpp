@@ -13,8 +13,8 @@
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
+#include "core/telemetrystate.h"
 #include "motion/motiontelemetrysender.h"
-#include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 
 #include "cadrelui/components/busybutton.h"
@@ -83,6 +83,8 @@ CarPage::CarPage(RigvaneController *controller, QWidget *parent)
     updateInputDeviceCombos();
     updateDeviceStatus();
     rebuildTelemetryDashboard();
+    // The first car-link line once the event loop runs.
+    QTimer::singleShot(0, this, &CarPage::updateCarLinkStatus);
 }
 
 void CarPage::buildPage()
@@ -175,8 +177,26 @@ void CarPage::wire()
         connect(c, signal, this, &CarPage::updateDeviceStatus);
     }
     connect(c, &RigvaneController::inputChanged, this, &CarPage::updateLiveInput);
+    connect(c, &RigvaneController::ffbLevelReceived, m_live, &LiveControlCard::showFfbLevel);
     connect(c, &RigvaneController::telemetrySensorsUpdated, this,
             &CarPage::updateTelemetryDashboard);
+    connect(c, &RigvaneController::telemetryDashboardChanged, this,
+            &CarPage::rebuildTelemetryDashboard);
+    connect(c, &RigvaneController::linkStatisticsUpdated, this, &CarPage::onLinkStatisticsUpdated);
+    connect(c, &RigvaneController::carLinkChanged, this, &CarPage::updateCarLinkStatus);
+    connect(c, &RigvaneController::runningChanged, this, &CarPage::updateCarLinkStatus);
+    connect(c, &RigvaneController::gpsUpdated, m_location, &LocationCard::onGpsUpdated);
+
+    cadrel::Toggle *ffb = m_transmission->ffbToggle();
+    {
+        const QSignalBlocker blocker(ffb);
+        ffb->setChecked(c->isWheelFfbEnabled());
+    }
+    connect(ffb, &cadrel::Toggle::toggled, this, &CarPage::onWheelFfbToggled);
+    connect(c, &RigvaneController::wheelFfbEnabledChanged, this, [ffb](bool enabled) {
+        const QSignalBlocker blocker(ffb);
+        ffb->setChecked(enabled);
+    });
     if (ProfileManager *profiles = c->profileManager()) {
         connect(profiles, &ProfileManager::activeProfileChanged, this,
                 &CarPage::onActiveProfileChanged);
@@ -346,6 +366,20 @@ void CarPage::onMotionRigToggled(bool on)
     m_transmission->motionToggle()->setChecked(sender->isEnabled());
 }
 
+void CarPage::onWheelFfbToggled(bool on)
+{
+    if (!on) {
+        m_controller->disableWheelFfb();
+    } else if (!m_controller->enableWheelFfb()) {
+        cadrel::showToast(this, m_controller->wheelBaseHasForceFeedback()
+                                    ? tr("Couldn't start force feedback. Open Set up to check the wheel.")
+                                    : tr("Connect a wheel base with force feedback first."));
+    }
+    // The switch shows the controller's real state, whatever was asked.
+    const QSignalBlocker blocker(m_transmission->ffbToggle());
+    m_transmission->ffbToggle()->setChecked(m_controller->isWheelFfbEnabled());
+}
+
 void CarPage::onActiveProfileChanged()
 {
     if (!snapshotModeRequested())
@@ -474,15 +508,34 @@ void CarPage::updateLiveInput()
         m_channels->showChannels(*m_controller);
 }
 
+void CarPage::updateCarLinkStatus()
+{
+    const TelemetryState *telemetry = m_controller->telemetryState();
+    const bool linked = telemetry && telemetry->isCarLinked();
+    m_telemetry->showCarLink(linked, m_controller->isRunning());
+    if (!linked)
+        updateTelemetryDashboard();
+}
+
+void CarPage::onLinkStatisticsUpdated(const LinkStatistics &stats)
+{
+    const auto orDashes = [](int rssi) {
+        return rssi == 0 ? QStringLiteral("--") : QString::number(rssi);
+    };
+    m_console->rssiLabel()->setText(
+        QStringLiteral("RSSI: %1/%2 dBm").arg(orDashes(stats.uplinkRssi1), orDashes(stats.uplinkRssi2)));
+    m_console->lqLabel()->setText(QStringLiteral("LQ: %1%").arg(stats.linkQuality));
+    const TelemetryState *telemetry = m_controller->telemetryState();
+    m_telemetry->showLinkStatistics(stats, telemetry && telemetry->isCarLinked());
+    m_console->snrLabel()->setText(QStringLiteral("SNR: %1 dB").arg(int(stats.snr)));
+    m_console->rfModeLabel()->setText(QStringLiteral("RF Mode: %1").arg(int(stats.rfMode)));
+}
+
 void CarPage::rebuildTelemetryDashboard()
 {
-    QStringList pinned;
-    if (ProfileManager *profiles = m_controller->profileManager()) {
-        if (const Profile *profile = profiles->constActiveProfile())
-            pinned = profile->telemetryDashboard;
-    }
     const SensorTable table = sensorTable(*m_controller);
-    m_telemetry->rebuildDashboard(pinned, [&table](const QString &id) { return table.value(id); });
+    m_telemetry->rebuildDashboard(m_controller->telemetryDashboard(),
+                                  [&table](const QString &id) { return table.value(id); });
 }
 
 void CarPage::updateTelemetryDashboard()

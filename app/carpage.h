@@ -13,6 +13,7 @@ class LocationCard;
 class RigvaneController;
 class TelemetryCard;
 class TransmissionCard;
+struct LinkStatistics;
 
 // The RC car page: devices, transmission, live input, channel output, telemetry, location and
 // the setup rows, in two columns. It keeps its cards in step with the controller: connects and
@@ -63,6 +64,13 @@ public Q_SLOTS:
     void updateDeviceStatus();
     // Steering, pedals, gear and, while transmitting, the channels.
     void updateLiveInput();
+
+    // The car-link line, and the link tiles when the car does not answer.
+    void updateCarLinkStatus();
+    // The debug console's raw line and the Signal and Link quality tiles.
+    void onLinkStatisticsUpdated(const rigvane::LinkStatistics &stats);
+    // Takes over or hands back the wheel's force feedback; the switch shows what happened.
+    void onWheelFfbToggled(bool on);
 
     void rebuildTelemetryDashboard();
     void updateTelemetryDashboard();

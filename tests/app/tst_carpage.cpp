@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "freeport.h"
 #include "modalanswerer.h"
 
 #include "../core/controllerrig.h"
@@ -22,9 +23,11 @@
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/segmented.h"
 #include "cadrelui/components/toast.h"
+#include "cadrelui/components/toggle.h"
 #include "cadrelui/components/txbutton.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
+#include "motion/motiontelemetrysender.h"
 #include "profiles/axissettings.h"
 #include "profiles/profilemanager.h"
 
@@ -637,6 +640,35 @@ private slots:
         QCOMPARE(r.toast(), QStringLiteral("Wheel base reconnected — start again when ready"));
         QVERIFY(r.controller()->isWheelBaseConnected());
         QCOMPARE(driveSettings.size(), 1);
+    }
+
+    void rigSwitches_showWhatTheControllerDid()
+    {
+        PageRig r;
+        cadrel::Toggle *ffb = r.page->transmissionCard()->ffbToggle();
+        ffb->click();
+        QCOMPARE(r.toast(), QStringLiteral("Connect a wheel base with force feedback first."));
+        QVERIFY(!ffb->isChecked());
+        QVERIFY(!r.controller()->isWheelFfbEnabled());
+
+        // The scripted wheel has no force feedback either.
+        r.clickRow(DevicesCard::WheelBase, 1);
+        ffb->click();
+        QCOMPARE(r.toast(), QStringLiteral("Connect a wheel base with force feedback first."));
+        QVERIFY(!ffb->isChecked());
+
+        rigvane::MotionTelemetrySender *sender = r.controller()->motionTelemetrySender();
+        QVERIFY(sender);
+        // Never toward the fixed motion port other tests may hold.
+        sender->setTarget(QStringLiteral("127.0.0.1"), cadreltest::freeUdpPort());
+        cadrel::Toggle *motion = r.page->transmissionCard()->motionToggle();
+        QCOMPARE(motion->isChecked(), sender->isEnabled());
+        const bool before = sender->isEnabled();
+        motion->click();
+        QCOMPARE(sender->isEnabled(), !before);
+        QCOMPARE(motion->isChecked(), !before);
+        motion->click();
+        QCOMPARE(sender->isEnabled(), before);
     }
 
     void autoStart_followsTheControllerFlag()

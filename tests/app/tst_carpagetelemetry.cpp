@@ -1,12 +1,17 @@
 #include "testmain.h"
 
 #include "../core/controllerrig.h"
+#include "../core/telemetryframes.h"
 
 #include "app/carpage.h"
+#include "app/debugconsolecard.h"
 #include "app/locationcard.h"
+#include "app/livecontrolcard.h"
 #include "app/telemetrycard.h"
 #include "cadrelui/mapview.h"
 #include "core/linkstatistics.h"
+#include "core/rigvanecontroller.h"
+#include "core/telemetrystate.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 
@@ -270,6 +275,68 @@ private slots:
         // Neither was ever updated: both grey at the first refresh.
         page.updateTelemetryDashboard();
         QVERIFY(page.telemetryCard()->valueLabels().value("Vbat")->property("stale").toBool());
+    }
+
+    void page_linkStatisticsFromTheTransmitter()
+    {
+        cadreltest::ControllerRig rig;
+        if (!rig.connectTransmitter())
+            QSKIP("no pseudo-terminal for the transmitter");
+        rigvane::CarPage page(rig.controller.get());
+        rigvane::DebugConsoleCard *console = page.debugConsoleCard();
+        TelemetryCard *tiles = page.telemetryCard();
+        QCOMPARE(console->rssiLabel()->text(), QStringLiteral("RSSI: --"));
+        QTRY_VERIFY(tiles->carLinkLabel()->text().endsWith(QStringLiteral("Not connected · start transmission")));
+
+        // Quality 0: the car does not answer yet, whatever the transmitter hears.
+        QByteArray quiet;
+        quiet.append(char(67)).append(char(0)).append(char(0)).append(char(-5)).append(char(0));
+        quiet.append(char(4)).append(char(3)).append(char(67)).append(char(0)).append(char(8));
+        QVERIFY(rig.transmitter.injectFrame(0x14, quiet));
+        QTRY_COMPARE(console->rssiLabel()->text(), QStringLiteral("RSSI: -67/-- dBm"));
+        QCOMPARE(console->lqLabel()->text(), QStringLiteral("LQ: 0%"));
+        QCOMPARE(console->snrLabel()->text(), QStringLiteral("SNR: -5 dB"));
+        QCOMPARE(console->rfModeLabel()->text(), QStringLiteral("RF Mode: 4"));
+        QCOMPARE(tiles->signalValue()->text(), dash);
+        QCOMPARE(tiles->linkQualityValue()->text(), QStringLiteral("0%"));
+
+        QVERIFY(rig.transmitter.injectFrame(0x14, cadreltest::linkStatisticsPayload(98, 67)));
+        QTRY_COMPARE(tiles->linkQualityValue()->text(), QStringLiteral("98%"));
+        QCOMPARE(tiles->signalValue()->text(), QStringLiteral("-67 dBm"));
+        QCOMPARE(console->rssiLabel()->text(), QStringLiteral("RSSI: -67/-67 dBm"));
+        QVERIFY(tiles->carLinkLabel()->text().endsWith(QStringLiteral("Connected to the car")));
+
+        // The car goes quiet: the tiles fall back at once.
+        rig.controller->telemetryState()->setCarLinked(false);
+        QVERIFY(tiles->carLinkLabel()->text().endsWith(QStringLiteral("Not connected · start transmission")));
+        QCOMPARE(tiles->signalValue()->text(), dash);
+        QCOMPARE(tiles->linkQualityValue()->text(), QStringLiteral("0%"));
+    }
+
+    void page_gpsFromTheCarOpensInMaps()
+    {
+        cadreltest::ControllerRig rig;
+        if (!rig.connectTransmitter())
+            QSKIP("no pseudo-terminal for the transmitter");
+        rigvane::CarPage page(rig.controller.get());
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QVERIFY(rig.transmitter.injectFrame(0x02, cadreltest::gpsPayload(48.1372, 11.5756, 9)));
+        QTRY_VERIFY(page.locationCard()->mapView()->hasFix());
+        page.locationCard()->openInMapsButton()->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(QUrlQuery(catcher.urls.first()).queryItemValue(QStringLiteral("query")),
+                 QStringLiteral("48.1372000,11.5756000"));
+        QCOMPARE(catcher.urls.first().host(), QStringLiteral("www.google.com"));
+    }
+
+    void page_forceFeedbackLevelReachesItsMeter()
+    {
+        cadreltest::ControllerRig rig;
+        rigvane::CarPage page(rig.controller.get());
+        emit rig.controller->ffbLevelReceived(-0.2f);
+        QCOMPARE(page.liveControlCard()->valueLabel(3)->text(), QStringLiteral("-20%"));
     }
 
     void openInMaps_opensTheLastValidFix()
