@@ -178,6 +178,33 @@ private slots:
         QVERIFY(r.page->debugConsoleCard()->isHidden());
     }
 
+    void columns_stackWhenNarrowAndContentStaysAtMostItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("wide") << 1900 << false;
+        QTest::newRow("two columns") << 1100 << false;
+        QTest::newRow("narrow") << 760 << true;
+    }
+
+    void columns_stackWhenNarrowAndContentStaysAtMostItsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        PageRig r;
+        r.page->resize(width, 900);
+        r.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
+        QApplication::processEvents();
+        const QRect live = r.page->liveControlCard()->geometry();
+        const QRect transmission = r.page->transmissionCard()->geometry();
+        if (stacked)
+            QVERIFY(transmission.top() > live.bottom());
+        else
+            QVERIFY(transmission.left() > live.right());
+        QVERIFY(r.page->content()->width() <= 1336);
+    }
+
     void collapse_defaultsAndStoredState()
     {
         {
