@@ -203,6 +203,8 @@ bool WheelForceFeedback::enableWheelFfb()
     // be driven, and nothing changes.
     if (!wheelReady() || !m_wheel->setConstantForce(0.0f))
         return false;
+    // The wheel now holds zero force; the tick's next update must not take it for the old one.
+    m_lastWheelForce = 0.0f;
     m_wheel->setAutocenter(0.0f);
     if (m_settings.centering > 0.0f)
         m_wheel->setSpring(m_settings.centering);

@@ -328,6 +328,22 @@ private slots:
         QCOMPARE(rig.sendTimesMs.size(), sends + 1);
     }
 
+    void reEnable_resumesTheRoadFeelAtOnce()
+    {
+        Rig rig;
+        QVERIFY(rig.openWheel());
+        QVERIFY(rig.enable());
+        rig.ffb->onTransmissionStarted();
+        rig.drive(1000, 1.0f, 20);
+        const float steady = rig.wheelForces().last();
+        QVERIFY(steady < -0.2f);
+        rig.ffb->disableWheelFfb();
+        QVERIFY(rig.ffb->enableWheelFfb()); // the wheel is at zero again
+        QVERIFY(rig.wheelForces().last() == 0.0f);
+        rig.drive(5, 1.0f, 20);
+        QCOMPARE(rig.wheelForces().last(), steady);
+    }
+
     void wheelNotDriven_unlessHandedOver()
     {
         Rig rig;
