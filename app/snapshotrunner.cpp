@@ -8,6 +8,7 @@
 #include "car/escconfigdialog.h"
 #include "car/ledconfigdialog.h"
 #include "car/onboardingwizard.h"
+#include "car/pedalverificationdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
@@ -169,7 +170,8 @@ QList<SnapshotRunner::DialogShot> SnapshotRunner::dialogShots(MainWindow *window
         {QStringLiteral("motion-output"), none},
         {QStringLiteral("radio-cal"),
          [window, controller] { return new RadioCalibrationDialog(controller, window); }},
-        {QStringLiteral("pedal-verify"), none},
+        {QStringLiteral("pedal-verify"),
+         [window, controller] { return new PedalVerificationDialog(controller, window); }},
         {QStringLiteral("onboarding"),
          [window, controller] { return new OnboardingWizard(controller, window); }},
         {QStringLiteral("fw-receiver"), none},

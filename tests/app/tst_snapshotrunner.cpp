@@ -179,7 +179,7 @@ private slots:
             QTRY_VERIFY2(!guard, qPrintable(shot.name));
         }
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
-                                     "onboarding", "profiles", "disclaimer", "msgbox"}));
+                                     "pedal-verify", "onboarding", "profiles", "disclaimer", "msgbox"}));
     }
 };
 
