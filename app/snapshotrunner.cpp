@@ -138,6 +138,9 @@ QList<int> SnapshotRunner::pageSchedule()
 QList<SnapshotRunner::DialogShot> SnapshotRunner::dialogShots(MainWindow *window)
 {
     RigvaneController *controller = window->controller();
+    // An empty factory marks a dialog the program does not have yet; it gets its factory here
+    // when it is built. A dialog that keeps a pointer to the example record it shows gets a
+    // record that lives as long as the dialog (one it owns), never a local of its factory.
     const auto none = DialogFactory();
     return {
         {QStringLiteral("axis"),
