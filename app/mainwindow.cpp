@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
 #include "app/autoconnectretry.h"
+#include "app/carpage.h"
+#include "app/configurecard.h"
 #include "app/dashboardpage.h"
 #include "app/framegrip.h"
 #include "app/infopage.h"
@@ -162,9 +164,9 @@ void MainWindow::buildShell()
 void MainWindow::setupPages()
 {
     m_pageStack->addWidget(buildDashboardPage());
-    // The car page, the helicopter page, the motion panel and race control keep their places
-    // in the stack until they are built.
-    m_pageStack->addWidget(new QWidget);
+    m_pageStack->addWidget(buildCarPage());
+    // The helicopter page, the motion panel and race control keep their places in the stack
+    // until they are built.
     m_pageStack->addWidget(buildInfoPage());
     m_pageStack->addWidget(buildVehicleChooser());
     m_pageStack->addWidget(new QWidget);
@@ -180,6 +182,22 @@ QWidget *MainWindow::buildDashboardPage()
     m_dashboardMotionPill = page->motionPill();
     connect(page, &rigvane::DashboardPage::navigateRequested, this, &MainWindow::onNavigate);
     return page;
+}
+
+QWidget *MainWindow::buildCarPage()
+{
+    m_carPage = new rigvane::CarPage(m_controller);
+    connect(m_carPage, &rigvane::CarPage::configureActionRequested, this, [this](int action) {
+        if (action == rigvane::ConfigureCard::SetupGuide)
+            onOpenOnboarding();
+    });
+    return m_carPage;
+}
+
+void MainWindow::updateDeviceStatus()
+{
+    if (m_carPage)
+        m_carPage->updateDeviceStatus();
 }
 
 QWidget *MainWindow::buildVehicleChooser()

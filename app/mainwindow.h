@@ -16,6 +16,7 @@ class TitleBar;
 
 namespace rigvane {
 class AutoConnectRetry;
+class CarPage;
 class FrameGrip;
 class RigvaneController;
 } // namespace rigvane
@@ -36,6 +37,7 @@ public:
     bool allDevicesConnected() const;
 
     rigvane::RigvaneController *controller() const { return m_controller; }
+    rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
     int currentPage() const { return m_currentPage; }
@@ -44,6 +46,8 @@ public:
     void setProcessStarter(rigvane::ProcessStarter starter);
 
 public Q_SLOTS:
+    // Recomputes every connection-dependent state of the car page.
+    void updateDeviceStatus();
     void onNavigate(int sidebarIndex);
     void onInfoButtonClicked();
     void onOpenOnboarding();
@@ -67,6 +71,7 @@ private:
     void buildShell();
     void setupPages();
     QWidget *buildDashboardPage();
+    QWidget *buildCarPage();
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
     QWidget *buildInfoPage();
@@ -78,6 +83,7 @@ private:
     cadrel::Sidebar *m_sidebar = nullptr;
     cadrel::PageHeader *m_pageHeader = nullptr;
     cadrel::PageStack *m_pageStack = nullptr;
+    rigvane::CarPage *m_carPage = nullptr;
     cadrel::Pill *m_transmitterPill = nullptr;
     cadrel::Pill *m_webPill = nullptr;
     cadrel::Pill *m_controllerPill = nullptr;

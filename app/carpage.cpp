@@ -1,0 +1,553 @@
+#include "app/carpage.h"
+
+#include "app/channelactivitycard.h"
+#include "app/configurecard.h"
+#include "app/debugconsolecard.h"
+#include "app/devicescard.h"
+#include "app/livecontrolcard.h"
+#include "app/locationcard.h"
+#include "app/snapshotmode.h"
+#include "app/telemetrycard.h"
+#include "app/transmissioncard.h"
+#include "car/pedalverificationdialog.h"
+#include "core/inputdevice.h"
+#include "core/rigvanecontroller.h"
+#include "core/steeringmonitor.h"
+#include "core/telemetrystate.h"
+#include "motion/motiontelemetrysender.h"
+#include "profiles/profilemanager.h"
+
+#include "cadrelui/components/busybutton.h"
+#include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/listrow.h"
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/toast.h"
+#include "cadrelui/components/toggle.h"
+#include "cadrelui/components/txbutton.h"
+#include "cadrelui/components/wraprow.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace rigvane {
+
+namespace {
+
+constexpr int RefreshBusyMs = 600;
+constexpr int TransmitterBaud = 115200;
+
+using SensorTable = QHash<QString, TelemetryField>;
+
+SensorTable sensorTable(const RigvaneController &controller)
+{
+    SensorTable table;
+    const QList<TelemetryField> sensors = controller.telemetrySensors();
+    for (const TelemetryField &field : sensors)
+        table.insert(field.key, field);
+    return table;
+}
+
+} // namespace
+
+// One row of the device connect table: how its device is tested, connected and disconnected,
+// and what the user is told when nothing is chosen.
+struct CarPage::DeviceSlot
+{
+    int row;
+    bool (RigvaneController::*isConnected)() const;
+    void (RigvaneController::*disconnect)();
+    bool (RigvaneController::*connectIndex)(int); // null: the transmitter, chosen by port name
+    const char *message;
+};
+
+CarPage::CarPage(RigvaneController *controller, QWidget *parent)
+    : QScrollArea(parent)
+    , m_controller(controller)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    buildPage();
+    wire();
+    updateSerialPortCombos();
+    updateInputDeviceCombos();
+    updateDeviceStatus();
+    rebuildTelemetryDashboard();
+    // The first car-link line once the event loop runs.
+    QTimer::singleShot(0, this, &CarPage::updateCarLinkStatus);
+}
+
+void CarPage::buildPage()
+{
+    m_content = new QWidget;
+    m_content->setMaximumWidth(1336);
+    auto *page = new QVBoxLayout(m_content);
+    page->setContentsMargins(8, 0, 8, 28);
+    page->setSpacing(16);
+
+    auto *columns = new cadrel::WrapRow(16);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(16);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(16);
+
+    m_live = new LiveControlCard(m_content);
+    left->addWidget(m_live);
+    m_devices = new DevicesCard(m_content);
+    left->addWidget(m_devices);
+    m_configure = new ConfigureCard(m_content);
+    left->addWidget(m_configure);
+    m_channels = new ChannelActivityCard(m_content);
+    left->addWidget(m_channels);
+    left->addStretch();
+
+    m_transmission = new TransmissionCard(m_content);
+    right->addWidget(m_transmission);
+    m_telemetry = new TelemetryCard(m_content);
+    right->addWidget(m_telemetry);
+    m_location = new LocationCard(m_content);
+    right->addWidget(m_location);
+    right->addStretch();
+
+    columns->addLayout(left, 2, 560);
+    columns->addLayout(right, 1, 300);
+    page->addLayout(columns);
+
+    m_console = new DebugConsoleCard(m_content);
+    m_console->hide();
+    page->addWidget(m_console);
+    page->addStretch();
+
+    setWidget(m_content);
+}
+
+void CarPage::wire()
+{
+    RigvaneController *c = m_controller;
+
+    connect(m_devices->refreshButton(), &QPushButton::clicked, this, &CarPage::onRefreshSerialPorts);
+    connect(m_devices->refreshButton(), &QPushButton::clicked, this, &CarPage::onRefreshInputDevices);
+    // Both requests go to one slot: it decides from the device's state, not from the request.
+    const auto wireRow = [this](int row, void (CarPage::*slot)()) {
+        cadrel::DeviceRow *deviceRow = m_devices->row(row);
+        connect(deviceRow, &cadrel::DeviceRow::connectRequested, this, slot);
+        connect(deviceRow, &cadrel::DeviceRow::disconnectRequested, this, slot);
+    };
+    wireRow(DevicesCard::Transmitter, &CarPage::onConnectTransmitter);
+    wireRow(DevicesCard::WheelBase, &CarPage::onConnectWheelBase);
+    wireRow(DevicesCard::Pedals, &CarPage::onConnectPedals);
+    wireRow(DevicesCard::Shifter, &CarPage::onConnectShifter);
+
+    connect(m_transmission->startStopButton(), &QPushButton::clicked, this, &CarPage::onStartStop);
+    QPushButton *autoStart = m_transmission->autoStartButton();
+    autoStart->setChecked(c->isAutoStartEnabled());
+    connect(autoStart, &QPushButton::toggled, this, &CarPage::onAutoStartToggled);
+    connect(c, &RigvaneController::autoStartEnabledChanged, this, &CarPage::syncAutoStartToggle);
+    connect(m_transmission->wheelHealthButton(), &QPushButton::clicked, this,
+            &CarPage::onWheelHealthAction);
+    connect(m_transmission->ffbSetupButton(), &QPushButton::clicked, this,
+            &CarPage::wheelFfbSetupRequested);
+    connect(m_transmission->motionSetupButton(), &QPushButton::clicked, this,
+            &CarPage::motionOutputSetupRequested);
+    if (MotionTelemetrySender *sender = c->motionTelemetrySender()) {
+        {
+            const QSignalBlocker blocker(m_transmission->motionToggle());
+            m_transmission->motionToggle()->setChecked(sender->isEnabled());
+        }
+        connect(m_transmission->motionToggle(), &cadrel::Toggle::toggled, this,
+                &CarPage::onMotionRigToggled);
+    }
+
+    for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::configModeChanged,
+                        &RigvaneController::serialConnectedChanged,
+                        &RigvaneController::receiverConnectedChanged,
+                        &RigvaneController::wheelBaseConnectedChanged,
+                        &RigvaneController::pedalsConnectedChanged,
+                        &RigvaneController::shifterConnectedChanged}) {
+        connect(c, signal, this, &CarPage::updateDeviceStatus);
+    }
+    connect(c, &RigvaneController::inputChanged, this, &CarPage::updateLiveInput);
+    connect(c, &RigvaneController::ffbLevelReceived, m_live, &LiveControlCard::showFfbLevel);
+    connect(c, &RigvaneController::telemetrySensorsUpdated, this,
+            &CarPage::updateTelemetryDashboard);
+    connect(c, &RigvaneController::telemetryDashboardChanged, this,
+            &CarPage::rebuildTelemetryDashboard);
+    connect(c, &RigvaneController::linkStatisticsUpdated, this, &CarPage::onLinkStatisticsUpdated);
+    connect(c, &RigvaneController::carLinkChanged, this, &CarPage::updateCarLinkStatus);
+    connect(c, &RigvaneController::runningChanged, this, &CarPage::updateCarLinkStatus);
+    connect(c, &RigvaneController::gpsUpdated, m_location, &LocationCard::onGpsUpdated);
+
+    cadrel::Toggle *ffb = m_transmission->ffbToggle();
+    {
+        const QSignalBlocker blocker(ffb);
+        ffb->setChecked(c->isWheelFfbEnabled());
+    }
+    connect(ffb, &cadrel::Toggle::toggled, this, &CarPage::onWheelFfbToggled);
+    connect(c, &RigvaneController::wheelFfbEnabledChanged, this, [ffb](bool enabled) {
+        const QSignalBlocker blocker(ffb);
+        ffb->setChecked(enabled);
+    });
+    if (ProfileManager *profiles = c->profileManager()) {
+        connect(profiles, &ProfileManager::activeProfileChanged, this,
+                &CarPage::onActiveProfileChanged);
+        connect(profiles, &ProfileManager::activeProfileChanged, this,
+                &CarPage::rebuildTelemetryDashboard);
+    }
+
+    connect(m_live, &LiveControlCard::infoRequested, this, &CarPage::inputMonitorInfoRequested);
+    connect(m_telemetry->settingsButton(), &QPushButton::clicked, this,
+            [this] { emit telemetryWindowRequested(true); });
+    connect(m_telemetry->allSensorsRow(), &cadrel::ListRow::clicked, this,
+            [this] { emit telemetryWindowRequested(false); });
+    connect(m_configure, &ConfigureCard::actionRequested, this, [this](int action) {
+        if (action == ConfigureCard::DebugConsole)
+            toggleDebugConsole();
+        else
+            emit configureActionRequested(action);
+    });
+    connect(m_console->clearButton(), &QPushButton::clicked, m_console->console(), &QTextEdit::clear);
+}
+
+void CarPage::updateSerialPortCombos()
+{
+    if (m_controller->isSerialConnected())
+        return;
+    m_devices->fillSerialCombo(m_controller->availableSerialPorts());
+}
+
+void CarPage::updateInputDeviceCombos()
+{
+    const QList<InputDeviceInfo> devices = m_controller->availableInputDevices();
+    if (!m_controller->isWheelBaseConnected())
+        m_devices->fillDeviceCombo(DevicesCard::WheelBase, devices);
+    if (!m_controller->isPedalsConnected())
+        m_devices->fillDeviceCombo(DevicesCard::Pedals, devices);
+    if (!m_controller->isShifterConnected())
+        m_devices->fillDeviceCombo(DevicesCard::Shifter, devices);
+}
+
+void CarPage::onRefreshSerialPorts()
+{
+    updateSerialPortCombos();
+    cadrel::BusyButton *button = m_devices->refreshButton();
+    if (button->isBusy())
+        return;
+    button->setBusyFor(tr("Scanning…"), RefreshBusyMs);
+    QTimer::singleShot(RefreshBusyMs, this,
+                       [this] { cadrel::showToast(this, tr("Device list updated")); });
+}
+
+void CarPage::onRefreshInputDevices()
+{
+    updateInputDeviceCombos();
+}
+
+void CarPage::runDeviceSlot(const DeviceSlot &slot)
+{
+    if ((m_controller->*slot.isConnected)()) {
+        (m_controller->*slot.disconnect)();
+        updateDeviceStatus();
+        return;
+    }
+    const QVariant choice = m_devices->row(slot.row)->combo()->currentData(Qt::UserRole);
+    if (!slot.connectIndex) {
+        const QString port = choice.toString();
+        if (port.isEmpty()) {
+            QMessageBox::warning(window(), QStringLiteral("Error"), QLatin1String(slot.message));
+            return;
+        }
+        // A failure reaches the user through the controller's error report.
+        m_controller->connectTransmitter(port, TransmitterBaud);
+    } else {
+        bool ok = false;
+        const int index = choice.toInt(&ok);
+        if (!ok || index < 0) {
+            QMessageBox::warning(window(), QStringLiteral("Error"), QLatin1String(slot.message));
+            return;
+        }
+        (m_controller->*slot.connectIndex)(index);
+    }
+    updateDeviceStatus();
+}
+
+void CarPage::onConnectTransmitter()
+{
+    runDeviceSlot({DevicesCard::Transmitter, &RigvaneController::isSerialConnected,
+                   &RigvaneController::disconnectTransmitter, nullptr,
+                   "Please select a VEQ Transmitter"});
+}
+
+void CarPage::onConnectWheelBase()
+{
+    runDeviceSlot({DevicesCard::WheelBase, &RigvaneController::isWheelBaseConnected,
+                   &RigvaneController::disconnectWheelBase, &RigvaneController::connectWheelBase,
+                   "Please select a wheel base"});
+}
+
+void CarPage::onConnectPedals()
+{
+    runDeviceSlot({DevicesCard::Pedals, &RigvaneController::isPedalsConnected,
+                   &RigvaneController::disconnectPedals, &RigvaneController::connectPedals,
+                   "Please select pedals"});
+}
+
+void CarPage::onConnectShifter()
+{
+    runDeviceSlot({DevicesCard::Shifter, &RigvaneController::isShifterConnected,
+                   &RigvaneController::disconnectShifter, &RigvaneController::connectShifter,
+                   "Please select a shifter"});
+}
+
+void CarPage::onStartStop()
+{
+    if (m_controller->isRunning()) {
+        m_controller->stopTransmission();
+        updateDeviceStatus();
+        cadrel::showToast(this, tr("Transmission stopped"));
+        return;
+    }
+    // Every start passes the pedal check, not only the first one.
+    PedalVerificationDialog check(m_controller, window());
+    if (check.exec() != QDialog::Accepted) {
+        updateDeviceStatus();
+        return;
+    }
+    // The controller makes its own checks (configuration mode, devices, released pedals) and
+    // reports a refusal through its error signal.
+    m_controller->startTransmission();
+    updateDeviceStatus();
+    if (m_controller->isRunning())
+        cadrel::showToast(this, tr("Transmission started"));
+}
+
+void CarPage::onAutoStartToggled(bool enabled)
+{
+    m_controller->setAutoStartEnabled(enabled);
+}
+
+void CarPage::syncAutoStartToggle(bool enabled)
+{
+    QPushButton *button = m_transmission->autoStartButton();
+    if (button->isChecked() != enabled)
+        button->setChecked(enabled);
+}
+
+void CarPage::onWheelHealthAction()
+{
+    SteeringMonitor *monitor = m_controller->steeringMonitor();
+    if (monitor && monitor->health() == SteeringHealth::NoInput) {
+        if (m_controller->reconnectWheelBase())
+            cadrel::showToast(this, tr("Wheel base reconnected — start again when ready"));
+        else
+            cadrel::showToast(this, tr("Couldn't find the wheel base. Check its USB cable and power."));
+        return;
+    }
+    // Any other fault is a calibration matter: the drive settings hold the steering range.
+    emit driveSettingsRequested();
+}
+
+void CarPage::onMotionRigToggled(bool on)
+{
+    MotionTelemetrySender *sender = m_controller->motionTelemetrySender();
+    if (!sender)
+        return;
+    sender->setEnabled(on);
+    const QSignalBlocker blocker(m_transmission->motionToggle());
+    m_transmission->motionToggle()->setChecked(sender->isEnabled());
+}
+
+void CarPage::onWheelFfbToggled(bool on)
+{
+    if (!on) {
+        m_controller->disableWheelFfb();
+    } else if (!m_controller->enableWheelFfb()) {
+        cadrel::showToast(this, m_controller->wheelBaseHasForceFeedback()
+                                    ? tr("Couldn't start force feedback. Open Set up to check the wheel.")
+                                    : tr("Connect a wheel base with force feedback first."));
+    }
+    // The switch shows the controller's real state, whatever was asked.
+    const QSignalBlocker blocker(m_transmission->ffbToggle());
+    m_transmission->ffbToggle()->setChecked(m_controller->isWheelFfbEnabled());
+}
+
+void CarPage::onActiveProfileChanged()
+{
+    if (!snapshotModeRequested())
+        m_controller->reconnectSavedDevices();
+    updateDeviceStatus();
+}
+
+void CarPage::updateDeviceStatus()
+{
+    RigvaneController *c = m_controller;
+    const bool running = c->isRunning();
+    const bool configuring = c->isConfigMode();
+    const bool transmitter = c->isSerialConnected();
+    const bool wheelBase = c->isWheelBaseConnected();
+    const bool pedalsDevice = c->isPedalsConnected();
+    const bool shifter = c->isShifterConnected();
+    const bool combined = c->wheelBaseDevice()->axisMapping().combinedPedals;
+    const bool pedals = pedalsDevice || combined;
+
+    cadrel::DeviceRow *txRow = m_devices->row(DevicesCard::Transmitter);
+    const QString port = c->serialPortName();
+    if (transmitter && !port.isEmpty()) {
+        const int at = txRow->combo()->findData(port, Qt::UserRole);
+        if (at >= 0)
+            txRow->combo()->setCurrentIndex(at);
+    }
+    txRow->setLocked(false);
+    txRow->setState(transmitter ? cadrel::DeviceRow::Connected : cadrel::DeviceRow::NotConnected);
+
+    const struct {
+        int row;
+        bool connected;
+        QString name;
+    } devices[] = {
+        {DevicesCard::WheelBase, wheelBase, c->wheelBaseDeviceName()},
+        {DevicesCard::Pedals, pedalsDevice, c->pedalsDeviceName()},
+        {DevicesCard::Shifter, shifter, c->shifterDeviceName()},
+    };
+    for (const auto &d : devices) {
+        cadrel::DeviceRow *row = m_devices->row(d.row);
+        QComboBox *combo = row->combo();
+        if (d.connected && !d.name.isEmpty() && combo->count() > 0) {
+            for (int i = 0; i < combo->count(); ++i) {
+                if (combo->itemText(i).startsWith(d.name, Qt::CaseSensitive)) {
+                    combo->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+        row->setState(d.connected ? cadrel::DeviceRow::Connected : cadrel::DeviceRow::NotConnected);
+    }
+    if (!pedalsDevice && combined) {
+        cadrel::DeviceRow *row = m_devices->row(DevicesCard::Pedals);
+        row->setState(cadrel::DeviceRow::NotConnected, tr("In wheel base"));
+        row->pill()->setTone(1);
+    }
+    if (!shifter)
+        m_devices->row(DevicesCard::Shifter)->setState(cadrel::DeviceRow::NotConnected, tr("Optional"));
+
+    const QString connectedText = tr("Connected");
+    const QString notConnectedText = tr("Not connected");
+    m_transmission->setLine(TransmissionCard::TransmitterLine, transmitter,
+                            transmitter ? connectedText : notConnectedText);
+    m_transmission->setLine(TransmissionCard::WheelBaseLine, wheelBase,
+                            wheelBase ? connectedText : notConnectedText);
+    m_transmission->setLine(TransmissionCard::PedalsLine, pedals,
+                            pedals && !pedalsDevice ? tr("In wheel base")
+                            : pedals                ? connectedText
+                                                    : notConnectedText);
+
+    const int count = int(transmitter) + int(wheelBase) + int(pedals);
+    m_devices->subtitleLabel()->setText(count == 3
+                                            ? tr("All required devices connected")
+                                            : tr("%1 of 3 required devices connected").arg(count));
+
+    cadrel::TxButton *button = m_transmission->startStopButton();
+    const bool ready = c->isReadyToStart();
+    if (running) {
+        button->setState(cadrel::TxButton::Transmitting);
+        m_transmission->hintLabel()->setText(tr("Sending 16 channels to the receiver"));
+    } else if (ready && !configuring) {
+        button->setState(cadrel::TxButton::Ready);
+        m_transmission->hintLabel()->setText(tr("Everything is connected"));
+    } else if (ready) {
+        button->setState(cadrel::TxButton::Locked);
+        m_transmission->hintLabel()->setText(tr("Stop configuring the transmitter first"));
+    } else {
+        button->setState(cadrel::TxButton::Locked);
+        m_transmission->hintLabel()->setText(tr("Connect the three devices above to start"));
+    }
+    button->setToolTip(configuring && !running ? tr("Stop configuring first") : QString());
+
+    if (!running)
+        m_telemetry->resetLinkTiles();
+
+    m_live->setHint(wheelBase || pedalsDevice || shifter ? tr("Reading connected devices")
+                                                         : tr("Connect devices to see live input"));
+    m_channels->setRunning(running);
+
+    for (cadrel::ListRow *row : m_configure->transmitterRows()) {
+        if (transmitter) {
+            if (row->graphicsEffect())
+                row->setGraphicsEffect(nullptr);
+            row->setToolTip(QString());
+        } else {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(row);
+                row->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(0.45);
+            row->setToolTip(tr("Connect the VEQ Transmitter to update"));
+        }
+    }
+    m_configure->firmwareNote()->setText(transmitter
+                                             ? tr("Update VEQ hardware over USB")
+                                             : tr("Connect the VEQ Transmitter to update it"));
+
+    emit deviceStatusUpdated();
+}
+
+void CarPage::updateLiveInput()
+{
+    m_live->showInputs(*m_controller);
+    if (m_controller->isRunning())
+        m_channels->showChannels(*m_controller);
+}
+
+void CarPage::updateCarLinkStatus()
+{
+    const TelemetryState *telemetry = m_controller->telemetryState();
+    const bool linked = telemetry && telemetry->isCarLinked();
+    m_telemetry->showCarLink(linked, m_controller->isRunning());
+    if (!linked)
+        updateTelemetryDashboard();
+}
+
+void CarPage::onLinkStatisticsUpdated(const LinkStatistics &stats)
+{
+    const auto orDashes = [](int rssi) {
+        return rssi == 0 ? QStringLiteral("--") : QString::number(rssi);
+    };
+    m_console->rssiLabel()->setText(
+        QStringLiteral("RSSI: %1/%2 dBm").arg(orDashes(stats.uplinkRssi1), orDashes(stats.uplinkRssi2)));
+    m_console->lqLabel()->setText(QStringLiteral("LQ: %1%").arg(stats.linkQuality));
+    const TelemetryState *telemetry = m_controller->telemetryState();
+    m_telemetry->showLinkStatistics(stats, telemetry && telemetry->isCarLinked());
+    m_console->snrLabel()->setText(QStringLiteral("SNR: %1 dB").arg(int(stats.snr)));
+    m_console->rfModeLabel()->setText(QStringLiteral("RF Mode: %1").arg(int(stats.rfMode)));
+}
+
+void CarPage::rebuildTelemetryDashboard()
+{
+    const SensorTable table = sensorTable(*m_controller);
+    m_telemetry->rebuildDashboard(m_controller->telemetryDashboard(),
+                                  [&table](const QString &id) { return table.value(id); });
+}
+
+void CarPage::updateTelemetryDashboard()
+{
+    const SensorTable table = sensorTable(*m_controller);
+    m_telemetry->refreshDashboard([&table](const QString &id) { return table.value(id); },
+                                  QDateTime::currentMSecsSinceEpoch());
+}
+
+void CarPage::toggleDebugConsole()
+{
+    m_console->setVisible(m_console->isHidden());
+}
+
+} // namespace rigvane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "cadrelui/components/card.h"
+
+#include <QList>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace cadrel {
+class ListRow;
+class Segmented;
+} // namespace cadrel
+
+namespace rigvane {
+
+// The car page's Configure card: a collapsible body with the tabs "Car setup", "Extras" and
+// "Firmware", each a grid of rows that ask for a setup dialog or tool. The last tab and the
+// collapse state are kept in the settings store.
+class ConfigureCard : public cadrel::Card
+{
+    Q_OBJECT
+
+public:
+    enum Action : int {
+        AxisConfig,
+        DriveSettings,
+        ButtonMapping,
+        ForceFeedback,
+        LedStrip,
+        Dashboard,
+        MotionRigOutput,
+        MotionCalibration,
+        MotionPreview,
+        SetupGuide,
+        DebugConsole,
+        FirmwareTransmitter,
+        FirmwareReceiverV4,
+        FirmwareReceiver,
+        FirmwareTransmitterSoc,
+        FirmwareTransmitterSocV2,
+        ActionCount
+    };
+
+    explicit ConfigureCard(QWidget *parent = nullptr);
+
+    // Shows one tab and lets the stack be only as tall as that tab.
+    static void showConfigureTab(QStackedWidget *stack, int index);
+
+    cadrel::ListRow *row(int action) const { return m_rows.value(action); }
+    // The firmware rows that update the transmitter or its system-on-chip.
+    const QList<cadrel::ListRow *> &transmitterRows() const { return m_transmitterRows; }
+    QLabel *firmwareNote() const { return m_firmwareNote; }
+    cadrel::Segmented *tabs() const { return m_tabs; }
+    QStackedWidget *stack() const { return m_stack; }
+    QWidget *body() const { return m_body; }
+    QPushButton *collapseButton() const { return m_collapse; }
+
+public Q_SLOTS:
+    void onConfigureTabChanged(int index);
+
+Q_SIGNALS:
+    void actionRequested(int action);
+
+private:
+    QWidget *addTabPage(QWidget **grid);
+    void addRow(QWidget *grid, int action, const QString &title, const QString &subtitle);
+
+    QWidget *m_body = nullptr;
+    QPushButton *m_collapse = nullptr;
+    cadrel::Segmented *m_tabs = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QLabel *m_firmwareNote = nullptr;
+    QList<cadrel::ListRow *> m_rows;
+    QList<cadrel::ListRow *> m_transmitterRows;
+};
+
+} // namespace rigvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "cadrelui/components/card.h"
+#include "core/gpsfix.h"
+
+#include <QUrl>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace cadrel {
+class MapView;
+}
+
+namespace rigvane {
+
+// The car page's Location card: the map with the car's position, GPS speed and satellites, and
+// "Open in Maps", which shows the last valid fix in the system browser.
+class LocationCard : public cadrel::Card
+{
+    Q_OBJECT
+
+public:
+    explicit LocationCard(QWidget *parent = nullptr);
+
+    // The web map's search page for a position (7 decimals each).
+    static QUrl mapsUrl(double latitude, double longitude);
+
+    GpsFix lastFix() const { return m_lastFix; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
+    QPushButton *openInMapsButton() const { return m_openInMaps; }
+    QLabel *speedValue() const { return m_speed; }
+    QLabel *satellitesValue() const { return m_satellites; }
+    cadrel::MapView *mapView() const { return m_map; }
+    QTimer *refreshTimer() const { return m_timer; }
+
+public Q_SLOTS:
+    // Every fix, valid or not, moves the marker; the heading shows from 2 km/h.
+    void onGpsUpdated(const rigvane::GpsFix &fix);
+    // Opens the last fix when it is valid; nothing otherwise.
+    void openInMaps();
+
+Q_SIGNALS:
+    // Once a second, and after every fix: the card's texts want refreshing.
+    void refreshRequested();
+
+private:
+    GpsFix m_lastFix;
+    QLabel *m_subtitle = nullptr;
+    QPushButton *m_openInMaps = nullptr;
+    QLabel *m_speed = nullptr;
+    QLabel *m_satellites = nullptr;
+    cadrel::MapView *m_map = nullptr;
+    QTimer *m_timer = nullptr;
+};
+
+} // namespace rigvane

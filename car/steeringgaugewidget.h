@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace rigvane {
+
+// The round steering indicator of the live-control card: an arc from the top of a ring in the
+// direction of the steering, the angle in whole degrees in the middle and a caption below. It
+// repaints only when what it shows changes, since it is fed on every 16 ms input refresh.
+class SteeringGaugeWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SteeringGaugeWidget(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    float value() const { return m_value; }
+    float degrees() const { return m_degrees; }
+    bool hasDegrees() const { return m_hasDegrees; }
+    QString caption() const { return m_caption; }
+    // The number in the middle, with its degree sign.
+    QString angleText() const;
+
+public Q_SLOTS:
+    // Normalised steering -1..1; out-of-range values (and NaN) are clamped.
+    void setValue(float value);
+    // Also the angle shown as text; a change below a whole degree keeps the stored angle.
+    void setValue(float value, float degrees);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    float m_value = 0.0f;
+    float m_degrees = 0.0f;
+    bool m_hasDegrees = false;
+    QString m_caption;
+};
+
+} // namespace rigvane

@@ -1,0 +1,715 @@
+#include "testmain.h"
+
+#include "freeport.h"
+#include "modalanswerer.h"
+
+#include "../core/controllerrig.h"
+
+#include "app/carpage.h"
+#include "app/channelactivitycard.h"
+#include "app/configurecard.h"
+#include "app/debugconsolecard.h"
+#include "app/devicescard.h"
+#include "app/livecontrolcard.h"
+#include "app/telemetrycard.h"
+#include "app/transmissioncard.h"
+#include "car/pedalverificationdialog.h"
+#include "car/steeringgaugewidget.h"
+#include "cadrelui/components/busybutton.h"
+#include "cadrelui/components/channelcell.h"
+#include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/listrow.h"
+#include "cadrelui/components/meter.h"
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/segmented.h"
+#include "cadrelui/components/toast.h"
+#include "cadrelui/components/toggle.h"
+#include "cadrelui/components/txbutton.h"
+#include "core/rigvanecontroller.h"
+#include "core/steeringmonitor.h"
+#include "motion/motiontelemetrysender.h"
+#include "profiles/axissettings.h"
+#include "profiles/profilemanager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+using cadreltest::ControllerRig;
+using rigvane::CarPage;
+using rigvane::DevicesCard;
+
+namespace {
+
+// A car page on the bench rig: the rig's scripted devices and transmitter, the page on the
+// rig's controller.
+struct PageRig
+{
+    explicit PageRig(bool transmitterListed = true)
+    {
+        if (transmitterListed)
+            listed = rig.openTransmitter();
+        page = std::make_unique<CarPage>(rig.controller.get());
+        page->resize(1300, 900);
+    }
+
+    rigvane::RigvaneController *controller() const { return rig.controller.get(); }
+    cadrel::DeviceRow *row(int which) const { return page->devicesCard()->row(which); }
+    QComboBox *combo(int which) const { return row(which)->combo(); }
+    QString toast() const
+    {
+        auto *toast = page->findChild<cadrel::Toast *>();
+        return toast ? toast->text() : QString();
+    }
+    QStringList comboTexts(int which) const
+    {
+        QStringList texts;
+        for (int i = 0; i < combo(which)->count(); ++i)
+            texts << combo(which)->itemText(i);
+        return texts;
+    }
+    // Chooses entry `item` of the row's chooser and clicks its button.
+    void clickRow(int which, int item)
+    {
+        combo(which)->setCurrentIndex(item);
+        row(which)->button()->click();
+    }
+    bool connectCarByRows()
+    {
+        clickRow(DevicesCard::Transmitter, 1);
+        clickRow(DevicesCard::WheelBase, 1);
+        clickRow(DevicesCard::Pedals, 2);
+        return controller()->isSerialConnected() && controller()->isWheelBaseConnected()
+            && controller()->isPedalsConnected();
+    }
+    // Moves the scripted devices past their first-movement gates.
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            rig.controller->wheelBaseDevice()->poll();
+            rig.controller->pedalsDevice()->poll();
+        }
+    }
+    QString hint() const { return page->transmissionCard()->hintLabel()->text(); }
+    int buttonState() const { return page->transmissionCard()->startStopButton()->state(); }
+    bool transmitterGot(const QByteArray &line) const
+    {
+        return rig.transmitter.linesReceived().contains(line);
+    }
+
+    ControllerRig rig;
+    bool listed = false;
+    std::unique_ptr<CarPage> page;
+};
+
+// Answers the pedal check once it is up: ticks the box and starts, or cancels. `during` runs
+// while the check is open.
+void answerPedalCheck(bool accept, std::function<void()> during = {})
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, accept, during] {
+        auto *dialog = qobject_cast<rigvane::PedalVerificationDialog *>(
+            QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (during)
+            during();
+        if (accept) {
+            dialog->confirmBox()->setChecked(true);
+            dialog->startButton()->click();
+        } else {
+            dialog->reject();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestCarPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        cadreltest::failOnUnexpectedWarnings();
+        QSettings().clear();
+    }
+
+    void page_carriesItsObjectNamesAndHiddenParts()
+    {
+        PageRig r;
+        for (const char *name :
+             {"refreshDevicesBtn", "transmitterCombo", "wheelBaseCombo", "pedalsCombo",
+              "shifterCombo", "connectTransmitterBtn", "connectWheelBaseBtn", "connectPedalsBtn",
+              "connectShifterBtn", "startStopBtn", "autoStartBtn", "toggleDebugBtn",
+              "clearConsoleBtn", "rssiLabel", "lqLabel", "snrLabel", "rfModeLabel",
+              "consoleOutput"}) {
+            QVERIFY2(r.page->findChild<QWidget *>(QLatin1String(name)), name);
+        }
+        QVERIFY(r.page->debugConsoleCard()->isHidden());
+        QVERIFY(r.page->telemetryCard()->tileArea()->isHidden());
+        QVERIFY(r.page->transmissionCard()->autoStartButton()->isHidden());
+        QVERIFY(r.page->transmissionCard()->wheelHealthBox()->isHidden());
+        QCOMPARE(r.page->content()->maximumWidth(), 1336);
+        QCOMPARE(r.page->channelActivityCard()->cells().size(), 16);
+
+        // The debug console row shows and hides the console card.
+        r.page->configureCard()->row(rigvane::ConfigureCard::DebugConsole)->click();
+        QVERIFY(!r.page->debugConsoleCard()->isHidden());
+        r.page->debugConsoleCard()->console()->setPlainText(QStringLiteral("line"));
+        r.page->debugConsoleCard()->clearButton()->click();
+        QVERIFY(r.page->debugConsoleCard()->console()->toPlainText().isEmpty());
+        r.page->configureCard()->row(rigvane::ConfigureCard::DebugConsole)->click();
+        QVERIFY(r.page->debugConsoleCard()->isHidden());
+    }
+
+    void columns_stackWhenNarrowAndContentStaysAtMostItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("wide") << 1900 << false;
+        QTest::newRow("two columns") << 1100 << false;
+        QTest::newRow("narrow") << 760 << true;
+    }
+
+    void columns_stackWhenNarrowAndContentStaysAtMostItsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        PageRig r;
+        r.page->resize(width, 900);
+        r.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
+        QApplication::processEvents();
+        const QRect live = r.page->liveControlCard()->geometry();
+        const QRect transmission = r.page->transmissionCard()->geometry();
+        if (stacked)
+            QVERIFY(transmission.top() > live.bottom());
+        else
+            QVERIFY(transmission.left() > live.right());
+        QVERIFY(r.page->content()->width() <= 1336);
+    }
+
+    void collapse_defaultsAndStoredState()
+    {
+        {
+            PageRig r;
+            QVERIFY(!r.page->devicesCard()->body()->isHidden());
+            QVERIFY(r.page->configureCard()->body()->isHidden());
+            r.page->devicesCard()->collapseButton()->click();
+            r.page->configureCard()->collapseButton()->click();
+            QCOMPARE(QSettings().value("ui/carDevicesOpen").toBool(), false);
+            QCOMPARE(QSettings().value("ui/carConfigureOpen").toBool(), true);
+        }
+        PageRig again;
+        QVERIFY(again.page->devicesCard()->body()->isHidden());
+        QVERIFY(!again.page->configureCard()->body()->isHidden());
+    }
+
+    void configureTab_restoresTheStoredTab_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("absent") << QVariant() << 0;
+        QTest::newRow("below range") << QVariant(-3) << 0;
+        QTest::newRow("extras") << QVariant(1) << 1;
+        QTest::newRow("above range") << QVariant(9) << 2;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("firmware")) << 0;
+    }
+
+    void configureTab_restoresTheStoredTab()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, tab);
+        if (stored.isValid())
+            QSettings().setValue("ui/carConfigureTab", stored);
+        PageRig r;
+        QCOMPARE(r.page->configureCard()->tabs()->currentIndex(), tab);
+        QCOMPARE(r.page->configureCard()->stack()->currentIndex(), tab);
+    }
+
+    void configureTab_changeIsStoredAndOnlyTheVisibleTabTakesHeight()
+    {
+        PageRig r;
+        rigvane::ConfigureCard *card = r.page->configureCard();
+        card->tabs()->setCurrentIndex(2, false);
+        QCOMPARE(QSettings().value("ui/carConfigureTab").toInt(), 2);
+        QCOMPARE(card->stack()->currentIndex(), 2);
+        for (int i = 0; i < card->stack()->count(); ++i) {
+            const QSizePolicy policy = card->stack()->widget(i)->sizePolicy();
+            QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(policy.verticalPolicy(), i == 2 ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        }
+        QCOMPARE(card->transmitterRows().size(), 3);
+        for (cadrel::ListRow *row : card->transmitterRows())
+            QCOMPARE(row->trailingText(), QStringLiteral("Update"));
+    }
+
+    void combos_listEveryPortAndController()
+    {
+        PageRig r;
+        QVERIFY(r.listed);
+        const QString port = r.rig.transmitter.portName();
+        QCOMPARE(r.comboTexts(DevicesCard::Transmitter),
+                 QStringList({QStringLiteral("Choose VEQ Transmitter"),
+                              port + QStringLiteral(" - VEQ Transmitter")}));
+        QCOMPARE(r.combo(DevicesCard::Transmitter)->itemData(1).toString(), port);
+        const QStringList devices = {QStringLiteral("Rig Wheel (8 axes, 16 btn)"),
+                                     QStringLiteral("Rig Pedals (8 axes, 0 btn)"),
+                                     QStringLiteral("Rig Shifter (8 axes, 16 btn)")};
+        QCOMPARE(r.comboTexts(DevicesCard::WheelBase),
+                 QStringList{QStringLiteral("Choose wheel base")} + devices);
+        QCOMPARE(r.comboTexts(DevicesCard::Pedals), QStringList{QStringLiteral("Choose pedals")} + devices);
+        QCOMPARE(r.comboTexts(DevicesCard::Shifter),
+                 QStringList{QStringLiteral("Choose shifter")} + devices);
+        QCOMPARE(r.combo(DevicesCard::Pedals)->itemData(0).toInt(), -1);
+        QCOMPARE(r.combo(DevicesCard::Pedals)->itemData(3).toInt(), 2);
+        QCOMPARE(rigvane::DevicesCard::inputDeviceLabel(
+                     {0, QStringLiteral("Base"), QString(), 4, 12, 1, true, {}, {}}),
+                 QStringLiteral("Base (4 axes, 12 btn) [FFB]"));
+    }
+
+    void noSerialPort_rowAsksForAChoiceAndConnectsNothing()
+    {
+        PageRig r(false);
+        QCOMPARE(r.comboTexts(DevicesCard::Transmitter),
+                 QStringList{QStringLiteral("Choose VEQ Transmitter")});
+        QSignalSpy requests(r.row(DevicesCard::Transmitter), &cadrel::DeviceRow::connectRequested);
+        r.row(DevicesCard::Transmitter)->button()->click();
+        QCOMPARE(requests.size(), 0);
+        QCOMPARE(r.toast(), QStringLiteral("Choose a device first"));
+        QVERIFY(!r.controller()->isSerialConnected());
+    }
+
+    void refresh_busyThenToast_andConnectedChoosersStay()
+    {
+        PageRig r;
+        r.clickRow(DevicesCard::Transmitter, 1);
+        r.clickRow(DevicesCard::WheelBase, 1);
+        QVERIFY(r.controller()->isSerialConnected());
+        QVERIFY(r.controller()->isWheelBaseConnected());
+        r.rig.ports.addPort(QStringLiteral("/dev/ttyUSB7"), QStringLiteral("Other"));
+        r.combo(DevicesCard::Pedals)->setCurrentIndex(2);
+
+        cadrel::BusyButton *refresh = r.page->devicesCard()->refreshButton();
+        refresh->click();
+        QVERIFY(refresh->isBusy());
+        QCOMPARE(refresh->text().trimmed(), QStringLiteral("Scanning…"));
+        // The connected transmitter and wheel base keep their lists and choices.
+        QCOMPARE(r.combo(DevicesCard::Transmitter)->count(), 2);
+        QCOMPARE(r.combo(DevicesCard::Transmitter)->currentIndex(), 1);
+        QCOMPARE(r.combo(DevicesCard::WheelBase)->currentIndex(), 1);
+        // A refill ends on the placeholder.
+        QCOMPARE(r.combo(DevicesCard::Pedals)->currentIndex(), 0);
+        QCOMPARE(r.combo(DevicesCard::Pedals)->count(), 4);
+        QVERIFY(!r.row(DevicesCard::Pedals)->button()->property("primary").toBool());
+
+        QVERIFY(r.toast().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(r.toast(), QStringLiteral("Device list updated"), 3000);
+        QTRY_VERIFY(!refresh->isBusy());
+    }
+
+    void connectSlot_withNothingChosenWarnsAndConnectsNothing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("transmitter") << int(DevicesCard::Transmitter)
+                                     << QStringLiteral("Please select a VEQ Transmitter");
+        QTest::newRow("wheel base") << int(DevicesCard::WheelBase)
+                                    << QStringLiteral("Please select a wheel base");
+        QTest::newRow("pedals") << int(DevicesCard::Pedals) << QStringLiteral("Please select pedals");
+        QTest::newRow("shifter") << int(DevicesCard::Shifter)
+                                 << QStringLiteral("Please select a shifter");
+    }
+
+    void connectSlot_withNothingChosenWarnsAndConnectsNothing()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, message);
+        PageRig r;
+        QCOMPARE(r.combo(row)->currentIndex(), 0);
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        switch (row) {
+        case DevicesCard::Transmitter: r.page->onConnectTransmitter(); break;
+        case DevicesCard::WheelBase: r.page->onConnectWheelBase(); break;
+        case DevicesCard::Pedals: r.page->onConnectPedals(); break;
+        default: r.page->onConnectShifter(); break;
+        }
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("Error"));
+        QCOMPARE(answerer.last().text, message);
+        QVERIFY(!r.controller()->isSerialConnected());
+        QVERIFY(!r.controller()->isWheelBaseConnected());
+        QVERIFY(!r.controller()->isPedalsConnected());
+        QVERIFY(!r.controller()->isShifterConnected());
+    }
+
+    void profileSwitch_reconnectsSavedDevicesExceptInSnapshotMode_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("normal") << false;
+        QTest::newRow("snapshot mode") << true;
+    }
+
+    void profileSwitch_reconnectsSavedDevicesExceptInSnapshotMode()
+    {
+        QFETCH(bool, snapshot);
+        PageRig r;
+        rigvane::ProfileManager *profiles = r.controller()->profileManager();
+        const QString first = profiles->activeProfileId();
+        const QString saved = profiles->createProfile(QStringLiteral("Saved transmitter"));
+        QVERIFY(profiles->setActiveProfile(saved));
+        profiles->setTransmitterConnection(r.rig.transmitter.portName(), 115200);
+        if (!first.isEmpty())
+            QVERIFY(profiles->setActiveProfile(first));
+        QVERIFY(!r.controller()->isSerialConnected());
+
+        if (snapshot)
+            qputenv("VEQCADREL_SNAPSHOT_DIR", QDir::tempPath().toUtf8());
+        const bool switched = profiles->setActiveProfile(saved);
+        qunsetenv("VEQCADREL_SNAPSHOT_DIR");
+        QVERIFY(switched);
+        QCOMPARE(r.controller()->isSerialConnected(), !snapshot);
+        // The states are refreshed either way.
+        QCOMPARE(r.row(DevicesCard::Transmitter)->state(),
+                 snapshot ? int(cadrel::DeviceRow::NotConnected) : int(cadrel::DeviceRow::Connected));
+    }
+
+    void connectByRow_connectsAndDisconnects()
+    {
+        PageRig r;
+        r.clickRow(DevicesCard::Transmitter, 1);
+        QVERIFY(r.controller()->isSerialConnected());
+        QCOMPARE(r.row(DevicesCard::Transmitter)->state(), int(cadrel::DeviceRow::Connected));
+        QCOMPARE(r.row(DevicesCard::Transmitter)->button()->text(), QStringLiteral("Disconnect"));
+
+        r.clickRow(DevicesCard::WheelBase, 1);
+        QVERIFY(r.controller()->isWheelBaseConnected());
+        QCOMPARE(r.row(DevicesCard::WheelBase)->state(), int(cadrel::DeviceRow::Connected));
+        QCOMPARE(r.combo(DevicesCard::WheelBase)->currentText(),
+                 QStringLiteral("Rig Wheel (8 axes, 16 btn)"));
+        QCOMPARE(r.page->devicesCard()->subtitleLabel()->text(),
+                 QStringLiteral("2 of 3 required devices connected"));
+        QCOMPARE(r.page->transmissionCard()->lineText(1)->text(), QStringLiteral("Connected"));
+        QCOMPARE(r.page->transmissionCard()->lineIcon(1)->text(), QStringLiteral("✓"));
+        QCOMPARE(r.page->transmissionCard()->lineText(2)->text(), QStringLiteral("Not connected"));
+        QVERIFY(r.page->transmissionCard()->lineIcon(2)->text().isEmpty());
+
+        r.row(DevicesCard::WheelBase)->button()->click();
+        QVERIFY(!r.controller()->isWheelBaseConnected());
+        QCOMPARE(r.row(DevicesCard::WheelBase)->state(), int(cadrel::DeviceRow::NotConnected));
+        r.row(DevicesCard::Transmitter)->button()->click();
+        QVERIFY(!r.controller()->isSerialConnected());
+        QCOMPARE(r.row(DevicesCard::Transmitter)->button()->text(), QStringLiteral("Connect"));
+    }
+
+    void deviceStatus_shifterIsOptionalAndFirmwareRowsNeedTheTransmitter()
+    {
+        PageRig r;
+        cadrel::DeviceRow *shifter = r.row(DevicesCard::Shifter);
+        QCOMPARE(shifter->pill()->text(), QStringLiteral("Optional"));
+        QCOMPARE(shifter->pill()->tone(), 0);
+        QCOMPARE(r.page->devicesCard()->subtitleLabel()->text(),
+                 QStringLiteral("0 of 3 required devices connected"));
+        QCOMPARE(r.page->liveControlCard()->hintLabel()->text(),
+                 QStringLiteral("Connect devices to see live input"));
+        for (cadrel::ListRow *row : r.page->configureCard()->transmitterRows()) {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+            QVERIFY(effect);
+            QCOMPARE(effect->opacity(), 0.45);
+            QCOMPARE(row->toolTip(), QStringLiteral("Connect the VEQ Transmitter to update"));
+        }
+        QCOMPARE(r.page->configureCard()->firmwareNote()->text(),
+                 QStringLiteral("Connect the VEQ Transmitter to update it"));
+
+        r.clickRow(DevicesCard::Shifter, 3);
+        QCOMPARE(shifter->pill()->text(), QStringLiteral("Connected"));
+        QCOMPARE(r.page->devicesCard()->subtitleLabel()->text(),
+                 QStringLiteral("0 of 3 required devices connected"));
+        QCOMPARE(r.page->liveControlCard()->hintLabel()->text(),
+                 QStringLiteral("Reading connected devices"));
+
+        r.clickRow(DevicesCard::Transmitter, 1);
+        for (cadrel::ListRow *row : r.page->configureCard()->transmitterRows()) {
+            QVERIFY(!row->graphicsEffect());
+            QVERIFY(row->toolTip().isEmpty());
+        }
+        QCOMPARE(r.page->configureCard()->firmwareNote()->text(),
+                 QStringLiteral("Update VEQ hardware over USB"));
+    }
+
+    void deviceStatus_pedalsInTheWheelBase()
+    {
+        PageRig r;
+        r.clickRow(DevicesCard::Transmitter, 1);
+        r.clickRow(DevicesCard::WheelBase, 1);
+        rigvane::AxisMapping mapping = r.controller()->wheelBaseDevice()->axisMapping();
+        mapping.combinedPedals = true;
+        r.controller()->setWheelBaseAxisMapping(mapping);
+        r.page->updateDeviceStatus();
+
+        cadrel::DeviceRow *pedals = r.row(DevicesCard::Pedals);
+        QCOMPARE(pedals->pill()->text(), QStringLiteral("In wheel base"));
+        QCOMPARE(pedals->pill()->tone(), 1);
+        QCOMPARE(r.page->transmissionCard()->lineText(2)->text(), QStringLiteral("In wheel base"));
+        QCOMPARE(r.page->transmissionCard()->lineIcon(2)->text(), QStringLiteral("✓"));
+        QCOMPARE(r.page->devicesCard()->subtitleLabel()->text(),
+                 QStringLiteral("All required devices connected"));
+        QCOMPARE(r.buttonState(), int(cadrel::TxButton::Ready));
+        QCOMPARE(r.hint(), QStringLiteral("Everything is connected"));
+    }
+
+    void deviceStatus_configurationModeLocksTheStart()
+    {
+        PageRig r;
+        r.clickRow(DevicesCard::Transmitter, 1);
+        r.controller()->startConfigMode();
+        QVERIFY(r.controller()->isConfigMode());
+        QCOMPARE(r.buttonState(), int(cadrel::TxButton::Locked));
+        QCOMPARE(r.hint(), QStringLiteral("Connect the three devices above to start"));
+        QCOMPARE(r.page->transmissionCard()->startStopButton()->toolTip(),
+                 QStringLiteral("Stop configuring first"));
+
+        r.clickRow(DevicesCard::WheelBase, 1);
+        r.clickRow(DevicesCard::Pedals, 2);
+        QCOMPARE(r.buttonState(), int(cadrel::TxButton::Locked));
+        QCOMPARE(r.hint(), QStringLiteral("Stop configuring the transmitter first"));
+        QCOMPARE(r.page->transmissionCard()->startStopButton()->toolTip(),
+                 QStringLiteral("Stop configuring first"));
+
+        r.controller()->stopConfigMode();
+        QCOMPARE(r.buttonState(), int(cadrel::TxButton::Ready));
+        QVERIFY(r.page->transmissionCard()->startStopButton()->toolTip().isEmpty());
+    }
+
+    void start_cancelledPedalCheckSendsNothing()
+    {
+        PageRig r;
+        QVERIFY(r.connectCarByRows());
+        r.settle();
+        answerPedalCheck(false);
+        r.page->transmissionCard()->startStopButton()->click();
+        QVERIFY(!r.controller()->isRunning());
+        QTest::qWait(50);
+        QVERIFY(!r.transmitterGot("START"));
+        QVERIFY(r.toast().isEmpty());
+        QCOMPARE(r.buttonState(), int(cadrel::TxButton::Ready));
+    }
+
+    void start_acceptedPedalCheckStartsAndStopStops()
+    {
+        PageRig r;
+        QVERIFY(r.connectCarByRows());
+        r.settle();
+        answerPedalCheck(true);
+        r.page->transmissionCard()->startStopButton()->click();
+        QVERIFY(r.controller()->isRunning());
+        QTRY_VERIFY(r.transmitterGot("START"));
+        QCOMPARE(r.toast(), QStringLiteral("Transmission started"));
+        QCOMPARE(r.buttonState(), int(cadrel::TxButton::Transmitting));
+        QCOMPARE(r.hint(), QStringLiteral("Sending 16 channels to the receiver"));
+
+        // Stopping asks nothing.
+        r.page->transmissionCard()->startStopButton()->click();
+        QVERIFY(!r.controller()->isRunning());
+        QTRY_VERIFY(r.transmitterGot("STOP"));
+        QCOMPARE(r.toast(), QStringLiteral("Transmission stopped"));
+        QCOMPARE(r.buttonState(), int(cadrel::TxButton::Ready));
+    }
+
+    void start_refusedByTheControllerShowsItsReasonAndNoToast()
+    {
+        PageRig r;
+        QVERIFY(r.connectCarByRows());
+        r.settle();
+        QSignalSpy errors(r.controller(), &rigvane::RigvaneController::errorOccurred);
+        // Configuration mode comes on (say from the phone app) while the check is open.
+        answerPedalCheck(true, [&r] { r.controller()->startConfigMode(); });
+        r.page->transmissionCard()->startStopButton()->click();
+        QVERIFY(!r.controller()->isRunning());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().first().toString(),
+                 QStringLiteral("Stop configuring before starting transmission"));
+        QVERIFY(r.toast().isEmpty());
+        QVERIFY(!r.transmitterGot("START"));
+        QCOMPARE(r.hint(), QStringLiteral("Stop configuring the transmitter first"));
+    }
+
+    void liveInput_pedalBarsGearAndChannels()
+    {
+        PageRig r;
+        QVERIFY(r.connectCarByRows());
+        r.settle();
+        r.rig.setPedals(1.0f, -1.0f);
+        r.settle();
+        r.page->updateLiveInput();
+        rigvane::LiveControlCard *live = r.page->liveControlCard();
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
+        QCOMPARE(live->meter(0)->value(), 1.0);
+        QCOMPARE(live->valueLabel(1)->text(), QStringLiteral("0%"));
+        QCOMPARE(live->valueLabel(2)->text(), QStringLiteral("0%"));
+        QCOMPARE(live->gearLabel()->text(), QStringLiteral("N"));
+
+        // Stopped: idle dashes, untouched by the live refresh.
+        const cadrel::ChannelCell *first = r.page->channelActivityCard()->cells().first();
+        const QString idle = first->valueLabel()->text();
+        QVERIFY(!idle.at(0).isDigit());
+        QCOMPARE(r.page->channelActivityCard()->subtitleLabel()->text(),
+                 QStringLiteral("Start transmission to see output"));
+
+        r.rig.setPedals(-1.0f, -1.0f);
+        r.settle();
+        answerPedalCheck(true);
+        r.page->onStartStop();
+        QVERIFY(r.controller()->isRunning());
+        r.page->updateLiveInput();
+        for (int j = 0; j < 16; ++j) {
+            QCOMPARE(r.page->channelActivityCard()->cells().at(j)->valueLabel()->text(),
+                     QString::number(r.controller()->channelValue(j)));
+        }
+        r.page->onStartStop();
+        QCOMPARE(first->valueLabel()->text(), idle);
+    }
+
+    void liveInput_gaugeReachesItsEndAtHalfTheSteeringAngle_data()
+    {
+        QTest::addColumn<int>("steeringAngle");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("540 of 900: full at 270") << 540 << 1.0f;
+        QTest::newRow("whole wheel") << 0 << 0.6f;
+        QTest::newRow("angle equal to the rotation") << 900 << 0.6f;
+    }
+
+    void liveInput_gaugeReachesItsEndAtHalfTheSteeringAngle()
+    {
+        QFETCH(int, steeringAngle);
+        QFETCH(float, expected);
+        PageRig r;
+        QVERIFY(r.rig.connect(ControllerRig::Wheel));
+        rigvane::AxisSettings axes = r.controller()->axisSettings();
+        axes.wheelRotationDeg = 900;
+        axes.steeringAngleDeg = steeringAngle;
+        r.controller()->setAxisSettings(axes);
+        r.rig.setSteering(0.6f);
+        r.settle();
+        const float degrees = r.controller()->wheelAngleDeg();
+        QVERIFY(qAbs(degrees - 270.0f) < 1.0f);
+        r.page->updateLiveInput();
+        rigvane::SteeringGaugeWidget *gauge = r.page->liveControlCard()->gauge();
+        QVERIFY2(qAbs(gauge->value() - expected) < 0.01f, qPrintable(QString::number(gauge->value())));
+        QCOMPARE(gauge->angleText(), QStringLiteral("270°"));
+    }
+
+    void ffbLevel_text_data()
+    {
+        QTest::addColumn<float>("level");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("positive") << 0.35f << QStringLiteral("+35%");
+        QTest::newRow("negative") << -0.2f << QStringLiteral("-20%");
+        QTest::newRow("tiny positive") << 0.004f << QStringLiteral("0%");
+        QTest::newRow("tiny negative") << -0.004f << QStringLiteral("0%");
+        QTest::newRow("full") << 1.0f << QStringLiteral("+100%");
+    }
+
+    void ffbLevel_text()
+    {
+        QFETCH(float, level);
+        QFETCH(QString, text);
+        rigvane::LiveControlCard card;
+        card.showFfbLevel(level);
+        QCOMPARE(card.valueLabel(3)->text(), text);
+        QVERIFY(card.meter(3)->isBipolar());
+        QCOMPARE(card.meter(3)->value(), qreal(level));
+    }
+
+    void wheelHealth_reconnectsAStillWheelAndOtherwiseAsksForTheDriveSettings()
+    {
+        PageRig r;
+        QSignalSpy driveSettings(r.page.get(), &CarPage::driveSettingsRequested);
+        QPushButton *action = r.page->transmissionCard()->wheelHealthButton();
+        action->click();
+        QCOMPARE(driveSettings.size(), 1);
+
+        // The pedals move for three windows while the wheel never does: no input.
+        rigvane::SteeringMonitor *monitor = r.controller()->steeringMonitor();
+        const auto stillWheel = [monitor] {
+            for (int i = 0; i < 3; ++i) {
+                monitor->update(0.0f, 1024, -1.0f, -1.0f, 0, 1024, 2047, 750);
+                monitor->update(0.0f, 1024, 1.0f, -1.0f, 0, 1024, 2047, 750);
+            }
+            return monitor->health() == rigvane::SteeringHealth::NoInput;
+        };
+        QVERIFY(stillWheel());
+        // No wheel saved in the profile yet.
+        action->click();
+        QCOMPARE(r.toast(), QStringLiteral("Couldn't find the wheel base. Check its USB cable and power."));
+
+        r.clickRow(DevicesCard::WheelBase, 1);
+        QVERIFY(r.controller()->isWheelBaseConnected());
+        QVERIFY(stillWheel());
+        action->click();
+        QCOMPARE(r.toast(), QStringLiteral("Wheel base reconnected — start again when ready"));
+        QVERIFY(r.controller()->isWheelBaseConnected());
+        QCOMPARE(driveSettings.size(), 1);
+    }
+
+    void rigSwitches_showWhatTheControllerDid()
+    {
+        PageRig r;
+        cadrel::Toggle *ffb = r.page->transmissionCard()->ffbToggle();
+        ffb->click();
+        QCOMPARE(r.toast(), QStringLiteral("Connect a wheel base with force feedback first."));
+        QVERIFY(!ffb->isChecked());
+        QVERIFY(!r.controller()->isWheelFfbEnabled());
+
+        // The scripted wheel has no force feedback either.
+        r.clickRow(DevicesCard::WheelBase, 1);
+        ffb->click();
+        QCOMPARE(r.toast(), QStringLiteral("Connect a wheel base with force feedback first."));
+        QVERIFY(!ffb->isChecked());
+
+        rigvane::MotionTelemetrySender *sender = r.controller()->motionTelemetrySender();
+        QVERIFY(sender);
+        // Never toward the fixed motion port other tests may hold.
+        sender->setTarget(QStringLiteral("127.0.0.1"), cadreltest::freeUdpPort());
+        cadrel::Toggle *motion = r.page->transmissionCard()->motionToggle();
+        QCOMPARE(motion->isChecked(), sender->isEnabled());
+        const bool before = sender->isEnabled();
+        motion->click();
+        QCOMPARE(sender->isEnabled(), !before);
+        QCOMPARE(motion->isChecked(), !before);
+        motion->click();
+        QCOMPARE(sender->isEnabled(), before);
+    }
+
+    void autoStart_followsTheControllerFlag()
+    {
+        PageRig r;
+        QPushButton *button = r.page->transmissionCard()->autoStartButton();
+        QVERIFY(!button->isChecked());
+        r.controller()->setAutoStartEnabled(true);
+        QVERIFY(button->isChecked());
+        QVERIFY(r.controller()->isAutoStartEnabled());
+        button->setChecked(false);
+        QVERIFY(!r.controller()->isAutoStartEnabled());
+    }
+};
+
+CADREL_TEST_MAIN(TestCarPage)
+#include "tst_carpage.moc"

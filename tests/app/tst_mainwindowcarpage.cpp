@@ -1,0 +1,46 @@
+#include "testmain.h"
+
+#include "app/carpage.h"
+#include "app/configurecard.h"
+#include "app/devicescard.h"
+#include "app/mainwindow.h"
+#include "app/pagetable.h"
+#include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/listrow.h"
+#include "cadrelui/pagestack.h"
+#include "core/rigvanecontroller.h"
+#include "fakeserialportlister.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+
+class TestMainWindowCarPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    void window_holdsTheCarPageInItsSlot()
+    {
+        cadreltest::FakeSerialPortLister ports;
+        ports.addPort(QStringLiteral("/dev/ttyVEQ0"), QStringLiteral("VEQ Transmitter"));
+        MainWindow window;
+        auto *stack = window.findChild<cadrel::PageStack *>(QStringLiteral("contentStack"));
+        QVERIFY(stack);
+        QVERIFY(window.carPage());
+        QCOMPARE(stack->widget(rigvane::Page::RcCar), static_cast<QWidget *>(window.carPage()));
+        // The page runs on the window's own controller: its lists came from it at start.
+        QCOMPARE(window.carPage()->devicesCard()->row(rigvane::DevicesCard::Transmitter)->combo()->count(), 2);
+
+        window.goToPage(rigvane::Page::RcCar);
+        QCOMPARE(stack->currentIndex(), int(rigvane::Page::RcCar));
+
+        QSignalSpy onboarding(&window, &MainWindow::onboardingRequested);
+        window.carPage()->configureCard()->row(rigvane::ConfigureCard::SetupGuide)->click();
+        QCOMPARE(onboarding.size(), 1);
+    }
+};
+
+CADREL_TEST_MAIN(TestMainWindowCarPage)
+#include "tst_mainwindowcarpage.moc"
