@@ -56,6 +56,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     rigvane::InputDevice::setWindowHandle(quintptr(winId()));
 
+    // Queued even from the GUI thread, so no box opens inside the code that reported the error.
+    connect(m_controller, &rigvane::RigvaneController::errorOccurred, this, &MainWindow::onError,
+            Qt::QueuedConnection);
+
     goToPage(Page::Dashboard);
     startAutoConnect();
 }
@@ -191,6 +195,7 @@ QWidget *MainWindow::buildCarPage()
         if (action == rigvane::ConfigureCard::SetupGuide)
             onOpenOnboarding();
     });
+    wireDebugConsole();
     return m_carPage;
 }
 

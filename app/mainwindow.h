@@ -17,6 +17,7 @@ class TitleBar;
 namespace rigvane {
 class AutoConnectRetry;
 class CarPage;
+class DebugConsole;
 class FrameGrip;
 class RigvaneController;
 } // namespace rigvane
@@ -41,6 +42,11 @@ public:
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
     int currentPage() const { return m_currentPage; }
+    rigvane::DebugConsole *debugConsole() const { return m_debugConsole; }
+    bool isDebugPanelVisible() const;
+    // A radio calibration or firmware dialog runs: controller errors show no box meanwhile.
+    bool isDeviceDialogOpen() const { return m_deviceDialogOpen; }
+    void setDeviceDialogOpen(bool open) { m_deviceDialogOpen = open; }
 
     // The theme switch restarts the program through this; tests give a recorder.
     void setProcessStarter(rigvane::ProcessStarter starter);
@@ -51,6 +57,12 @@ public Q_SLOTS:
     void onNavigate(int sidebarIndex);
     void onInfoButtonClicked();
     void onOpenOnboarding();
+
+    // Debug console and error reporting (mainwindowconsole.cpp).
+    void onToggleDebugPanel();
+    // Controller errors arrive queued: the box opens after the reporting call has returned.
+    void onError(const QString &error);
+    void onInputMonitorInfoClicked();
 
     void goToPage(int index);
     void goBack();
@@ -77,6 +89,8 @@ private:
     QWidget *buildInfoPage();
     void startAutoConnect();
     void restartForTheme();
+    void wireDebugConsole();
+    void syncDebugToggleText();
 
     cadrel::AmbientBackground *m_background = nullptr;
     cadrel::TitleBar *m_titleBar = nullptr;
@@ -84,6 +98,8 @@ private:
     cadrel::PageHeader *m_pageHeader = nullptr;
     cadrel::PageStack *m_pageStack = nullptr;
     rigvane::CarPage *m_carPage = nullptr;
+    rigvane::DebugConsole *m_debugConsole = nullptr;
+    bool m_deviceDialogOpen = false;
     cadrel::Pill *m_transmitterPill = nullptr;
     cadrel::Pill *m_webPill = nullptr;
     cadrel::Pill *m_controllerPill = nullptr;
