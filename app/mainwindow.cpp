@@ -9,6 +9,7 @@
 #include "app/motionchooserpage.h"
 #include "app/pagetable.h"
 #include "app/snapshotmode.h"
+#include "app/statusdisplays.h"
 #include "app/themeswitchbox.h"
 #include "app/vehiclechooserpage.h"
 #include "app/version.h"
@@ -49,6 +50,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildShell();
     setupPages();
+    buildStatusDisplays();
 
     connect(m_sidebar, &cadrel::Sidebar::navigate, this, &MainWindow::onNavigate);
     connect(m_sidebar, &cadrel::Sidebar::infoRequested, this, &MainWindow::onInfoButtonClicked);
@@ -197,6 +199,24 @@ QWidget *MainWindow::buildCarPage()
     });
     wireDebugConsole();
     return m_carPage;
+}
+
+void MainWindow::buildStatusDisplays()
+{
+    rigvane::StatusDisplays::Widgets widgets;
+    widgets.transmitterPill = m_transmitterPill;
+    widgets.webPill = m_webPill;
+    widgets.controllerPill = m_controllerPill;
+    widgets.profilePill = m_profilePill;
+    widgets.cardTransmitterPill = m_dashboardTransmitterPill;
+    widgets.cardControllerPill = m_dashboardMotionPill;
+    widgets.sidebar = m_sidebar;
+    widgets.pageStack = m_pageStack;
+    widgets.carPage = m_carPage;
+    m_statusDisplays = new rigvane::StatusDisplays(m_controller, this, widgets, this);
+    if (m_carPage)
+        connect(m_carPage, &rigvane::CarPage::deviceStatusUpdated, m_statusDisplays,
+                &rigvane::StatusDisplays::updateStatusPills);
 }
 
 void MainWindow::updateDeviceStatus()

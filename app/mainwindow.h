@@ -18,6 +18,7 @@ namespace rigvane {
 class AutoConnectRetry;
 class CarPage;
 class DebugConsole;
+class StatusDisplays;
 class FrameGrip;
 class RigvaneController;
 } // namespace rigvane
@@ -43,6 +44,7 @@ public:
     rigvane::AutoConnectRetry *autoConnectRetry() const;
     int currentPage() const { return m_currentPage; }
     rigvane::DebugConsole *debugConsole() const { return m_debugConsole; }
+    rigvane::StatusDisplays *statusDisplays() const { return m_statusDisplays; }
     bool isDebugPanelVisible() const;
     // A radio calibration or firmware dialog runs: controller errors show no box meanwhile.
     bool isDeviceDialogOpen() const { return m_deviceDialogOpen; }
@@ -90,6 +92,7 @@ private:
     void startAutoConnect();
     void restartForTheme();
     void wireDebugConsole();
+    void buildStatusDisplays();
     void syncDebugToggleText();
 
     cadrel::AmbientBackground *m_background = nullptr;
@@ -99,6 +102,7 @@ private:
     cadrel::PageStack *m_pageStack = nullptr;
     rigvane::CarPage *m_carPage = nullptr;
     rigvane::DebugConsole *m_debugConsole = nullptr;
+    rigvane::StatusDisplays *m_statusDisplays = nullptr;
     bool m_deviceDialogOpen = false;
     cadrel::Pill *m_transmitterPill = nullptr;
     cadrel::Pill *m_webPill = nullptr;
