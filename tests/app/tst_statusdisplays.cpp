@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 using rigvane::StatusTexts;
@@ -57,6 +58,8 @@ class TestStatusDisplays : public QObject
 
 private slots:
     void init() { cadreltest::failOnUnexpectedWarnings(); }
+    // Race control's hold is kept in the settings store across starts.
+    void cleanup() { QSettings().clear(); }
 
     void transmitterPills_followRunAndConnection_data()
     {
@@ -375,6 +378,11 @@ private slots:
         QVERIFY(banner->isHidden());
         window.goToPage(rigvane::Page::Dashboard);
         QVERIFY(!banner->isHidden());
+
+        // The stop outlives the program: the next window shows the banner from the start.
+        MainWindow next;
+        QVERIFY(next.statusDisplays()->raceControlBanner());
+        QVERIFY(!next.statusDisplays()->raceControlBanner()->isHidden());
     }
 
     void bannerLink_asksBeforeLeavingRaceControl()
