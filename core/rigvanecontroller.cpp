@@ -717,6 +717,9 @@ bool RigvaneController::isReadyToStart() const
 
 void RigvaneController::onAutoStartCheck()
 {
+    // A wheel base being connected is judged once its saved mapping is back (connectWheelBase).
+    if (m_wheelBaseConnecting)
+        return;
     if (m_autoStartEnabled && !m_running && isReadyToStart())
         startTransmission();
 }

@@ -398,6 +398,9 @@ private:
     LedConfigPush *m_ledPush = nullptr;
     LedConfigProgress m_ledProgress;
     QMetaObject::Connection m_ledReplyWatcher;
+    // While set, the auto-start check waits: the wheel base announces itself before its saved
+    // mapping is restored, and a start judged on the preset could read the wrong pedal axes.
+    bool m_wheelBaseConnecting = false;
     // ---- end of device connections, input detection, profile sections and the LED push ---
 
 private:

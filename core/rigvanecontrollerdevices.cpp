@@ -38,8 +38,12 @@ void RigvaneController::closeDevice(InputDevice *device, bool stopFirst)
 
 bool RigvaneController::connectWheelBase(int index)
 {
-    if (!openDevice(m_wheelBase, index, tr("Failed to initialize input system for wheel base"),
-                    tr("Failed to open wheel base device")))
+    m_wheelBaseConnecting = true;
+    const bool opened =
+        openDevice(m_wheelBase, index, tr("Failed to initialize input system for wheel base"),
+                   tr("Failed to open wheel base device"));
+    m_wheelBaseConnecting = false;
+    if (!opened)
         return false;
     const DeviceIdentity saved = m_profileManager->deviceConnections().wheelBase;
     const bool restore =
@@ -54,6 +58,8 @@ bool RigvaneController::connectWheelBase(int index)
     m_steeringMonitor->reset();
     m_appliedWheelRotationDeg = 0;
     applySteeringAngle();
+    // The auto-start check the device's announcement asked for, now on the mapping it drives with.
+    onAutoStartCheck();
     return true;
 }
 

@@ -114,6 +114,47 @@ private slots:
         QCOMPARE(rig.controller->wheelBaseDeviceName(), QStringLiteral("Rig Wheel"));
     }
 
+    void connectWheelBase_autoStartJudgesTheRestoredMapping()
+    {
+        ControllerRig rig;
+        RigvaneController *c = rig.controller.get();
+        // A wheel whose preset reads throttle and brake from one combined axis (at rest), while
+        // the user's own mapping for it reads the throttle from Rx, pressed half way.
+        ScriptedInputBackend::Device wheel;
+        wheel.instanceName = QStringLiteral("Console Wheel");
+        wheel.productName = QStringLiteral("Logitech G29 PS3");
+        wheel.instanceGuid = QUuid::createUuid();
+        wheel.axes = 8;
+        wheel.buttons = 16;
+        rig.backend.addDevice(wheel);
+        rigvane::RawJoystickState state;
+        state.x = state.y = ControllerRig::raw(0.0f);
+        state.rx = ControllerRig::raw(0.5f);
+        state.ry = state.rz = ControllerRig::raw(-1.0f);
+        rig.backend.setState(wheel.instanceGuid, state);
+        QVERIFY(InputDevice::presetForProductName(wheel.productName).combinedPedals);
+        DeviceIdentity saved;
+        saved.productName = wheel.productName;
+        saved.hasCustomAxisMapping = true;   // the default mapping: separate pedal axes
+        c->profileManager()->setWheelBaseDevice(saved);
+
+        QVERIFY(rig.connectTransmitter());
+        c->setAutoStartEnabled(true);
+        QVERIFY(!c->isRunning());
+        QVERIFY(c->connectWheelBase(3));
+        QCOMPARE(c->wheelBaseDevice()->axisMapping(), AxisMapping());
+        // Without pedals and without combined pedals the car is not ready: no start.
+        QVERIFY(!c->isRunning());
+        QVERIFY(rig.transmitter.linesReceived().count("START") == 0);
+
+        // With released pedals it is ready: connecting the wheel base starts by itself.
+        QVERIFY(c->connectPedals(1));
+        rig.settle();
+        QVERIFY(!c->isRunning());
+        QVERIFY(c->connectWheelBase(3));
+        QVERIFY(c->isRunning());
+    }
+
     void connectPedals_restoresTheirMapping()
     {
         ControllerRig rig;

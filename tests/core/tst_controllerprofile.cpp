@@ -68,15 +68,27 @@ private slots:
     void profileSwitch_reloadsTheWorkingCopiesBeforeAnnouncingIt_data()
     {
         QTest::addColumn<bool>("autoStart");
-        QTest::newRow("same auto-start flag") << false;
-        QTest::newRow("auto-start switched on") << true;
+        QTest::addColumn<bool>("running");
+        QTest::newRow("same auto-start flag") << false << false;
+        QTest::newRow("auto-start switched on") << true << false;
+        QTest::newRow("while transmitting") << false << true;
     }
 
     void profileSwitch_reloadsTheWorkingCopiesBeforeAnnouncingIt()
     {
         QFETCH(bool, autoStart);
+        QFETCH(bool, running);
         ControllerRig rig;
         RigvaneController *c = rig.controller.get();
+        if (running) {
+            QVERIFY(rig.connectCar());
+            rig.settle();
+            rig.start();
+            rig.tick();
+            QVERIFY(c->isRunning());
+        }
+        QSignalSpy errors(c, &RigvaneController::errorOccurred);
+        bool runningAtAnnouncement = true;
         ProfileManager *pm = c->profileManager();
         const rigvane::ShifterMapping gears = c->shifterMapping();
         const QString id = pm->createProfile(QStringLiteral("Second car"));
@@ -99,6 +111,7 @@ private slots:
             rotationSeen = c->axisSettings().wheelRotationDeg;
             mappingsSeen = int(c->buttonMappings().mappings.size());
             brightnessSeen = c->ledSettings().brightness;
+            runningAtAnnouncement = c->isRunning();
         });
         QVERIFY(pm->setActiveProfile(id));
         QCOMPARE(rotationSeen, 540);
@@ -108,6 +121,9 @@ private slots:
         QCOMPARE(autoStartChanged.size(), autoStart ? 1 : 0);
         // The gear mapping comes with the shifter, not with the profile.
         QCOMPARE(c->shifterMapping(), gears);
+        QVERIFY(!runningAtAnnouncement);
+        QCOMPARE(texts(errors), running ? QStringList{kSafetyText.arg(QStringLiteral("profile changed"))}
+                                        : QStringList());
     }
 
     void settersWhileRunning_stopOnlyWhenTheCarWouldChange_data()
