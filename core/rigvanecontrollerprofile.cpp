@@ -64,7 +64,7 @@ void RigvaneController::setSteeringEndpoints(int left, int center, int right)
 QJsonObject RigvaneController::capturePreset(const QString &kind) const
 {
     if (kind == kFfbKind)
-        return wheelFfbValues().toJson();
+        return m_wheelFfb->settings().toJson();
     if (kind != kControlsKind)
         return QJsonObject();
 

@@ -589,31 +589,34 @@ private slots:
 
     void liveInput_gaugeReachesItsEndAtHalfTheSteeringAngle_data()
     {
+        QTest::addColumn<int>("rotation");
         QTest::addColumn<int>("steeringAngle");
         QTest::addColumn<float>("expected");
-        QTest::newRow("540 of 900: full at 270") << 540 << 1.0f;
-        QTest::newRow("whole wheel") << 0 << 0.6f;
-        QTest::newRow("angle equal to the rotation") << 900 << 0.6f;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("540 of 900: full at 270") << 900 << 540 << 1.0f << QStringLiteral("270°");
+        QTest::newRow("whole wheel") << 900 << 0 << 0.6f << QStringLiteral("270°");
+        QTest::newRow("angle equal to the rotation") << 900 << 900 << 0.6f << QStringLiteral("270°");
+        // No rotation at all must not divide by zero and throw the gauge to full lock.
+        QTest::newRow("no rotation") << 0 << 0 << 0.0f << QStringLiteral("0°");
     }
 
     void liveInput_gaugeReachesItsEndAtHalfTheSteeringAngle()
     {
+        QFETCH(int, rotation);
         QFETCH(int, steeringAngle);
         QFETCH(float, expected);
         PageRig r;
         QVERIFY(r.rig.connect(ControllerRig::Wheel));
         rigvane::AxisSettings axes = r.controller()->axisSettings();
-        axes.wheelRotationDeg = 900;
+        axes.wheelRotationDeg = rotation;
         axes.steeringAngleDeg = steeringAngle;
         r.controller()->setAxisSettings(axes);
         r.rig.setSteering(0.6f);
         r.settle();
-        const float degrees = r.controller()->wheelAngleDeg();
-        QVERIFY(qAbs(degrees - 270.0f) < 1.0f);
         r.page->updateLiveInput();
         rigvane::SteeringGaugeWidget *gauge = r.page->liveControlCard()->gauge();
         QVERIFY2(qAbs(gauge->value() - expected) < 0.01f, qPrintable(QString::number(gauge->value())));
-        QCOMPARE(gauge->angleText(), QStringLiteral("270°"));
+        QTEST(gauge->angleText(), "text");
     }
 
     void ffbLevel_text_data()
