@@ -4,6 +4,7 @@
 #include "app/carpage.h"
 #include "app/configurecard.h"
 #include "app/dashboardpage.h"
+#include "app/dialoglauncher.h"
 #include "app/framegrip.h"
 #include "app/infopage.h"
 #include "app/motionchooserpage.h"
@@ -44,6 +45,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     // The drive core lives as long as the window; it is deleted first in the destructor.
     m_controller = new rigvane::RigvaneController(this);
+    buildDialogLauncher();
 
     setWindowTitle(QStringLiteral("Quennel Cadrel"));
     setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
@@ -51,6 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
     buildShell();
     setupPages();
     buildStatusDisplays();
+    wireDialogOpeners();
 
     connect(m_sidebar, &cadrel::Sidebar::navigate, this, &MainWindow::onNavigate);
     connect(m_sidebar, &cadrel::Sidebar::infoRequested, this, &MainWindow::onInfoButtonClicked);
@@ -193,10 +196,8 @@ QWidget *MainWindow::buildDashboardPage()
 QWidget *MainWindow::buildCarPage()
 {
     m_carPage = new rigvane::CarPage(m_controller);
-    connect(m_carPage, &rigvane::CarPage::configureActionRequested, this, [this](int action) {
-        if (action == rigvane::ConfigureCard::SetupGuide)
-            onOpenOnboarding();
-    });
+    connect(m_carPage, &rigvane::CarPage::configureActionRequested, this,
+            &MainWindow::onConfigureAction);
     wireDebugConsole();
     return m_carPage;
 }
@@ -283,6 +284,8 @@ void MainWindow::goBack()
 void MainWindow::onOpenOnboarding()
 {
     emit onboardingRequested();
+    if (m_dialogs)
+        m_dialogs->onOpenOnboarding();
 }
 
 void MainWindow::enterCarSection()

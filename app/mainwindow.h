@@ -18,6 +18,7 @@ namespace rigvane {
 class AutoConnectRetry;
 class CarPage;
 class DebugConsole;
+class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
 class RigvaneController;
@@ -47,8 +48,9 @@ public:
     rigvane::StatusDisplays *statusDisplays() const { return m_statusDisplays; }
     bool isDebugPanelVisible() const;
     // A radio calibration or firmware dialog runs: controller errors show no box meanwhile.
-    bool isDeviceDialogOpen() const { return m_deviceDialogOpen; }
-    void setDeviceDialogOpen(bool open) { m_deviceDialogOpen = open; }
+    bool isDeviceDialogOpen() const;
+    void setDeviceDialogOpen(bool open);
+    rigvane::DialogLauncher *dialogLauncher() const { return m_dialogs; }
 
     // The theme switch restarts the program through this; tests give a recorder.
     void setProcessStarter(rigvane::ProcessStarter starter);
@@ -65,6 +67,17 @@ public Q_SLOTS:
     // Controller errors arrive queued: the box opens after the reporting call has returned.
     void onError(const QString &error);
     void onInputMonitorInfoClicked();
+
+    // Setup dialogs and the profile menu (mainwindowdialogs.cpp); the work is DialogLauncher's.
+    void onConfigureAxes();
+    void onConfigureEsc();
+    void onConfigureButtons();
+    void onConfigureLed();
+    void showProfileMenu();
+    // A Configure row of the car page (ConfigureCard::Action).
+    void onConfigureAction(int action);
+    // The onboarding guide's start: a click on the start button when it is ready to start.
+    void onOnboardingStartRequested();
 
     void goToPage(int index);
     void goBack();
@@ -93,6 +106,8 @@ private:
     void restartForTheme();
     void wireDebugConsole();
     void buildStatusDisplays();
+    void buildDialogLauncher();
+    void wireDialogOpeners();
     void syncDebugToggleText();
 
     cadrel::AmbientBackground *m_background = nullptr;
@@ -103,7 +118,7 @@ private:
     rigvane::CarPage *m_carPage = nullptr;
     rigvane::DebugConsole *m_debugConsole = nullptr;
     rigvane::StatusDisplays *m_statusDisplays = nullptr;
-    bool m_deviceDialogOpen = false;
+    rigvane::DialogLauncher *m_dialogs = nullptr;
     cadrel::Pill *m_transmitterPill = nullptr;
     cadrel::Pill *m_webPill = nullptr;
     cadrel::Pill *m_controllerPill = nullptr;

@@ -55,7 +55,7 @@ void MainWindow::syncDebugToggleText()
 
 void MainWindow::onError(const QString &error)
 {
-    if (m_deviceDialogOpen)
+    if (isDeviceDialogOpen())
         return;
     updateDeviceStatus();
     // Not modal: the window (and its Stop button) stays usable while a box is up, and every
