@@ -6,6 +6,8 @@
 #include "app/carpage.h"
 #include "app/dialoglauncher.h"
 #include "app/mainwindow.h"
+#include "app/pagetable.h"
+#include "cadrelui/components/pill.h"
 #include "app/transmissioncard.h"
 #include "cadrelui/components/txbutton.h"
 #include "car/axisconfigdialog.h"
@@ -346,6 +348,38 @@ private slots:
         answerer.reject();
         menu.actions().constLast()->trigger();
         QCOMPARE(answerer.last().className, QStringLiteral("rigvane::ProfileManagerDialog"));
+    }
+
+    void profilePill_opensTheMenuUnderItsLowerLeftCorner()
+    {
+        MainWindow window;
+        window.show();
+        window.goToPage(rigvane::Page::RcCar);
+        auto *pill = window.findChild<cadrel::Pill *>(QStringLiteral("profilePill"));
+        QVERIFY(pill && pill->isVisible());
+        QPoint shownAt;
+        QStringList entries;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            shownAt = menu->pos();
+            for (QAction *action : menu->actions())
+                entries << action->text();
+            menu->close();
+        });
+        poll.start();
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support grabbing the keyboard");
+        emit pill->clicked();
+        // The screen here is narrower than the window, so the menu is pushed back inside it
+        // sideways; its top is where the pill asks.
+        QCOMPARE(shownAt.y(), pill->mapToGlobal(QPoint(0, pill->height() + 4)).y());
+        QCOMPARE(entries.constLast(), QStringLiteral("Manage profiles…"));
+        QVERIFY(entries.contains(window.controller()->profileManager()->activeProfileName()));
     }
 
     void onboardingStart_clicksOnlyAReadyStartButton()
