@@ -90,7 +90,7 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
 
 void StatusDisplays::wire()
 {
-    RigvaneController *c = m_controller;
+    RigvaneController *c = m_controller.data();
     for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::serialConnectedChanged})
         connect(c, signal, this, &StatusDisplays::updateStatusPills);
 
@@ -140,6 +140,8 @@ bool StatusDisplays::eventFilter(QObject *watched, QEvent *event)
 
 void StatusDisplays::updateStatusPills()
 {
+    if (!m_controller)
+        return;
     const bool running = m_controller->isRunning();
     const bool connected = m_controller->isSerialConnected();
     showPill(m_widgets.transmitterPill, StatusTexts::transmitterHeaderPill(running, connected), true,
@@ -169,6 +171,8 @@ void StatusDisplays::showWebStatus(bool listening, int clients)
 
 void StatusDisplays::updateProfilePill()
 {
+    if (!m_controller)
+        return;
     ProfileManager *profiles = m_controller->profileManager();
     if (!m_widgets.profilePill || !profiles)
         return;
@@ -178,6 +182,8 @@ void StatusDisplays::updateProfilePill()
 
 void StatusDisplays::updateRigCards()
 {
+    if (!m_controller)
+        return;
     if (!m_widgets.carPage)
         return;
     TransmissionCard *card = m_widgets.carPage->transmissionCard();
@@ -206,6 +212,8 @@ void StatusDisplays::updateRigCards()
 
 void StatusDisplays::updateLocationCard()
 {
+    if (!m_controller)
+        return;
     if (!m_widgets.carPage)
         return;
     LocationCard *card = m_widgets.carPage->locationCard();
@@ -221,6 +229,8 @@ void StatusDisplays::updateLocationCard()
 
 void StatusDisplays::updateWheelHealth()
 {
+    if (!m_controller)
+        return;
     if (!m_widgets.carPage)
         return;
     TransmissionCard *card = m_widgets.carPage->transmissionCard();
@@ -256,6 +266,8 @@ void StatusDisplays::place(QLabel *overlay, const QString &plainText)
 
 void StatusDisplays::updateOverlays()
 {
+    if (!m_controller)
+        return;
     updateRaceControlBanner();
     if (!m_pitLimiter || !m_window)
         return;
@@ -269,6 +281,8 @@ void StatusDisplays::updateOverlays()
 
 void StatusDisplays::updateRaceControlBanner()
 {
+    if (!m_controller)
+        return;
     if (!m_window)
         return;
     const LoungeState &state = m_controller->loungeState();
@@ -292,6 +306,8 @@ void StatusDisplays::updateRaceControlBanner()
 
 void StatusDisplays::confirmLeaveRaceControl()
 {
+    if (!m_controller)
+        return;
     // Race control's own screens are not part of this window yet, so it is never active on
     // this PC: the question is the one for a car that race control holds from elsewhere.
     const QMessageBox::StandardButton answer = QMessageBox::question(

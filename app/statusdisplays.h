@@ -81,7 +81,8 @@ private:
     void wire();
     void place(QLabel *overlay, const QString &plainText);
 
-    RigvaneController *m_controller;
+    // Guarded: the window deletes the controller before its children.
+    QPointer<RigvaneController> m_controller;
     QPointer<QWidget> m_window;
     Widgets m_widgets;
     QLabel *m_pitLimiter = nullptr;
