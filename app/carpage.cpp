@@ -9,7 +9,9 @@
 #include "app/snapshotmode.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
+#include "car/ledconfigdialog.h"
 #include "car/pedalverificationdialog.h"
+#include "car/wheelffbdialog.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
@@ -155,8 +157,10 @@ void CarPage::wire()
     connect(c, &RigvaneController::autoStartEnabledChanged, this, &CarPage::syncAutoStartToggle);
     connect(m_transmission->wheelHealthButton(), &QPushButton::clicked, this,
             &CarPage::onWheelHealthAction);
-    connect(m_transmission->ffbSetupButton(), &QPushButton::clicked, this,
-            &CarPage::wheelFfbSetupRequested);
+    connect(m_transmission->ffbSetupButton(), &QPushButton::clicked, this, [this] {
+        openWheelFfbDialog();
+        emit rigCardsRefreshRequested();
+    });
     connect(m_transmission->motionSetupButton(), &QPushButton::clicked, this,
             &CarPage::motionOutputSetupRequested);
     if (MotionTelemetrySender *sender = c->motionTelemetrySender()) {
@@ -210,10 +214,20 @@ void CarPage::wire()
     connect(m_telemetry->allSensorsRow(), &cadrel::ListRow::clicked, this,
             [this] { emit telemetryWindowRequested(false); });
     connect(m_configure, &ConfigureCard::actionRequested, this, [this](int action) {
-        if (action == ConfigureCard::DebugConsole)
+        switch (action) {
+        case ConfigureCard::DebugConsole:
             toggleDebugConsole();
-        else
+            break;
+        case ConfigureCard::ForceFeedback:
+            openWheelFfbDialog();
+            break;
+        case ConfigureCard::LedStrip:
+            openLedDialog();
+            break;
+        default:
             emit configureActionRequested(action);
+            break;
+        }
     });
     connect(m_console->clearButton(), &QPushButton::clicked, m_console->console(), &QTextEdit::clear);
 }
@@ -543,6 +557,22 @@ void CarPage::updateTelemetryDashboard()
     const SensorTable table = sensorTable(*m_controller);
     m_telemetry->refreshDashboard([&table](const QString &id) { return table.value(id); },
                                   QDateTime::currentMSecsSinceEpoch());
+}
+
+void CarPage::openWheelFfbDialog()
+{
+    // Every change in this dialog reaches the controller at once, whatever its outcome.
+    WheelFfbDialog dialog(m_controller, window());
+    dialog.exec();
+}
+
+void CarPage::openLedDialog()
+{
+    // The dialog edits a copy; only an accepted copy becomes the car's LED settings.
+    LedConfigDialog dialog(m_controller, window());
+    dialog.setConfig(m_controller->ledSettings());
+    if (dialog.exec() == QDialog::Accepted)
+        m_controller->setLedSettings(dialog.config());
 }
 
 void CarPage::toggleDebugConsole()

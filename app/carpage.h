@@ -75,15 +75,18 @@ public Q_SLOTS:
     void rebuildTelemetryDashboard();
     void updateTelemetryDashboard();
     void toggleDebugConsole();
+    void openWheelFfbDialog();
+    void openLedDialog();
 
 Q_SIGNALS:
-    // A Configure row other than the debug console (ConfigureCard::Action).
+    // A Configure row the page does not open itself (ConfigureCard::Action).
     void configureActionRequested(int action);
     void inputMonitorInfoRequested();
     void driveSettingsRequested();
     // The Telemetry window, on its RF settings tab or its first tab.
     void telemetryWindowRequested(bool rfSettings);
-    void wheelFfbSetupRequested();
+    // After the force-feedback set-up closed: the rig rows follow.
+    void rigCardsRefreshRequested();
     void motionOutputSetupRequested();
     // After every device status refresh: the header pills follow.
     void deviceStatusUpdated();

@@ -13,6 +13,7 @@
 #include "app/livecontrolcard.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
+#include "car/ledconfigdialog.h"
 #include "car/pedalverificationdialog.h"
 #include "car/steeringgaugewidget.h"
 #include "cadrelui/components/busybutton.h"
@@ -699,6 +700,59 @@ private slots:
         QCOMPARE(motion->isChecked(), !before);
         motion->click();
         QCOMPARE(sender->isEnabled(), before);
+    }
+
+    void ledRow_onlyAnAcceptedCopyReachesTheController_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("count");
+        QTest::newRow("saved") << QStringLiteral("Save Settings") << 12;
+        QTest::newRow("cancelled") << QStringLiteral("Cancel") << 8;
+    }
+
+    void ledRow_onlyAnAcceptedCopyReachesTheController()
+    {
+        QFETCH(QString, button);
+        PageRig r;
+        QCOMPARE(r.controller()->ledSettings().ledCount, 8);
+        auto *timer = new QTimer(r.page.get());
+        timer->setInterval(5);
+        connect(timer, &QTimer::timeout, timer, [timer, button] {
+            auto *dialog = qobject_cast<rigvane::LedConfigDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            QCOMPARE(dialog->config().ledCount, 8);
+            dialog->onLedCountChanged(12);
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == button) {
+                    b->click();
+                    return;
+                }
+            }
+            dialog->reject();
+        });
+        timer->start();
+        r.page->configureCard()->row(rigvane::ConfigureCard::LedStrip)->click();
+        QTEST(r.controller()->ledSettings().ledCount, "count");
+    }
+
+    void forceFeedbackRows_openTheWheelDialog()
+    {
+        PageRig r;
+        QSignalSpy rigRefresh(r.page.get(), &CarPage::rigCardsRefreshRequested);
+        cadreltest::ModalAnswerer answerer;
+        answerer.reject();
+        r.page->configureCard()->row(rigvane::ConfigureCard::ForceFeedback)->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("Wheel Force Feedback"));
+        QCOMPARE(rigRefresh.size(), 0);
+
+        answerer.reject();
+        r.page->transmissionCard()->ffbSetupButton()->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("Wheel Force Feedback"));
+        QCOMPARE(rigRefresh.size(), 1);
     }
 
     void autoStart_followsTheControllerFlag()
