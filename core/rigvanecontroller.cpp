@@ -8,6 +8,8 @@
 #include "core/racehold.h"
 #include "core/rigvaneserialport.h"
 #include "core/steeringmonitor.h"
+#include "core/telemetrystate.h"
+#include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/helicopterconfig.h"
@@ -94,6 +96,13 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_monitorTimer = new QTimer(this);
     m_monitorTimer->setInterval(MonitorIntervalMs);
     m_channels.fill(0);
+    m_telemetry = new TelemetryState(m_profileManager, m_motionTelemetrySender, this);
+    m_wheelFfb = new WheelForceFeedback(m_telemetry, m_wheelBase, m_motionTelemetrySender, this);
+    if (!m_monotonic.isValid()) {
+        // A clock the caller steps drives the telemetry watchdog and the road-feel tick too.
+        m_telemetry->setClocks(m_clock, nullptr);
+        m_wheelFfb->setClock([this] { return now() * 1000000; });
+    }
 
     m_motionTelemetrySender->controlsProvider = [this] {
         MotionTelemetrySender::Controls c;
@@ -125,30 +134,10 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     // The receiver configuration manager is created here, after the steering monitor, once
     // the receiver tools exist.
 
-    // Telemetry freshness and the deferred sensor store: their handlers belong to the
-    // telemetry state.
-    m_freshnessTimer = new QTimer(this);
-    m_freshnessTimer->setInterval(500);
-    m_freshnessTimer->start();
-    m_sensorStoreTimer = new QTimer(this);
-    m_sensorStoreTimer->setSingleShot(true);
-    m_sensorStoreTimer->setInterval(1000);
+    // The telemetry state runs its 500 ms watchdog and 1000 ms sensor store itself; road feel
+    // its 5 ms tick and the 5000 ms receiver check.
     loadTelemetrySensors();
-
-    // Road-feel force feedback ticks on a precise timer, started by the first car-motion frame.
-    m_ffbTimer = new QTimer(this);
-    m_ffbTimer->setTimerType(Qt::PreciseTimer);
-    m_ffbTimer->setInterval(5);
-
-    m_receiverFfbTimer = new QTimer(this);
-    m_receiverFfbTimer->setSingleShot(true);
-    m_receiverFfbTimer->setInterval(5000);
-    connect(m_receiverFfbTimer, &QTimer::timeout, this, [this] {
-        if (m_receiverFfbState == ReceiverFfbState::Checking)
-            setReceiverFfbState(ReceiverFfbState::Missing);
-    });
-    connect(m_transmitterPort, &RigvaneSerialPort::connectedChanged, this,
-            &RigvaneController::onReceiverFfbPortChanged);
+    connectTelemetry();
 
     // Race control's hold, on the controller's clock; a stop or limit stored when the program
     // last closed holds again from here on.
@@ -228,8 +217,9 @@ void RigvaneController::connectChildren()
     connect(m_wheelBase, &InputDevice::connectedChanged, this,
             &RigvaneController::onAutoStartCheck);
 
-    // The codec's link statistics and telemetry frames feed the telemetry state, which
-    // connects them here.
+    connect(m_crsf, &CrsfProtocol::linkStatisticsReceived, m_telemetry,
+            &TelemetryState::onLinkStatisticsReceived);
+    connect(m_crsf, &CrsfProtocol::frameReceived, m_telemetry, &TelemetryState::onCrsfTelemetryFrame);
 }
 
 RigvaneController::~RigvaneController()
@@ -659,10 +649,8 @@ void RigvaneController::startTransmission()
     serialWrite(kStartLine);
     m_lastStartMs = now();
 
-    if (m_receiverFfbState != ReceiverFfbState::Checking)
-        setReceiverFfbState(ReceiverFfbState::Checking);
-    m_receiverFfbTimer->start();
-    m_lastCarMotionSequence = -1;
+    m_wheelFfb->onTransmissionStarted();
+    m_telemetry->resetMotionSequence();
 
     emit runningChanged(true);
 }
@@ -675,9 +663,7 @@ void RigvaneController::stopTransmission()
     if (isSerialConnected())
         serialWrite(kStopLine);
     m_running = false;
-    m_receiverFfbTimer->stop();
-    if (m_receiverFfbState == ReceiverFfbState::Checking)
-        setReceiverFfbState(ReceiverFfbState::Unknown);
+    m_wheelFfb->onTransmissionStopped();
     m_buttonMappings.resetState();
     if (m_heliMixer.disarm())
         emit heliArmedChanged(false);
@@ -748,21 +734,6 @@ void RigvaneController::setAutoStartEnabled(bool enabled)
     m_profileManager->saveActiveProfile();
     if (enabled)
         onAutoStartCheck();
-}
-
-void RigvaneController::setReceiverFfbState(ReceiverFfbState state)
-{
-    m_receiverFfbState = state;
-    emit receiverFfbStateChanged(state);
-}
-
-void RigvaneController::onReceiverFfbPortChanged(bool connected)
-{
-    if (connected)
-        return;
-    m_receiverFfbTimer->stop();
-    if (m_receiverFfbState != ReceiverFfbState::Unknown)
-        setReceiverFfbState(ReceiverFfbState::Unknown);
 }
 
 void RigvaneController::onWheelBaseDisconnected()
@@ -885,20 +856,7 @@ void RigvaneController::loadWheelFfbSection()
     if (m_profileSaveTimer)
         m_profileSaveTimer->stop();
     m_saveSuppressed = true;
-    m_ffb.strength = std::clamp(stored.strength, 0.0f, 1.0f);
-    // The force-feedback setters apply these to the wheel once road feel is driven here.
-    m_ffb.centering = stored.centering;
-    m_ffb.nativeCentering = stored.nativeCentering;
-    m_ffb.damping = stored.damping;
-    m_ffb.minForce = std::clamp(stored.minForce, 0.0f, 0.25f);
-    m_ffb.autoEngage = stored.autoEngage;
-    FfbFeel defaults;
-    defaults.cornering = 1.0f;
-    defaults.weight = 1.0f;
-    defaults.bumps = 1.0f;
-    defaults.smoothing = 0.5f;
-    defaults.slide = 1.0f;
-    m_ffb.feel = FfbFeel::fromJson(stored.feel.toJson(), defaults);
+    m_wheelFfb->loadSettings(stored);
     m_saveSuppressed = false;
 }
 
@@ -918,36 +876,12 @@ void RigvaneController::scheduleProfileSave()
 
 void RigvaneController::saveWheelFfbSection()
 {
-    m_profileManager->setWheelFfbSettings(m_ffb);
+    m_profileManager->setWheelFfbSettings(m_wheelFfb->settings());
 }
 
 void RigvaneController::loadTelemetrySensors()
 {
-    m_sensors.clear();
-    m_sensorOrder.clear();
-    m_staleSensorCount = -1;
-    if (const Profile *profile = m_profileManager->constActiveProfile()) {
-        for (const TelemetrySensor &sensor : profile->telemetrySensors) {
-            if (m_sensors.contains(sensor.id))
-                continue;
-            TelemetryField field;
-            field.key = sensor.id;
-            field.label = sensor.label.isEmpty() ? sensor.id : sensor.label;
-            field.name = sensor.name;
-            m_sensors.insert(sensor.id, field);
-            m_sensorOrder.append(sensor.id);
-        }
-    }
-    emit telemetrySensorListChanged();
-    emit telemetrySensorsUpdated();
-}
-
-QList<TelemetryField> RigvaneController::telemetrySensors() const
-{
-    QList<TelemetryField> list;
-    for (const QString &key : m_sensorOrder)
-        list.append(m_sensors.value(key));
-    return list;
+    m_telemetry->loadSensors();
 }
 
 // ---- Transmitter link -----------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include "core/cardriveshaper.h"
 #include "core/ffbstatus.h"
+#include "core/gpsfix.h"
 #include "core/helicoptermixer.h"
 #include "core/inputdeviceinfo.h"
 #include "core/ledconfigprogress.h"
+#include "core/linkstatistics.h"
 #include "core/linesplitter.h"
 #include "core/loungestate.h"
 #include "core/receiverffbstate.h"
@@ -39,6 +41,7 @@ namespace rigvane {
 
 class ButtonDetector;
 class CrsfProtocol;
+struct FfbFeel;
 class LedConfigPush;
 class ShifterDetector;
 class ElrsParameterManager;
@@ -49,6 +52,8 @@ class RaceHold;
 struct HelicopterConfig;
 class RigvaneSerialPort;
 class SteeringMonitor;
+class TelemetryState;
+class WheelForceFeedback;
 
 // The one central object of the drive core: owns the profile manager, the two serial links, the
 // six input devices, the CRSF codec, the motion telemetry sender, the ELRS parameter manager and
@@ -87,6 +92,9 @@ public:
     ElrsParameterManager *elrsParameterManager() const { return m_elrsParameterManager; }
     MotionTelemetrySender *motionTelemetrySender() const { return m_motionTelemetrySender; }
     SteeringMonitor *steeringMonitor() const { return m_steeringMonitor; }
+    // The telemetry bookkeeping and the road-feel force feedback the controller drives.
+    TelemetryState *telemetryState() const { return m_telemetry; }
+    WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
     const LoungeState &loungeState() const;
 
     // The six device slots, for the device-connection operations and their screens.
@@ -102,12 +110,12 @@ public:
     bool isConfigMode() const { return m_configMode; }
     bool isAutoStartEnabled() const { return m_autoStartEnabled; }
     uint frameCount() const { return m_frameCount; }
-    ReceiverFfbState receiverFfbState() const { return m_receiverFfbState; }
+    ReceiverFfbState receiverFfbState() const;
     const AxisSettings &axisSettings() const { return m_axisSettings; }
     const ButtonMappingSet &buttonMappings() const { return m_buttonMappings; }
     const LedSettings &ledSettings() const { return m_ledSettings; }
     const ShifterMapping &shifterMapping() const { return m_shifterMapping; }
-    const WheelFfbSettings &wheelFfbValues() const { return m_ffb; }
+    const WheelFfbSettings &wheelFfbValues() const;
     int channelValue(int channel) const;
     void setChannelValue(int channel, int value);
 
@@ -202,8 +210,40 @@ public:
     qint64 receiverWrite(const QByteArray &data);
     QString receiverPortName() const;
 
+    // Telemetry (the work is TelemetryState's).
     // The sensor table in sensor order (a key without a table entry gives an empty field).
     QList<TelemetryField> telemetrySensors() const;
+    void checkTelemetryFreshness();
+    void setCarLinked(bool linked);
+    void removeTelemetrySensor(const QString &key);
+    void renameTelemetrySensor(const QString &key, const QString &name);
+    void clearTelemetrySensors();
+    void storeTelemetrySensors();
+    QStringList telemetryDashboard() const;
+    void setTelemetryDashboard(const QStringList &keys);
+    void setTelemetryDiscover(bool on);
+    qint64 gpsFixAgeMs() const;
+    int gpsSearchingSatellites() const;
+    QString carMotionFreshnessText() const;
+
+    // Road-feel force feedback (the work is WheelForceFeedback's).
+    void onCarMotion(float lonG, float latG, float vertG);
+    float shapeFfbForce(float level) const;
+    bool isWheelFfbEnabled() const;
+    bool enableWheelFfb();
+    void disableWheelFfb();
+    bool testFfbForce(float x);
+    void setFfbStrength(float value);
+    void setFfbCentering(float value);
+    void setFfbDamping(float value);
+    void setFfbNativeCentering(float value);
+    void setFfbMinForce(float value);
+    void setFfbFeel(const FfbFeel &feel);
+    void setFfbAutoEngage(bool on);
+    void setFfbReverse(bool on);
+    bool isFfbReversed();
+    static QString ffbReverseSettingsKey(const QString &productName);
+    static QString receiverFfbStateText(ReceiverFfbState state);
 
     // Waits 500 ms after the last call, then saves the live force-feedback values.
     void scheduleProfileSave();
@@ -231,6 +271,16 @@ Q_SIGNALS:
     void telemetrySensorsUpdated();
     void telemetrySensorListChanged();
     void receiverFfbStateChanged(rigvane::ReceiverFfbState state);
+    void crsfFrameReceived(uint8_t frameType, const QByteArray &payload);
+    void linkStatisticsUpdated(const rigvane::LinkStatistics &stats);
+    void carLinkChanged(bool linked);
+    void gpsUpdated(const rigvane::GpsFix &fix);
+    void telemetryDashboardChanged();
+    void heliAttitudeReceived(float pitchDeg, float rollDeg, float yawDeg);
+    void carAttitudeReceived(float pitchDeg, float rollDeg, float yawDeg);
+    void carMotionReceived(float lonG, float latG, float vertG);
+    void ffbLevelReceived(float level);
+    void wheelFfbEnabledChanged(bool enabled);
     void errorOccurred(const QString &error);
     void profileChanged(const QString &profileId);
     void autoStartEnabledChanged(bool enabled);
@@ -252,6 +302,9 @@ public Q_SLOTS:
     void onShifterDisconnected();
     void onAutoStartCheck();
     void onKeepaliveTimer();
+    void onCrsfTelemetryFrame(uint8_t type, const QByteArray &payload);
+    void onLinkStatisticsReceived(const rigvane::LinkStatistics &stats);
+    void onFfbTick();
 
     // ---- Device connections, input detection, profile sections and the LED push ---------
     // Implemented in rigvanecontrollerdevices.cpp, rigvanecontrollerdetection.cpp,
@@ -354,7 +407,6 @@ private:
     qint64 now() const { return m_clock(); }
     void connectChildren();
     void onTransmitterConnectedChanged(bool connected);
-    void onReceiverFfbPortChanged(bool connected);
     void onProfileChanged(const QString &profileId);
     void loadWheelFfbSection();
     void loadTelemetrySensors();
@@ -366,7 +418,7 @@ private:
     void sendChannelsFrame();
     bool isWheelButtonActive(ButtonCode code) const;
     bool isDriverCheckOpen() const;
-    void setReceiverFfbState(ReceiverFfbState state);
+    void connectTelemetry();
     void setConfigMode(bool on);
 
     Clock m_clock;
@@ -389,10 +441,6 @@ private:
     QTimer *m_transmitTimer = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_keepaliveTimer = nullptr;
-    QTimer *m_freshnessTimer = nullptr;
-    QTimer *m_sensorStoreTimer = nullptr;
-    QTimer *m_ffbTimer = nullptr;
-    QTimer *m_receiverFfbTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
     QTimer *m_ledConfigTimeoutTimer = nullptr;
     QTimer *m_profileSaveTimer = nullptr;
@@ -410,9 +458,7 @@ private:
     ButtonMappingSet m_buttonMappings;
     LedSettings m_ledSettings;
     ShifterMapping m_shifterMapping;
-    WheelFfbSettings m_ffb;
     bool m_saveSuppressed = false;
-    ReceiverFfbState m_receiverFfbState = ReceiverFfbState::Unknown;
     RaceHold *m_raceHold = nullptr;
     HelicopterMixer m_heliMixer;
 
@@ -427,7 +473,6 @@ private:
     // Counts starts, so a spike stop queued in one run can never stop the next one.
     quint64 m_runGeneration = 0;
     bool m_spikeStopPending = false;
-    int m_lastCarMotionSequence = -1;
 
     // Transmitter link
     bool m_userClosed = false;
@@ -439,10 +484,9 @@ private:
     // Receiver console link
     LineSplitter m_receiverLines;
 
-    // Telemetry sensors of the active profile, in their stored order.
-    QHash<QString, TelemetryField> m_sensors;
-    QStringList m_sensorOrder;
-    int m_staleSensorCount = -1;
+    // Telemetry state, and road feel with the receiver detection; their timers are their own.
+    TelemetryState *m_telemetry = nullptr;
+    WheelForceFeedback *m_wheelFfb = nullptr;
 };
 
 } // namespace rigvane

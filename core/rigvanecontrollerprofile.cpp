@@ -4,6 +4,7 @@
 #include "core/rigvanecontroller.h"
 
 #include "core/inputdevice.h"
+#include "core/wheelforcefeedback.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/jsonread.h"
 #include "profiles/profile.h"
@@ -63,7 +64,7 @@ void RigvaneController::setSteeringEndpoints(int left, int center, int right)
 QJsonObject RigvaneController::capturePreset(const QString &kind) const
 {
     if (kind == kFfbKind)
-        return wheelFfbValues().toJson();
+        return m_wheelFfb->settings().toJson();
     if (kind != kControlsKind)
         return QJsonObject();
 
@@ -87,25 +88,15 @@ bool RigvaneController::applyPreset(const QString &kind, const QJsonObject &data
     using namespace jsonread;
 
     if (kind == kFfbKind) {
+        // The live setters clamp, apply to the wheel and each schedule the deferred save.
         const WheelFfbSettings stored = WheelFfbSettings::fromJson(data);
-        m_ffb.strength = std::clamp(stored.strength, 0.0f, 1.0f);
-        scheduleProfileSave();
-        m_ffb.centering = std::clamp(stored.centering, 0.0f, 1.0f);
-        scheduleProfileSave();
-        // This controller never takes the wheel's force feedback over, so it is always off:
-        // the wheel's own autocenter follows the native centering, and the spring and damper
-        // effects (used only while it is on) are left alone.
-        m_ffb.nativeCentering = std::clamp(stored.nativeCentering, 0.0f, 1.0f);
-        m_wheelBase->setAutocenter(m_ffb.nativeCentering);
-        scheduleProfileSave();
-        m_ffb.damping = std::clamp(stored.damping, 0.0f, 1.0f);
-        scheduleProfileSave();
-        m_ffb.minForce = std::clamp(stored.minForce, 0.0f, 0.25f);
-        scheduleProfileSave();
-        m_ffb.autoEngage = stored.autoEngage;
-        scheduleProfileSave();
-        m_ffb.feel = FfbFeel::fromJson(readObject(data, QStringLiteral("feel")), feelDefaults());
-        scheduleProfileSave();
+        m_wheelFfb->setStrength(stored.strength);
+        m_wheelFfb->setCentering(stored.centering);
+        m_wheelFfb->setNativeCentering(stored.nativeCentering);
+        m_wheelFfb->setDamping(stored.damping);
+        m_wheelFfb->setMinForce(stored.minForce);
+        m_wheelFfb->setAutoEngage(stored.autoEngage);
+        m_wheelFfb->setFeel(FfbFeel::fromJson(readObject(data, QStringLiteral("feel")), feelDefaults()));
         return true;
     }
     if (kind != kControlsKind)
@@ -170,6 +161,12 @@ bool RigvaneController::receiverMotionSensorsEnabled() const
     // The receiver configuration manager answers this once the receiver tools own it; until
     // then no receiver reports its motion sensors switched on.
     return false;
+}
+
+bool RigvaneController::isTelemetryDiscoverEnabled() const
+{
+    const Profile *profile = m_profileManager->constActiveProfile();
+    return profile ? profile->telemetryDiscover : true;
 }
 
 } // namespace rigvane

@@ -43,4 +43,15 @@ void ButtonMappingSet::resetState()
     ButtonMappingEngine::resetState(*this);
 }
 
+void ButtonMappingSet::upsert(const ButtonMapping &mapping)
+{
+    for (ButtonMapping &existing : mappings) {
+        if (existing.buttonIndex == mapping.buttonIndex) {
+            existing = mapping;
+            return;
+        }
+    }
+    mappings.append(mapping);
+}
+
 } // namespace rigvane

@@ -37,6 +37,10 @@ struct ButtonMappingSet
                const std::function<bool(ButtonCode)> &isPressed, int dtMs);
     // Clears the run-time tables and seeds each ramp channel with its first mapping's start.
     void resetState();
+
+    // Adds the mapping, or overwrites in place the first one with the same primary input.
+    // Extra inputs, channel and name are not compared; the run-time tables stay as they are.
+    void upsert(const ButtonMapping &mapping);
 };
 
 } // namespace rigvane
