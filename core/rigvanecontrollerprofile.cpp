@@ -163,10 +163,4 @@ bool RigvaneController::receiverMotionSensorsEnabled() const
     return false;
 }
 
-bool RigvaneController::isTelemetryDiscoverEnabled() const
-{
-    const Profile *profile = m_profileManager->constActiveProfile();
-    return profile ? profile->telemetryDiscover : true;
-}
-
 } // namespace rigvane
