@@ -705,10 +705,13 @@ private Q_SLOTS:
         }
         QCOMPARE(arrivals.size(), 3);
         QVERIFY2(arrivals[0] - calledAt < 40, qPrintable(QString::number(arrivals[0] - calledAt)));
-        QVERIFY2(arrivals[1] - arrivals[0] >= 50 && arrivals[1] - arrivals[0] <= 110,
-                 qPrintable(QString::number(arrivals[1] - arrivals[0])));
-        QVERIFY2(arrivals[2] - arrivals[0] >= 110 && arrivals[2] - arrivals[0] <= 200,
-                 qPrintable(QString::number(arrivals[2] - arrivals[0])));
+        // A copy cannot arrive before its send time, so the lower bounds are taken from the
+        // call; the first copy's own delivery delay would otherwise shrink the gaps under load.
+        QVERIFY2(arrivals[1] - calledAt >= 58 && arrivals[1] - arrivals[0] <= 110,
+                 qPrintable(QString::number(arrivals[1] - calledAt)));
+        QVERIFY2(arrivals[2] - calledAt >= 118 && arrivals[2] - arrivals[0] <= 200,
+                 qPrintable(QString::number(arrivals[2] - calledAt)));
+        QVERIFY(arrivals[2] - arrivals[1] >= 40);
         QVERIFY(rig.staysSilent(3 * int(frame.size())));
     }
 
