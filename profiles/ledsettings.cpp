@@ -19,6 +19,17 @@ RgbColor entryColor(const QJsonObject &entry)
 
 } // namespace
 
+void LedSettings::setLedColor(int ledIndex, const RgbColor &color)
+{
+    for (LedColorEntry &entry : ledColors) {
+        if (entry.index == ledIndex) {
+            entry.color = color;
+            return;
+        }
+    }
+    ledColors.append(LedColorEntry{ledIndex, color});
+}
+
 QJsonObject LedSettings::toJson() const
 {
     QJsonObject o;

@@ -31,6 +31,10 @@ struct LedSettings
     bool configPending = false;
     int configLedIndex = 0;
 
+    // Sets the colour of one LED: replaces the colour of the first entry with that index, or
+    // appends a new entry at the end. No range check against ledCount, no sorting.
+    void setLedColor(int ledIndex, const RgbColor &color);
+
     QJsonObject toJson() const;
     static LedSettings fromJson(const QJsonObject &object);
 

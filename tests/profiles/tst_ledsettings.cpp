@@ -49,6 +49,7 @@ private slots:
     void modeFromString();
     void write_modeNamesAndNoRunTimeFields();
     void configStateNames();
+    void setLedColor_replacesTheFirstEntryOrAppends();
 };
 
 void TestLedSettings::roundTrip_data()
@@ -183,6 +184,27 @@ void TestLedSettings::configStateNames()
                             "sending_range_start", "sending_range_end", "complete"};
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(rigvane::ledConfigStateName(LedConfigState(i)), names[i]);
+}
+
+void TestLedSettings::setLedColor_replacesTheFirstEntryOrAppends()
+{
+    LedSettings s;
+    s.ledCount = 4;
+    s.setLedColor(2, rgb(255, 0, 0));
+    s.setLedColor(0, rgb(0, 0, 255));
+    s.setLedColor(2, rgb(36, 73, 170));
+    // An index beyond the strip is kept as given, appended after the others, unsorted.
+    s.setLedColor(9, rgb(1, 2, 3));
+    const QList<LedColorEntry> expected{{2, rgb(36, 73, 170)}, {0, rgb(0, 0, 255)},
+                                        {9, rgb(1, 2, 3)}};
+    QCOMPARE(s.ledColors, expected);
+
+    // With duplicates already stored (a hand-edited file), only the first one changes.
+    s.ledColors.append({0, rgb(9, 9, 9)});
+    s.setLedColor(0, rgb(255, 255, 255));
+    QCOMPARE(s.ledColors.at(1).color, rgb(255, 255, 255));
+    QCOMPARE(s.ledColors.at(3).color, rgb(9, 9, 9));
+    QCOMPARE(s.ledColors.size(), 4);
 }
 
 CADREL_TEST_GUILESS_MAIN(TestLedSettings)
