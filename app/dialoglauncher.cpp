@@ -6,7 +6,6 @@
 #include "car/ledconfigdialog.h"
 #include "car/onboardingwizard.h"
 #include "car/radiocalibrationdialog.h"
-#include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -92,15 +91,6 @@ void DialogLauncher::onConfigureLed()
     dialog.setConfig(m_controller->ledSettings());
     if (dialog.exec() == QDialog::Accepted)
         m_controller->setLedSettings(dialog.config());
-}
-
-void DialogLauncher::onOpenWheelFfb()
-{
-    {
-        WheelFfbDialog dialog(m_controller, m_window);
-        dialog.exec();
-    }
-    emit wheelFfbDialogClosed();
 }
 
 void DialogLauncher::onOpenOnboarding()

@@ -55,8 +55,6 @@ public Q_SLOTS:
     void onConfigureEsc();
     void onConfigureButtons();
     void onConfigureLed();
-    // Applies its changes live; nothing to copy back.
-    void onOpenWheelFfb();
     void onOpenOnboarding();
     void openProfileManager();
     // Runs the menu under the pill (4 px below its lower left corner).
@@ -69,8 +67,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The onboarding guide's "start" on its last page.
     void startTransmissionRequested();
-    // A dialog that changes what the window shows closed (the rig rows follow).
-    void wheelFfbDialogClosed();
 
 private:
     RigvaneController *m_controller;

@@ -21,14 +21,13 @@ void MainWindow::buildDialogLauncher()
 void MainWindow::wireDialogOpeners()
 {
     connect(m_profilePill, &cadrel::Pill::clicked, this, &MainWindow::showProfileMenu);
-    if (m_statusDisplays)
-        connect(m_dialogs, &rigvane::DialogLauncher::wheelFfbDialogClosed, m_statusDisplays,
-                &rigvane::StatusDisplays::updateRigCards);
     if (!m_carPage)
         return;
     connect(m_carPage, &rigvane::CarPage::driveSettingsRequested, this, &MainWindow::onConfigureEsc);
-    connect(m_carPage, &rigvane::CarPage::wheelFfbSetupRequested, m_dialogs,
-            &rigvane::DialogLauncher::onOpenWheelFfb);
+    // The page opens the force-feedback set-up itself; the rig rows follow when it closes.
+    if (m_statusDisplays)
+        connect(m_carPage, &rigvane::CarPage::rigCardsRefreshRequested, m_statusDisplays,
+                &rigvane::StatusDisplays::updateRigCards);
 }
 
 bool MainWindow::isDeviceDialogOpen() const
@@ -80,17 +79,12 @@ void MainWindow::onConfigureAction(int action)
     case ConfigureCard::ButtonMapping:
         onConfigureButtons();
         break;
-    case ConfigureCard::ForceFeedback:
-        m_dialogs->onOpenWheelFfb();
-        break;
-    case ConfigureCard::LedStrip:
-        onConfigureLed();
-        break;
     case ConfigureCard::SetupGuide:
         onOpenOnboarding();
         break;
     default:
-        // Dashboard, motion rig and firmware rows open dialogs that are not part of the program yet.
+        // The page opens the force-feedback and LED dialogs itself; the dashboard, motion rig
+        // and firmware rows open windows that are not part of the program yet.
         break;
     }
 }
