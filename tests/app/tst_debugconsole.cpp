@@ -4,10 +4,12 @@
 #include "app/configurecard.h"
 #include "app/debugconsole.h"
 #include "app/debugconsolecard.h"
+#include "app/livecontrolcard.h"
 #include "app/mainwindow.h"
 #include "cadrelui/components/listrow.h"
 #include "core/logrouter.h"
 #include "core/rigvanecontroller.h"
+#include "modalanswerer.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -217,6 +219,19 @@ private slots:
         window.onToggleDebugPanel();
         QVERIFY(card->isHidden());
         QCOMPARE(row->text(), QStringLiteral("Debug console"));
+    }
+
+    void inputMonitorHelp_explainsTheReadings()
+    {
+        MainWindow window;
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        window.carPage()->liveControlCard()->infoButton()->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("About Input Monitor"));
+        QVERIFY(answerer.last().text.startsWith(QLatin1String("<b>Input Monitor</b><br><br>")));
+        QVERIFY(answerer.last().text.endsWith(
+            QLatin1String("<b>Gear:</b> Shows current gear (N=Neutral, R=Reverse, 1-7=Gear).")));
     }
 
     void controllerError_opensABoxOnlyAfterTheReportReturned()
