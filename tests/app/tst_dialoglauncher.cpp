@@ -14,6 +14,8 @@
 #include "car/buttonconfigdialog.h"
 #include "car/escconfigdialog.h"
 #include "car/ledconfigdialog.h"
+#include "car/onboardingwizard.h"
+#include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -273,6 +276,50 @@ private slots:
         emit window.controller()->errorOccurred(QStringLiteral("after"));
         QCoreApplication::processEvents();
         QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
+    }
+
+    void realWizard_runsOverTheDriveDialogAndLeavesItAsItWas()
+    {
+        Bench bench;
+        bool flagged = false;
+        bool overDrive = false;
+        rigvane::AxisSettings before;
+        rigvane::AxisSettings after;
+        whenModal<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
+            before = d->config();
+            whenModal<rigvane::RadioCalibrationDialog>([&](rigvane::RadioCalibrationDialog *wizard) {
+                flagged = bench.launcher.isDeviceDialogOpen();
+                overDrive = wizard->parentWidget() == &bench.window && d->isVisible();
+                wizard->reject();
+            });
+            emit d->radioCalibrationRequested();
+            after = d->config();
+            d->reject();
+        });
+        bench.launcher.onConfigureEsc();
+        QVERIFY(flagged);
+        QVERIFY(overDrive);
+        QVERIFY(!bench.launcher.isDeviceDialogOpen());
+        QCOMPARE(after.escMode, before.escMode);
+        QCOMPARE(after.escNeutral, before.escNeutral);
+    }
+
+    void onboarding_opensTheAxisDialogOverItself()
+    {
+        Bench bench;
+        QString opened;
+        whenModal<rigvane::OnboardingWizard>([&](rigvane::OnboardingWizard *wizard) {
+            whenModal<rigvane::AxisConfigDialog>([&](rigvane::AxisConfigDialog *axes) {
+                opened = QString::fromLatin1(axes->metaObject()->className());
+                axes->reject();
+            });
+            emit wizard->requestOpenAxisConfig();
+            wizard->reject();
+        });
+        QSignalSpy start(&bench.launcher, &DialogLauncher::startTransmissionRequested);
+        bench.launcher.onOpenOnboarding();
+        QCOMPARE(opened, QStringLiteral("rigvane::AxisConfigDialog"));
+        QCOMPARE(start.size(), 0);
     }
 
     void profileMenu_listsTheActiveTypeByName_data()
