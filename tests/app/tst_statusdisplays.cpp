@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "../core/telemetryframes.h"
 #include "faketransmitter.h"
 #include "modalanswerer.h"
 
@@ -315,6 +316,21 @@ private slots:
         QCOMPARE(card->subtitleLabel()->text(), QStringLiteral("Waiting for a GPS fix"));
         card->onGpsUpdated(rigvane::GpsFix());
         QVERIFY(!card->openInMapsButton()->isEnabled());
+    }
+
+    void window_gpsFrameFromTheCarShowsTheLivePosition()
+    {
+        MainWindow window;
+        cadreltest::FakeTransmitter transmitter;
+        if (!transmitter.open())
+            QSKIP("no pseudo-terminal for the transmitter");
+        QVERIFY(window.controller()->connectTransmitter(transmitter.portName(), 115200));
+        rigvane::LocationCard *card = window.carPage()->locationCard();
+        QVERIFY(transmitter.injectFrame(0x02, cadreltest::gpsPayload(48.1372, 11.5756, 9)));
+        QTRY_COMPARE(card->subtitleLabel()->text(), QStringLiteral("Live · 48.13720, 11.57560"));
+        QCOMPARE(card->speedValue()->text(), QStringLiteral("12.3 km/h"));
+        QCOMPARE(card->satellitesValue()->text(), QStringLiteral("9"));
+        QVERIFY(card->openInMapsButton()->isEnabled());
     }
 
     void window_wheelHealthRowNamesTheFault()
