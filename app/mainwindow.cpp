@@ -4,11 +4,13 @@
 #include "app/carpage.h"
 #include "app/configurecard.h"
 #include "app/dashboardpage.h"
+#include "app/dialoglauncher.h"
 #include "app/framegrip.h"
 #include "app/infopage.h"
 #include "app/motionchooserpage.h"
 #include "app/pagetable.h"
 #include "app/snapshotmode.h"
+#include "app/statusdisplays.h"
 #include "app/themeswitchbox.h"
 #include "app/vehiclechooserpage.h"
 #include "app/version.h"
@@ -43,18 +45,25 @@ MainWindow::MainWindow(QWidget *parent)
 {
     // The drive core lives as long as the window; it is deleted first in the destructor.
     m_controller = new rigvane::RigvaneController(this);
+    buildDialogLauncher();
 
     setWindowTitle(QStringLiteral("Quennel Cadrel"));
     setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
 
     buildShell();
     setupPages();
+    buildStatusDisplays();
+    wireDialogOpeners();
 
     connect(m_sidebar, &cadrel::Sidebar::navigate, this, &MainWindow::onNavigate);
     connect(m_sidebar, &cadrel::Sidebar::infoRequested, this, &MainWindow::onInfoButtonClicked);
     connect(m_sidebar, &cadrel::Sidebar::themeToggleRequested, this, &MainWindow::toggleTheme);
 
     rigvane::InputDevice::setWindowHandle(quintptr(winId()));
+
+    // Queued even from the GUI thread, so no box opens inside the code that reported the error.
+    connect(m_controller, &rigvane::RigvaneController::errorOccurred, this, &MainWindow::onError,
+            Qt::QueuedConnection);
 
     goToPage(Page::Dashboard);
     startAutoConnect();
@@ -187,11 +196,28 @@ QWidget *MainWindow::buildDashboardPage()
 QWidget *MainWindow::buildCarPage()
 {
     m_carPage = new rigvane::CarPage(m_controller);
-    connect(m_carPage, &rigvane::CarPage::configureActionRequested, this, [this](int action) {
-        if (action == rigvane::ConfigureCard::SetupGuide)
-            onOpenOnboarding();
-    });
+    connect(m_carPage, &rigvane::CarPage::configureActionRequested, this,
+            &MainWindow::onConfigureAction);
+    wireDebugConsole();
     return m_carPage;
+}
+
+void MainWindow::buildStatusDisplays()
+{
+    rigvane::StatusDisplays::Widgets widgets;
+    widgets.transmitterPill = m_transmitterPill;
+    widgets.webPill = m_webPill;
+    widgets.controllerPill = m_controllerPill;
+    widgets.profilePill = m_profilePill;
+    widgets.cardTransmitterPill = m_dashboardTransmitterPill;
+    widgets.cardControllerPill = m_dashboardMotionPill;
+    widgets.sidebar = m_sidebar;
+    widgets.pageStack = m_pageStack;
+    widgets.carPage = m_carPage;
+    m_statusDisplays = new rigvane::StatusDisplays(m_controller, this, widgets, this);
+    if (m_carPage)
+        connect(m_carPage, &rigvane::CarPage::deviceStatusUpdated, m_statusDisplays,
+                &rigvane::StatusDisplays::updateStatusPills);
 }
 
 void MainWindow::updateDeviceStatus()
@@ -258,6 +284,8 @@ void MainWindow::goBack()
 void MainWindow::onOpenOnboarding()
 {
     emit onboardingRequested();
+    if (m_dialogs)
+        m_dialogs->onOpenOnboarding();
 }
 
 void MainWindow::enterCarSection()

@@ -17,6 +17,9 @@ class TitleBar;
 namespace rigvane {
 class AutoConnectRetry;
 class CarPage;
+class DebugConsole;
+class DialogLauncher;
+class StatusDisplays;
 class FrameGrip;
 class RigvaneController;
 } // namespace rigvane
@@ -41,6 +44,13 @@ public:
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
     int currentPage() const { return m_currentPage; }
+    rigvane::DebugConsole *debugConsole() const { return m_debugConsole; }
+    rigvane::StatusDisplays *statusDisplays() const { return m_statusDisplays; }
+    bool isDebugPanelVisible() const;
+    // A radio calibration or firmware dialog runs: controller errors show no box meanwhile.
+    bool isDeviceDialogOpen() const;
+    void setDeviceDialogOpen(bool open);
+    rigvane::DialogLauncher *dialogLauncher() const { return m_dialogs; }
 
     // The theme switch restarts the program through this; tests give a recorder.
     void setProcessStarter(rigvane::ProcessStarter starter);
@@ -51,6 +61,23 @@ public Q_SLOTS:
     void onNavigate(int sidebarIndex);
     void onInfoButtonClicked();
     void onOpenOnboarding();
+
+    // Debug console and error reporting (mainwindowconsole.cpp).
+    void onToggleDebugPanel();
+    // Controller errors arrive queued: the box opens after the reporting call has returned.
+    void onError(const QString &error);
+    void onInputMonitorInfoClicked();
+
+    // Setup dialogs and the profile menu (mainwindowdialogs.cpp); the work is DialogLauncher's.
+    void onConfigureAxes();
+    void onConfigureEsc();
+    void onConfigureButtons();
+    void onConfigureLed();
+    void showProfileMenu();
+    // A Configure row of the car page (ConfigureCard::Action).
+    void onConfigureAction(int action);
+    // The onboarding guide's start: a click on the start button when it is ready to start.
+    void onOnboardingStartRequested();
 
     void goToPage(int index);
     void goBack();
@@ -77,6 +104,11 @@ private:
     QWidget *buildInfoPage();
     void startAutoConnect();
     void restartForTheme();
+    void wireDebugConsole();
+    void buildStatusDisplays();
+    void buildDialogLauncher();
+    void wireDialogOpeners();
+    void syncDebugToggleText();
 
     cadrel::AmbientBackground *m_background = nullptr;
     cadrel::TitleBar *m_titleBar = nullptr;
@@ -84,6 +116,9 @@ private:
     cadrel::PageHeader *m_pageHeader = nullptr;
     cadrel::PageStack *m_pageStack = nullptr;
     rigvane::CarPage *m_carPage = nullptr;
+    rigvane::DebugConsole *m_debugConsole = nullptr;
+    rigvane::StatusDisplays *m_statusDisplays = nullptr;
+    rigvane::DialogLauncher *m_dialogs = nullptr;
     cadrel::Pill *m_transmitterPill = nullptr;
     cadrel::Pill *m_webPill = nullptr;
     cadrel::Pill *m_controllerPill = nullptr;

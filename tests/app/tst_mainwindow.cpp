@@ -333,7 +333,10 @@ private slots:
         QCOMPARE(QSettings().value(QStringLiteral("disclaimer/accepted")), QVariant(true));
         // On the next turn of the event loop, after page 1 is shown.
         QCOMPARE(onboarding.count(), 0);
+        answerer.reject();
         QTRY_COMPARE(onboarding.count(), 1);
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().className, QStringLiteral("rigvane::OnboardingWizard"));
 
         // Later visits show neither the terms nor the guide.
         w.goToPage(3);

@@ -10,6 +10,7 @@
 #include "cadrelui/pagestack.h"
 #include "core/rigvanecontroller.h"
 #include "fakeserialportlister.h"
+#include "modalanswerer.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -37,8 +38,11 @@ private slots:
         QCOMPARE(stack->currentIndex(), int(rigvane::Page::RcCar));
 
         QSignalSpy onboarding(&window, &MainWindow::onboardingRequested);
+        cadreltest::ModalAnswerer answerer;
+        answerer.reject();
         window.carPage()->configureCard()->row(rigvane::ConfigureCard::SetupGuide)->click();
         QCOMPARE(onboarding.size(), 1);
+        QCOMPARE(answerer.last().className, QStringLiteral("rigvane::OnboardingWizard"));
     }
 };
 

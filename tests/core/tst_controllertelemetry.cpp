@@ -57,7 +57,10 @@ private slots:
             keys << f.key;
         QVERIFY(keys.contains(QStringLiteral("RQly")));
         QVERIFY(keys.contains(QStringLiteral("GLat")));
-        QCOMPARE(c->carMotionFreshnessText(), QStringLiteral("none"));
+        // The real 5 ms timer is already running and may have ticked while the frames were
+        // awaited; before or after that first tick the sample is never anything but fresh.
+        const QString before = c->carMotionFreshnessText();
+        QVERIFY2(before == QStringLiteral("none") || before == QStringLiteral("fresh"), qPrintable(before));
 
         // The road-feel tick runs on the controller's clock.
         QVERIFY(c->wheelForceFeedback()->isTicking());

@@ -1,0 +1,179 @@
+#include "app/dialoglauncher.h"
+
+#include "car/axisconfigdialog.h"
+#include "car/buttonconfigdialog.h"
+#include "car/escconfigdialog.h"
+#include "car/ledconfigdialog.h"
+#include "car/onboardingwizard.h"
+#include "car/radiocalibrationdialog.h"
+#include "core/rigvanecontroller.h"
+#include "profiles/profile.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilemanagerdialog.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace rigvane {
+
+namespace {
+
+std::optional<DialogLauncher::RadioCalibration> runCalibrationWizard(RigvaneController *controller,
+                                                                     QWidget *window)
+{
+    RadioCalibrationDialog wizard(controller, window);
+    wizard.exec();
+    // Only a wizard that ended on Finish measured all six values.
+    if (wizard.result() != QDialog::Accepted || wizard.step() != RadioCalibrationDialog::CompleteStep)
+        return std::nullopt;
+    DialogLauncher::RadioCalibration values;
+    values.throttleMax = wizard.throttleMax();
+    values.throttleNeutral = wizard.throttleNeutral();
+    values.throttleReverse = wizard.throttleReverse();
+    values.steeringLeft = wizard.steeringLeft();
+    values.steeringCenter = wizard.steeringCenter();
+    values.steeringRight = wizard.steeringRight();
+    return values;
+}
+
+} // namespace
+
+DialogLauncher::DialogLauncher(RigvaneController *controller, QWidget *window, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_window(window)
+    , m_calibrationRunner(runCalibrationWizard)
+{
+}
+
+void DialogLauncher::setCalibrationRunner(CalibrationRunner runner)
+{
+    m_calibrationRunner = runner ? std::move(runner) : CalibrationRunner(runCalibrationWizard);
+}
+
+void DialogLauncher::onConfigureAxes()
+{
+    AxisConfigDialog dialog(m_controller, m_window);
+    dialog.setConfig(m_controller->axisSettings());
+    if (dialog.exec() == QDialog::Accepted)
+        m_controller->setAxisSettings(dialog.axisSettings());
+}
+
+void DialogLauncher::onConfigureEsc()
+{
+    EscConfigDialog dialog(m_controller, m_window);
+    dialog.setConfig(m_controller->axisSettings());
+    connect(&dialog, &EscConfigDialog::radioCalibrationRequested, this,
+            [this, &dialog] { runRadioCalibration(&dialog); });
+    if (dialog.exec() == QDialog::Accepted)
+        m_controller->setAxisSettings(dialog.config());
+}
+
+void DialogLauncher::onConfigureButtons()
+{
+    if (!m_controller->isWheelBaseConnected()) {
+        QMessageBox::warning(m_window, tr("Wheel Base Required"),
+                             tr("Please connect a wheel base before configuring buttons."));
+        return;
+    }
+    ButtonConfigDialog dialog(m_controller, m_window);
+    dialog.setMappings(m_controller->buttonMappings());
+    if (dialog.exec() == QDialog::Accepted)
+        m_controller->setButtonMappings(dialog.mappings());
+}
+
+void DialogLauncher::onConfigureLed()
+{
+    LedConfigDialog dialog(m_controller, m_window);
+    dialog.setConfig(m_controller->ledSettings());
+    if (dialog.exec() == QDialog::Accepted)
+        m_controller->setLedSettings(dialog.config());
+}
+
+void DialogLauncher::onOpenOnboarding()
+{
+    OnboardingWizard wizard(m_controller, m_window);
+    connect(&wizard, &OnboardingWizard::requestOpenAxisConfig, this, &DialogLauncher::onConfigureAxes);
+    connect(&wizard, &OnboardingWizard::requestStartTransmission, this,
+            &DialogLauncher::startTransmissionRequested);
+    wizard.exec();
+}
+
+void DialogLauncher::openProfileManager()
+{
+    ProfileManager *profiles = m_controller->profileManager();
+    if (!profiles)
+        return;
+    ProfileManagerDialog dialog(profiles, m_window);
+    dialog.exec();
+}
+
+void DialogLauncher::fillProfileMenu(QMenu *menu)
+{
+    ProfileManager *profiles = m_controller->profileManager();
+    if (profiles) {
+        QString type = profiles->activeVehicleType();
+        if (profiles->activeProfileId().isEmpty() || type.isEmpty())
+            type = QStringLiteral("rc_car");
+        QList<Profile> listed;
+        const QList<Profile> all = profiles->allProfiles();
+        std::copy_if(all.begin(), all.end(), std::back_inserter(listed),
+                     [&type](const Profile &p) { return p.vehicleType == type; });
+        std::stable_sort(listed.begin(), listed.end(), [](const Profile &a, const Profile &b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        const QString activeId = profiles->activeProfileId();
+        for (const Profile &profile : listed) {
+            QAction *action = menu->addAction(profile.name);
+            action->setCheckable(true);
+            action->setChecked(profile.id == activeId);
+            const QString id = profile.id;
+            connect(action, &QAction::triggered, this, [this, id] { activateProfileFromMenu(id); });
+        }
+    }
+    menu->addSeparator();
+    QAction *manage = menu->addAction(tr("Manage profiles…"));
+    connect(manage, &QAction::triggered, this, &DialogLauncher::openProfileManager);
+}
+
+void DialogLauncher::showProfileMenu(QWidget *pill)
+{
+    QMenu menu(m_window);
+    fillProfileMenu(&menu);
+    const QPoint at = pill ? pill->mapToGlobal(QPoint(0, pill->height() + 4))
+                           : (m_window ? m_window->mapToGlobal(QPoint()) : QPoint());
+    menu.exec(at);
+}
+
+void DialogLauncher::activateProfileFromMenu(const QString &id)
+{
+    if (ProfileManager *profiles = m_controller->profileManager())
+        profiles->setActiveProfile(id);
+}
+
+void DialogLauncher::runRadioCalibration(EscConfigDialog *drive)
+{
+    m_deviceDialogOpen = true;
+    const std::optional<RadioCalibration> values = m_calibrationRunner(m_controller, m_window);
+    m_deviceDialogOpen = false;
+    if (!values || !drive)
+        return;
+    // Into the dialog's working record, with the edits the user has not applied yet.
+    drive->applyRadioCalibration(values->throttleMax, values->throttleNeutral,
+                                 values->throttleReverse, values->steeringLeft,
+                                 values->steeringCenter, values->steeringRight);
+    QMessageBox::information(
+        m_window, tr("Calibration Applied"),
+        tr("Radio calibration values have been applied to the ESC settings.\n\n"
+           "Throttle: Max=%1 | Neutral=%2 | Reverse=%3\n"
+           "Steering: Left=%4 | Center=%5 | Right=%6\n\n"
+           "Click 'Apply' to save these settings to your profile.")
+            .arg(QString::number(values->throttleMax), QString::number(values->throttleNeutral),
+                 QString::number(values->throttleReverse), QString::number(values->steeringLeft),
+                 QString::number(values->steeringCenter), QString::number(values->steeringRight)));
+}
+
+} // namespace rigvane

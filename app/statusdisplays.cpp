@@ -1,0 +1,324 @@
+#include "app/statusdisplays.h"
+
+#include "app/carpage.h"
+#include "app/locationcard.h"
+#include "app/pagetable.h"
+#include "app/statustexts.h"
+#include "app/transmissioncard.h"
+#include "core/rigvanecontroller.h"
+#include "core/steeringmonitor.h"
+#include "motion/motiontelemetrysender.h"
+#include "profiles/profilemanager.h"
+
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/toggle.h"
+#include "cadrelui/pagestack.h"
+#include "cadrelui/sidebar.h"
+#include "cadrelui/theme/fonts.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace rigvane {
+
+namespace {
+
+constexpr int OverlayTop = 72;
+constexpr int OverlayHeight = 48;
+constexpr int OverlayMargin = 48;
+constexpr int OverlayPadding = 64;
+
+void showPill(cadrel::Pill *pill, const StatusTexts::PillState &state, bool header, bool pulseSet)
+{
+    if (!pill)
+        return;
+    if (header)
+        pill->setLabelValue(state.label, state.text);
+    else
+        pill->setText(state.text);
+    pill->setTone(state.tone);
+    if (pulseSet) {
+        pill->setPulsePeriod(StatusTexts::PulsePeriodMs);
+        pill->setPulsing(state.pulsing);
+    }
+}
+
+QLabel *makeOverlay(QWidget *window, const QString &background)
+{
+    auto *label = new QLabel(window);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(cadrel::font(16, 600));
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border: none; "
+                                        "border-radius: 14px; padding: 0 24px; }")
+                             .arg(background));
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
+                               const Widgets &widgets, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_window(window)
+    , m_widgets(widgets)
+{
+    m_pitLimiter = makeOverlay(window, QStringLiteral("rgba(18, 166, 106, 0.94)"));
+    m_pitLimiter->setObjectName(QStringLiteral("pitLimiterOverlay"));
+    m_pitLimiter->setTextFormat(Qt::PlainText);
+    m_pitLimiter->setText(tr("Pit limiter on"));
+
+    m_rigTimer = new QTimer(this);
+    m_rigTimer->setInterval(RigRefreshMs);
+    wire();
+    m_rigTimer->start();
+
+    updateStatusPills();
+    updateWebStatus();
+    updateProfilePill();
+    updateRigCards();
+    updateLocationCard();
+    updateWheelHealth();
+    updateOverlays();
+}
+
+void StatusDisplays::wire()
+{
+    RigvaneController *c = m_controller.data();
+    for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::serialConnectedChanged})
+        connect(c, signal, this, &StatusDisplays::updateStatusPills);
+
+    if (ProfileManager *profiles = c->profileManager()) {
+        connect(profiles, &ProfileManager::activeProfileChanged, this,
+                &StatusDisplays::updateProfilePill);
+        connect(profiles, &ProfileManager::profileListChanged, this,
+                &StatusDisplays::updateProfilePill);
+        // A helicopter profile hides the wheel notice.
+        connect(profiles, &ProfileManager::activeProfileChanged, this,
+                &StatusDisplays::updateWheelHealth);
+    }
+
+    connect(c, &RigvaneController::wheelFfbEnabledChanged, this, &StatusDisplays::updateRigCards);
+    connect(c, &RigvaneController::wheelBaseConnectedChanged, this, &StatusDisplays::updateRigCards);
+    if (MotionTelemetrySender *sender = c->motionTelemetrySender())
+        connect(sender, &MotionTelemetrySender::enabledChanged, this, &StatusDisplays::updateRigCards);
+    connect(m_rigTimer, &QTimer::timeout, this, &StatusDisplays::updateRigCards);
+
+    if (CarPage *page = m_widgets.carPage) {
+        TransmissionCard *card = page->transmissionCard();
+        // The page runs the switch's action first; the row then shows what came of it.
+        connect(card->ffbToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
+        connect(card->motionToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
+        connect(page->locationCard(), &LocationCard::refreshRequested, this,
+                &StatusDisplays::updateLocationCard);
+    }
+
+    if (SteeringMonitor *monitor = c->steeringMonitor())
+        connect(monitor, &SteeringMonitor::healthChanged, this, &StatusDisplays::updateWheelHealth);
+
+    connect(c, &RigvaneController::loungeStateChanged, this, &StatusDisplays::updateOverlays);
+    connect(c, &RigvaneController::inputChanged, this, &StatusDisplays::updateOverlays);
+    if (m_widgets.pageStack)
+        connect(m_widgets.pageStack, &QStackedWidget::currentChanged, this,
+                &StatusDisplays::updateOverlays);
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+bool StatusDisplays::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        updateOverlays();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusDisplays::updateStatusPills()
+{
+    if (!m_controller)
+        return;
+    const bool running = m_controller->isRunning();
+    const bool connected = m_controller->isSerialConnected();
+    showPill(m_widgets.transmitterPill, StatusTexts::transmitterHeaderPill(running, connected), true,
+             true);
+    showPill(m_widgets.cardTransmitterPill, StatusTexts::transmitterCardPill(running, connected),
+             false, true);
+    if (m_widgets.sidebar)
+        m_widgets.sidebar->setItemLive(CarSidebarItem, running);
+
+    // The motion system controller is not part of this window yet: it reads offline until it is.
+    const bool online = false;
+    showPill(m_widgets.controllerPill, StatusTexts::controllerHeaderPill(online), true, true);
+    showPill(m_widgets.cardControllerPill, StatusTexts::controllerCardPill(online), false, false);
+    if (m_widgets.sidebar)
+        m_widgets.sidebar->setItemLive(MotionSidebarItem, online);
+}
+
+void StatusDisplays::updateWebStatus()
+{
+    showWebStatus(false, 0);
+}
+
+void StatusDisplays::showWebStatus(bool listening, int clients)
+{
+    showPill(m_widgets.webPill, StatusTexts::webPill(listening, clients), true, false);
+}
+
+void StatusDisplays::updateProfilePill()
+{
+    if (!m_controller)
+        return;
+    ProfileManager *profiles = m_controller->profileManager();
+    if (!m_widgets.profilePill || !profiles)
+        return;
+    showPill(m_widgets.profilePill, StatusTexts::profilePill(profiles->activeProfileName()), true,
+             false);
+}
+
+void StatusDisplays::updateRigCards()
+{
+    if (!m_controller)
+        return;
+    if (!m_widgets.carPage)
+        return;
+    TransmissionCard *card = m_widgets.carPage->transmissionCard();
+
+    const bool capable = m_controller->wheelBaseHasForceFeedback();
+    const bool on = capable && m_controller->isWheelFfbEnabled();
+    {
+        const QSignalBlocker blocker(card->ffbToggle());
+        card->ffbToggle()->setChecked(on);
+    }
+    card->ffbToggle()->setEnabled(capable);
+    card->ffbStatus()->setText(StatusTexts::ffbStatus(capable, on));
+
+    MotionTelemetrySender *sender = m_controller->motionTelemetrySender();
+    const bool motionOn = sender && sender->isEnabled();
+    card->motionToggle()->setEnabled(sender != nullptr);
+    {
+        const QSignalBlocker blocker(card->motionToggle());
+        card->motionToggle()->setChecked(motionOn);
+    }
+    card->motionStatus()->setText(
+        motionOn ? StatusTexts::motionStatus(true, sender->host(), sender->port(),
+                                             sender->telemetryAgeMs())
+                 : StatusTexts::motionStatus(false, QString(), 0, -1));
+}
+
+void StatusDisplays::updateLocationCard()
+{
+    if (!m_controller)
+        return;
+    if (!m_widgets.carPage)
+        return;
+    LocationCard *card = m_widgets.carPage->locationCard();
+    const GpsFix fix = card->lastFix();
+    card->openInMapsButton()->setEnabled(fix.valid);
+    // The receiver's own GPS switch is read once the receiver tools are part of the window.
+    const StatusTexts::Location texts = StatusTexts::location(
+        false, fix, m_controller->gpsFixAgeMs(), m_controller->gpsSearchingSatellites());
+    card->subtitleLabel()->setText(texts.status);
+    card->speedValue()->setText(texts.speed);
+    card->satellitesValue()->setText(texts.satellites);
+}
+
+void StatusDisplays::updateWheelHealth()
+{
+    if (!m_controller)
+        return;
+    if (!m_widgets.carPage)
+        return;
+    TransmissionCard *card = m_widgets.carPage->transmissionCard();
+    SteeringMonitor *monitor = m_controller->steeringMonitor();
+    const SteeringHealth health = monitor ? monitor->health() : SteeringHealth::Ok;
+    if (health == SteeringHealth::Ok || m_controller->isHelicopterProfile()) {
+        card->wheelHealthBox()->hide();
+        return;
+    }
+    card->wheelHealthLabel()->setText(SteeringMonitor::healthMessage(health));
+    card->wheelHealthButton()->setText(health == SteeringHealth::NoInput ? tr("Reconnect wheel")
+                                                                         : tr("Calibrate steering"));
+    card->wheelHealthBox()->show();
+}
+
+QLabel *StatusDisplays::raceControlBanner() const
+{
+    return m_banner;
+}
+
+QRect StatusDisplays::overlayGeometry(int windowWidth, int textWidth)
+{
+    const int width = std::min(windowWidth - OverlayMargin, textWidth + OverlayPadding);
+    return QRect((windowWidth - width) / 2, OverlayTop, width, OverlayHeight);
+}
+
+void StatusDisplays::place(QLabel *overlay, const QString &plainText)
+{
+    const int textWidth = QFontMetrics(overlay->font()).horizontalAdvance(plainText);
+    overlay->setGeometry(overlayGeometry(m_window->width(), textWidth));
+    overlay->raise();
+}
+
+void StatusDisplays::updateOverlays()
+{
+    if (!m_controller)
+        return;
+    updateRaceControlBanner();
+    if (!m_pitLimiter || !m_window)
+        return;
+    if (m_controller->isPitLimiterActive() && !m_controller->loungeState().stopped) {
+        m_pitLimiter->show();
+        place(m_pitLimiter, m_pitLimiter->text());
+    } else {
+        m_pitLimiter->hide();
+    }
+}
+
+void StatusDisplays::updateRaceControlBanner()
+{
+    if (!m_controller)
+        return;
+    if (!m_window)
+        return;
+    const LoungeState &state = m_controller->loungeState();
+    const bool onRaceControlPage
+        = m_widgets.pageStack && m_widgets.pageStack->currentIndex() == Page::RaceControl;
+    const bool show = state.stopped && !onRaceControlPage;
+    if (!show && !m_banner)
+        return;
+    if (!m_banner) {
+        m_banner = makeOverlay(m_window, QStringLiteral("rgba(220, 38, 38, 0.94)"));
+        m_banner->setObjectName(QStringLiteral("raceControlBanner"));
+        m_banner->setTextFormat(Qt::RichText);
+        m_banner->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(m_banner, &QLabel::linkActivated, this, &StatusDisplays::confirmLeaveRaceControl);
+    }
+    m_banner->setText(StatusTexts::raceControlBanner(state.stopReason));
+    m_banner->setVisible(show);
+    if (show)
+        place(m_banner, StatusTexts::raceControlBannerPlain(state.stopReason));
+}
+
+void StatusDisplays::confirmLeaveRaceControl()
+{
+    if (!m_controller)
+        return;
+    // Race control's own screens are not part of this window yet, so it is never active on
+    // this PC: the question is the one for a car that race control holds from elsewhere.
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        m_window, tr("Leave race control"),
+        tr("Race control has this car. Leaving releases the car and removes race control's stop, "
+           "speed limits and safety link from it. Race control sees the car has left and no "
+           "longer holds it; an operator can still stop it.\n\nOnly leave if nobody is running "
+           "a race with this car."),
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        m_controller->leaveRaceControl(true);
+}
+
+} // namespace rigvane

@@ -1,0 +1,282 @@
+#include "testmain.h"
+
+#include "app/carpage.h"
+#include "app/configurecard.h"
+#include "app/debugconsole.h"
+#include "app/debugconsolecard.h"
+#include "app/livecontrolcard.h"
+#include "app/mainwindow.h"
+#include "cadrelui/components/listrow.h"
+#include "core/logrouter.h"
+#include "core/rigvanecontroller.h"
+#include "modalanswerer.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+using rigvane::DebugConsole;
+
+namespace {
+
+const QTime kAt(14, 3, 7, 250);
+
+// A console on its own view at a fixed time of day.
+struct Bench
+{
+    Bench()
+        : console(&view)
+    {
+        console.setClock([] { return kAt; });
+        view.resize(480, 300);
+        view.show();
+    }
+    QString firstLine() const { return view.document()->firstBlock().text(); }
+
+    QTextEdit view;
+    DebugConsole console;
+};
+
+QList<QMessageBox *> errorBoxes(const QWidget &window)
+{
+    QList<QMessageBox *> boxes;
+    for (QMessageBox *box : window.findChildren<QMessageBox *>())
+        if (box->windowTitle() == QLatin1String("Rigvane Error"))
+            boxes << box;
+    return boxes;
+}
+
+} // namespace
+
+class TestDebugConsole : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    void logLine_showsTimeLevelAndTextAsPlainText_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("debug") << int(QtDebugMsg) << "hello" << "[14:03:07.250] DBG: hello";
+        QTest::newRow("info is LOG") << int(QtInfoMsg) << "hello" << "[14:03:07.250] LOG: hello";
+        QTest::newRow("warning") << int(QtWarningMsg) << "w" << "[14:03:07.250] WARN: w";
+        QTest::newRow("critical") << int(QtCriticalMsg) << "c" << "[14:03:07.250] CRIT: c";
+        QTest::newRow("placeholder stays literal")
+            << int(QtDebugMsg) << "port %1 of %2" << "[14:03:07.250] DBG: port %1 of %2";
+        QTest::newRow("markup stays literal")
+            << int(QtWarningMsg) << "<b>bold</b> &amp; <a href=\"x\">link</a>"
+            << "[14:03:07.250] WARN: <b>bold</b> &amp; <a href=\"x\">link</a>";
+        QTest::newRow("blanks kept") << int(QtDebugMsg) << "CH1:1500us   CRSF:992"
+                                     << "[14:03:07.250] DBG: CH1:1500us   CRSF:992";
+    }
+    void logLine_showsTimeLevelAndTextAsPlainText()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(DebugConsole::logLine(kAt, QtMsgType(type), message), shown);
+        Bench bench;
+        bench.console.onLogMessage(QtMsgType(type), message);
+        QCOMPARE(bench.view.toPlainText(), shown);
+        QCOMPARE(bench.view.document()->blockCount(), 1);
+    }
+
+    void fatalLevel_isFatal()
+    {
+        QCOMPARE(DebugConsole::levelText(QtFatalMsg), QStringLiteral("FATAL"));
+    }
+
+    void transmitterBytes_areUpperCaseHexPairs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("frame start") << QByteArray("\xC8\x18\x16", 3) << "[14:03:07.250] RX: C8 18 16";
+        QTest::newRow("small values padded") << QByteArray("\x00\x0a\xff", 3)
+                                             << "[14:03:07.250] RX: 00 0A FF";
+        QTest::newRow("empty chunk") << QByteArray() << "[14:03:07.250] RX: ";
+    }
+    void transmitterBytes_areUpperCaseHexPairs()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        Bench bench;
+        bench.console.onTelemetryReceived(bytes);
+        QCOMPARE(bench.view.toPlainText(), shown);
+    }
+
+    void receiverLine_isShownAsReceived()
+    {
+        Bench bench;
+        bench.console.onReceiverDataReceived(QStringLiteral("<i>CH2:1000us</i>  %1"));
+        bench.console.onReceiverDataReceived(QStringLiteral("next"));
+        QCOMPARE(bench.view.toPlainText(),
+                 QStringLiteral("[14:03:07.250] RX: <i>CH2:1000us</i>  %1\n[14:03:07.250] RX: next"));
+        QCOMPARE(bench.view.document()->blockCount(), 2);
+    }
+
+    void lineAfterTheCap_dropsTheOldestHundred()
+    {
+        Bench bench;
+        for (int i = 1; i <= 500; ++i)
+            bench.console.appendLine(QStringLiteral("line %1").arg(i));
+        QCOMPARE(bench.view.document()->blockCount(), 500);
+        QCOMPARE(bench.firstLine(), QStringLiteral("line 1"));
+
+        bench.console.appendLine(QStringLiteral("line 501"));
+        QCOMPARE(bench.view.document()->blockCount(), 401);
+        QCOMPARE(bench.firstLine(), QStringLiteral("line 101"));
+        QCOMPARE(bench.view.document()->lastBlock().text(), QStringLiteral("line 501"));
+        // The view follows the newest line.
+        QCOMPARE(bench.view.verticalScrollBar()->value(), bench.view.verticalScrollBar()->maximum());
+    }
+
+    void wrappedLines_countForEachOfTheirLines()
+    {
+        Bench bench;
+        const QString longText = QString(QStringLiteral("wrapping words ")).repeated(40);
+        for (int i = 1; i <= 50; ++i)
+            bench.console.appendLine(QStringLiteral("long %1 ").arg(i) + longText);
+        QVERIFY(bench.view.document()->firstBlock().layout()->lineCount() > 2);
+        for (int i = 51; i <= 501; ++i)
+            bench.console.appendLine(QStringLiteral("line %1").arg(i));
+        // A hundred laid-out lines hold fewer than a hundred of the wrapped messages; a message
+        // the hundredth line cuts goes whole.
+        QVERIFY(bench.view.document()->blockCount() > 401);
+        QVERIFY(bench.firstLine().startsWith(QLatin1String("long ")));
+        QVERIFY(bench.firstLine().endsWith(longText));
+    }
+
+    void clear_startsAFreshDocument()
+    {
+        Bench bench;
+        bench.console.appendLine(QStringLiteral("one"));
+        bench.console.appendLine(QStringLiteral("two"));
+        bench.console.onClearConsole();
+        QVERIFY(bench.view.toPlainText().isEmpty());
+        bench.console.appendLine(QStringLiteral("three"));
+        QCOMPARE(bench.view.document()->blockCount(), 1);
+        QCOMPARE(bench.view.toPlainText(), QStringLiteral("three"));
+    }
+
+    void viewGone_slotsDoNothing()
+    {
+        auto *view = new QTextEdit;
+        DebugConsole console(view);
+        delete view;
+        console.onLogMessage(QtDebugMsg, QStringLiteral("x"));
+        console.onTelemetryReceived(QByteArray("\x01", 1));
+        console.onReceiverDataReceived(QStringLiteral("x"));
+        console.onClearConsole();
+        QVERIFY(!console.view());
+    }
+
+    void window_routesLogsAndDeviceLinesIntoTheCarPageConsole()
+    {
+        MainWindow window;
+        QTextEdit *view = window.carPage()->debugConsoleCard()->console();
+        QVERIFY(window.debugConsole());
+        QCOMPARE(window.debugConsole()->view(), view);
+        window.debugConsole()->setClock([] { return kAt; });
+
+        rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("routed"));
+        emit window.controller()->telemetryReceived(QByteArray("\xC8\x01", 2));
+        emit window.controller()->receiverDataReceived(QStringLiteral("RX line"));
+        // Lines go in while the card is hidden.
+        QVERIFY(window.carPage()->debugConsoleCard()->isHidden());
+        QCOMPARE(view->toPlainText(), QStringLiteral("[14:03:07.250] LOG: routed\n"
+                                                     "[14:03:07.250] RX: C8 01\n"
+                                                     "[14:03:07.250] RX: RX line"));
+    }
+
+    void toggle_showsTheCardAndNamesTheRow()
+    {
+        MainWindow window;
+        auto *row = window.carPage()->configureCard()->row(rigvane::ConfigureCard::DebugConsole);
+        QWidget *card = window.carPage()->debugConsoleCard();
+        QVERIFY(!window.isDebugPanelVisible());
+
+        window.onToggleDebugPanel();
+        QVERIFY(window.isDebugPanelVisible());
+        QVERIFY(!card->isHidden());
+        QCOMPARE(row->text(), QStringLiteral("Hide debug console"));
+
+        // The Configure row runs the same steps.
+        row->click();
+        QVERIFY(!window.isDebugPanelVisible());
+        QVERIFY(card->isHidden());
+        QCOMPARE(row->text(), QStringLiteral("Debug console"));
+
+        row->click();
+        window.onToggleDebugPanel();
+        QVERIFY(card->isHidden());
+        QCOMPARE(row->text(), QStringLiteral("Debug console"));
+    }
+
+    void inputMonitorHelp_explainsTheReadings()
+    {
+        MainWindow window;
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        window.carPage()->liveControlCard()->infoButton()->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("About Input Monitor"));
+        QVERIFY(answerer.last().text.startsWith(QLatin1String("<b>Input Monitor</b><br><br>")));
+        QVERIFY(answerer.last().text.endsWith(
+            QLatin1String("<b>Gear:</b> Shows current gear (N=Neutral, R=Reverse, 1-7=Gear).")));
+    }
+
+    void controllerError_opensABoxOnlyAfterTheReportReturned()
+    {
+        MainWindow window;
+        emit window.controller()->errorOccurred(QStringLiteral("Port <b>COM5</b> lost"));
+        QVERIFY(errorBoxes(window).isEmpty());
+        QCoreApplication::processEvents();
+        QList<QMessageBox *> boxes = errorBoxes(window);
+        QCOMPARE(boxes.size(), 1);
+        QMessageBox *box = boxes.first();
+        QCOMPARE(box->text(), QStringLiteral("Port <b>COM5</b> lost"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isModal());
+        QCOMPARE(box->windowModality(), Qt::NonModal);
+        QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
+
+        // A second error while the first box is up gets a box of its own.
+        emit window.controller()->errorOccurred(QStringLiteral("second"));
+        QCoreApplication::processEvents();
+        QCOMPARE(errorBoxes(window).size(), 2);
+
+        QPointer<QMessageBox> first(box);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(errorBoxes(window).size(), 1);
+    }
+
+    void controllerError_whileADeviceDialogRuns_showsNothing()
+    {
+        MainWindow window;
+        window.setDeviceDialogOpen(true);
+        emit window.controller()->errorOccurred(QStringLiteral("during calibration"));
+        QCoreApplication::processEvents();
+        QVERIFY(errorBoxes(window).isEmpty());
+
+        window.setDeviceDialogOpen(false);
+        emit window.controller()->errorOccurred(QStringLiteral("after"));
+        QCoreApplication::processEvents();
+        QCOMPARE(errorBoxes(window).size(), 1);
+    }
+};
+
+CADREL_TEST_MAIN(TestDebugConsole)
+#include "tst_debugconsole.moc"
