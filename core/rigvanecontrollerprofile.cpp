@@ -30,17 +30,6 @@ QJsonObject deviceObject(const DeviceIdentity &identity)
     return o;
 }
 
-FfbFeel feelDefaults()
-{
-    FfbFeel defaults;
-    defaults.cornering = 1.0f;
-    defaults.weight = 1.0f;
-    defaults.bumps = 1.0f;
-    defaults.smoothing = 0.5f;
-    defaults.slide = 1.0f;
-    return defaults;
-}
-
 } // namespace
 
 void RigvaneController::setShifterMapping(const ShifterMapping &mapping)
@@ -96,7 +85,7 @@ bool RigvaneController::applyPreset(const QString &kind, const QJsonObject &data
         m_wheelFfb->setDamping(stored.damping);
         m_wheelFfb->setMinForce(stored.minForce);
         m_wheelFfb->setAutoEngage(stored.autoEngage);
-        m_wheelFfb->setFeel(FfbFeel::fromJson(readObject(data, QStringLiteral("feel")), feelDefaults()));
+        m_wheelFfb->setFeel(FfbFeel::fromJson(readObject(data, QStringLiteral("feel")), FfbFeel()));
         return true;
     }
     if (kind != kControlsKind)

@@ -25,17 +25,6 @@ float clampedOr(float value, float lo, float hi, float current)
     return std::isfinite(value) ? std::clamp(value, lo, hi) : current;
 }
 
-FfbFeel feelDefaults()
-{
-    FfbFeel f;
-    f.cornering = 1.0f;
-    f.weight = 1.0f;
-    f.bumps = 1.0f;
-    f.smoothing = 0.5f;
-    f.slide = 1.0f;
-    return f;
-}
-
 } // namespace
 
 WheelForceFeedback::WheelForceFeedback(TelemetryState *telemetry, InputDevice *wheel,
@@ -140,7 +129,7 @@ void WheelForceFeedback::setMinForce(float value)
 void WheelForceFeedback::setFeel(const FfbFeel &feel)
 {
     // Through the JSON form, so every gain gets the reader's ranges and fallbacks.
-    m_settings.feel = FfbFeel::fromJson(feel.toJson(), feelDefaults());
+    m_settings.feel = FfbFeel::fromJson(feel.toJson(), FfbFeel());
     noteEdit();
 }
 
