@@ -167,12 +167,10 @@ void RadioCalibrationDialog::buildUi()
     updateStepUi();
 }
 
-static QWidget *buildTextPage(QWidget *parent, const QString &title, const QString &instruction,
-                              QLabel **summary)
+// Every page opens with its centred title and instruction.
+static void addPageHeading(QVBoxLayout *layout, const QString &title, const QString &instruction,
+                           QWidget *page)
 {
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->setSpacing(16);
     QLabel *titleLabel = makePlainLabel(title, "titleLabel", page);
     titleLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(titleLabel);
@@ -180,6 +178,15 @@ static QWidget *buildTextPage(QWidget *parent, const QString &title, const QStri
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
+}
+
+static QWidget *buildTextPage(QWidget *parent, const QString &title, const QString &instruction,
+                              QLabel **summary)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->setSpacing(16);
+    addPageHeading(layout, title, instruction, page);
     if (summary) {
         *summary = makePlainLabel(QString(), "summaryLabel", page);
         (*summary)->setAlignment(Qt::AlignCenter);
@@ -223,13 +230,7 @@ QWidget *RadioCalibrationDialog::buildMeasurePage(const QString &title, const QS
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     layout->setSpacing(16);
-    QLabel *titleLabel = makePlainLabel(title, "titleLabel", page);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(titleLabel);
-    QLabel *text = makePlainLabel(instruction, "instructionLabel", page);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
+    addPageHeading(layout, title, instruction, page);
     layout->addStretch();
     QLabel *value = makePlainLabel(QStringLiteral("---"), "valueLabel", page);
     value->setAlignment(Qt::AlignCenter);
