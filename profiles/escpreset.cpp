@@ -1,6 +1,7 @@
 #include "profiles/escpreset.h"
 
 #include "profiles/jsonread.h"
+#include "profiles/presetdocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,13 +34,7 @@ EscPreset EscPreset::fromJson(const QJsonObject &o)
 
 QByteArray EscPreset::toDocument(const QList<EscPreset> &presets)
 {
-    QJsonArray array;
-    for (const EscPreset &preset : presets)
-        array.append(preset.toJson());
-    QJsonObject root;
-    root.insert(QStringLiteral("version"), 1);
-    root.insert(QStringLiteral("presets"), array);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return presetListDocument(presets);
 }
 
 QList<EscPreset> EscPreset::fromDocument(const QByteArray &document)

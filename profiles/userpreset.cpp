@@ -1,6 +1,7 @@
 #include "profiles/userpreset.h"
 
 #include "profiles/jsonread.h"
+#include "profiles/presetdocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,13 +34,7 @@ UserPreset UserPreset::fromJson(const QJsonObject &o)
 
 QByteArray UserPreset::toDocument(const QList<UserPreset> &presets)
 {
-    QJsonArray array;
-    for (const UserPreset &preset : presets)
-        array.append(preset.toJson());
-    QJsonObject root;
-    root.insert(QStringLiteral("version"), 1);
-    root.insert(QStringLiteral("presets"), array);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return presetListDocument(presets);
 }
 
 QList<UserPreset> UserPreset::fromDocument(const QByteArray &document)
