@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+class QSerialPort;
+
+namespace rigvane {
+
+// Writes the VEQ receiver V4 through the STM32 USART bootloader on a USB-UART cable, and reads
+// which firmware the board runs. Lives on a worker thread of its own: every operation blocks
+// that thread, jobs start by queued calls and report only through signals. Failures inside are
+// exceptions that never leave the two job slots; each job ends in exactly one finished().
+class ReceiverV4Flasher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The validated firmware handed over by the dialog.
+    struct Image
+    {
+        QByteArray data;   // the file, padded with 0xFF to a multiple of 8 bytes
+        QString version;   // the description's version, trimmed
+        int size = 0;      // the file's length before padding
+    };
+
+    // Every failure of the flasher; the message reaches the user through finished().
+    class Error : public std::runtime_error
+    {
+    public:
+        explicit Error(const QString &message);
+        QString message() const { return QString::fromUtf8(what()); }
+    };
+    // The bootloader sent nothing, or too little.
+    class NoReply : public Error
+    {
+    public:
+        using Error::Error;
+    };
+    class Nacked : public Error
+    {
+    public:
+        using Error::Error;
+    };
+    // Resynchronisation failed: the board is gone or has restarted into something else.
+    class LostContact : public Error
+    {
+    public:
+        using Error::Error;
+    };
+    class Cancelled : public Error
+    {
+    public:
+        using Error::Error;
+    };
+
+    static constexpr quint32 FlashStart = 0x08000000;
+    static constexpr int PageSize = 2048;
+    static constexpr int BlockSize = 256;
+    static constexpr int ExpectedChipId = 0x467;
+
+    explicit ReceiverV4Flasher(QObject *parent = nullptr);
+    ~ReceiverV4Flasher() override;
+
+    // May be called from any thread; takes effect at the next probe for the bootloader.
+    void requestCancel() { m_cancel.store(true); }
+
+    // Checks the firmware file against its description and fills image on success.
+    static bool validateImage(const QByteArray &firmware, const QByteArray &description,
+                              Image *image, QString *error);
+    static QString parseHardware(const QByteArray &reply);
+    static QString parseVersion(const QByteArray &reply);
+    // Fixed text, deliberately untranslated: it names the board's connectors.
+    static QString wiringHint();
+
+Q_SIGNALS:
+    void logMessage(const QString &text);
+    void progress(const QString &stage, int done, int total);
+    void powerCycleRequested(bool active);
+    void boardInfo(const QString &version, const QString &hardware, bool inBootloader);
+    void finished(bool ok, const QString &message);
+
+public Q_SLOTS:
+    void readBoard(const QString &portName);
+    void update(const QString &portName, const rigvane::ReceiverV4Flasher::Image &image);
+
+protected:
+    // The serial link: everything else reaches the port only through these, so a test can
+    // reshape time or the line without a device.
+    virtual void openPort(const QString &portName);
+    virtual void closePort();
+    virtual void setBootloaderParity(bool on);
+    virtual void writeBytes(const QByteArray &bytes);
+    virtual QByteArray readBytes(int count, int timeoutMs);
+    virtual QByteArray readFor(int windowMs);
+    virtual void flushInput();
+    virtual void sleepMs(int ms);
+    virtual qint64 elapsedMs() const;
+
+    // Bootloader commands.
+    void sendCommand(quint8 command);
+    void waitAck(int timeoutMs);
+    void sendAddress(quint32 address);
+    static quint8 xorChecksum(const QByteArray &bytes);
+    QByteArray getCommands();
+    void identifyChip();
+    QByteArray readMemory(quint32 address, int count);
+    void writeMemory(quint32 address, const QByteArray &bytes);
+    void erasePage(int page);
+    void go(quint32 address);
+    bool probeBootloader(int windowMs);
+    void resync();
+    QByteArray withRetries(int attempts, const std::function<QByteArray()> &operation);
+
+    // The jobs' steps.
+    void enterBootloader();
+    void waitForPowerCycle(int ms);
+    void programImage();
+    void programPage(int page);
+    QByteArray readBack(int offset, int length);
+    bool writeBlockWithResync(quint32 address, const QByteArray &block);
+
+    int retryCount() const { return m_retryCount; }
+
+private:
+    QString elapsedSecondsText() const;
+    void logResync(const QString &what);
+
+    QSerialPort *m_port = nullptr;
+    QByteArray m_received;
+    int m_retryCount = 0;
+    qint64 m_startMs = 0;
+    std::atomic<bool> m_cancel {false};
+    Image m_image;
+};
+
+// -1, 0 or 1 as version a is older than, equal to or newer than b; fields split at '.', a
+// missing or non-numeric field counts as 0.
+int compareVersions(const QString &a, const QString &b);
+
+} // namespace rigvane
+
+Q_DECLARE_METATYPE(rigvane::ReceiverV4Flasher::Image)

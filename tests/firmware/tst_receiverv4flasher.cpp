@@ -1,0 +1,879 @@
+#include "firmware/receiverv4flasher.h"
+#include "stm32bootloaderpeer.h"
+#include "testmain.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using rigvane::ReceiverV4Flasher;
+using cadreltest::Stm32BootloaderPeer;
+
+namespace {
+
+// The flasher with its command layer reachable and its clock reshaped: waits are divided,
+// and the probe's clock can run faster, so a minute-long wait takes well under a second.
+class TestFlasher : public ReceiverV4Flasher
+{
+public:
+    std::atomic<int> waitDivisor {1};
+    std::atomic<int> clockFactor {1};
+
+    using ReceiverV4Flasher::enterBootloader;
+    using ReceiverV4Flasher::erasePage;
+    using ReceiverV4Flasher::flushInput;
+    using ReceiverV4Flasher::getCommands;
+    using ReceiverV4Flasher::go;
+    using ReceiverV4Flasher::identifyChip;
+    using ReceiverV4Flasher::openPort;
+    using ReceiverV4Flasher::closePort;
+    using ReceiverV4Flasher::probeBootloader;
+    using ReceiverV4Flasher::readMemory;
+    using ReceiverV4Flasher::resync;
+    using ReceiverV4Flasher::retryCount;
+    using ReceiverV4Flasher::withRetries;
+    using ReceiverV4Flasher::writeMemory;
+
+protected:
+    QByteArray readBytes(int count, int timeoutMs) override
+    {
+        return ReceiverV4Flasher::readBytes(count, qMax(1, timeoutMs / waitDivisor));
+    }
+    QByteArray readFor(int windowMs) override
+    {
+        return ReceiverV4Flasher::readFor(qMax(1, windowMs / waitDivisor));
+    }
+    void sleepMs(int ms) override { ReceiverV4Flasher::sleepMs(ms / waitDivisor); }
+    qint64 elapsedMs() const override { return ReceiverV4Flasher::elapsedMs() * clockFactor; }
+};
+
+// A firmware file that passes the image check: a stack pointer in RAM and an odd reset vector
+// inside the image, the rest a counting pattern.
+QByteArray firmwareBytes(int size)
+{
+    QByteArray data(size, 0);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + 3) & 0xFF);
+    if (size >= 8) {
+        qToLittleEndian<quint32>(0x20024000u, data.data());
+        qToLittleEndian<quint32>(0x08000000u + quint32(qMin(size, 0x200)) - 3u, data.data() + 4);
+    }
+    return data;
+}
+
+QByteArray descriptionFor(const QByteArray &firmware, const QString &version)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("hardware"), QStringLiteral("VEQ-V4-G0B1"));
+    object.insert(QStringLiteral("flash_address"), QStringLiteral("0x08000000"));
+    object.insert(QStringLiteral("size"), int(firmware.size()));
+    object.insert(QStringLiteral("sha256"), QString::fromLatin1(
+        QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()));
+    object.insert(QStringLiteral("version"), version);
+    return QJsonDocument(object).toJson();
+}
+
+ReceiverV4Flasher::Image imageOf(int size, const QString &version)
+{
+    const QByteArray firmware = firmwareBytes(size);
+    ReceiverV4Flasher::Image image;
+    QString error;
+    if (!ReceiverV4Flasher::validateImage(firmware, descriptionFor(firmware, version), &image, &error))
+        qWarning("test image refused: %s", qPrintable(error));
+    return image;
+}
+
+} // namespace
+
+class TstReceiverV4Flasher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void commandBytesOnTheWire_data();
+    void commandBytesOnTheWire();
+    void bootloaderReplies_data();
+    void bootloaderReplies();
+    void resyncSends300SyncBytesPerPassThenLosesContact();
+    void retryTemplateGivesUpAfterFiveAttempts();
+    void retryTemplateLetsLostContactThrough();
+    void openPortFailureLeavesNoPort();
+
+    void validateImage_data();
+    void validateImage();
+    void compareVersions_data();
+    void compareVersions();
+    void parseReplies();
+
+    void updateWritesPagesInOrderAndStartsFirmware();
+    void updateOfOnePageImageWritesOnlyPageZero();
+    void landedWriteCountsOneRetryWithoutRewrite();
+    void pageFailingFourTimesEndsUpdate();
+    void resetsStartOverTwiceThenGiveUp();
+    void versionAfterGo_data();
+    void versionAfterGo();
+    void silentFirmwareStillGetsDfu();
+    void cancelDuringPowerCycleWait();
+    void powerCycleWaitRunsOut();
+
+    void readBoardReportsFirmware();
+    void readBoardInBootloader();
+    void readBoardOnSilentFirmware();
+
+    void emulatorAgainstOutsideClient();
+
+private:
+    // Runs fn on the flasher's thread and serves the emulator meanwhile; the text of any
+    // exception it threw, prefixed by its class, or "" when none.
+    QString onWorker(const std::function<void()> &fn, int timeoutMs = 20000);
+    bool waitFinished(QSignalSpy &spy, int timeoutMs = 30000);
+    QStringList logLines() const;
+
+    std::unique_ptr<Stm32BootloaderPeer> m_peer;
+    QThread *m_thread = nullptr;
+    TestFlasher *m_flasher = nullptr;
+    std::unique_ptr<QSignalSpy> m_log;
+};
+
+void TstReceiverV4Flasher::init()
+{
+    m_peer = std::make_unique<Stm32BootloaderPeer>();
+    if (!m_peer->open())
+        QSKIP(qPrintable(QStringLiteral("no pseudo-terminal: %1").arg(m_peer->errorString())));
+    m_thread = new QThread;
+    m_flasher = new TestFlasher;
+    m_flasher->waitDivisor = 5;
+    m_flasher->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_flasher, &QObject::deleteLater);
+    m_log = std::make_unique<QSignalSpy>(m_flasher, &ReceiverV4Flasher::logMessage);
+    m_thread->start();
+}
+
+void TstReceiverV4Flasher::cleanup()
+{
+    m_log.reset();
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        m_flasher = nullptr;
+    }
+    m_peer.reset();
+}
+
+QString TstReceiverV4Flasher::onWorker(const std::function<void()> &fn, int timeoutMs)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto error = std::make_shared<QString>();
+    QMetaObject::invokeMethod(m_flasher, [fn, done, error] {
+        try {
+            fn();
+        } catch (const ReceiverV4Flasher::LostContact &e) {
+            *error = QStringLiteral("LostContact: ") + e.message();
+        } catch (const ReceiverV4Flasher::Cancelled &e) {
+            *error = QStringLiteral("Cancelled: ") + e.message();
+        } catch (const ReceiverV4Flasher::NoReply &e) {
+            *error = QStringLiteral("NoReply: ") + e.message();
+        } catch (const ReceiverV4Flasher::Nacked &e) {
+            *error = QStringLiteral("Nacked: ") + e.message();
+        } catch (const ReceiverV4Flasher::Error &e) {
+            *error = QStringLiteral("Error: ") + e.message();
+        }
+        done->store(true);
+    }, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done->load() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!done->load())
+        return QStringLiteral("timed out");
+    return *error;
+}
+
+bool TstReceiverV4Flasher::waitFinished(QSignalSpy &spy, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (spy.isEmpty() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return spy.size() == 1;
+}
+
+QStringList TstReceiverV4Flasher::logLines() const
+{
+    QStringList lines;
+    for (const QList<QVariant> &args : *m_log)
+        lines << args.at(0).toString();
+    return lines;
+}
+
+void TstReceiverV4Flasher::commandBytesOnTheWire_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("GET") << 0 << QByteArray::fromHex("00ff");
+    QTest::newRow("GET ID") << 1 << QByteArray::fromHex("02fd");
+    QTest::newRow("READ 256 at flash start") << 2 << QByteArray::fromHex("11ee" "0800000008" "ff00");
+    QTest::newRow("WRITE 8 bytes") << 3
+        << QByteArray::fromHex("31ce" "0800010009" "07" "0102030405060708" "0f");
+    QTest::newRow("EXTENDED ERASE page 5") << 4 << QByteArray::fromHex("44bb" "0000000505");
+    QTest::newRow("GO") << 5 << QByteArray::fromHex("21de" "0800000008");
+}
+
+void TstReceiverV4Flasher::commandBytesOnTheWire()
+{
+    QFETCH(int, command);
+    QFETCH(QByteArray, expected);
+    m_peer->startInBootloader();
+    m_peer->setVersionAfterGo(QStringLiteral("1.0.0"));
+    const QString port = m_peer->portName();
+    TestFlasher *flasher = m_flasher;
+    QCOMPARE(onWorker([flasher, port] {
+        flasher->openPort(port);
+        if (!flasher->probeBootloader(2000))
+            throw ReceiverV4Flasher::Error(QStringLiteral("no bootloader"));
+    }), QString());
+    m_peer->clearReceived();
+
+    const QString error = onWorker([flasher, command] {
+        switch (command) {
+        case 0: flasher->getCommands(); break;
+        case 1: flasher->identifyChip(); break;
+        case 2:
+            if (flasher->readMemory(0x08000000, 256).size() != 256)
+                throw ReceiverV4Flasher::Error(QStringLiteral("short read"));
+            break;
+        case 3: flasher->writeMemory(0x08000100, QByteArray::fromHex("0102030405060708")); break;
+        case 4: flasher->erasePage(5); break;
+        case 5: flasher->go(0x08000000); break;
+        }
+        flasher->closePort();
+    });
+    QCOMPARE(error, QString());
+    QByteArray wire = m_peer->received();
+    // Identifying the chip asks GET first; only the GET ID exchange is of interest there.
+    if (command == 1)
+        wire = wire.mid(2);
+    QCOMPARE(wire.toHex(), expected.toHex());
+    if (command == 3)
+        QCOMPARE(m_peer->flash().mid(0x100, 8), QByteArray::fromHex("0102030405060708"));
+}
+
+void TstReceiverV4Flasher::bootloaderReplies_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("probe takes a NACK from a synchronised bootloader")
+        << "synchronised" << "probe" << "";
+    QTest::newRow("probe ignores other bytes") << "odd sync reply" << "probe" << "";
+    QTest::newRow("odd byte for an ACK") << "odd ack" << "get" << "Error: unexpected byte 0x05";
+    QTest::newRow("no reply") << "silent" << "get" << "NoReply: no reply from the bootloader";
+    QTest::newRow("NACKed command") << "nack read" << "read" << "Nacked: bootloader NACK";
+    QTest::newRow("short READ") << "short read" << "read" << "NoReply: READ: short data";
+    QTest::newRow("readout protection") << "protected" << "identify"
+        << "Error: The board's readout protection is on, so it can't be updated over the cable.";
+    QTest::newRow("another chip") << "chip 460" << "identify"
+        << "Error: This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written.";
+    QTest::newRow("small chip id padded") << "chip 12" << "identify"
+        << "Error: This is not a VEQ receiver V4 (chip ID 0x012, expected 0x467). Nothing was written.";
+}
+
+void TstReceiverV4Flasher::bootloaderReplies()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, operation);
+    QFETCH(QString, expected);
+
+    m_peer->startInBootloader(fault == QLatin1String("synchronised"));
+    if (fault == QLatin1String("odd sync reply"))
+        m_peer->setOddAckBytes(0x05, 1);
+    const QString port = m_peer->portName();
+    TestFlasher *flasher = m_flasher;
+    QCOMPARE(onWorker([flasher, port] {
+        flasher->openPort(port);
+        if (!flasher->probeBootloader(2000))
+            throw ReceiverV4Flasher::Error(QStringLiteral("probe found nothing"));
+    }), QString());
+
+    if (fault == QLatin1String("odd ack"))
+        m_peer->setOddAckBytes(0x05, 1);
+    else if (fault == QLatin1String("silent"))
+        m_peer->setSilent(true);
+    else if (fault == QLatin1String("nack read"))
+        m_peer->setNackCommand(0x11);
+    else if (fault == QLatin1String("short read"))
+        m_peer->setShortReads(1);
+    else if (fault == QLatin1String("protected"))
+        m_peer->setCommands(QByteArray::fromHex("000102"));
+    else if (fault == QLatin1String("chip 460"))
+        m_peer->setChipId(0x460);
+    else if (fault == QLatin1String("chip 12"))
+        m_peer->setChipId(0x012);
+    const int commandsBefore = int(m_peer->commandLog().size());
+
+    const QString error = onWorker([flasher, operation] {
+        try {
+            if (operation == QLatin1String("get"))
+                flasher->getCommands();
+            else if (operation == QLatin1String("read"))
+                flasher->readMemory(0x08000000, 256);
+            else if (operation == QLatin1String("identify"))
+                flasher->identifyChip();
+        } catch (...) {
+            flasher->closePort();
+            throw;
+        }
+        flasher->closePort();
+    });
+    QCOMPARE(error, expected);
+    if (fault == QLatin1String("protected")) {
+        // GET only: GET ID is never asked of a protected board.
+        QCOMPARE(m_peer->commandLog().mid(commandsBefore), QList<quint8>({0x00}));
+    }
+}
+
+void TstReceiverV4Flasher::resyncSends300SyncBytesPerPassThenLosesContact()
+{
+    m_peer->startInBootloader();
+    m_flasher->waitDivisor = 10;
+    const QString port = m_peer->portName();
+    TestFlasher *flasher = m_flasher;
+    QCOMPARE(onWorker([flasher, port] { flasher->openPort(port); }), QString());
+    m_peer->reset();
+    const QString error = onWorker([flasher] {
+        try {
+            flasher->resync();
+        } catch (...) {
+            flasher->closePort();
+            throw;
+        }
+    });
+    QCOMPARE(error, QStringLiteral("LostContact: lost contact with the bootloader"));
+    QCOMPARE(m_peer->syncBytesWhileDead(), 900);
+}
+
+void TstReceiverV4Flasher::retryTemplateGivesUpAfterFiveAttempts()
+{
+    m_peer->startInBootloader();
+    const QString port = m_peer->portName();
+    TestFlasher *flasher = m_flasher;
+    QCOMPARE(onWorker([flasher, port] {
+        flasher->openPort(port);
+        flasher->probeBootloader(2000);
+    }), QString());
+    m_peer->setNackCommand(0x11);
+    m_log->clear();
+    const int before = m_flasher->retryCount();
+    const QString error = onWorker([flasher] {
+        try {
+            flasher->withRetries(5, [flasher] { return flasher->readMemory(0x08000000, 16); });
+        } catch (...) {
+            flasher->closePort();
+            throw;
+        }
+    });
+    QCOMPARE(error, QStringLiteral("Error: giving up after 5 attempts: bootloader NACK"));
+    QCOMPARE(m_flasher->retryCount(), before + 5);
+    const QStringList resyncs = logLines().filter(QStringLiteral(" - resyncing"));
+    QCOMPARE(resyncs.size(), 4);
+    QVERIFY(resyncs.first().startsWith(QStringLiteral("  [")));
+    QVERIFY(resyncs.first().endsWith(QStringLiteral(" s] bootloader NACK - resyncing")));
+}
+
+void TstReceiverV4Flasher::retryTemplateLetsLostContactThrough()
+{
+    TestFlasher *flasher = m_flasher;
+    auto calls = std::make_shared<int>(0);
+    const QString error = onWorker([flasher, calls] {
+        flasher->withRetries(5, [calls]() -> QByteArray {
+            ++*calls;
+            throw ReceiverV4Flasher::LostContact(QStringLiteral("lost contact with the bootloader"));
+        });
+    });
+    QCOMPARE(error, QStringLiteral("LostContact: lost contact with the bootloader"));
+    QCOMPARE(*calls, 1);
+    QCOMPARE(m_flasher->retryCount(), 0);
+}
+
+void TstReceiverV4Flasher::openPortFailureLeavesNoPort()
+{
+    TestFlasher *flasher = m_flasher;
+    const QString missing = QStringLiteral("/nonexistent/ttyUSB9");
+    const QString error = onWorker([flasher, missing] { flasher->openPort(missing); });
+    QVERIFY2(error.startsWith(QStringLiteral("Error: Can't open /nonexistent/ttyUSB9: ")), qPrintable(error));
+    QVERIFY(error.endsWith(QStringLiteral(". Close any other program using it.")));
+    // With no port left behind, writing fails as a write and nothing crashes.
+    QCOMPARE(onWorker([flasher] { flasher->getCommands(); }),
+             QStringLiteral("Error: serial write timeout"));
+}
+
+void TstReceiverV4Flasher::validateImage_data()
+{
+    QTest::addColumn<QByteArray>("firmware");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QString>("expected");   // "" when accepted
+
+    const QByteArray good = firmwareBytes(6244);
+    const auto describe = [](const QByteArray &firmware, const std::function<void(QJsonObject &)> &edit) {
+        QJsonObject object = QJsonDocument::fromJson(descriptionFor(firmware, QStringLiteral(" 1.2.0 "))).object();
+        edit(object);
+        return QJsonDocument(object).toJson();
+    };
+    const auto same = [](QJsonObject &) {};
+    const QString mismatch = QStringLiteral("The firmware file doesn't match its description (corrupted or wrong file).");
+
+    QTest::newRow("good") << good << describe(good, same) << "";
+    QTest::newRow("upper-case sha256") << good << describe(good, [](QJsonObject &o) {
+        o.insert(QStringLiteral("sha256"), o.value(QStringLiteral("sha256")).toString().toUpper());
+    }) << "";
+    QTest::newRow("address without prefix") << good << describe(good, [](QJsonObject &o) {
+        o.insert(QStringLiteral("flash_address"), QStringLiteral("08000000"));
+    }) << "";
+    QTest::newRow("not json") << good << QByteArray("{nope") << "The firmware description (.json) can't be read.";
+    QTest::newRow("json array") << good << QByteArray("[]") << "The firmware description (.json) can't be read.";
+    QTest::newRow("lower-case hardware") << good << describe(good, [](QJsonObject &o) {
+        o.insert(QStringLiteral("hardware"), QStringLiteral("veq-v4-g0b1"));
+    }) << "This firmware is for \"veq-v4-g0b1\", not a VEQ receiver V4.";
+    QTest::newRow("numeric flash address") << good << describe(good, [](QJsonObject &o) {
+        o.insert(QStringLiteral("flash_address"), 134217728);
+    }) << "The firmware's flash address is not 0x08000000.";
+    QTest::newRow("other flash address") << good << describe(good, [](QJsonObject &o) {
+        o.insert(QStringLiteral("flash_address"), QStringLiteral("0x08004000"));
+    }) << "The firmware's flash address is not 0x08000000.";
+    QTest::newRow("size missing") << good << describe(good, [](QJsonObject &o) {
+        o.remove(QStringLiteral("size"));
+    }) << mismatch;
+    QTest::newRow("digest of another file") << good << describe(firmwareBytes(6243), [&good](QJsonObject &o) {
+        o.insert(QStringLiteral("size"), int(good.size()));
+    }) << mismatch;
+    QTest::newRow("no version") << good << describe(good, [](QJsonObject &o) {
+        o.insert(QStringLiteral("version"), QStringLiteral("  "));
+    }) << "The firmware description has no version.";
+
+    const QByteArray largest = firmwareBytes(262144);
+    QTest::newRow("262144 bytes") << largest << describe(largest, same) << "";
+    const QByteArray tooLarge = firmwareBytes(262145);
+    QTest::newRow("262145 bytes") << tooLarge << describe(tooLarge, same)
+                                  << "The firmware file is larger than 256 KB.";
+    const QByteArray seven = QByteArray(7, char(0x20));
+    QTest::newRow("7 bytes") << seven << describe(seven, same) << "The firmware file is too small.";
+
+    const auto withWord = [&good](int index, quint32 value) {
+        QByteArray bytes = good;
+        qToLittleEndian<quint32>(value, bytes.data() + 4 * index);
+        return bytes;
+    };
+    const QByteArray stackTop = withWord(0, 0x20024000u);
+    QTest::newRow("stack at the top of RAM") << stackTop << describe(stackTop, same) << "";
+    const QByteArray stackLow = withWord(0, 0x20000000u);
+    QTest::newRow("stack at RAM start") << stackLow << describe(stackLow, same)
+                                        << "Not a VEQ receiver firmware (stack pointer 0x20000000).";
+    const QByteArray stackHigh = withWord(0, 0x20024001u);
+    QTest::newRow("stack above RAM") << stackHigh << describe(stackHigh, same)
+                                     << "Not a VEQ receiver firmware (stack pointer 0x20024001).";
+    const QByteArray evenVector = withWord(1, 0x08000100u);
+    QTest::newRow("even reset vector") << evenVector << describe(evenVector, same)
+                                       << "Not a VEQ receiver firmware (reset address 0x08000100).";
+    const QByteArray pastEnd = withWord(1, 0x08000000u + 6244u + 1u);
+    QTest::newRow("reset vector past the image") << pastEnd << describe(pastEnd, same)
+                                                 << "Not a VEQ receiver firmware (reset address 0x08001865).";
+    const QByteArray lastByte = withWord(1, 0x08000000u + 6243u);
+    QTest::newRow("reset vector at the last byte") << lastByte << describe(lastByte, same) << "";
+}
+
+void TstReceiverV4Flasher::validateImage()
+{
+    QFETCH(QByteArray, firmware);
+    QFETCH(QByteArray, description);
+    QFETCH(QString, expected);
+
+    ReceiverV4Flasher::Image image;
+    QString error;
+    const bool ok = ReceiverV4Flasher::validateImage(firmware, description, &image, &error);
+    QCOMPARE(error, expected);
+    QCOMPARE(ok, expected.isEmpty());
+    if (ok) {
+        QCOMPARE(image.size, int(firmware.size()));
+        QCOMPARE(image.version, QStringLiteral("1.2.0"));
+        QCOMPARE(image.data.size() % 8, 0);
+        QVERIFY(image.data.startsWith(firmware));
+        QCOMPARE(image.data.mid(firmware.size()), QByteArray(image.data.size() - firmware.size(), char(0xFF)));
+    }
+}
+
+void TstReceiverV4Flasher::compareVersions_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("trailing zero") << "1.2" << "1.2.0" << 0;
+    QTest::newRow("numeric, not textual") << "1.10" << "1.9" << 1;
+    QTest::newRow("older") << "1.9" << "1.10" << -1;
+    QTest::newRow("non-numeric field is 0") << "2-beta" << "0" << 0;
+    QTest::newRow("non-numeric against 1") << "2-beta.1" << "1" << -1;
+    QTest::newRow("blanks around") << " 3.1 " << "3.1" << 0;
+}
+
+void TstReceiverV4Flasher::compareVersions()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, expected);
+    QCOMPARE(rigvane::compareVersions(a, b), expected);
+}
+
+void TstReceiverV4Flasher::parseReplies()
+{
+    const QByteArray reply("noise\r\nVEQ:1.4.2-rc1 extra\r\nHW:VEQ-V4-G0B1  \r\n");
+    QCOMPARE(ReceiverV4Flasher::parseVersion(reply), QStringLiteral("1.4.2-rc1"));
+    QCOMPARE(ReceiverV4Flasher::parseHardware(reply), QStringLiteral("VEQ-V4-G0B1"));
+    QCOMPARE(ReceiverV4Flasher::parseVersion("VEQ:beta"), QString());
+    QCOMPARE(ReceiverV4Flasher::parseHardware(QByteArray("HW:\x01\x02", 5)), QString());
+}
+
+void TstReceiverV4Flasher::updateWritesPagesInOrderAndStartsFirmware()
+{
+    m_peer->startInFirmware(QStringLiteral("1.0.0"));
+    m_peer->setVersionAfterGo(QStringLiteral("1.2.0"));
+    const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
+    QCOMPARE(image.data.size(), 6248);
+
+    QSignalSpy progress(m_flasher, &ReceiverV4Flasher::progress);
+    QSignalSpy board(m_flasher, &ReceiverV4Flasher::boardInfo);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({true, QStringLiteral("1.2.0")}));
+
+    QStringList stages;
+    for (const QList<QVariant> &args : progress)
+        stages << QStringLiteral("%1 %2/%3").arg(args.at(0).toString()).arg(args.at(1).toInt()).arg(args.at(2).toInt());
+    QCOMPARE(stages, QStringList({"connect 0/1", "connect 1/1", "program 0/4", "program 1/4",
+                                  "program 2/4", "program 3/4", "program 4/4", "verify 0/1",
+                                  "verify 1/1"}));
+    QCOMPARE(m_peer->erasedPages(), QList<int>({0, 1, 2, 3, 0}));
+
+    QList<quint32> expectedWrites;
+    for (int page : {1, 2, 3, 0}) {
+        const int blocks = page == 3 ? 1 : 8;
+        for (int b = 0; b < blocks; ++b)
+            expectedWrites << 0x08000000u + quint32(page * 2048 + b * 256);
+    }
+    QCOMPARE(m_peer->writeAddresses(), expectedWrites);
+    QCOMPARE(m_peer->flash().left(6248), image.data);
+    QCOMPARE(m_peer->flash().mid(6248, 16), QByteArray(16, char(0xFF)));
+
+    QCOMPARE(m_peer->firmwareLines(), QList<QByteArray>({"VER", "HW", "DFU", "VER"}));
+    QCOMPARE(board.size(), 1);
+    QCOMPARE(board.first(), QList<QVariant>({QStringLiteral("1.0.0"), QStringLiteral("VEQ-V4-G0B1"), false}));
+    const QStringList log = logLines();
+    QVERIFY(log.contains(QStringLiteral("Firmware 1.2.0, 6244 bytes.")));
+    QVERIFY(log.contains(QStringLiteral("Running firmware: 1.0.0 on VEQ-V4-G0B1")));
+    QVERIFY(log.contains(QStringLiteral("Bootloader protocol 3.1, chip ID 0x467")));
+    QVERIFY(log.contains(QStringLiteral("Programmed and verified 6248 bytes (0 retries).")));
+    QCOMPARE(log.last(), QStringLiteral("Update complete: running 1.2.0."));
+}
+
+void TstReceiverV4Flasher::updateOfOnePageImageWritesOnlyPageZero()
+{
+    m_peer->startInBootloader();
+    m_peer->setVersionAfterGo(QStringLiteral("2.0"));
+    const ReceiverV4Flasher::Image image = imageOf(2048, QStringLiteral("2.0"));
+    QSignalSpy progress(m_flasher, &ReceiverV4Flasher::progress);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(m_peer->erasedPages(), QList<int>({0, 0}));
+    QCOMPARE(m_peer->writeAddresses().size(), 8);
+    QCOMPARE(m_peer->writeAddresses().first(), 0x08000000u);
+    QStringList program;
+    for (const QList<QVariant> &args : progress) {
+        if (args.at(0).toString() == QLatin1String("program"))
+            program << QStringLiteral("%1/%2").arg(args.at(1).toInt()).arg(args.at(2).toInt());
+    }
+    QCOMPARE(program, QStringList({"0/1", "1/1"}));
+    QVERIFY(logLines().contains(QStringLiteral("The board is already in the bootloader.")));
+    // A board already in its bootloader is never asked over the firmware console.
+    QCOMPARE(m_peer->firmwareLines(), QList<QByteArray>({"VER"}));
+}
+
+void TstReceiverV4Flasher::landedWriteCountsOneRetryWithoutRewrite()
+{
+    m_peer->startInBootloader();
+    m_peer->setVersionAfterGo(QStringLiteral("1.2.0"));
+    m_peer->setWritesWithoutAck(1);
+    const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    const QStringList log = logLines();
+    QCOMPARE(log.filter(QStringLiteral("write 0x08000800: no reply from the bootloader - resyncing")).size(), 1);
+    QVERIFY(log.filter(QStringLiteral("rewriting")).isEmpty());
+    QVERIFY(log.contains(QStringLiteral("Programmed and verified 6248 bytes (1 retries).")));
+    // The landed block was not written a second time.
+    QCOMPARE(m_peer->writeAddresses().count(0x08000800u), 1);
+    QCOMPARE(m_peer->flash().left(6248), image.data);
+}
+
+void TstReceiverV4Flasher::pageFailingFourTimesEndsUpdate()
+{
+    m_peer->startInBootloader();
+    m_peer->setNackCommand(0x31);
+    const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral("Page 1 could not be programmed.")}));
+    QCOMPARE(logLines().filter(QStringLiteral("Page 1: verify failed, rewriting (attempt ")),
+             QStringList({"Page 1: verify failed, rewriting (attempt 2)",
+                          "Page 1: verify failed, rewriting (attempt 3)",
+                          "Page 1: verify failed, rewriting (attempt 4)"}));
+    // Never started: GO was not sent.
+    QVERIFY(!m_peer->commandLog().contains(0x21));
+}
+
+void TstReceiverV4Flasher::resetsStartOverTwiceThenGiveUp()
+{
+    m_peer->startInBootloader();
+    m_peer->setResetAfterErases(2);
+    m_flasher->waitDivisor = 10;
+    Stm32BootloaderPeer *peer = m_peer.get();
+    connect(m_flasher, &ReceiverV4Flasher::powerCycleRequested, this, [peer](bool active) {
+        if (active)
+            peer->powerCycle();
+    }, Qt::QueuedConnection);
+    const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    QVERIFY(waitFinished(finished, 60000));
+    QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral(
+        "Lost contact with the bootloader. Power-cycle the receiver and run the update again.")}));
+    QCOMPARE(m_peer->powerCycles(), 2);
+    QCOMPARE(logLines().filter(QStringLiteral("Lost contact with the board (it may have reset). Starting over.")).size(), 2);
+    // Each start-over erased the vector table first again.
+    QCOMPARE(m_peer->erasedPages(), QList<int>({0, 1, 0, 1, 0, 1}));
+}
+
+void TstReceiverV4Flasher::versionAfterGo_data()
+{
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("other version") << "1.3.0" << "The receiver reports 1.3.0, expected 1.2.0.";
+    QTest::newRow("no answer") << ""
+        << "The firmware was written and verified, but the receiver did not answer after starting. "
+           "Power-cycle it and check the version.";
+}
+
+void TstReceiverV4Flasher::versionAfterGo()
+{
+    QFETCH(QString, reported);
+    QFETCH(QString, message);
+    m_peer->startInBootloader();
+    m_peer->setVersionAfterGo(reported);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({false, message}));
+}
+
+void TstReceiverV4Flasher::silentFirmwareStillGetsDfu()
+{
+    m_peer->startInFirmware(QStringLiteral("0.9"));
+    m_peer->setFirmwareAnswers(false);
+    m_peer->setVersionAfterGo(QStringLiteral("1.2.0"));
+    QSignalSpy board(m_flasher, &ReceiverV4Flasher::boardInfo);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QVERIFY(m_peer->firmwareLines().contains("DFU"));
+    QVERIFY(board.isEmpty());
+    QVERIFY(logLines().contains(QStringLiteral(
+        "No reply from the firmware (continuing; it may be in OSD mode or too old).")));
+}
+
+void TstReceiverV4Flasher::cancelDuringPowerCycleWait()
+{
+    m_peer->startInFirmware(QStringLiteral("1.0.0"));
+    m_peer->setIgnoresDfu(true);
+    m_flasher->waitDivisor = 1;
+    QElapsedTimer sinceCancel;
+    QList<QString> order;
+    TestFlasher *flasher = m_flasher;
+    connect(m_flasher, &ReceiverV4Flasher::powerCycleRequested, this, [&, flasher](bool active) {
+        order << QStringLiteral("powerCycle %1").arg(active);
+        if (active) {
+            sinceCancel.start();
+            flasher->requestCancel();
+        }
+    }, Qt::QueuedConnection);
+    qint64 cancelledAfterMs = -1;
+    connect(m_flasher, &ReceiverV4Flasher::finished, this, [&](bool ok, const QString &message) {
+        cancelledAfterMs = sinceCancel.elapsed();
+        order << QStringLiteral("finished %1 %2").arg(ok).arg(message);
+    }, Qt::QueuedConnection);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    QVERIFY(waitFinished(finished, 10000));
+    QTRY_COMPARE(order.size(), 3);
+    QCOMPARE(order, QList<QString>({"powerCycle 1", "powerCycle 0", "finished 0 Cancelled."}));
+    QVERIFY2(cancelledAfterMs >= 0 && cancelledAfterMs < 300, qPrintable(QString::number(cancelledAfterMs)));
+}
+
+void TstReceiverV4Flasher::powerCycleWaitRunsOut()
+{
+    m_peer->startInFirmware(QStringLiteral("1.0.0"));
+    m_peer->setIgnoresDfu(true);
+    m_flasher->clockFactor = 100;
+    QSignalSpy cycle(m_flasher, &ReceiverV4Flasher::powerCycleRequested);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    QVERIFY(waitFinished(finished, 10000));
+    QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral("The board did not enter the bootloader. ")
+                                                           + ReceiverV4Flasher::wiringHint()}));
+    QCOMPARE(cycle.size(), 2);
+    QCOMPARE(cycle.at(1).at(0).toBool(), false);
+    QVERIFY(logLines().contains(QStringLiteral(
+        "POWER-CYCLE THE BOARD NOW (switch its power off and on). Listening for 60 s...")));
+}
+
+void TstReceiverV4Flasher::readBoardReportsFirmware()
+{
+    m_peer->startInFirmware(QStringLiteral("1.4.0"));
+    QSignalSpy board(m_flasher, &ReceiverV4Flasher::boardInfo);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "readBoard", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({true, QStringLiteral("1.4.0")}));
+    QCOMPARE(board.first(), QList<QVariant>({QStringLiteral("1.4.0"), QStringLiteral("VEQ-V4-G0B1"), false}));
+    QVERIFY(logLines().contains(QStringLiteral("Board: VEQ:1.4.0 VEQ-V4-G0B1")));
+    QVERIFY(!m_peer->firmwareLines().contains("DFU"));
+}
+
+void TstReceiverV4Flasher::readBoardInBootloader()
+{
+    m_peer->startInBootloader();
+    QSignalSpy board(m_flasher, &ReceiverV4Flasher::boardInfo);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "readBoard", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({true, QString()}));
+    QCOMPARE(board.first(), QList<QVariant>({QString(), QString(), true}));
+}
+
+void TstReceiverV4Flasher::readBoardOnSilentFirmware()
+{
+    m_peer->startInFirmware(QStringLiteral("1.4.0"));
+    m_peer->setFirmwareAnswers(false);
+    QSignalSpy cycle(m_flasher, &ReceiverV4Flasher::powerCycleRequested);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    QMetaObject::invokeMethod(m_flasher, "readBoard", Qt::QueuedConnection,
+                              Q_ARG(QString, m_peer->portName()));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral("No reply from the receiver. ")
+                                                           + ReceiverV4Flasher::wiringHint()}));
+    QVERIFY(!m_peer->firmwareLines().contains("DFU"));
+    QVERIFY(cycle.isEmpty());
+}
+
+void TstReceiverV4Flasher::emulatorAgainstOutsideClient()
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
+    if (tool.isEmpty())
+        QSKIP("stm32flash is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray image = firmwareBytes(5000);
+    QFile file(dir.filePath(QStringLiteral("image.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(image);
+    file.close();
+
+    // Runs the tool while this thread serves the emulator. A Linux pty cannot keep the parity
+    // bit set, and the tool checks that its settings took, so it is told 8N1: on a pty no bit
+    // is framed anyway.
+    const auto run = [&](QStringList arguments, QString *output) {
+        m_peer->powerCycle();
+        arguments.prepend(QStringLiteral("8n1"));
+        arguments.prepend(QStringLiteral("-m"));
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(tool, arguments);
+        if (!process.waitForStarted(5000))
+            return -1;
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            process.waitForFinished(1);
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return -2;
+        }
+        *output = QString::fromLocal8Bit(process.readAll());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+    };
+
+    QString output;
+    const int identified = run({m_peer->portName()}, &output);
+    if (identified != 0 && output.contains(QLatin1String("Failed to")))
+        QSKIP(qPrintable(QStringLiteral("stm32flash cannot drive the pty: %1").arg(output.trimmed())));
+    QCOMPARE(identified, 0);
+    QVERIFY2(output.contains(QLatin1String("Device ID    : 0x0467")), qPrintable(output));
+
+    QCOMPARE(run({QStringLiteral("-w"), file.fileName(), QStringLiteral("-v"), m_peer->portName()}, &output), 0);
+    QCOMPARE(m_peer->flash().left(image.size()), image);
+
+    const QString readPath = dir.filePath(QStringLiteral("read.bin"));
+    QCOMPARE(run({QStringLiteral("-r"), readPath, QStringLiteral("-S"),
+                  QStringLiteral("0x08000000:%1").arg(image.size()), m_peer->portName()}, &output), 0);
+    QFile readBack(readPath);
+    QVERIFY(readBack.open(QIODevice::ReadOnly));
+    QCOMPARE(readBack.readAll(), image);
+}
+
+CADREL_TEST_GUILESS_MAIN(TstReceiverV4Flasher)
+#include "tst_receiverv4flasher.moc"
