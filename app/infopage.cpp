@@ -1,6 +1,6 @@
 #include "app/infopage.h"
 
-#include "app/version.h"
+#include "core/version.h"
 
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/factories.h"

@@ -4,11 +4,11 @@
 #include "app/resources.h"
 #include "app/selfrestart.h"
 #include "app/singleinstancelock.h"
-#include "app/snapshotmode.h"
 #include "app/snapshotrunner.h"
 #include "app/terminationsignals.h"
 #include "app/translationloader.h"
-#include "app/version.h"
+#include "core/snapshotmode.h"
+#include "core/version.h"
 
 #include "cadrelui/theme/theme.h"
 

@@ -1,7 +1,8 @@
 // The car transmit tick end to end: the controller with a scripted wheel base and pedals writes
 // its RC channels frames to a pseudo-terminal for ten seconds; the other end timestamps every
 // frame as it arrives. Prints the frame rate, the spread of the intervals between frames and the
-// CPU time one tick costs.
+// CPU time one tick costs. --run-ms=N and --ticks=N shorten both parts for a quick check that
+// it still runs.
 
 #include "core/inputbackend.h"
 #include "core/inputdevice.h"
@@ -27,6 +28,21 @@ namespace {
 
 constexpr int kRunMs = 10000;
 constexpr int kIsolatedTicks = 20000;
+
+// The value of --name=N among the arguments, or fallback when absent or not a positive number.
+int intArgument(int argc, char *argv[], const char *name, int fallback)
+{
+    const QByteArray prefix = QByteArray("--") + name + '=';
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (!arg.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const int value = arg.mid(prefix.size()).toInt(&ok);
+        return ok && value > 0 ? value : fallback;
+    }
+    return fallback;
+}
 
 double threadCpuNs()
 {
@@ -77,6 +93,8 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
+    const int runFor = intArgument(argc, argv, "run-ms", kRunMs);
+    const int isolatedTicks = intArgument(argc, argv, "ticks", kIsolatedTicks);
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
@@ -142,7 +160,7 @@ int main(int argc, char *argv[])
     const uint framesBefore = controller.frameCount();
     QElapsedTimer run;
     run.start();
-    QTimer::singleShot(kRunMs, Qt::PreciseTimer, &app, &QCoreApplication::quit);
+    QTimer::singleShot(runFor, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     const qint64 runMs = run.elapsed();
     const double cpuRun = processCpuNs() - cpuBefore;
@@ -168,9 +186,9 @@ int main(int argc, char *argv[])
             timer->stop();
     }
     const double tickBefore = threadCpuNs();
-    for (int i = 0; i < kIsolatedTicks; ++i)
+    for (int i = 0; i < isolatedTicks; ++i)
         controller.onTransmitTimer();
-    const double tickNs = (threadCpuNs() - tickBefore) / kIsolatedTicks;
+    const double tickNs = (threadCpuNs() - tickBefore) / isolatedTicks;
     controller.stopTransmission();
 
     std::vector<double> intervals;
@@ -178,7 +196,7 @@ int main(int argc, char *argv[])
         intervals.push_back(double(arrivals[i] - arrivals[i - 1]) / 1e6);
     const double seconds = arrivals.size() > 1
         ? double(arrivals.back() - arrivals.front()) / 1e9
-        : double(kRunMs) / 1000.0;
+        : double(runFor) / 1000.0;
     const double rate = arrivals.size() > 1 ? double(arrivals.size() - 1) / seconds : 0.0;
 
     std::printf("frames written      %u in %lld ms\n", frames, static_cast<long long>(runMs));
@@ -191,7 +209,12 @@ int main(int argc, char *argv[])
     std::printf("process CPU / tick  %.1f us (whole process during the run)\n",
                 frames ? cpuRun / frames / 1000.0 : 0.0);
     std::printf("tick CPU            %.1f us (onTransmitTimer alone, %d calls)\n", tickNs / 1000.0,
-                kIsolatedTicks);
+                isolatedTicks);
     rigvane::InputBackend::install(nullptr);
+    // A run that put no frame on the wire measured nothing.
+    if (arrivals.empty()) {
+        std::fprintf(stderr, "no frame arrived\n");
+        return 1;
+    }
     return 0;
 }

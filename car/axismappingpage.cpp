@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace rigvane {
@@ -33,7 +32,15 @@ AxisMappingPage::AxisMappingPage(RigvaneController *controller, AxisSettings *wo
     : QWidget(parent)
     , m_controller(controller)
     , m_working(working)
+    , m_detectRun(new PollDetector(PollIntervalMs, DetectTimeoutMs, this))
 {
+    m_detectRun->setPollStep([this] { return sampleDetection(); });
+    // Movement is gathered for the whole time; the end decides which axis travelled furthest.
+    m_detectRun->setTimeoutVerdict(
+        [this] { return m_detection.winner() >= 0 ? PollDetector::Done : PollDetector::Failed; });
+    connect(m_detectRun, &PollDetector::done, this, [this] { endDetection(true); });
+    connect(m_detectRun, &PollDetector::failed, this, [this] { endDetection(false); });
+
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
 
@@ -287,47 +294,44 @@ void AxisMappingPage::onDetectAxis(int logicalIndex)
     m_detectDevice = d;
     m_detectWasConnected = d->isConnected();
     m_rows[std::size_t(logicalIndex)]->startListening();
-
-    if (!m_axisPollTimer) {
-        m_axisPollTimer = new QTimer(this);
-        m_axisPollTimer->setInterval(PollIntervalMs);
-        connect(m_axisPollTimer, &QTimer::timeout, this, &AxisMappingPage::pollAxisDetection);
-    }
-    m_axisPollTimer->start();
-
-    if (!m_detectTimeoutTimer) {
-        m_detectTimeoutTimer = new QTimer(this);
-        m_detectTimeoutTimer->setSingleShot(true);
-    }
-    m_detectTimeoutTimer->disconnect(this);
-    connect(m_detectTimeoutTimer, &QTimer::timeout, this,
-            [this, logicalIndex] { onDetectAxisTimeout(logicalIndex); });
-    m_detectTimeoutTimer->start(DetectTimeoutMs);
+    m_detectRun->start();
 }
 
 void AxisMappingPage::pollAxisDetection()
 {
+    m_detectRun->poll();
+}
+
+PollDetector::Step AxisMappingPage::sampleDetection()
+{
     if (m_detectAxisIndex < 0 || !m_detectDevice)
-        return;
+        return PollDetector::Pending;
     // A device lost while listening reads all zeros, which would look like every resting
     // pedal moving at once: from then on its readings are not taken.
     if (m_detectWasConnected && !m_detectDevice->isConnected())
-        return;
+        return PollDetector::Pending;
     m_detection.sample(readings(m_detectDevice));
+    return PollDetector::Pending;
 }
 
 void AxisMappingPage::onDetectAxisTimeout(int logicalIndex)
 {
     if (logicalIndex < 0 || logicalIndex != m_detectAxisIndex)
         return;
-    m_axisPollTimer->stop();
-    m_detectTimeoutTimer->stop();
+    m_detectRun->timeOut();
+}
+
+void AxisMappingPage::endDetection(bool detected)
+{
+    const int logicalIndex = m_detectAxisIndex;
+    if (logicalIndex < 0)
+        return;
     m_detectAxisIndex = -1;
     m_detectDevice.clear();
     AxisMappingRow *r = m_rows[std::size_t(logicalIndex)];
 
-    const int winner = m_detection.winner();
-    if (winner >= 0) {
+    if (detected) {
+        const int winner = m_detection.winner();
         m_workingMapping.map[std::size_t(logicalIndex)] = winner;
         markCustom();
         if (!m_combinedBox->isChecked())
@@ -350,10 +354,7 @@ void AxisMappingPage::cancelAxisDetection()
     const int index = m_detectAxisIndex;
     m_detectAxisIndex = -1;
     m_detectDevice.clear();
-    if (m_axisPollTimer)
-        m_axisPollTimer->stop();
-    if (m_detectTimeoutTimer)
-        m_detectTimeoutTimer->stop();
+    m_detectRun->cancel();
     m_rows[std::size_t(index)]->restore(m_workingMapping.map[std::size_t(index)]);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "car/axisdetection.h"
+#include "core/polldetector.h"
 #include "profiles/axismapping.h"
 
 #include <QPointer>
@@ -46,8 +47,8 @@ public:
     QTabWidget *deviceTabs() const { return m_deviceTabs; }
     AxisMappingRow *row(int logicalIndex) const;
     ShifterGearPanel *shifterPanel() const { return m_shifterPanel; }
-    QTimer *axisPollTimer() const { return m_axisPollTimer; }
-    QTimer *detectTimeoutTimer() const { return m_detectTimeoutTimer; }
+    QTimer *axisPollTimer() const { return m_detectRun->pollTimer(); }
+    QTimer *detectTimeoutTimer() const { return m_detectRun->timeoutTimer(); }
 
 public Q_SLOTS:
     void onDetectAxis(int logicalIndex);
@@ -75,6 +76,8 @@ private:
     void markCustom();
     void selectPreset(const QString &presetName);
     AxisDetection::Readings readings(InputDevice *device) const;
+    PollDetector::Step sampleDetection();
+    void endDetection(bool detected);
 
     RigvaneController *m_controller;
     AxisSettings *m_working;
@@ -90,8 +93,7 @@ private:
     AxisDetection m_detection;
     QPointer<InputDevice> m_detectDevice;
     bool m_detectWasConnected = false;
-    QTimer *m_axisPollTimer = nullptr;
-    QTimer *m_detectTimeoutTimer = nullptr;
+    PollDetector *m_detectRun;
 };
 
 } // namespace rigvane

@@ -2,67 +2,57 @@
 
 #include "core/inputdevice.h"
 
-#include <QTimer>
-
 namespace rigvane {
 
 ReverseButtonDetection::ReverseButtonDetection(InputDevice *device, QObject *parent)
     : QObject(parent)
     , m_device(device)
-    , m_pollTimer(new QTimer(this))
-    , m_timeoutTimer(new QTimer(this))
+    , m_run(new PollDetector(PollIntervalMs, TimeoutMs, this))
 {
-    m_pollTimer->setInterval(PollIntervalMs);
-    m_timeoutTimer->setInterval(TimeoutMs);
-    m_timeoutTimer->setSingleShot(true);
-    connect(m_pollTimer, &QTimer::timeout, this, &ReverseButtonDetection::poll);
-    connect(m_timeoutTimer, &QTimer::timeout, this, &ReverseButtonDetection::timeOut);
+    m_run->setPollStep([this] { return pollStep(); });
+    connect(m_run, &PollDetector::done, this, [this] { emit detected(m_button); });
+    connect(m_run, &PollDetector::failed, this, [this] {
+        if (m_run->timedOut())
+            emit timedOut();
+        else
+            emit deviceLost();
+    });
 }
 
 ReverseButtonDetection::~ReverseButtonDetection() = default;
 
 void ReverseButtonDetection::start()
 {
-    m_pollTimer->start();
-    m_timeoutTimer->start();
+    m_run->start();
 }
 
 bool ReverseButtonDetection::isRunning() const
 {
-    return m_pollTimer->isActive();
+    return m_run->isRunning();
 }
 
 void ReverseButtonDetection::poll()
 {
-    if (!isRunning())
-        return;
-    if (!m_device || !m_device->isConnected()) {
-        stop();
-        emit deviceLost();
-        return;
-    }
-    m_device->poll();
-    for (int button = 0; button < ButtonCount; ++button) {
-        if (m_device->rawButton(button)) {
-            stop();
-            emit detected(button);
-            return;
-        }
-    }
+    m_run->poll();
 }
 
 void ReverseButtonDetection::timeOut()
 {
-    if (!isRunning())
-        return;
-    stop();
-    emit timedOut();
+    m_run->timeOut();
 }
 
-void ReverseButtonDetection::stop()
+PollDetector::Step ReverseButtonDetection::pollStep()
 {
-    m_pollTimer->stop();
-    m_timeoutTimer->stop();
+    if (!m_device || !m_device->isConnected())
+        return PollDetector::Failed;
+    m_device->poll();
+    for (int button = 0; button < ButtonCount; ++button) {
+        if (m_device->rawButton(button)) {
+            m_button = button;
+            return PollDetector::Done;
+        }
+    }
+    return PollDetector::Pending;
 }
 
 } // namespace rigvane

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/polldetector.h"
+
 #include <QObject>
 #include <QPointer>
-
-class QTimer;
 
 namespace rigvane {
 
@@ -38,11 +38,11 @@ Q_SIGNALS:
     void timedOut();
 
 private:
-    void stop();
+    PollDetector::Step pollStep();
 
     QPointer<InputDevice> m_device;
-    QTimer *m_pollTimer;
-    QTimer *m_timeoutTimer;
+    PollDetector *m_run;
+    int m_button = -1;
 };
 
 } // namespace rigvane

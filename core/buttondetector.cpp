@@ -2,42 +2,31 @@
 
 #include "core/inputdevice.h"
 
-#include <QTimer>
-
 namespace rigvane {
 
 ButtonDetector::ButtonDetector(DeviceLookup lookup, QObject *parent)
     : QObject(parent)
     , m_lookup(std::move(lookup))
+    , m_run(new PollDetector(PollIntervalMs, TimeoutMs, this))
 {
-}
-
-void ButtonDetector::ensureTimers()
-{
-    if (m_pollTimer)
-        return;
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(PollIntervalMs);
-    connect(m_pollTimer, &QTimer::timeout, this, &ButtonDetector::poll);
-    m_timeoutTimer = new QTimer(this);
-    m_timeoutTimer->setSingleShot(true);
-    m_timeoutTimer->setInterval(TimeoutMs);
-    connect(m_timeoutTimer, &QTimer::timeout, this, &ButtonDetector::onTimeout);
+    m_run->setPollStep([this] { return pollStep(); });
+    connect(m_run, &PollDetector::done, this, [this] { finish(m_button, true); });
+    connect(m_run, &PollDetector::failed, this, [this] { finish(-1, false); });
 }
 
 int ButtonDetector::pollIntervalMs() const
 {
-    return m_pollTimer ? m_pollTimer->interval() : PollIntervalMs;
+    return m_run->intervalMs();
 }
 
 int ButtonDetector::timeoutMs() const
 {
-    return m_timeoutTimer ? m_timeoutTimer->interval() : TimeoutMs;
+    return m_run->timeoutMs();
 }
 
 bool ButtonDetector::isPolling() const
 {
-    return m_pollTimer && m_pollTimer->isActive();
+    return m_run->isRunning();
 }
 
 void ButtonDetector::start(const QString &deviceName)
@@ -54,36 +43,37 @@ void ButtonDetector::start(const QString &deviceName)
     for (int i = 0; i < int(m_heldAtStart.size()); ++i)
         m_heldAtStart[std::size_t(i)] = device->rawButton(i);
     emit started(deviceName);
-    ensureTimers();
-    m_pollTimer->start();
-    m_timeoutTimer->start();
+    m_run->start();
 }
 
 void ButtonDetector::cancel()
 {
-    if (m_pollTimer) {
-        m_pollTimer->stop();
-        m_timeoutTimer->stop();
-    }
+    m_run->cancel();
     m_detecting = false;
     m_heldAtStart.reset();
 }
 
 void ButtonDetector::poll()
 {
-    if (!m_detecting)
-        return;
+    if (m_detecting)
+        m_run->poll();
+}
+
+void ButtonDetector::onTimeout()
+{
+    if (m_detecting)
+        m_run->timeOut();
+}
+
+PollDetector::Step ButtonDetector::pollStep()
+{
     InputDevice *device = m_lookup(m_deviceName);
-    if (!device || !device->isConnected()) {
-        finish(-1, false);
-        return;
-    }
+    if (!device || !device->isConnected())
+        return PollDetector::Failed;
     device->poll();
     // A poll that lost the device reads stale buttons: never report one of those.
-    if (!device->isConnected()) {
-        finish(-1, false);
-        return;
-    }
+    if (!device->isConnected())
+        return PollDetector::Failed;
     for (int i = 0; i < int(m_heldAtStart.size()); ++i) {
         const bool pressed = device->rawButton(i);
         if (m_heldAtStart[std::size_t(i)]) {
@@ -92,16 +82,11 @@ void ButtonDetector::poll()
             continue;
         }
         if (pressed) {
-            finish(i, true);
-            return;
+            m_button = i;
+            return PollDetector::Done;
         }
     }
-}
-
-void ButtonDetector::onTimeout()
-{
-    if (m_detecting)
-        finish(-1, false);
+    return PollDetector::Pending;
 }
 
 void ButtonDetector::finish(int buttonIndex, bool success)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/polldetector.h"
+
 #include <QObject>
 #include <QString>
 
 #include <bitset>
 #include <functional>
-
-class QTimer;
 
 namespace rigvane {
 
@@ -47,15 +47,15 @@ Q_SIGNALS:
     void finished(int buttonIndex, bool success);
 
 private:
-    void ensureTimers();
+    PollDetector::Step pollStep();
     void finish(int buttonIndex, bool success);
 
     DeviceLookup m_lookup;
-    QTimer *m_pollTimer = nullptr;
-    QTimer *m_timeoutTimer = nullptr;
+    PollDetector *m_run;
     bool m_detecting = false;
     QString m_deviceName;
     std::bitset<128> m_heldAtStart;
+    int m_button = -1;
 };
 
 } // namespace rigvane

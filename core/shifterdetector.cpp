@@ -2,42 +2,31 @@
 
 #include "core/inputdevice.h"
 
-#include <QTimer>
-
 namespace rigvane {
 
 ShifterDetector::ShifterDetector(DeviceLookup shifter, QObject *parent)
     : QObject(parent)
     , m_shifter(std::move(shifter))
+    , m_run(new PollDetector(PollIntervalMs, TimeoutMs, this))
 {
-}
-
-void ShifterDetector::ensureTimers()
-{
-    if (m_pollTimer)
-        return;
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(PollIntervalMs);
-    connect(m_pollTimer, &QTimer::timeout, this, &ShifterDetector::poll);
-    m_timeoutTimer = new QTimer(this);
-    m_timeoutTimer->setSingleShot(true);
-    m_timeoutTimer->setInterval(TimeoutMs);
-    connect(m_timeoutTimer, &QTimer::timeout, this, &ShifterDetector::onTimeout);
+    m_run->setPollStep([this] { return pollStep(); });
+    connect(m_run, &PollDetector::done, this, [this] { finish(true); });
+    connect(m_run, &PollDetector::failed, this, [this] { finish(false); });
 }
 
 int ShifterDetector::pollIntervalMs() const
 {
-    return m_pollTimer ? m_pollTimer->interval() : PollIntervalMs;
+    return m_run->intervalMs();
 }
 
 int ShifterDetector::timeoutMs() const
 {
-    return m_timeoutTimer ? m_timeoutTimer->interval() : TimeoutMs;
+    return m_run->timeoutMs();
 }
 
 bool ShifterDetector::isPolling() const
 {
-    return m_pollTimer && m_pollTimer->isActive();
+    return m_run->isRunning();
 }
 
 void ShifterDetector::start(int slot)
@@ -52,51 +41,51 @@ void ShifterDetector::start(int slot)
     cancel();
     m_slot = slot;
     emit started(slot);
-    ensureTimers();
-    m_pollTimer->start();
-    m_timeoutTimer->start();
+    m_run->start();
 }
 
 void ShifterDetector::cancel()
 {
-    if (m_pollTimer) {
-        m_pollTimer->stop();
-        m_timeoutTimer->stop();
-    }
+    m_run->cancel();
     m_slot = -1;
 }
 
 void ShifterDetector::poll()
 {
-    if (m_slot < 0)
-        return;
-    InputDevice *shifter = m_shifter();
-    if (shifter && shifter->isConnected()) {
-        shifter->poll();
-        // A poll that lost the shifter reads stale buttons: never report one of those.
-        if (shifter->isConnected()) {
-            for (int button = 0; button < InputDevice::ButtonCount; ++button) {
-                if (shifter->rawButton(button)) {
-                    const int slot = m_slot;
-                    cancel();
-                    emit finished(slot, button, true);
-                    return;
-                }
-            }
-            return;
-        }
-    }
-    cancel();
-    emit finished(-1, -1, false);
+    if (m_slot >= 0)
+        m_run->poll();
 }
 
 void ShifterDetector::onTimeout()
 {
-    if (m_slot < 0)
-        return;
-    const int slot = m_slot;
+    if (m_slot >= 0)
+        m_run->timeOut();
+}
+
+PollDetector::Step ShifterDetector::pollStep()
+{
+    InputDevice *shifter = m_shifter();
+    if (!shifter || !shifter->isConnected())
+        return PollDetector::Failed;
+    shifter->poll();
+    // A poll that lost the shifter reads stale buttons: never report one of those.
+    if (!shifter->isConnected())
+        return PollDetector::Failed;
+    for (int button = 0; button < InputDevice::ButtonCount; ++button) {
+        if (shifter->rawButton(button)) {
+            m_button = button;
+            return PollDetector::Done;
+        }
+    }
+    return PollDetector::Pending;
+}
+
+void ShifterDetector::finish(bool success)
+{
+    // A lost shifter ends the detection of no slot; a time-out ends the slot it waited for.
+    const int slot = success || m_run->timedOut() ? m_slot : -1;
     cancel();
-    emit finished(slot, -1, false);
+    emit finished(slot, success ? m_button : -1, success);
 }
 
 } // namespace rigvane

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/polldetector.h"
+
 #include <QObject>
 
 #include <functional>
-
-class QTimer;
 
 namespace rigvane {
 
@@ -46,12 +46,13 @@ Q_SIGNALS:
     void finished(int slot, int buttonIndex, bool success);
 
 private:
-    void ensureTimers();
+    PollDetector::Step pollStep();
+    void finish(bool success);
 
     DeviceLookup m_shifter;
-    QTimer *m_pollTimer = nullptr;
-    QTimer *m_timeoutTimer = nullptr;
+    PollDetector *m_run;
     int m_slot = -1;
+    int m_button = -1;
 };
 
 } // namespace rigvane
