@@ -5,6 +5,7 @@
 
 #include "app/carpage.h"
 #include "app/dialoglauncher.h"
+#include "app/dialogtable.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
 #include "cadrelui/components/pill.h"
@@ -16,7 +17,6 @@
 #include "car/ledconfigdialog.h"
 #include "car/onboardingwizard.h"
 #include "car/radiocalibrationdialog.h"
-#include "app/dialogtable.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -176,9 +176,9 @@ private slots:
     }
     void setupDialog_onlyAcceptedEditsReachTheProfile()
     {
-        cadreltest::ModalAnswerer answerer;
         QFETCH(QString, dialog);
         QFETCH(bool, accept);
+        cadreltest::ModalAnswerer answerer;
         Bench bench;
         QVERIFY(bench.rig.connect(ControllerRig::Wheel));
         const QByteArray before = profileFile(bench.profiles());
@@ -256,8 +256,8 @@ private slots:
     }
     void radioCalibration_reachesTheProfileOnlyWithTheDriveDialog()
     {
-        cadreltest::ModalAnswerer answerer;
         QFETCH(bool, acceptDrive);
+        cadreltest::ModalAnswerer answerer;
         Bench bench;
         const QByteArray before = profileFile(bench.profiles());
         const rigvane::AxisSettings original = bench.controller()->axisSettings();
