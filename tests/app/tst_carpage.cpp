@@ -11,6 +11,7 @@
 #include "app/debugconsolecard.h"
 #include "app/devicescard.h"
 #include "app/dialoglauncher.h"
+#include "app/dialogtable.h"
 #include "app/livecontrolcard.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
@@ -736,6 +737,32 @@ private slots:
         });
         r.page->configureCard()->row(rigvane::ConfigureCard::LedStrip)->click();
         QTEST(r.controller()->ledSettings().ledCount, "count");
+    }
+
+    // The rows with a dialog ask for it by its name in the dialog table; the others report their
+    // action, the debug console's excepted (the page toggles it).
+    void configureRows_askForTheirDialogByTableName()
+    {
+        PageRig r;
+        QSignalSpy dialogs(r.page.get(), &CarPage::dialogRequested);
+        QSignalSpy actions(r.page.get(), &CarPage::configureActionRequested);
+        QStringList asked;
+        QList<int> reported;
+        for (int action = 0; action < rigvane::ConfigureCard::ActionCount; ++action) {
+            r.page->configureCard()->row(action)->click();
+            if (dialogs.size() > asked.size())
+                asked << dialogs.last().at(0).toString();
+            if (actions.size() > reported.size())
+                reported << actions.last().at(0).toInt();
+        }
+        QCOMPARE(asked, QStringList({"axis", "drive", "buttons", "ffb", "led"}));
+        for (const QString &name : asked) {
+            const rigvane::DialogEntry *entry = rigvane::findDialog(name);
+            QVERIFY2(entry && entry->factory, qPrintable(name));
+        }
+        QCOMPARE(dialogs.size() + actions.size(), int(rigvane::ConfigureCard::ActionCount) - 1);
+        QVERIFY(!reported.contains(rigvane::ConfigureCard::DebugConsole));
+        QVERIFY(reported.contains(rigvane::ConfigureCard::SetupGuide));
     }
 
     void forceFeedbackRows_openTheWheelDialog()
