@@ -8,9 +8,7 @@
 #include "app/locationcard.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
-#include "car/ledconfigdialog.h"
 #include "car/pedalverificationdialog.h"
-#include "car/wheelffbdialog.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "core/snapshotmode.h"
@@ -158,7 +156,7 @@ void CarPage::wire()
     connect(m_transmission->wheelHealthButton(), &QPushButton::clicked, this,
             &CarPage::onWheelHealthAction);
     connect(m_transmission->ffbSetupButton(), &QPushButton::clicked, this, [this] {
-        openWheelFfbDialog();
+        emit dialogRequested(QStringLiteral("ffb"));
         emit rigCardsRefreshRequested();
     });
     connect(m_transmission->motionSetupButton(), &QPushButton::clicked, this,
@@ -213,21 +211,12 @@ void CarPage::wire()
             [this] { emit telemetryWindowRequested(true); });
     connect(m_telemetry->allSensorsRow(), &cadrel::ListRow::clicked, this,
             [this] { emit telemetryWindowRequested(false); });
+    connect(m_configure, &ConfigureCard::dialogRequested, this, &CarPage::dialogRequested);
     connect(m_configure, &ConfigureCard::actionRequested, this, [this](int action) {
-        switch (action) {
-        case ConfigureCard::DebugConsole:
+        if (action == ConfigureCard::DebugConsole)
             toggleDebugConsole();
-            break;
-        case ConfigureCard::ForceFeedback:
-            openWheelFfbDialog();
-            break;
-        case ConfigureCard::LedStrip:
-            openLedDialog();
-            break;
-        default:
+        else
             emit configureActionRequested(action);
-            break;
-        }
     });
     connect(m_console->clearButton(), &QPushButton::clicked, m_console->console(), &QTextEdit::clear);
 }
@@ -367,7 +356,7 @@ void CarPage::onWheelHealthAction()
         return;
     }
     // Any other fault is a calibration matter: the drive settings hold the steering range.
-    emit driveSettingsRequested();
+    emit dialogRequested(QStringLiteral("drive"));
 }
 
 void CarPage::onMotionRigToggled(bool on)
@@ -557,22 +546,6 @@ void CarPage::updateTelemetryDashboard()
     const SensorTable table = sensorTable(*m_controller);
     m_telemetry->refreshDashboard([&table](const QString &id) { return table.value(id); },
                                   QDateTime::currentMSecsSinceEpoch());
-}
-
-void CarPage::openWheelFfbDialog()
-{
-    // Every change in this dialog reaches the controller at once, whatever its outcome.
-    WheelFfbDialog dialog(m_controller, window());
-    dialog.exec();
-}
-
-void CarPage::openLedDialog()
-{
-    // The dialog edits a copy; only an accepted copy becomes the car's LED settings.
-    LedConfigDialog dialog(m_controller, window());
-    dialog.setConfig(m_controller->ledSettings());
-    if (dialog.exec() == QDialog::Accepted)
-        m_controller->setLedSettings(dialog.config());
 }
 
 void CarPage::toggleDebugConsole()

@@ -18,8 +18,8 @@ struct LinkStatistics;
 // The RC car page: devices, transmission, live input, channel output, telemetry, location and
 // the setup rows, in two columns. It keeps its cards in step with the controller: connects and
 // disconnects devices, starts transmission only through the pedal check, and recomputes every
-// connection-dependent state after each change. Dialogs it cannot open itself are asked for
-// through its signals.
+// connection-dependent state after each change. Its setup dialogs it asks for by their name in
+// the dialog table (dialogRequested); the other windows through signals of their own.
 class CarPage : public QScrollArea
 {
     Q_OBJECT
@@ -75,14 +75,14 @@ public Q_SLOTS:
     void rebuildTelemetryDashboard();
     void updateTelemetryDashboard();
     void toggleDebugConsole();
-    void openWheelFfbDialog();
-    void openLedDialog();
 
 Q_SIGNALS:
-    // A Configure row the page does not open itself (ConfigureCard::Action).
+    // A dialog of the dialog table, by name. The page expects it run (to its close) by the time
+    // the emit returns, as a direct connection to DialogLauncher::open does.
+    void dialogRequested(const QString &name);
+    // A Configure row with no dialog that the page does not handle itself (ConfigureCard::Action).
     void configureActionRequested(int action);
     void inputMonitorInfoRequested();
-    void driveSettingsRequested();
     // The Telemetry window, on its RF settings tab or its first tab.
     void telemetryWindowRequested(bool rfSettings);
     // After the force-feedback set-up closed: the rig rows follow.

@@ -42,13 +42,18 @@ ConfigureCard::ConfigureCard(QWidget *parent)
 
     QWidget *grid = nullptr;
     addTabPage(&grid);
-    addRow(grid, AxisConfig, tr("Axis config"), tr("Map and calibrate the pedals and wheel"));
-    addRow(grid, DriveSettings, tr("Drive settings"), tr("ESC mode, steering range, presets"));
-    addRow(grid, ButtonMapping, tr("Button mapping"), tr("Wheel buttons to RC channels"));
-    addRow(grid, ForceFeedback, tr("Force feedback"), tr("Compatibility check, test and enable"));
+    addRow(grid, AxisConfig, tr("Axis config"), tr("Map and calibrate the pedals and wheel"),
+           QStringLiteral("axis"));
+    addRow(grid, DriveSettings, tr("Drive settings"), tr("ESC mode, steering range, presets"),
+           QStringLiteral("drive"));
+    addRow(grid, ButtonMapping, tr("Button mapping"), tr("Wheel buttons to RC channels"),
+           QStringLiteral("buttons"));
+    addRow(grid, ForceFeedback, tr("Force feedback"), tr("Compatibility check, test and enable"),
+           QStringLiteral("ffb"));
 
     addTabPage(&grid);
-    addRow(grid, LedStrip, tr("LED strip"), tr("Car LED colours and effects"));
+    addRow(grid, LedStrip, tr("LED strip"), tr("Car LED colours and effects"),
+           QStringLiteral("led"));
     addRow(grid, Dashboard, tr("Dashboard"), tr("Full-screen instrument cluster"));
     addRow(grid, MotionRigOutput, tr("Motion rig output"), tr("Stream car motion to SimHub, FlyPT…"));
     addRow(grid, MotionCalibration, tr("FFB and motion calibration"),
@@ -101,12 +106,17 @@ QWidget *ConfigureCard::addTabPage(QWidget **grid)
 }
 
 void ConfigureCard::addRow(QWidget *grid, int action, const QString &title,
-                           const QString &subtitle)
+                           const QString &subtitle, const QString &dialog)
 {
     auto *row = new cadrel::ListRow(title, grid);
     row->setSubtitle(subtitle);
     grid->layout()->addWidget(row);
-    connect(row, &cadrel::ListRow::clicked, this, [this, action] { emit actionRequested(action); });
+    connect(row, &cadrel::ListRow::clicked, this, [this, action, dialog] {
+        if (dialog.isEmpty())
+            emit actionRequested(action);
+        else
+            emit dialogRequested(dialog);
+    });
     m_rows[action] = row;
 }
 

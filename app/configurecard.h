@@ -16,8 +16,9 @@ class Segmented;
 namespace rigvane {
 
 // The car page's Configure card: a collapsible body with the tabs "Car setup", "Extras" and
-// "Firmware", each a grid of rows that ask for a setup dialog or tool. The last tab and the
-// collapse state are kept in the settings store.
+// "Firmware", each a grid of rows that ask for a setup dialog or tool. A row with a dialog of
+// the dialog table asks for it by name; every other row reports its action. The last tab and
+// the collapse state are kept in the settings store.
 class ConfigureCard : public cadrel::Card
 {
     Q_OBJECT
@@ -61,11 +62,16 @@ public Q_SLOTS:
     void onConfigureTabChanged(int index);
 
 Q_SIGNALS:
+    // A row with a dialog was clicked: the dialog table's name of it.
+    void dialogRequested(const QString &name);
+    // A row without a dialog was clicked.
     void actionRequested(int action);
 
 private:
     QWidget *addTabPage(QWidget **grid);
-    void addRow(QWidget *grid, int action, const QString &title, const QString &subtitle);
+    // dialog: the row's name in the dialog table, empty for a row that opens none.
+    void addRow(QWidget *grid, int action, const QString &title, const QString &subtitle,
+                const QString &dialog = QString());
 
     QWidget *m_body = nullptr;
     QPushButton *m_collapse = nullptr;

@@ -1,15 +1,11 @@
 #include "app/dialoglauncher.h"
 
-#include "car/axisconfigdialog.h"
-#include "car/buttonconfigdialog.h"
+#include "app/dialogtable.h"
 #include "car/escconfigdialog.h"
-#include "car/ledconfigdialog.h"
-#include "car/onboardingwizard.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
-#include "profiles/profilemanagerdialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,11 +17,8 @@ namespace rigvane {
 
 namespace {
 
-std::optional<DialogLauncher::RadioCalibration> runCalibrationWizard(RigvaneController *controller,
-                                                                     QWidget *window)
+std::optional<DialogLauncher::RadioCalibration> measured(const RadioCalibrationDialog &wizard)
 {
-    RadioCalibrationDialog wizard(controller, window);
-    wizard.exec();
     // Only a wizard that ended on Finish measured all six values.
     if (wizard.result() != QDialog::Accepted || wizard.step() != RadioCalibrationDialog::CompleteStep)
         return std::nullopt;
@@ -45,70 +38,53 @@ DialogLauncher::DialogLauncher(RigvaneController *controller, QWidget *window, Q
     : QObject(parent)
     , m_controller(controller)
     , m_window(window)
-    , m_calibrationRunner(runCalibrationWizard)
 {
+    setCalibrationRunner({});
 }
 
 void DialogLauncher::setCalibrationRunner(CalibrationRunner runner)
 {
-    m_calibrationRunner = runner ? std::move(runner) : CalibrationRunner(runCalibrationWizard);
-}
-
-void DialogLauncher::onConfigureAxes()
-{
-    AxisConfigDialog dialog(m_controller, m_window);
-    dialog.setConfig(m_controller->axisSettings());
-    if (dialog.exec() == QDialog::Accepted)
-        m_controller->setAxisSettings(dialog.axisSettings());
-}
-
-void DialogLauncher::onConfigureEsc()
-{
-    EscConfigDialog dialog(m_controller, m_window);
-    dialog.setConfig(m_controller->axisSettings());
-    connect(&dialog, &EscConfigDialog::radioCalibrationRequested, this,
-            [this, &dialog] { runRadioCalibration(&dialog); });
-    if (dialog.exec() == QDialog::Accepted)
-        m_controller->setAxisSettings(dialog.config());
-}
-
-void DialogLauncher::onConfigureButtons()
-{
-    if (!m_controller->isWheelBaseConnected()) {
-        QMessageBox::warning(m_window, tr("Wheel Base Required"),
-                             tr("Please connect a wheel base before configuring buttons."));
+    if (runner) {
+        m_calibrationRunner = std::move(runner);
         return;
     }
-    ButtonConfigDialog dialog(m_controller, m_window);
-    dialog.setMappings(m_controller->buttonMappings());
-    if (dialog.exec() == QDialog::Accepted)
-        m_controller->setButtonMappings(dialog.mappings());
+    // The wizard of the dialog table, run over the drive dialog.
+    m_calibrationRunner = [this](RigvaneController *, QWidget *) {
+        const QPointer<RadioCalibrationDialog> wizard =
+            qobject_cast<RadioCalibrationDialog *>(build(QStringLiteral("radio-cal")));
+        if (!wizard)
+            return std::optional<RadioCalibration>();
+        wizard->exec();
+        const std::optional<RadioCalibration> values = wizard ? measured(*wizard) : std::nullopt;
+        delete wizard.data();
+        return values;
+    };
 }
 
-void DialogLauncher::onConfigureLed()
+QDialog *DialogLauncher::build(const QString &name)
 {
-    LedConfigDialog dialog(m_controller, m_window);
-    dialog.setConfig(m_controller->ledSettings());
-    if (dialog.exec() == QDialog::Accepted)
-        m_controller->setLedSettings(dialog.config());
+    const DialogEntry *entry = findDialog(name);
+    if (!entry) {
+        qWarning("DialogLauncher: no dialog named \"%s\"", qPrintable(name));
+        return nullptr;
+    }
+    return entry->factory ? entry->factory(*this, m_window) : nullptr;
 }
 
-void DialogLauncher::onOpenOnboarding()
+bool DialogLauncher::open(const QString &name)
 {
-    OnboardingWizard wizard(m_controller, m_window);
-    connect(&wizard, &OnboardingWizard::requestOpenAxisConfig, this, &DialogLauncher::onConfigureAxes);
-    connect(&wizard, &OnboardingWizard::requestStartTransmission, this,
-            &DialogLauncher::startTransmissionRequested);
-    wizard.exec();
-}
-
-void DialogLauncher::openProfileManager()
-{
-    ProfileManager *profiles = m_controller->profileManager();
-    if (!profiles)
-        return;
-    ProfileManagerDialog dialog(profiles, m_window);
-    dialog.exec();
+    const DialogEntry *entry = findDialog(name);
+    if (entry && entry->precondition && !entry->precondition(*m_controller, m_window))
+        return false;
+    // The guard, because the window deletes the dialog with itself should it go during exec.
+    const QPointer<QDialog> dialog = build(name);
+    if (!dialog)
+        return false;
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (dialog && accepted && entry->writeBack)
+        entry->writeBack(*dialog, *m_controller);
+    delete dialog.data();
+    return accepted;
 }
 
 void DialogLauncher::fillProfileMenu(QMenu *menu)
@@ -136,7 +112,7 @@ void DialogLauncher::fillProfileMenu(QMenu *menu)
     }
     menu->addSeparator();
     QAction *manage = menu->addAction(tr("Manage profiles…"));
-    connect(manage, &QAction::triggered, this, &DialogLauncher::openProfileManager);
+    connect(manage, &QAction::triggered, this, [this] { open(QStringLiteral("profiles")); });
 }
 
 void DialogLauncher::showProfileMenu(QWidget *pill)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QMenu;
 class QWidget;
 
@@ -15,11 +16,11 @@ namespace rigvane {
 class EscConfigDialog;
 class RigvaneController;
 
-// Opens the car's setup dialogs for the main window, each the same way: built on the stack with
-// the controller and the window, loaded with a copy of the controller's working record, run
-// modally, and only on Accepted is the edited copy handed to the controller's setter (which
-// saves it into the active profile). Also the profile menu behind the header's profile pill and
-// the radio calibration road that runs from inside the drive settings dialog.
+// Opens the window's dialogs, each the same way: built from its row of the dialog table (on the
+// controller, the window as parent, loaded with a copy of the controller's working record), run
+// modally, and only on Accepted is the edited copy written back to the controller (which saves
+// it into the active profile). Also the profile menu behind the header's profile pill and the
+// radio calibration road that runs from inside the drive settings dialog.
 class DialogLauncher : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,15 @@ public:
     // The window parents every dialog and box; both must outlive this object.
     DialogLauncher(RigvaneController *controller, QWidget *window, QObject *parent = nullptr);
 
-    // True while the radio calibration wizard (or, later, a firmware dialog) runs modally.
+    RigvaneController *controller() const { return m_controller; }
+    QWidget *window() const { return m_window; }
+
+    // The named dialog built from its row (see dialogTable()), parented to the window and not
+    // shown; null when the row has no factory or cannot build it now. An unknown name warns.
+    QDialog *build(const QString &name);
+
+    // True while a dialog that talks to a device itself runs modally: the radio calibration
+    // wizard here, any other through setDeviceDialogOpen.
     bool isDeviceDialogOpen() const { return m_deviceDialogOpen; }
     void setDeviceDialogOpen(bool open) { m_deviceDialogOpen = open; }
     void setCalibrationRunner(CalibrationRunner runner);
@@ -51,12 +60,9 @@ public:
     void fillProfileMenu(QMenu *menu);
 
 public Q_SLOTS:
-    void onConfigureAxes();
-    void onConfigureEsc();
-    void onConfigureButtons();
-    void onConfigureLed();
-    void onOpenOnboarding();
-    void openProfileManager();
+    // Runs the named dialog modally when its row lets it open now; on Accepted the row's
+    // write-back takes the edited copy. True when the dialog was accepted.
+    bool open(const QString &name);
     // Runs the menu under the pill (4 px below its lower left corner).
     void showProfileMenu(QWidget *pill);
     void activateProfileFromMenu(const QString &id);

@@ -251,7 +251,7 @@ void MainWindow::goToPage(int index)
     m_currentPage = index;
     m_pageStack->setCurrentIndexAnimated(index);
 
-    // The motion page, once it exists, gives its platform's degrees of freedom for the title.
+    // No motion page holds a platform here, so its title names no degrees of freedom.
     const rigvane::PageEntry entry = rigvane::pageEntry(index, 0);
     m_pageHeader->setTitle(entry.title);
     m_pageHeader->setBackText(entry.backText);
@@ -285,7 +285,7 @@ void MainWindow::onOpenOnboarding()
 {
     emit onboardingRequested();
     if (m_dialogs)
-        m_dialogs->onOpenOnboarding();
+        m_dialogs->open(QStringLiteral("onboarding"));
 }
 
 void MainWindow::enterCarSection()

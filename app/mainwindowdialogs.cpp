@@ -1,5 +1,5 @@
-// The main window's openers of the setup dialogs and its profile menu; DialogLauncher does
-// the work, this file wires the rows, pills and buttons that ask for them.
+// The main window's openers of the setup dialogs and its profile menu; DialogLauncher and its
+// dialog table do the work, this file wires the rows, pills and buttons that ask for them.
 #include "app/mainwindow.h"
 
 #include "app/carpage.h"
@@ -23,8 +23,8 @@ void MainWindow::wireDialogOpeners()
     connect(m_profilePill, &cadrel::Pill::clicked, this, &MainWindow::showProfileMenu);
     if (!m_carPage)
         return;
-    connect(m_carPage, &rigvane::CarPage::driveSettingsRequested, this, &MainWindow::onConfigureEsc);
-    // The page opens the force-feedback set-up itself; the rig rows follow when it closes.
+    connect(m_carPage, &rigvane::CarPage::dialogRequested, m_dialogs, &rigvane::DialogLauncher::open);
+    // After the force-feedback set-up closed the rig rows follow.
     if (m_statusDisplays)
         connect(m_carPage, &rigvane::CarPage::rigCardsRefreshRequested, m_statusDisplays,
                 &rigvane::StatusDisplays::updateRigCards);
@@ -43,22 +43,22 @@ void MainWindow::setDeviceDialogOpen(bool open)
 
 void MainWindow::onConfigureAxes()
 {
-    m_dialogs->onConfigureAxes();
+    m_dialogs->open(QStringLiteral("axis"));
 }
 
 void MainWindow::onConfigureEsc()
 {
-    m_dialogs->onConfigureEsc();
+    m_dialogs->open(QStringLiteral("drive"));
 }
 
 void MainWindow::onConfigureButtons()
 {
-    m_dialogs->onConfigureButtons();
+    m_dialogs->open(QStringLiteral("buttons"));
 }
 
 void MainWindow::onConfigureLed()
 {
-    m_dialogs->onConfigureLed();
+    m_dialogs->open(QStringLiteral("led"));
 }
 
 void MainWindow::showProfileMenu()
@@ -69,24 +69,10 @@ void MainWindow::showProfileMenu()
 void MainWindow::onConfigureAction(int action)
 {
     using rigvane::ConfigureCard;
-    switch (action) {
-    case ConfigureCard::AxisConfig:
-        onConfigureAxes();
-        break;
-    case ConfigureCard::DriveSettings:
-        onConfigureEsc();
-        break;
-    case ConfigureCard::ButtonMapping:
-        onConfigureButtons();
-        break;
-    case ConfigureCard::SetupGuide:
+    // The rows with a dialog of the table come as dialog requests; of the others only the setup
+    // guide opens something here.
+    if (action == ConfigureCard::SetupGuide)
         onOpenOnboarding();
-        break;
-    default:
-        // The page opens the force-feedback and LED dialogs itself; the dashboard, motion rig
-        // and firmware rows open windows that are not part of the program yet.
-        break;
-    }
 }
 
 void MainWindow::onOnboardingStartRequested()

@@ -1,25 +1,15 @@
 #include "app/snapshotrunner.h"
 
+#include "app/dialoglauncher.h"
+#include "app/dialogtable.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
-#include "car/axisconfigdialog.h"
-#include "car/buttonconfigdialog.h"
-#include "car/disclaimerdialog.h"
-#include "car/escconfigdialog.h"
-#include "car/ledconfigdialog.h"
-#include "car/onboardingwizard.h"
-#include "car/pedalverificationdialog.h"
-#include "car/radiocalibrationdialog.h"
-#include "car/wheelffbdialog.h"
-#include "core/rigvanecontroller.h"
-#include "profiles/axissettings.h"
-#include "profiles/profilemanagerdialog.h"
 
 #include "cadrelui/sidebar.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -27,11 +17,6 @@
 namespace rigvane {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("rigvane::SnapshotRunner", text);
-}
 
 int showTimeMs(int position)
 {
@@ -86,16 +71,16 @@ void SnapshotRunner::start(MainWindow *window, const QString &folder)
 
     const bool withDialogs = qEnvironmentVariableIsSet("VEQCADREL_SNAPSHOT_DIALOGS");
     if (withDialogs) {
-        const QList<DialogShot> shots = dialogShots(window);
-        for (int k = 0; k < shots.size(); ++k) {
-            const DialogShot &shot = shots.at(k);
-            // A dialog that is not part of the program yet keeps its slot, so every other image
-            // keeps its name and its time.
-            if (!shot.factory)
+        const QList<DialogEntry> &table = dialogTable();
+        for (int k = 0; k < table.size(); ++k) {
+            // A row without a factory keeps its slot, so every other image keeps its name and
+            // its time.
+            if (!table.at(k).factory)
                 continue;
+            const QString name = table.at(k).name;
             const int position = FirstDialogPosition + k;
-            QTimer::singleShot(showTimeMs(position), window, [window, shot, out, position] {
-                QWidget *dialog = shot.factory();
+            QTimer::singleShot(showTimeMs(position), window, [window, name, out, position] {
+                QDialog *dialog = window->dialogLauncher()->build(name);
                 if (!dialog)
                     return;
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -103,7 +88,7 @@ void SnapshotRunner::start(MainWindow *window, const QString &folder)
                 // The dialog may be gone by the time of the grab (closed by itself or by the
                 // user); then there is nothing to photograph.
                 const QPointer<QWidget> guard(dialog);
-                QTimer::singleShot(GrabDelayMs, window, [guard, name = shot.name, out, position] {
+                QTimer::singleShot(GrabDelayMs, window, [guard, name, out, position] {
                     if (guard)
                         grabDialogSnapshot(guard, name, out, position);
                 });
@@ -133,72 +118,6 @@ QList<int> SnapshotRunner::pageSchedule()
 {
     return {Page::Dashboard,     Page::VehicleChooser, Page::RcCar,       Page::RcHelicopter,
             Page::MotionChooser, Page::MotionPanel,    Page::RaceControl, Page::Info};
-}
-
-QList<SnapshotRunner::DialogShot> SnapshotRunner::dialogShots(MainWindow *window)
-{
-    RigvaneController *controller = window->controller();
-    // An empty factory marks a dialog the program does not have yet; it gets its factory here
-    // when it is built. A dialog that keeps a pointer to the example record it shows gets a
-    // record that lives as long as the dialog (one it owns), never a local of its factory.
-    const auto none = DialogFactory();
-    return {
-        {QStringLiteral("axis"),
-         [window, controller] {
-             auto *dialog = new AxisConfigDialog(controller, window);
-             dialog->setConfig(controller->axisSettings());
-             return dialog;
-         }},
-        {QStringLiteral("drive"),
-         [window, controller] {
-             auto *dialog = new EscConfigDialog(controller, window);
-             dialog->setConfig(controller->axisSettings());
-             return dialog;
-         }},
-        {QStringLiteral("buttons"),
-         [window, controller] {
-             auto *dialog = new ButtonConfigDialog(controller, window);
-             dialog->setMappings(controller->buttonMappings());
-             return dialog;
-         }},
-        {QStringLiteral("led"),
-         [window, controller] {
-             auto *dialog = new LedConfigDialog(controller, window);
-             dialog->setConfig(controller->ledSettings());
-             return dialog;
-         }},
-        {QStringLiteral("transmission"), none},
-        {QStringLiteral("ffb"),
-         [window, controller] { return new WheelFfbDialog(controller, window); }},
-        {QStringLiteral("motion-output"), none},
-        {QStringLiteral("radio-cal"),
-         [window, controller] { return new RadioCalibrationDialog(controller, window); }},
-        {QStringLiteral("pedal-verify"),
-         [window, controller] { return new PedalVerificationDialog(controller, window); }},
-        {QStringLiteral("onboarding"),
-         [window, controller] { return new OnboardingWizard(controller, window); }},
-        {QStringLiteral("fw-receiver"), none},
-        {QStringLiteral("fw-receiver-v4"), none},
-        {QStringLiteral("fw-soc-v2"), none},
-        {QStringLiteral("web-status"), none},
-        {QStringLiteral("profiles"),
-         [window, controller] {
-             return new ProfileManagerDialog(controller->profileManager(), window);
-         }},
-        {QStringLiteral("disclaimer"), [window] { return new DisclaimerDialog(window); }},
-        {QStringLiteral("heli-config"), none},
-        {QStringLiteral("heli-fly"), none},
-        {QStringLiteral("heli-curves"), none},
-        {QStringLiteral("heli-arming"), none},
-        {QStringLiteral("dash-settings"), none},
-        {QStringLiteral("motion-web"), none},
-        {QStringLiteral("msgbox"),
-         [window] {
-             return new QMessageBox(QMessageBox::Information, tr("About Input Monitor"),
-                                    tr("View real-time input values from your connected devices."),
-                                    QMessageBox::Ok, window);
-         }},
-    };
 }
 
 int SnapshotRunner::quitTimeMs(bool withDialogs)

@@ -4,7 +4,6 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class MainWindow;
@@ -28,15 +27,8 @@ public:
     static constexpr int PageCount = 8;
     static constexpr int CollapsedSidebarPosition = 8;
     static constexpr int FirstDialogPosition = 9;
+    // The rows of the dialog table (dialogTable()); row k has position FirstDialogPosition + k.
     static constexpr int DialogCount = 23;
-
-    // Makes one setup dialog as a new top-level widget, the window as its parent.
-    using DialogFactory = std::function<QWidget *()>;
-    struct DialogShot
-    {
-        QString name;            // the name in the image file
-        DialogFactory factory;   // empty while the dialog is not part of the program yet
-    };
 
     // Schedules the whole run and returns at once. Reads "VEQCADREL_SNAPSHOT_SIZE" and
     // "VEQCADREL_SNAPSHOT_DIALOGS".
@@ -47,8 +39,6 @@ public:
 
     // The page shown at each position of the run, in order.
     static QList<int> pageSchedule();
-    // Every dialog of the run in its order; dialog k has position FirstDialogPosition + k.
-    static QList<DialogShot> dialogShots(MainWindow *window);
     // When the application quits, counted from start().
     static int quitTimeMs(bool withDialogs);
 

@@ -10,6 +10,8 @@
 #include "app/configurecard.h"
 #include "app/debugconsolecard.h"
 #include "app/devicescard.h"
+#include "app/dialoglauncher.h"
+#include "app/dialogtable.h"
 #include "app/livecontrolcard.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
@@ -65,6 +67,13 @@ struct PageRig
     }
 
     rigvane::RigvaneController *controller() const { return rig.controller.get(); }
+    // The page's dialog requests run, as in the window, by a launcher over the page.
+    void launchDialogs()
+    {
+        launcher = std::make_unique<rigvane::DialogLauncher>(controller(), page.get());
+        QObject::connect(page.get(), &CarPage::dialogRequested, launcher.get(),
+                         &rigvane::DialogLauncher::open);
+    }
     cadrel::DeviceRow *row(int which) const { return page->devicesCard()->row(which); }
     QComboBox *combo(int which) const { return row(which)->combo(); }
     QString toast() const
@@ -111,21 +120,15 @@ struct PageRig
     ControllerRig rig;
     bool listed = false;
     std::unique_ptr<CarPage> page;
+    std::unique_ptr<rigvane::DialogLauncher> launcher;
 };
 
 // Answers the pedal check once it is up: ticks the box and starts, or cancels. `during` runs
 // while the check is open.
-void answerPedalCheck(bool accept, std::function<void()> during = {})
+void answerPedalCheck(cadreltest::ModalAnswerer &answerer, bool accept,
+                      std::function<void()> during = {})
 {
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, accept, during] {
-        auto *dialog = qobject_cast<rigvane::PedalVerificationDialog *>(
-            QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    answerer.when<rigvane::PedalVerificationDialog>([accept, during](rigvane::PedalVerificationDialog *dialog) {
         if (during)
             during();
         if (accept) {
@@ -135,7 +138,6 @@ void answerPedalCheck(bool accept, std::function<void()> during = {})
             dialog->reject();
         }
     });
-    timer->start();
 }
 
 } // namespace
@@ -504,7 +506,8 @@ private slots:
         PageRig r;
         QVERIFY(r.connectCarByRows());
         r.settle();
-        answerPedalCheck(false);
+        cadreltest::ModalAnswerer answerer;
+        answerPedalCheck(answerer, false);
         r.page->transmissionCard()->startStopButton()->click();
         QVERIFY(!r.controller()->isRunning());
         QTest::qWait(50);
@@ -518,7 +521,8 @@ private slots:
         PageRig r;
         QVERIFY(r.connectCarByRows());
         r.settle();
-        answerPedalCheck(true);
+        cadreltest::ModalAnswerer answerer;
+        answerPedalCheck(answerer, true);
         r.page->transmissionCard()->startStopButton()->click();
         QVERIFY(r.controller()->isRunning());
         QTRY_VERIFY(r.transmitterGot("START"));
@@ -541,7 +545,8 @@ private slots:
         r.settle();
         QSignalSpy errors(r.controller(), &rigvane::RigvaneController::errorOccurred);
         // Configuration mode comes on (say from the phone app) while the check is open.
-        answerPedalCheck(true, [&r] { r.controller()->startConfigMode(); });
+        cadreltest::ModalAnswerer answerer;
+        answerPedalCheck(answerer, true, [&r] { r.controller()->startConfigMode(); });
         r.page->transmissionCard()->startStopButton()->click();
         QVERIFY(!r.controller()->isRunning());
         QCOMPARE(errors.size(), 1);
@@ -576,7 +581,8 @@ private slots:
 
         r.rig.setPedals(-1.0f, -1.0f);
         r.settle();
-        answerPedalCheck(true);
+        cadreltest::ModalAnswerer answerer;
+        answerPedalCheck(answerer, true);
         r.page->onStartStop();
         QVERIFY(r.controller()->isRunning());
         r.page->updateLiveInput();
@@ -645,10 +651,11 @@ private slots:
     void wheelHealth_reconnectsAStillWheelAndOtherwiseAsksForTheDriveSettings()
     {
         PageRig r;
-        QSignalSpy driveSettings(r.page.get(), &CarPage::driveSettingsRequested);
+        QSignalSpy driveSettings(r.page.get(), &CarPage::dialogRequested);
         QPushButton *action = r.page->transmissionCard()->wheelHealthButton();
         action->click();
         QCOMPARE(driveSettings.size(), 1);
+        QCOMPARE(driveSettings.at(0).at(0).toString(), QStringLiteral("drive"));
 
         // The pedals move for three windows while the wheel never does: no input.
         rigvane::SteeringMonitor *monitor = r.controller()->steeringMonitor();
@@ -714,14 +721,10 @@ private slots:
     {
         QFETCH(QString, button);
         PageRig r;
+        r.launchDialogs();
         QCOMPARE(r.controller()->ledSettings().ledCount, 8);
-        auto *timer = new QTimer(r.page.get());
-        timer->setInterval(5);
-        connect(timer, &QTimer::timeout, timer, [timer, button] {
-            auto *dialog = qobject_cast<rigvane::LedConfigDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
+        cadreltest::ModalAnswerer answerer;
+        answerer.when<rigvane::LedConfigDialog>([button](rigvane::LedConfigDialog *dialog) {
             QCOMPARE(dialog->config().ledCount, 8);
             dialog->onLedCountChanged(12);
             for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
@@ -732,14 +735,40 @@ private slots:
             }
             dialog->reject();
         });
-        timer->start();
         r.page->configureCard()->row(rigvane::ConfigureCard::LedStrip)->click();
         QTEST(r.controller()->ledSettings().ledCount, "count");
+    }
+
+    // The rows with a dialog ask for it by its name in the dialog table; the others report their
+    // action, the debug console's excepted (the page toggles it).
+    void configureRows_askForTheirDialogByTableName()
+    {
+        PageRig r;
+        QSignalSpy dialogs(r.page.get(), &CarPage::dialogRequested);
+        QSignalSpy actions(r.page.get(), &CarPage::configureActionRequested);
+        QStringList asked;
+        QList<int> reported;
+        for (int action = 0; action < rigvane::ConfigureCard::ActionCount; ++action) {
+            r.page->configureCard()->row(action)->click();
+            if (dialogs.size() > asked.size())
+                asked << dialogs.last().at(0).toString();
+            if (actions.size() > reported.size())
+                reported << actions.last().at(0).toInt();
+        }
+        QCOMPARE(asked, QStringList({"axis", "drive", "buttons", "ffb", "led"}));
+        for (const QString &name : asked) {
+            const rigvane::DialogEntry *entry = rigvane::findDialog(name);
+            QVERIFY2(entry && entry->factory, qPrintable(name));
+        }
+        QCOMPARE(dialogs.size() + actions.size(), int(rigvane::ConfigureCard::ActionCount) - 1);
+        QVERIFY(!reported.contains(rigvane::ConfigureCard::DebugConsole));
+        QVERIFY(reported.contains(rigvane::ConfigureCard::SetupGuide));
     }
 
     void forceFeedbackRows_openTheWheelDialog()
     {
         PageRig r;
+        r.launchDialogs();
         QSignalSpy rigRefresh(r.page.get(), &CarPage::rigCardsRefreshRequested);
         cadreltest::ModalAnswerer answerer;
         answerer.reject();

@@ -5,6 +5,7 @@
 
 #include "app/carpage.h"
 #include "app/dialoglauncher.h"
+#include "app/dialogtable.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
 #include "cadrelui/components/pill.h"
@@ -30,28 +31,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using cadreltest::ControllerRig;
 using rigvane::DialogLauncher;
 
 namespace {
-
-// Runs act on the next modal widget of type T once it shows (the opener's exec is running).
-template <typename T>
-void whenModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget || !widget->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(widget);
-    });
-    timer->start();
-}
 
 QByteArray profileFile(rigvane::ProfileManager *profiles)
 {
@@ -75,6 +60,99 @@ struct Bench
     QWidget window;
     DialogLauncher launcher;
 };
+
+// One value of an editing row's record, as a test sets, reads and edits it.
+struct RecordProbe
+{
+    std::function<void(rigvane::RigvaneController &, int)> store; // the controller's working record
+    std::function<int(QDialog &)> shown;                          // the dialog's copy
+    std::function<void(QDialog &, int)> edit;                     // changes the dialog's copy
+    std::function<int(const rigvane::ProfileManager &)> saved;    // the active profile
+    int stored;                                                   // two values the record allows
+    int edited;
+};
+
+int channelOfButton3(const rigvane::ButtonMappingSet &set)
+{
+    for (const rigvane::ButtonMapping &m : set.mappings)
+        if (m.buttonIndex == 3)
+            return m.channel;
+    return -1;
+}
+
+rigvane::ButtonMappingSet withButton3(rigvane::ButtonMappingSet set, int channel)
+{
+    rigvane::ButtonMapping mapping;
+    mapping.buttonIndex = 3;
+    mapping.channel = channel;
+    set.upsert(mapping);
+    return set;
+}
+
+// Every row of the dialog table with a write-back has its probe here.
+const QHash<QString, RecordProbe> &probes()
+{
+    using rigvane::AxisSettings;
+    static const QHash<QString, RecordProbe> table = {
+        {QStringLiteral("axis"),
+         {[](rigvane::RigvaneController &c, int v) {
+              AxisSettings s = c.axisSettings();
+              s.wheelRotationDeg = v;
+              c.setAxisSettings(s);
+          },
+          [](QDialog &d) { return static_cast<rigvane::AxisConfigDialog &>(d).axisSettings().wheelRotationDeg; },
+          [](QDialog &d, int v) {
+              auto &dialog = static_cast<rigvane::AxisConfigDialog &>(d);
+              AxisSettings s = dialog.axisSettings();
+              s.wheelRotationDeg = v;
+              dialog.setConfig(s);
+          },
+          [](const rigvane::ProfileManager &p) { return p.axisSettings().wheelRotationDeg; },
+          720, 540}},
+        {QStringLiteral("drive"),
+         {[](rigvane::RigvaneController &c, int v) {
+              AxisSettings s = c.axisSettings();
+              s.decelRate = v;
+              c.setAxisSettings(s);
+          },
+          [](QDialog &d) { return static_cast<rigvane::EscConfigDialog &>(d).config().decelRate; },
+          [](QDialog &d, int v) {
+              auto &dialog = static_cast<rigvane::EscConfigDialog &>(d);
+              AxisSettings s = dialog.config();
+              s.decelRate = v;
+              dialog.setConfig(s);
+          },
+          [](const rigvane::ProfileManager &p) { return p.axisSettings().decelRate; },
+          35, 55}},
+        {QStringLiteral("buttons"),
+         {[](rigvane::RigvaneController &c, int v) {
+              c.setButtonMappings(withButton3(c.buttonMappings(), v));
+          },
+          [](QDialog &d) { return channelOfButton3(static_cast<rigvane::ButtonConfigDialog &>(d).mappings()); },
+          [](QDialog &d, int v) {
+              auto &dialog = static_cast<rigvane::ButtonConfigDialog &>(d);
+              dialog.setMappings(withButton3(dialog.mappings(), v));
+          },
+          [](const rigvane::ProfileManager &p) { return channelOfButton3(p.buttonMappings()); },
+          5, 6}},
+        {QStringLiteral("led"),
+         {[](rigvane::RigvaneController &c, int v) {
+              rigvane::LedSettings s = c.ledSettings();
+              s.brightness = v;
+              c.setLedSettings(s);
+          },
+          [](QDialog &d) { return static_cast<rigvane::LedConfigDialog &>(d).config().brightness; },
+          [](QDialog &d, int v) {
+              auto &dialog = static_cast<rigvane::LedConfigDialog &>(d);
+              rigvane::LedSettings s = dialog.config();
+              s.brightness = v;
+              dialog.setConfig(s);
+          },
+          [](const rigvane::ProfileManager &p) { return p.ledSettings().brightness; },
+          30, 42}},
+    };
+    return table;
+}
 
 } // namespace
 
@@ -100,6 +178,7 @@ private slots:
     {
         QFETCH(QString, dialog);
         QFETCH(bool, accept);
+        cadreltest::ModalAnswerer answerer;
         Bench bench;
         QVERIFY(bench.rig.connect(ControllerRig::Wheel));
         const QByteArray before = profileFile(bench.profiles());
@@ -107,26 +186,26 @@ private slots:
         const auto finish = [accept](QDialog *d) { accept ? d->accept() : d->reject(); };
 
         if (dialog == QLatin1String("axes")) {
-            whenModal<rigvane::AxisConfigDialog>([&](rigvane::AxisConfigDialog *d) {
+            answerer.when<rigvane::AxisConfigDialog>([&](rigvane::AxisConfigDialog *d) {
                 rigvane::AxisSettings edited = d->axisSettings();
                 edited.wheelRotationDeg = 540;
                 d->setConfig(edited);
                 finish(d);
             });
-            bench.launcher.onConfigureAxes();
+            bench.launcher.open(QStringLiteral("axis"));
             QCOMPARE(bench.controller()->axisSettings().wheelRotationDeg == 540, accept);
         } else if (dialog == QLatin1String("drive")) {
-            whenModal<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
+            answerer.when<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
                 rigvane::AxisSettings edited = d->config();
                 edited.escMode = 2;
                 edited.escNeutral = 1000;
                 d->setConfig(edited);
                 finish(d);
             });
-            bench.launcher.onConfigureEsc();
+            bench.launcher.open(QStringLiteral("drive"));
             QCOMPARE(bench.controller()->axisSettings().escNeutral == 1000, accept);
         } else if (dialog == QLatin1String("buttons")) {
-            whenModal<rigvane::ButtonConfigDialog>([&](rigvane::ButtonConfigDialog *d) {
+            answerer.when<rigvane::ButtonConfigDialog>([&](rigvane::ButtonConfigDialog *d) {
                 rigvane::ButtonMappingSet edited = d->mappings();
                 rigvane::ButtonMapping mapping;
                 mapping.buttonIndex = 3;
@@ -135,16 +214,16 @@ private slots:
                 d->setMappings(edited);
                 finish(d);
             });
-            bench.launcher.onConfigureButtons();
+            bench.launcher.open(QStringLiteral("buttons"));
             QCOMPARE(bench.controller()->buttonMappings().mappings.size() == 1, accept);
         } else {
-            whenModal<rigvane::LedConfigDialog>([&](rigvane::LedConfigDialog *d) {
+            answerer.when<rigvane::LedConfigDialog>([&](rigvane::LedConfigDialog *d) {
                 rigvane::LedSettings edited = d->config();
                 edited.brightness = 42;
                 d->setConfig(edited);
                 finish(d);
             });
-            bench.launcher.onConfigureLed();
+            bench.launcher.open(QStringLiteral("led"));
             QCOMPARE(bench.controller()->ledSettings().brightness == 42, accept);
         }
         const QByteArray after = profileFile(bench.profiles());
@@ -159,7 +238,7 @@ private slots:
         Bench bench;
         cadreltest::ModalAnswerer answerer;
         answerer.answer(QMessageBox::Ok);
-        bench.launcher.onConfigureButtons();
+        bench.launcher.open(QStringLiteral("buttons"));
         QCOMPARE(answerer.seen().size(), 1);
         const cadreltest::ModalAnswerer::Seen box = answerer.last();
         QCOMPARE(box.className, QStringLiteral("QMessageBox"));
@@ -178,6 +257,7 @@ private slots:
     void radioCalibration_reachesTheProfileOnlyWithTheDriveDialog()
     {
         QFETCH(bool, acceptDrive);
+        cadreltest::ModalAnswerer answerer;
         Bench bench;
         const QByteArray before = profileFile(bench.profiles());
         const rigvane::AxisSettings original = bench.controller()->axisSettings();
@@ -189,12 +269,12 @@ private slots:
 
         rigvane::AxisSettings shown;
         QString summary;
-        whenModal<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
+        answerer.when<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
             // An edit the user has not applied yet stays beside the measured values.
             rigvane::AxisSettings edited = d->config();
             edited.decelRate = 55;
             d->setConfig(edited);
-            whenModal<QMessageBox>([&](QMessageBox *box) {
+            answerer.when<QMessageBox>([&](QMessageBox *box) {
                 summary = box->windowTitle() + QLatin1Char('|') + box->text();
                 box->accept();
             });
@@ -202,7 +282,7 @@ private slots:
             shown = d->config();
             acceptDrive ? d->accept() : d->reject();
         });
-        bench.launcher.onConfigureEsc();
+        bench.launcher.open(QStringLiteral("drive"));
 
         QVERIFY(flaggedWhileRunning);
         QVERIFY(!bench.launcher.isDeviceDialogOpen());
@@ -238,19 +318,20 @@ private slots:
 
     void radioCalibration_notFinished_changesNothing()
     {
+        cadreltest::ModalAnswerer answerer;
         Bench bench;
         bench.launcher.setCalibrationRunner([](rigvane::RigvaneController *, QWidget *) {
             return std::optional<DialogLauncher::RadioCalibration>();
         });
         rigvane::AxisSettings before;
         rigvane::AxisSettings after;
-        whenModal<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
+        answerer.when<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
             before = d->config();
             emit d->radioCalibrationRequested();
             after = d->config();
             d->reject();
         });
-        bench.launcher.onConfigureEsc();
+        bench.launcher.open(QStringLiteral("drive"));
         QCOMPARE(after.escMode, before.escMode);
         QCOMPARE(after.escNeutral, before.escNeutral);
         QCOMPARE(after.steeringLeft, before.steeringLeft);
@@ -259,6 +340,7 @@ private slots:
 
     void calibrationWizard_holdsBackErrorBoxesUntilItCloses()
     {
+        cadreltest::ModalAnswerer answerer;
         MainWindow window;
         window.dialogLauncher()->setCalibrationRunner([&](rigvane::RigvaneController *c, QWidget *) {
             emit c->errorOccurred(QStringLiteral("during"));
@@ -266,7 +348,7 @@ private slots:
             return std::optional<DialogLauncher::RadioCalibration>();
         });
         int boxesDuring = -1;
-        whenModal<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
+        answerer.when<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
             emit d->radioCalibrationRequested();
             boxesDuring = window.findChildren<QMessageBox *>().size();
             d->reject();
@@ -280,14 +362,15 @@ private slots:
 
     void realWizard_runsOverTheDriveDialogAndLeavesItAsItWas()
     {
+        cadreltest::ModalAnswerer answerer;
         Bench bench;
         bool flagged = false;
         bool overDrive = false;
         rigvane::AxisSettings before;
         rigvane::AxisSettings after;
-        whenModal<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
+        answerer.when<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
             before = d->config();
-            whenModal<rigvane::RadioCalibrationDialog>([&](rigvane::RadioCalibrationDialog *wizard) {
+            answerer.when<rigvane::RadioCalibrationDialog>([&](rigvane::RadioCalibrationDialog *wizard) {
                 flagged = bench.launcher.isDeviceDialogOpen();
                 overDrive = wizard->parentWidget() == &bench.window && d->isVisible();
                 wizard->reject();
@@ -296,7 +379,7 @@ private slots:
             after = d->config();
             d->reject();
         });
-        bench.launcher.onConfigureEsc();
+        bench.launcher.open(QStringLiteral("drive"));
         QVERIFY(flagged);
         QVERIFY(overDrive);
         QVERIFY(!bench.launcher.isDeviceDialogOpen());
@@ -306,10 +389,11 @@ private slots:
 
     void onboarding_opensTheAxisDialogOverItself()
     {
+        cadreltest::ModalAnswerer answerer;
         Bench bench;
         QString opened;
-        whenModal<rigvane::OnboardingWizard>([&](rigvane::OnboardingWizard *wizard) {
-            whenModal<rigvane::AxisConfigDialog>([&](rigvane::AxisConfigDialog *axes) {
+        answerer.when<rigvane::OnboardingWizard>([&](rigvane::OnboardingWizard *wizard) {
+            answerer.when<rigvane::AxisConfigDialog>([&](rigvane::AxisConfigDialog *axes) {
                 opened = QString::fromLatin1(axes->metaObject()->className());
                 axes->reject();
             });
@@ -317,7 +401,7 @@ private slots:
             wizard->reject();
         });
         QSignalSpy start(&bench.launcher, &DialogLauncher::startTransmissionRequested);
-        bench.launcher.onOpenOnboarding();
+        bench.launcher.open(QStringLiteral("onboarding"));
         QCOMPARE(opened, QStringLiteral("rigvane::AxisConfigDialog"));
         QCOMPARE(start.size(), 0);
     }
@@ -453,6 +537,92 @@ private slots:
         emit window.dialogLauncher()->startTransmissionRequested();
         QCOMPARE(answerer.last().className, QStringLiteral("rigvane::PedalVerificationDialog"));
         QVERIFY(!c->isRunning());
+    }
+
+    // Each editing row builds its dialog over the window, loaded with a copy of the working
+    // record: the shown value is the controller's, and editing it leaves the profile alone.
+    void dialogTable_factoryLoadsACopyOfTheWorkingRecord_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const rigvane::DialogEntry &entry : rigvane::dialogTable())
+            if (entry.writeBack)
+                QTest::newRow(qPrintable(entry.name)) << entry.name;
+    }
+    void dialogTable_factoryLoadsACopyOfTheWorkingRecord()
+    {
+        QFETCH(QString, dialog);
+        QVERIFY2(probes().contains(dialog), "a row with a write-back needs a probe here");
+        const RecordProbe probe = probes().value(dialog);
+        Bench bench;
+        probe.store(*bench.controller(), probe.stored);
+        const std::unique_ptr<QDialog> built(bench.launcher.build(dialog));
+        QVERIFY(built);
+        QCOMPARE(built->parentWidget(), &bench.window);
+        QVERIFY(!built->isVisible());
+        QCOMPARE(probe.shown(*built), probe.stored);
+        probe.edit(*built, probe.edited);
+        QCOMPARE(probe.shown(*built), probe.edited);
+        QCOMPARE(probe.saved(*bench.profiles()), probe.stored);
+    }
+
+    // Every row the window can build, run through open(): a cancelled one writes nothing, even
+    // after an edit; an accepted one writes its edit once, and the file on disk holds it.
+    void dialogTable_onlyAcceptedWritesTheProfileOnce_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("accept");
+        for (const rigvane::DialogEntry &entry : rigvane::dialogTable()) {
+            if (!entry.factory)
+                continue;
+            if (entry.writeBack)
+                QTest::addRow("%s accepted", qPrintable(entry.name)) << entry.name << true;
+            QTest::addRow("%s cancelled", qPrintable(entry.name)) << entry.name << false;
+        }
+    }
+    void dialogTable_onlyAcceptedWritesTheProfileOnce()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, accept);
+        const bool editing = bool(rigvane::findDialog(dialog)->writeBack);
+        QVERIFY2(!editing || probes().contains(dialog), "a row with a write-back needs a probe here");
+        const RecordProbe probe = probes().value(dialog);
+        Bench bench;
+        // The button mapping opens only with a wheel base.
+        QVERIFY(bench.rig.connect(ControllerRig::Wheel));
+        const QByteArray before = profileFile(bench.profiles());
+        QVERIFY(!before.isEmpty());
+        QSignalSpy modified(bench.profiles(), &rigvane::ProfileManager::profileModified);
+
+        cadreltest::ModalAnswerer answerer;
+        answerer.then([&](QWidget *modal) {
+            auto *shown = qobject_cast<QDialog *>(modal);
+            QVERIFY(shown);
+            if (editing)
+                probe.edit(*shown, probe.edited);
+            accept ? shown->accept() : shown->reject();
+        });
+        QCOMPARE(bench.launcher.open(dialog), accept);
+        QCOMPARE(answerer.pending(), 0);
+
+        QCOMPARE(modified.size(), accept ? 1 : 0);
+        if (!accept) {
+            QCOMPARE(profileFile(bench.profiles()), before);
+            return;
+        }
+        QVERIFY(profileFile(bench.profiles()) != before);
+        const rigvane::ProfileManager reread(bench.profiles()->profilesFolder(), nullptr);
+        QCOMPARE(reread.activeProfileId(), bench.profiles()->activeProfileId());
+        QCOMPARE(probe.saved(reread), probe.edited);
+    }
+
+    void dialogTable_unknownNameOpensNothing()
+    {
+        Bench bench;
+        QTest::ignoreMessage(QtWarningMsg, "DialogLauncher: no dialog named \"axes\"");
+        QVERIFY(!bench.launcher.open(QStringLiteral("axes")));
+        // A row without a factory is no fault: nothing opens, nothing is said.
+        QVERIFY(!bench.launcher.open(QStringLiteral("transmission")));
+        QVERIFY(bench.window.findChildren<QDialog *>().isEmpty());
     }
 };
 

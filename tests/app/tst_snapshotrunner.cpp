@@ -4,6 +4,8 @@
 
 #include "../core/controllerrig.h"
 
+#include "app/dialoglauncher.h"
+#include "app/dialogtable.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
 #include "app/snapshotrunner.h"
@@ -132,13 +134,11 @@ private slots:
         QCOMPARE(w.currentPage(), int(rigvane::Page::RcCar));
     }
 
-    void dialogShots_allNamesInOrder()
+    void dialogTable_allNamesInOrder()
     {
-        cadreltest::ControllerRig rig;
-        MainWindow w;
         QStringList names;
-        for (const SnapshotRunner::DialogShot &shot : SnapshotRunner::dialogShots(&w))
-            names << shot.name;
+        for (const rigvane::DialogEntry &entry : rigvane::dialogTable())
+            names << entry.name;
         QCOMPARE(names, QStringList({"axis", "drive", "buttons", "led", "transmission", "ffb",
                                      "motion-output", "radio-cal", "pedal-verify", "onboarding",
                                      "fw-receiver", "fw-receiver-v4", "fw-soc-v2", "web-status",
@@ -149,7 +149,7 @@ private slots:
     }
 
     // Every dialog the program has is made, shown, saved and gone again.
-    void dialogShots_builtDialogsAreGrabbedAndDeleted()
+    void dialogTable_builtDialogsAreGrabbedAndDeleted()
     {
         cadreltest::ControllerRig rig;
         MainWindow w;
@@ -157,14 +157,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTemporaryDir out;
         QStringList built;
-        const QList<SnapshotRunner::DialogShot> shots = SnapshotRunner::dialogShots(&w);
-        for (int k = 0; k < shots.size(); ++k) {
-            const SnapshotRunner::DialogShot &shot = shots.at(k);
-            if (!shot.factory)
+        const QList<rigvane::DialogEntry> &table = rigvane::dialogTable();
+        for (int k = 0; k < table.size(); ++k) {
+            const rigvane::DialogEntry &entry = table.at(k);
+            if (!entry.factory)
                 continue;
-            built << shot.name;
-            QWidget *dialog = shot.factory();
-            QVERIFY2(dialog, qPrintable(shot.name));
+            built << entry.name;
+            QWidget *dialog = w.dialogLauncher()->build(entry.name);
+            QVERIFY2(dialog, qPrintable(entry.name));
             QCOMPARE(dialog->parentWidget(), &w);
             QVERIFY(dialog->isWindow());
             dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -172,11 +172,11 @@ private slots:
             const QSize size = dialog->size();
             const QPointer<QWidget> guard(dialog);
             const int position = SnapshotRunner::FirstDialogPosition + k;
-            SnapshotRunner::grabDialogSnapshot(dialog, shot.name, out.path(), position);
-            const QImage saved(SnapshotRunner::dialogFileName(out.path(), position, shot.name));
-            QVERIFY2(!saved.isNull(), qPrintable(shot.name));
+            SnapshotRunner::grabDialogSnapshot(dialog, entry.name, out.path(), position);
+            const QImage saved(SnapshotRunner::dialogFileName(out.path(), position, entry.name));
+            QVERIFY2(!saved.isNull(), qPrintable(entry.name));
             QCOMPARE(saved.size(), size);
-            QTRY_VERIFY2(!guard, qPrintable(shot.name));
+            QTRY_VERIFY2(!guard, qPrintable(entry.name));
         }
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
                                      "pedal-verify", "onboarding", "profiles", "disclaimer", "msgbox"}));

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "../core/controllerrig.h"
+#include "modalanswerer.h"
 
 #include "app/carpage.h"
 #include "car/onboardingwizard.h"
@@ -19,17 +20,9 @@ using rigvane::OnboardingWizard;
 namespace {
 
 // Answers the pedal check once it is the active modal: ticks and starts, or cancels.
-void answerPedalCheck(bool start, QString *seenTitle)
+void answerPedalCheck(cadreltest::ModalAnswerer &answerer, bool start, QString *seenTitle)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, start, seenTitle] {
-        auto *dialog =
-            qobject_cast<rigvane::PedalVerificationDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    answerer.when<rigvane::PedalVerificationDialog>([start, seenTitle](rigvane::PedalVerificationDialog *dialog) {
         *seenTitle = dialog->windowTitle();
         if (start) {
             dialog->confirmBox()->setChecked(true);
@@ -38,7 +31,6 @@ void answerPedalCheck(bool start, QString *seenTitle)
             dialog->reject();
         }
     });
-    timer->start();
 }
 
 } // namespace
@@ -86,7 +78,8 @@ private slots:
         rig.settle();
 
         QString title;
-        answerPedalCheck(confirm, &title);
+        cadreltest::ModalAnswerer answerer;
+        answerPedalCheck(answerer, confirm, &title);
         wizard.nextButton()->click();
         QCOMPARE(title, QStringLiteral("Verify pedals before transmitting"));
         QCOMPARE(wizard.result(), int(QDialog::Accepted));

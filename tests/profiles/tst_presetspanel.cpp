@@ -5,7 +5,6 @@
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
 #include "modalanswerer.h"
-#include "modalscript.h"
 #include "profiles/deviceidentity.h"
 #include "profiles/profilemanager.h"
 #include "profiles/userpreset.h"
@@ -351,7 +350,7 @@ private slots:
 
         // The name is shown as typed, not as markup.
         Qt::TextFormat format = Qt::AutoText;
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         script.then([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
@@ -359,7 +358,7 @@ private slots:
             box->button(QMessageBox::Yes)->click();
         });
         parts.remove->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         QCOMPARE(format, Qt::PlainText);
         QVERIFY(!manager()->findUserPreset(drop));
         QCOMPARE(parts.items(), QStringList(QStringLiteral("Keep")));

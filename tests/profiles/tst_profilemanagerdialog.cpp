@@ -1,7 +1,6 @@
 #include "profiles/profilemanagerdialog.h"
 
 #include "modalanswerer.h"
-#include "modalscript.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "testmain.h"
@@ -212,11 +211,11 @@ private slots:
         DialogParts parts(dialog.get());
         parts.list->setCurrentItem(parts.itemFor(other));
 
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         script.enterText(QStringLiteral("Track day"));
         QSignalSpy listChanged(m_manager.get(), &ProfileManager::profileListChanged);
         parts.newButton->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         QVERIFY(script.unexpected().isEmpty());
         QCOMPARE(script.inputs().size(), 1);
         QCOMPARE(script.inputs().at(0).title, QStringLiteral("New Profile"));
@@ -241,10 +240,10 @@ private slots:
         auto dialog = openDialog();
         DialogParts parts(dialog.get());
 
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         script.confirm();
         parts.newButton->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         QCOMPARE(m_manager->activeProfileName(), QStringLiteral("New Profile (2)"));
         QCOMPARE(parts.names(), QStringList({QStringLiteral("Default"),
                                              QStringLiteral("new profile"),
@@ -275,7 +274,7 @@ private slots:
         QSignalSpy listChanged(m_manager.get(), &ProfileManager::profileListChanged);
         QSignalSpy activeChanged(m_manager.get(), &ProfileManager::activeProfileChanged);
         QSignalSpy errors(m_manager.get(), &ProfileManager::errorOccurred);
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         if (cancel)
             script.cancel();
         else
@@ -283,7 +282,7 @@ private slots:
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             if (b->text() == button)
                 b->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         QCOMPARE(script.inputs().size(), 1);
 
         QCOMPARE(listChanged.count(), 0);
@@ -302,10 +301,10 @@ private slots:
         DialogParts parts(dialog.get());
         QCOMPARE(parts.currentId(), m_defaultId);
 
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         script.enterText(QStringLiteral("Zeta"));
         parts.rename->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         QCOMPARE(script.inputs().at(0).title, QStringLiteral("Rename Profile"));
         QCOMPARE(script.inputs().at(0).label, QStringLiteral("New name:"));
         QCOMPARE(script.inputs().at(0).initialText, QStringLiteral("Default"));
@@ -325,10 +324,10 @@ private slots:
         const QStringList before = parts.texts();
 
         QSignalSpy errors(m_manager.get(), &ProfileManager::errorOccurred);
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         script.enterText(QStringLiteral("buggy"));
         parts.rename->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         // The refusal is the manager's to report; the dialog opens no box of its own.
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(),
@@ -346,10 +345,10 @@ private slots:
         DialogParts parts(dialog.get());
         parts.list->setCurrentItem(parts.itemFor(other));
 
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         script.confirm();
         parts.duplicate->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         QCOMPARE(script.inputs().at(0).title, QStringLiteral("Duplicate Profile"));
         QCOMPARE(script.inputs().at(0).label, QStringLiteral("New profile name:"));
         QCOMPARE(script.inputs().at(0).initialText, QStringLiteral("Rally (Copy)"));
@@ -423,7 +422,7 @@ private slots:
 
         Qt::TextFormat format = Qt::AutoText;
         QString text;
-        cadreltest::ModalScript script;
+        cadreltest::ModalAnswerer script;
         script.then([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
@@ -432,7 +431,7 @@ private slots:
             box->button(QMessageBox::No)->click();
         });
         parts.remove->click();
-        QVERIFY(script.waitDone());
+        QVERIFY(script.waitAllAnswered());
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(text, QStringLiteral("Are you sure you want to delete the profile \"%1\"?")
                            .arg(markup));

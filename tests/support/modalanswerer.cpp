@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QPointer>
+#include <QInputDialog>
 #include <QPushButton>
 
 namespace cadreltest {
@@ -30,26 +30,69 @@ QList<QAbstractButton *> buttonsOf(QWidget *w)
 ModalAnswerer::ModalAnswerer(QObject *parent)
     : QObject(parent)
 {
+    // Single shot, started again at the top of each poll: while one answer runs a modal's own
+    // event loop, the next poll is a fresh timer that can fire inside it.
     m_timer.setInterval(10);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
 }
 
 void ModalAnswerer::answer(const QString &buttonText)
 {
-    m_queue.push_back({buttonText, QMessageBox::NoButton, false});
-    arm();
+    enqueue({Kind::Text, buttonText, QMessageBox::NoButton, {}, {}});
 }
 
 void ModalAnswerer::answer(QMessageBox::StandardButton button)
 {
-    m_queue.push_back({QString(), button, false});
-    arm();
+    enqueue({Kind::Standard, QString(), button, {}, {}});
 }
 
 void ModalAnswerer::reject()
 {
-    m_queue.push_back({QString(), QMessageBox::NoButton, true});
-    arm();
+    enqueue({Kind::Reject, QString(), QMessageBox::NoButton, {}, {}});
+}
+
+void ModalAnswerer::then(Step step)
+{
+    enqueue({Kind::Step, QString(), QMessageBox::NoButton, std::move(step), {}});
+}
+
+void ModalAnswerer::enterText(const QString &text)
+{
+    then([this, text](QWidget *modal) {
+        if (QInputDialog *input = inputDialog(modal)) {
+            input->setTextValue(text);
+            input->accept();
+        }
+    });
+}
+
+void ModalAnswerer::confirm()
+{
+    then([this](QWidget *modal) {
+        if (QInputDialog *input = inputDialog(modal))
+            input->accept();
+    });
+}
+
+void ModalAnswerer::cancel()
+{
+    then([this](QWidget *modal) {
+        if (QInputDialog *input = inputDialog(modal))
+            input->reject();
+    });
+}
+
+QInputDialog *ModalAnswerer::inputDialog(QWidget *modal)
+{
+    auto *input = qobject_cast<QInputDialog *>(modal);
+    if (!input) {
+        m_unexpected << QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+        return nullptr;
+    }
+    m_inputs.push_back({input->windowTitle(), input->labelText(), input->textValue()});
+    return input;
 }
 
 bool ModalAnswerer::waitAllAnswered(int timeoutMs)
@@ -60,20 +103,25 @@ bool ModalAnswerer::waitAllAnswered(int timeoutMs)
     return m_queue.isEmpty();
 }
 
-void ModalAnswerer::arm()
+void ModalAnswerer::enqueue(Answer answer)
 {
+    m_queue.push_back(std::move(answer));
     if (!m_timer.isActive())
         m_timer.start();
 }
 
 void ModalAnswerer::poll()
 {
-    if (m_queue.isEmpty()) {
-        m_timer.stop();
+    if (m_queue.isEmpty())
         return;
-    }
+    m_timer.start();
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
+        return;
+    const Answer &next = m_queue.constFirst();
+    if (next.accepts && !next.accepts(modal))
+        return;
+    if (next.kind == Kind::Step && modal == m_stepped)
         return;
 
     Seen seen;
@@ -84,13 +132,23 @@ void ModalAnswerer::poll()
         seen.text = box->text();
         seen.informativeText = box->informativeText();
     }
-    const QList<QAbstractButton *> buttons = buttonsOf(modal);
-    for (QAbstractButton *b : buttons)
+    for (QAbstractButton *b : buttonsOf(modal))
         seen.buttons << plain(b->text());
 
     const Answer a = m_queue.takeFirst();
-    QPointer<QWidget> guard(modal);
-    if (a.reject) {
+    if (a.kind == Kind::Step) {
+        seen.clicked = QStringLiteral("<step>");
+        m_seen.push_back(seen);
+        m_stepped = modal;
+        a.step(modal);
+        return;
+    }
+    click(modal, a, seen);
+}
+
+void ModalAnswerer::click(QWidget *modal, const Answer &a, Seen seen)
+{
+    if (a.kind == Kind::Reject) {
         seen.clicked = QStringLiteral("<reject>");
         m_seen.push_back(seen);
         if (auto *dlg = qobject_cast<QDialog *>(modal))
@@ -100,6 +158,7 @@ void ModalAnswerer::poll()
         return;
     }
 
+    auto *box = qobject_cast<QMessageBox *>(modal);
     QAbstractButton *target = nullptr;
     if (a.standard != QMessageBox::NoButton && box)
         target = box->button(a.standard);
@@ -108,7 +167,7 @@ void ModalAnswerer::poll()
             target = bb->button(QDialogButtonBox::StandardButton(int(a.standard)));
     }
     if (!target && !a.text.isEmpty()) {
-        for (QAbstractButton *b : buttons) {
+        for (QAbstractButton *b : buttonsOf(modal)) {
             if (plain(b->text()).compare(plain(a.text), Qt::CaseInsensitive) == 0) {
                 target = b;
                 break;

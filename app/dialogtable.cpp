@@ -1,0 +1,166 @@
+#include "app/dialogtable.h"
+
+#include "app/dialoglauncher.h"
+#include "car/axisconfigdialog.h"
+#include "car/buttonconfigdialog.h"
+#include "car/disclaimerdialog.h"
+#include "car/escconfigdialog.h"
+#include "car/ledconfigdialog.h"
+#include "car/onboardingwizard.h"
+#include "car/pedalverificationdialog.h"
+#include "car/radiocalibrationdialog.h"
+#include "car/wheelffbdialog.h"
+#include "core/rigvanecontroller.h"
+#include "profiles/profilemanagerdialog.h"
+
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace rigvane {
+
+namespace {
+
+// A dialog built as D(controller, parent) that edits a copy: load fills it (and may wire it to
+// the launcher), writeBack takes the accepted copy out again.
+template <typename D, typename Load, typename WriteBack>
+DialogEntry editor(const char *name, Load load, WriteBack writeBack)
+{
+    DialogEntry entry;
+    entry.name = QString::fromLatin1(name);
+    entry.factory = [load](DialogLauncher &launcher, QWidget *parent) -> QDialog * {
+        auto *dialog = new D(launcher.controller(), parent);
+        load(*dialog, launcher);
+        return dialog;
+    };
+    entry.writeBack = [writeBack](QDialog &dialog, RigvaneController &controller) {
+        writeBack(static_cast<D &>(dialog), controller);
+    };
+    return entry;
+}
+
+// A dialog built as D(controller, parent) that works on the controller directly.
+template <typename D>
+DialogEntry live(const char *name)
+{
+    DialogEntry entry;
+    entry.name = QString::fromLatin1(name);
+    entry.factory = [](DialogLauncher &launcher, QWidget *parent) -> QDialog * {
+        return new D(launcher.controller(), parent);
+    };
+    return entry;
+}
+
+DialogEntry entry(const char *name, DialogEntry::Factory factory = {})
+{
+    DialogEntry entry;
+    entry.name = QString::fromLatin1(name);
+    entry.factory = std::move(factory);
+    return entry;
+}
+
+bool wheelBaseConnected(RigvaneController &controller, QWidget *parent)
+{
+    if (controller.isWheelBaseConnected())
+        return true;
+    QMessageBox::warning(parent, DialogLauncher::tr("Wheel Base Required"),
+                         DialogLauncher::tr("Please connect a wheel base before configuring buttons."));
+    return false;
+}
+
+QList<DialogEntry> buildTable()
+{
+    DialogEntry axis = editor<AxisConfigDialog>(
+        "axis",
+        [](AxisConfigDialog &d, DialogLauncher &l) { d.setConfig(l.controller()->axisSettings()); },
+        [](AxisConfigDialog &d, RigvaneController &c) { c.setAxisSettings(d.axisSettings()); });
+
+    // The radio calibration runs over the still open dialog and fills its working copy.
+    DialogEntry drive = editor<EscConfigDialog>(
+        "drive",
+        [](EscConfigDialog &d, DialogLauncher &l) {
+            d.setConfig(l.controller()->axisSettings());
+            QObject::connect(&d, &EscConfigDialog::radioCalibrationRequested, &l,
+                             [launcher = &l, dialog = &d] { launcher->runRadioCalibration(dialog); });
+        },
+        [](EscConfigDialog &d, RigvaneController &c) { c.setAxisSettings(d.config()); });
+
+    DialogEntry buttons = editor<ButtonConfigDialog>(
+        "buttons",
+        [](ButtonConfigDialog &d, DialogLauncher &l) { d.setMappings(l.controller()->buttonMappings()); },
+        [](ButtonConfigDialog &d, RigvaneController &c) { c.setButtonMappings(d.mappings()); });
+    // The dialog reads the wheel base's buttons and nothing else.
+    buttons.precondition = wheelBaseConnected;
+
+    DialogEntry led = editor<LedConfigDialog>(
+        "led",
+        [](LedConfigDialog &d, DialogLauncher &l) { d.setConfig(l.controller()->ledSettings()); },
+        [](LedConfigDialog &d, RigvaneController &c) { c.setLedSettings(d.config()); });
+
+    // Its last page can open the axis dialog over itself and start the car.
+    DialogEntry onboarding = entry("onboarding", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+        auto *wizard = new OnboardingWizard(l.controller(), parent);
+        QObject::connect(wizard, &OnboardingWizard::requestOpenAxisConfig, &l,
+                         [launcher = &l] { launcher->open(QStringLiteral("axis")); });
+        QObject::connect(wizard, &OnboardingWizard::requestStartTransmission, &l,
+                         &DialogLauncher::startTransmissionRequested);
+        return wizard;
+    });
+
+    DialogEntry profiles = entry("profiles", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+        ProfileManager *manager = l.controller()->profileManager();
+        return manager ? new ProfileManagerDialog(manager, parent) : nullptr;
+    });
+
+    return {
+        axis,
+        drive,
+        buttons,
+        led,
+        entry("transmission"),
+        live<WheelFfbDialog>("ffb"),
+        entry("motion-output"),
+        live<RadioCalibrationDialog>("radio-cal"),
+        live<PedalVerificationDialog>("pedal-verify"),
+        onboarding,
+        entry("fw-receiver"),
+        entry("fw-receiver-v4"),
+        entry("fw-soc-v2"),
+        entry("web-status"),
+        profiles,
+        entry("disclaimer",
+              [](DialogLauncher &, QWidget *parent) -> QDialog * { return new DisclaimerDialog(parent); }),
+        entry("heli-config"),
+        entry("heli-fly"),
+        entry("heli-curves"),
+        entry("heli-arming"),
+        entry("dash-settings"),
+        entry("motion-web"),
+        // A plain message box, as the window's short help boxes look.
+        entry("msgbox",
+              [](DialogLauncher &, QWidget *parent) -> QDialog * {
+                  return new QMessageBox(
+                      QMessageBox::Information, DialogLauncher::tr("About Input Monitor"),
+                      DialogLauncher::tr("View real-time input values from your connected devices."),
+                      QMessageBox::Ok, parent);
+              }),
+    };
+}
+
+} // namespace
+
+const QList<DialogEntry> &dialogTable()
+{
+    static const QList<DialogEntry> table = buildTable();
+    return table;
+}
+
+const DialogEntry *findDialog(const QString &name)
+{
+    const QList<DialogEntry> &table = dialogTable();
+    const auto it = std::find_if(table.begin(), table.end(),
+                                 [&name](const DialogEntry &e) { return e.name == name; });
+    return it == table.end() ? nullptr : &*it;
+}
+
+} // namespace rigvane
