@@ -1,5 +1,6 @@
 #include "controllerrig.h"
 #include "core/crsfprotocol.h"
+#include "core/wheelforcefeedback.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "profiles/wheelffbsettings.h"
@@ -894,8 +895,8 @@ private slots:
             QVERIFY(first.controller->profileManager()->setWheelFfbSettings(ffb));
             // A second controller on the same folder.
             RigvaneController second(nullptr);
-            QCOMPARE(second.wheelFfbValues().strength, 1.0f);
-            QCOMPARE(second.wheelFfbValues().minForce, 0.25f);
+            QCOMPARE(second.wheelForceFeedback()->settings().strength, 1.0f);
+            QCOMPARE(second.wheelForceFeedback()->settings().minForce, 0.25f);
             // The profile keeps what it holds: the load saved nothing.
             QCOMPARE(second.profileManager()->wheelFfbSettings().strength, 1.5f);
         }
@@ -906,7 +907,7 @@ private slots:
         ControllerRig rig;
         rigvane::ProfileManager *profiles = rig.controller->profileManager();
         // The profile drifts from the live values, so a save shows up as the live values.
-        rigvane::WheelFfbSettings drifted = rig.controller->wheelFfbValues();
+        rigvane::WheelFfbSettings drifted = rig.controller->wheelForceFeedback()->settings();
         drifted.strength = 0.9f;
         QVERIFY(profiles->setWheelFfbSettings(drifted));
         QElapsedTimer clock;
@@ -918,7 +919,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(profiles->wheelFfbSettings().strength, 0.9f);
         QTRY_COMPARE_WITH_TIMEOUT(profiles->wheelFfbSettings().strength,
-                                  rig.controller->wheelFfbValues().strength, 2000);
+                                  rig.controller->wheelForceFeedback()->settings().strength, 2000);
         QVERIFY(clock.elapsed() - second >= 450);
     }
 
