@@ -70,7 +70,7 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     // so opening the dialog writes nothing.
     WheelFfbSettings values;
     if (m_controller)
-        values = m_controller->wheelFfbValues();
+        values = m_controller->wheelForceFeedback()->settings();
     const int strength = m_controller ? RoadFeelPresets::percent(values.strength) : 35;
     const int centering = m_controller ? RoadFeelPresets::percent(values.centering) : 50;
     const int damping = m_controller ? RoadFeelPresets::percent(values.damping) : 15;
@@ -342,7 +342,7 @@ void WheelFfbDialog::buildFeel(QVBoxLayout *column)
     });
     column->addStretch();
 
-    applyFeelPreset(m_controller ? m_controller->wheelFfbValues().feel
+    applyFeelPreset(m_controller ? m_controller->wheelForceFeedback()->settings().feel
                                  : RoadFeelPresets::preset(RoadFeelPresets::Normal));
 }
 
@@ -388,7 +388,7 @@ void WheelFfbDialog::onPresetLoaded()
     if (!m_controller)
         return;
     // Each control's handler hands its value back to the controller, as a user's move would.
-    const WheelFfbSettings values = m_controller->wheelFfbValues();
+    const WheelFfbSettings values = m_controller->wheelForceFeedback()->settings();
     m_strengthSlider->setValue(RoadFeelPresets::percent(values.strength));
     m_centeringSlider->setValue(RoadFeelPresets::percent(values.centering));
     m_dampingRow->setValue(RoadFeelPresets::percent(values.damping));

@@ -6,9 +6,13 @@
 #include "core/helicoptermixer.h"
 #include "core/inputdevice.h"
 #include "core/racehold.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvaneserialport.h"
+#include "core/shiftergear.h"
 #include "core/steeringmonitor.h"
+#include "core/steeringshaper.h"
 #include "core/telemetrystate.h"
+#include "core/transmitterlink.h"
 #include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/deviceconnections.h"
@@ -16,8 +20,6 @@
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 
-#include <QDateTime>
-#include <QDebug>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -28,15 +30,6 @@ namespace rigvane {
 namespace {
 
 constexpr int kStartRepeatMs = 2000;
-constexpr int kKeepaliveIdleMs = 1999;
-constexpr int kTransmitterLineMax = 8192;
-constexpr int kTransmitterLineKeep = 4096;
-constexpr int kReceiverLineMax = 1024;
-constexpr int kReceiverLineKeep = 512;
-
-const QByteArray kStartLine = QByteArrayLiteral("START\n");
-const QByteArray kStopLine = QByteArrayLiteral("STOP\n");
-const QByteArray kKeepalive = QByteArrayLiteral("\n");
 
 bool calibrationDiffers(const AxisSettings &a, const AxisSettings &b)
 {
@@ -65,9 +58,6 @@ RigvaneController::RigvaneController(QObject *parent)
 RigvaneController::RigvaneController(Clock clock, QObject *parent)
     : QObject(parent)
     , m_clock(std::move(clock))
-    , m_transmitterLines(kTransmitterLineMax, kTransmitterLineKeep,
-                         LineSplitter::Filter::PrintableAscii)
-    , m_receiverLines(kReceiverLineMax, kReceiverLineKeep)
 {
     if (!m_clock) {
         m_monotonic.start();
@@ -76,10 +66,14 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
 
     m_profileManager = new ProfileManager(this);
 
-    m_transmitterPort = new RigvaneSerialPort(this);
-    m_receiverPort = new RigvaneSerialPort(this);
-    m_transmitterLines.clear();
-    m_receiverLines.clear();
+    m_link = new TransmitterLink(
+        [this] { return now(); },
+        [this] {
+            const DeviceConnections saved = m_profileManager->deviceConnections();
+            return TransmitterLink::SavedPort{saved.portName, saved.baudRate};
+        },
+        this);
+    m_receiverLink = new ReceiverConsoleLink(this);
 
     m_wheelBase = new InputDevice(this);
     m_pedals = new InputDevice(this);
@@ -91,9 +85,12 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_crsf = new CrsfProtocol(this);
     m_motionTelemetrySender = new MotionTelemetrySender(this);
 
+    // Found by these names where the tick is driven from outside (tests, a precise clock).
     m_transmitTimer = new QTimer(this);
+    m_transmitTimer->setObjectName(QStringLiteral("transmitTimer"));
     m_transmitTimer->setInterval(TransmitIntervalMs);
     m_monitorTimer = new QTimer(this);
+    m_monitorTimer->setObjectName(QStringLiteral("monitorTimer"));
     m_monitorTimer->setInterval(MonitorIntervalMs);
     m_channels.fill(0);
     m_telemetry = new TelemetryState(m_profileManager, m_motionTelemetrySender, this);
@@ -107,16 +104,9 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_motionTelemetrySender->controlsProvider = [this] {
         MotionTelemetrySender::Controls c;
         c.steer = m_axisSettings.axes[AxisSettings::Steering].apply(scaledSteering(), true);
-        const auto pedal = [this](int role) {
-            if (isPedalsConnected())
-                return m_pedals->mappedAxis(role);
-            if (isWheelBaseConnected())
-                return m_wheelBase->mappedAxis(role);
-            return -1.0f;
-        };
-        c.throttle = m_axisSettings.axes[AxisSettings::Throttle].apply(pedal(1), false);
-        c.brake = m_axisSettings.axes[AxisSettings::Brake].apply(pedal(2), false);
-        c.clutch = m_axisSettings.axes[AxisSettings::Clutch].apply(pedal(3), false);
+        c.throttle = shapedPedal(AxisSettings::Throttle);
+        c.brake = shapedPedal(AxisSettings::Brake);
+        c.clutch = shapedPedal(AxisSettings::Clutch);
         c.gear = m_gear;
         return c;
     };
@@ -131,8 +121,6 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
 
     m_elrsParameterManager = new ElrsParameterManager(m_crsf, this);
     m_steeringMonitor = new SteeringMonitor(this);
-    // The receiver configuration manager is created here, after the steering monitor, once
-    // the receiver tools exist.
 
     // The telemetry state runs its 500 ms watchdog and 1000 ms sensor store itself; road feel
     // its 5 ms tick and the 5000 ms receiver check.
@@ -149,15 +137,14 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
 
     connect(this, &RigvaneController::transmitterLineReceived, m_elrsParameterManager,
             &ElrsParameterManager::onTransmitterLine);
+    connect(m_link, &TransmitterLink::configModeChanged, m_elrsParameterManager,
+            &ElrsParameterManager::setConfigMode);
+    connect(m_link, &TransmitterLink::configModeChanged, this,
+            &RigvaneController::configModeChanged);
 
     connect(m_transmitTimer, &QTimer::timeout, this, &RigvaneController::onTransmitTimer);
     connect(m_monitorTimer, &QTimer::timeout, this, &RigvaneController::onMonitorTimer);
     m_monitorTimer->start();
-    m_lastWriteMs = now();
-
-    m_keepaliveTimer = new QTimer(this);
-    connect(m_keepaliveTimer, &QTimer::timeout, this, &RigvaneController::onKeepaliveTimer);
-    m_keepaliveTimer->start(KeepaliveIntervalMs);
 
     // The LED configuration push steps on these (100 ms and a 10 s reply timeout).
     m_ledConfigTimer = new QTimer(this);
@@ -173,24 +160,28 @@ void RigvaneController::connectChildren()
     connect(m_profileManager, &ProfileManager::errorOccurred, this,
             &RigvaneController::errorOccurred);
 
-    connect(m_transmitterPort, &RigvaneSerialPort::connectedChanged, this,
+    connect(m_link, &TransmitterLink::connectedChanged, this,
             &RigvaneController::serialConnectedChanged);
-    connect(m_transmitterPort, &RigvaneSerialPort::portNameChanged, this,
+    connect(m_link, &TransmitterLink::portNameChanged, this,
             &RigvaneController::serialPortNameChanged);
-    connect(m_transmitterPort, &RigvaneSerialPort::dataReceived, this,
-            &RigvaneController::onSerialDataReceived);
-    connect(m_transmitterPort, &RigvaneSerialPort::errorOccurred, this,
-            &RigvaneController::onSerialError);
-    connect(m_transmitterPort, &RigvaneSerialPort::connectedChanged, this,
-            &RigvaneController::onTransmitterConnectedChanged);
+    connect(m_link, &TransmitterLink::dataReceived, this, &RigvaneController::onSerialDataReceived);
+    connect(m_link, &TransmitterLink::lineReceived, this,
+            &RigvaneController::transmitterLineReceived);
+    connect(m_link, &TransmitterLink::errorOccurred, this, &RigvaneController::onSerialError);
+    connect(m_link, &TransmitterLink::opened, m_profileManager,
+            &ProfileManager::setTransmitterConnection);
+    connect(m_link, &TransmitterLink::reconnectFailed, this, [this] {
+        emit errorOccurred(tr("Lost connection to the VEQ Transmitter and could not reconnect. "
+                              "Check the USB cable and press Connect."));
+    });
 
-    connect(m_receiverPort, &RigvaneSerialPort::connectedChanged, this,
+    connect(m_receiverLink, &ReceiverConsoleLink::connectedChanged, this,
             &RigvaneController::receiverConnectedChanged);
-    connect(m_receiverPort, &RigvaneSerialPort::portNameChanged, this,
+    connect(m_receiverLink, &ReceiverConsoleLink::portNameChanged, this,
             &RigvaneController::receiverPortNameChanged);
-    connect(m_receiverPort, &RigvaneSerialPort::dataReceived, this,
-            &RigvaneController::onReceiverDataReceived);
-    connect(m_receiverPort, &RigvaneSerialPort::errorOccurred, this,
+    connect(m_receiverLink, &ReceiverConsoleLink::lineReceived, this,
+            &RigvaneController::receiverDataReceived);
+    connect(m_receiverLink, &ReceiverConsoleLink::errorOccurred, this,
             &RigvaneController::onReceiverError);
 
     connect(m_wheelBase, &InputDevice::connectedChanged, this,
@@ -212,7 +203,7 @@ void RigvaneController::connectChildren()
     connect(m_heliPedals, &InputDevice::connectedChanged, this,
             &RigvaneController::heliPedalsConnectedChanged);
 
-    connect(m_transmitterPort, &RigvaneSerialPort::connectedChanged, this,
+    connect(m_link, &TransmitterLink::connectedChanged, this,
             &RigvaneController::onAutoStartCheck);
     connect(m_wheelBase, &InputDevice::connectedChanged, this,
             &RigvaneController::onAutoStartCheck);
@@ -232,13 +223,8 @@ RigvaneController::~RigvaneController()
     m_wheelBase->release();
     m_wheelBase->shutdown();
 
-    m_userClosed = true;
-    if (m_reconnectTimer)
-        m_reconnectTimer->stop();
-
-    m_transmitterPort->close();
-    m_receiverPort->close();
-    m_transmitterLines.clear();
+    m_link->close();
+    m_receiverLink->close();
 }
 
 // ---- Working state --------------------------------------------------------------------------
@@ -259,17 +245,17 @@ void RigvaneController::setChannelValue(int channel, int value)
 
 bool RigvaneController::isSerialConnected() const
 {
-    return m_transmitterPort->isConnected();
+    return m_link->isConnected();
 }
 
 QString RigvaneController::serialPortName() const
 {
-    return m_transmitterPort->portName();
+    return m_link->portName();
 }
 
 bool RigvaneController::isReceiverConnected() const
 {
-    return m_receiverPort->isConnected();
+    return m_receiverLink->isConnected();
 }
 
 bool RigvaneController::isWheelBaseConnected() const
@@ -309,20 +295,32 @@ float RigvaneController::steering() const
 
 float RigvaneController::throttle() const
 {
-    if (isPedalsConnected())
-        return m_pedals->mappedAxis(1);
-    if (isWheelBaseConnected())
-        return m_wheelBase->mappedAxis(1);
-    return -1.0f;
+    return pedalAxis(1);
 }
 
 float RigvaneController::brake() const
 {
+    return pedalAxis(2);
+}
+
+float RigvaneController::clutch() const
+{
+    return pedalAxis(3);
+}
+
+float RigvaneController::pedalAxis(int role) const
+{
     if (isPedalsConnected())
-        return m_pedals->mappedAxis(2);
+        return m_pedals->mappedAxis(role);
     if (isWheelBaseConnected())
-        return m_wheelBase->mappedAxis(2);
+        return m_wheelBase->mappedAxis(role);
     return -1.0f;
+}
+
+float RigvaneController::shapedPedal(AxisSettings::Axis pedal) const
+{
+    // A device's mapped roles and the axis settings share their numbering.
+    return m_axisSettings.axes[std::size_t(pedal)].apply(pedalAxis(int(pedal)), false);
 }
 
 bool RigvaneController::isReverseModeActive() const
@@ -356,91 +354,32 @@ void RigvaneController::pollInputDevices()
             device->poll();
     }
 
-    // Slot 0 neutral, 1 reverse, 2..8 gears 1..7.
-    const auto &positions = m_shifterMapping.buttonIndex;
-    const auto pressed = [this](int button) { return button >= 0 && m_shifter->rawButton(button); };
-    if (!m_shifter->isConnected()) {
-        m_gear = 0;
-    } else if (pressed(positions[0])) {
-        m_gear = 0;
-    } else if (pressed(positions[1])) {
-        m_gear = -1;
-    } else {
-        int gear = 0;
-        bool anyGearMapped = false;
-        for (int g = 1; g <= 7; ++g) {
-            const int button = positions[std::size_t(g + 1)];
-            if (button >= 0)
-                anyGearMapped = true;
-            if (gear == 0 && pressed(button))
-                gear = g;
-        }
-        if (gear != 0) {
-            m_gear = gear;
-        } else if (!anyGearMapped) {
-            // A sequential or analogue shifter without gear buttons: the stick's fore-and-aft
-            // Y axis (index 4 in the application's axis order).
-            const float y = m_shifter->rawAxis(4);
-            m_gear = y < -0.5f ? 1 : (y > 0.5f ? -1 : 0);
-        } else {
-            m_gear = 0;
-        }
-    }
+    m_gear = m_shifter->isConnected()
+        ? ShifterGear::read(
+            m_shifterMapping, [this](int button) { return m_shifter->rawButton(button); },
+            // The stick's fore-and-aft Y axis (index 4 in the application's axis order).
+            m_shifter->rawAxis(4))
+        : 0;
 }
 
 int RigvaneController::steeringToChannel(float x) const
 {
-    const int left = m_axisSettings.steeringLeft;
-    const int center = m_axisSettings.steeringCenter;
-    const int right = m_axisSettings.steeringRight;
-    const AxisConfig &axis = m_axisSettings.axes[AxisSettings::Steering];
-    if (left == 0 && center == 1024 && right == 2047)
-        return fullRangeToCrsf(axis.apply(x, true));
-
-    // Custom end points: only calibration and inversion, the servo's travel does the rest.
-    if (axis.useCalibration) {
-        if (x < axis.inputCenter) {
-            const float span = axis.inputCenter - axis.inputMin;
-            x = span > 0.0001f ? -(axis.inputCenter - x) / span : 0.0f;
-        } else {
-            const float span = axis.inputMax - axis.inputCenter;
-            x = span > 0.0001f ? (x - axis.inputCenter) / span : 0.0f;
-        }
-    }
-    if (axis.inverted)
-        x = -x;
-    x = std::clamp(x, -1.0f, 1.0f);
-    if (x < 0.0f)
-        return int(float(center) + float(center - left) * x);
-    return int(float(center) + float(right - center) * x);
+    return SteeringShaper::toChannel(x, m_axisSettings);
 }
 
 float RigvaneController::scaledSteering() const
 {
-    const float s = isWheelBaseConnected() ? m_wheelBase->mappedAxis(0) : 0.0f;
-    const int rotation = m_appliedWheelRotationDeg > 0 ? m_appliedWheelRotationDeg
-                                                       : m_axisSettings.wheelRotationDeg;
-    int angle = m_axisSettings.steeringAngleDeg;
-    if (angle <= 0 || angle >= m_axisSettings.wheelRotationDeg)
-        angle = m_axisSettings.wheelRotationDeg;
-    if (rotation <= 0 || angle >= rotation)
-        return s;
-    const AxisConfig &axis = m_axisSettings.axes[AxisSettings::Steering];
-    const float c = axis.useCalibration ? axis.inputCenter : 0.0f;
-    return float(rotation) / float(angle) * (s - c) + c;
+    return SteeringShaper::scaled(steering(), m_axisSettings, m_appliedWheelRotationDeg);
 }
 
 float RigvaneController::wheelAngleDeg() const
 {
-    const float s = isWheelBaseConnected() ? m_wheelBase->mappedAxis(0) : 0.0f;
-    const int rotation = m_appliedWheelRotationDeg > 0 ? m_appliedWheelRotationDeg
-                                                       : m_axisSettings.wheelRotationDeg;
-    return float(rotation) * s * 0.5f;
+    return SteeringShaper::wheelAngleDeg(steering(), m_axisSettings, m_appliedWheelRotationDeg);
 }
 
 bool RigvaneController::isSteeringChannelReversed() const
 {
-    return steeringToChannel(1.0f) < steeringToChannel(-1.0f);
+    return SteeringShaper::isChannelReversed(m_axisSettings);
 }
 
 bool RigvaneController::isWheelButtonActive(ButtonCode code) const
@@ -450,11 +389,15 @@ bool RigvaneController::isWheelButtonActive(ButtonCode code) const
 
 bool RigvaneController::isPitLimiterActive() const
 {
-    if (m_axisSettings.pitLimiterEnabled || m_raceHold->state().pitLimiter)
-        return true;
-    return isWheelBaseConnected()
-        && m_buttonMappings.isPitLimiterHeld(
-            [this](ButtonCode code) { return isWheelButtonActive(code); });
+    return m_raceHold->state().pitLimiter || isPitLimiterRequested();
+}
+
+bool RigvaneController::isPitLimiterRequested() const
+{
+    return m_axisSettings.pitLimiterEnabled
+        || (isWheelBaseConnected()
+            && m_buttonMappings.isPitLimiterHeld(
+                [this](ButtonCode code) { return isWheelButtonActive(code); }));
 }
 
 bool RigvaneController::isDriverCheckOpen() const
@@ -471,7 +414,7 @@ void RigvaneController::onTransmitTimer()
         return;
 
     if (m_lastStartMs < 0 || now() - m_lastStartMs >= kStartRepeatMs) {
-        serialWrite(kStartLine);
+        serialWrite(TransmitterLink::StartLine);
         m_lastStartMs = now();
     }
 
@@ -504,21 +447,18 @@ void RigvaneController::onTransmitTimer()
 void RigvaneController::mixCarChannels()
 {
     const AxisSettings &s = m_axisSettings;
-    const float wheel = m_wheelBase->mappedAxis(0);
-    const float steer = scaledSteering();
-    InputDevice *pedalSource = isPedalsConnected() ? m_pedals : m_wheelBase;
-    const float rawThrottle = pedalSource->mappedAxis(1);
-    const float rawBrake = pedalSource->mappedAxis(2);
+    const float wheel = steering();
+    const float rawThrottle = pedalAxis(AxisSettings::Throttle);
+    const float rawBrake = pedalAxis(AxisSettings::Brake);
 
-    m_channels[0] = steeringToChannel(steer);
+    m_channels[0] = steeringToChannel(scaledSteering());
 
     CarDriveShaper::Input input;
-    input.throttle = s.axes[AxisSettings::Throttle].apply(rawThrottle, false);
-    input.brake = s.axes[AxisSettings::Brake].apply(rawBrake, false);
+    input.throttle = shapedPedal(AxisSettings::Throttle);
+    input.brake = shapedPedal(AxisSettings::Brake);
     input.gear = m_gear;
-    input.pitLimiterActive = s.pitLimiterEnabled
-        || m_buttonMappings.isPitLimiterHeld(
-            [this](ButtonCode code) { return isWheelButtonActive(code); });
+    // Race control's pit limiter reaches the shaper through the lounge state.
+    input.pitLimiterActive = isPitLimiterRequested();
     updateReverseToggle();
     input.reverseMode = isReverseModeActive();
     input.driverCheck = isDriverCheckOpen();
@@ -587,8 +527,7 @@ void RigvaneController::updateLedPower()
 
 void RigvaneController::sendChannelsFrame()
 {
-    m_transmitterPort->write(CrsfProtocol::buildRcChannelsFrame(m_channels));
-    m_lastWriteMs = now();
+    m_link->writeFrame(CrsfProtocol::buildRcChannelsFrame(m_channels));
     ++m_frameCount;
     emit frameCountChanged(m_frameCount);
     emit frameSent(m_frameCount);
@@ -611,7 +550,7 @@ void RigvaneController::startTransmission()
 {
     if (m_running)
         return;
-    if (m_configMode) {
+    if (isConfigMode()) {
         emit errorOccurred(tr("Stop configuring before starting transmission"));
         return;
     }
@@ -646,7 +585,7 @@ void RigvaneController::startTransmission()
     m_heliMixer.start(m_profileManager->helicopterConfig(), isHelicopterProfile());
 
     m_transmitTimer->start(TransmitIntervalMs);
-    serialWrite(kStartLine);
+    serialWrite(TransmitterLink::StartLine);
     m_lastStartMs = now();
 
     m_wheelFfb->onTransmissionStarted();
@@ -661,7 +600,7 @@ void RigvaneController::stopTransmission()
         return;
     m_transmitTimer->stop();
     if (isSerialConnected())
-        serialWrite(kStopLine);
+        serialWrite(TransmitterLink::StopLine);
     m_running = false;
     m_wheelFfb->onTransmissionStopped();
     m_buttonMappings.resetState();
@@ -683,15 +622,8 @@ void RigvaneController::safetyStop(const QString &reason)
 
 QString RigvaneController::checkPedalsReleased() const
 {
-    const auto raw = [this](int role) {
-        if (isPedalsConnected())
-            return m_pedals->mappedAxis(role);
-        if (isWheelBaseConnected())
-            return m_wheelBase->mappedAxis(role);
-        return -1.0f;
-    };
-    const float f = m_axisSettings.axes[AxisSettings::Throttle].apply(raw(1), false);
-    const float h = m_axisSettings.axes[AxisSettings::Brake].apply(raw(2), false);
+    const float f = shapedPedal(AxisSettings::Throttle);
+    const float h = shapedPedal(AxisSettings::Brake);
     const bool throttlePressed = f > 0.05f;
     const bool brakePressed = h > 0.05f;
     if (throttlePressed && brakePressed) {
@@ -888,132 +820,65 @@ void RigvaneController::loadTelemetrySensors()
 
 bool RigvaneController::connectTransmitter(const QString &portName, int baudRate)
 {
-    m_userClosed = false;
-    m_transmitterLines.clear();
-    const bool opened = m_transmitterPort->open(portName, baudRate);
-    if (opened)
-        m_profileManager->setTransmitterConnection(portName, baudRate);
-    return opened;
+    return m_link->open(portName, baudRate);
 }
 
 void RigvaneController::disconnectTransmitter()
 {
-    m_userClosed = true;
-    if (m_reconnectTimer)
-        m_reconnectTimer->stop();
+    // The car stops with a STOP the transmitter still receives, then the port closes.
     stopTransmission();
-    m_transmitterPort->close();
-}
-
-void RigvaneController::onTransmitterConnectedChanged(bool connected)
-{
-    if (connected) {
-        if (m_reconnectTimer)
-            m_reconnectTimer->stop();
-        return;
-    }
-    if (m_userClosed)
-        return;
-    if (m_profileManager->deviceConnections().portName.isEmpty())
-        return;
-    if (!m_reconnectTimer) {
-        m_reconnectTimer = new QTimer(this);
-        m_reconnectTimer->setInterval(ReconnectIntervalMs);
-        connect(m_reconnectTimer, &QTimer::timeout, this, &RigvaneController::reconnectTick);
-    }
-    m_reconnectCountdown = ReconnectTicks;
-    if (!m_reconnectTimer->isActive()) {
-        qDebug() << "Transmitter connection lost — starting auto-reconnect";
-        m_reconnectTimer->start();
-    }
+    m_link->close();
 }
 
 bool RigvaneController::isReconnecting() const
 {
-    return m_reconnectTimer && m_reconnectTimer->isActive();
+    return m_link->isReconnecting();
+}
+
+int RigvaneController::reconnectCountdown() const
+{
+    return m_link->reconnectCountdown();
 }
 
 void RigvaneController::reconnectTick()
 {
-    if (m_transmitterPort->isConnected()) {
-        m_reconnectTimer->stop();
-        return;
-    }
-    --m_reconnectCountdown;
-    if (m_reconnectCountdown > 0) {
-        const DeviceConnections saved = m_profileManager->deviceConnections();
-        if (saved.portName.isEmpty()) {
-            m_reconnectTimer->stop();
-            return;
-        }
-        const QList<SerialPortInfo> ports = RigvaneSerialPort::availablePorts();
-        const bool listed = std::any_of(ports.cbegin(), ports.cend(), [&](const SerialPortInfo &p) {
-            return p.portName == saved.portName;
-        });
-        if (listed) {
-            qDebug() << "Transmitter dropped — reconnecting to" << saved.portName;
-            connectTransmitter(saved.portName, saved.baudRate);
-        }
-        return;
-    }
-    m_reconnectTimer->stop();
-    emit errorOccurred(tr("Lost connection to the VEQ Transmitter and could not reconnect. Check "
-                          "the USB cable and press Connect."));
+    m_link->reconnectTick();
 }
 
 void RigvaneController::onSerialError(const QString &error)
 {
-    if (isReconnecting()) {
-        qDebug() << "Serial error during transmitter reconnect (suppressed):" << error;
-        return;
-    }
     emit errorOccurred(error);
 }
 
 void RigvaneController::onKeepaliveTimer()
 {
-    if (m_transmitterPort->isConnected() && now() - m_lastWriteMs > kKeepaliveIdleMs)
-        serialWrite(kKeepalive);
+    m_link->onKeepaliveTimer();
 }
 
 qint64 RigvaneController::serialWrite(const QByteArray &data)
 {
-    m_lastWriteMs = now();
-    if (CrsfProtocol::isUnsafeForOldReceiver(data)) {
-        qWarning().noquote()
-            << "*** NOT SENT (an ELRS receiver older than 3.2.1 would take it for 'set model ID'):"
-            << QString::fromLatin1(data.toHex(' '));
-        return 0;
-    }
-    if (data != kKeepalive && data != kStartLine)
-        m_writeLog.record(QDateTime::currentMSecsSinceEpoch(), data);
-    return m_transmitterPort->write(data);
+    return m_link->write(data);
 }
 
 QStringList RigvaneController::recentWritesText(qint64 fromMs, qint64 toMs) const
 {
-    return m_writeLog.text(fromMs, toMs);
+    return m_link->recentWritesText(fromMs, toMs);
 }
 
 void RigvaneController::onSerialDataReceived(const QByteArray &data)
 {
     emit telemetryReceived(data);
     m_crsf->processData(data);
-    const QStringList lines = m_transmitterLines.feed(data);
-    for (const QString &line : lines)
-        emit transmitterLineReceived(line);
 }
 
-void RigvaneController::setConfigMode(bool on)
+bool RigvaneController::isConfigMode() const
 {
-    m_configMode = on;
-    m_elrsParameterManager->setConfigMode(on);
-    emit configModeChanged(on);
+    return m_link->isConfigMode();
 }
 
 void RigvaneController::startConfigMode()
 {
-    if (m_configMode)
+    if (isConfigMode())
         return;
     if (m_running) {
         emit errorOccurred(tr("Stop transmission before configuring"));
@@ -1023,17 +888,13 @@ void RigvaneController::startConfigMode()
         emit errorOccurred(tr("VEQ Transmitter not connected"));
         return;
     }
-    serialWrite(QByteArrayLiteral("CFGMODE ON\n"));
-    setConfigMode(true);
+    m_link->enterConfigMode();
 }
 
 void RigvaneController::stopConfigMode()
 {
-    if (!m_configMode)
-        return;
-    if (isSerialConnected())
-        serialWrite(QByteArrayLiteral("CFGMODE OFF\n"));
-    setConfigMode(false);
+    if (isConfigMode())
+        m_link->leaveConfigMode();
 }
 
 bool RigvaneController::enableElrsWifi(bool receiver, QString *error)
@@ -1054,24 +915,22 @@ bool RigvaneController::enableElrsWifi(bool receiver, QString *error)
         receiver ? QStringLiteral("Enable Rx WiFi") : QStringLiteral("Enable WiFi"));
     const int field = parameter ? int(parameter->fieldId) : (receiver ? 17 : 16);
 
-    const bool wasOff = !m_configMode;
-    if (wasOff) {
-        serialWrite(QByteArrayLiteral("CFGMODE ON\n"));
-        setConfigMode(true);
-    }
+    const bool wasOff = !isConfigMode();
+    if (wasOff)
+        m_link->enterConfigMode();
 
     m_wifiSwitching = true;
     // The controller is the context of every step: none runs once it is gone.
     QTimer::singleShot(2000, this, [this, field] {
-        if (m_configMode)
+        if (isConfigMode())
             m_elrsParameterManager->writeParamRaw(field, 1);
     });
     QTimer::singleShot(2800, this, [this, field] {
-        if (m_configMode)
+        if (isConfigMode())
             m_elrsParameterManager->writeParamRaw(field, 4);
     });
     QTimer::singleShot(4500, this, [this, wasOff, receiver] {
-        if (wasOff && m_configMode)
+        if (wasOff && isConfigMode())
             stopConfigMode();
         m_wifiSwitching = false;
         emit elrsWifiModeSent(receiver);
@@ -1083,31 +942,22 @@ bool RigvaneController::enableElrsWifi(bool receiver, QString *error)
 
 bool RigvaneController::connectReceiver(const QString &portName, int baudRate)
 {
-    m_receiverLines.clear();
-    return m_receiverPort->open(portName, baudRate);
+    return m_receiverLink->open(portName, baudRate);
 }
 
 void RigvaneController::disconnectReceiver()
 {
-    m_receiverPort->close();
-    m_receiverLines.clear();
+    m_receiverLink->close();
 }
 
 qint64 RigvaneController::receiverWrite(const QByteArray &data)
 {
-    return m_receiverPort->write(data);
+    return m_receiverLink->write(data);
 }
 
 QString RigvaneController::receiverPortName() const
 {
-    return m_receiverPort->portName();
-}
-
-void RigvaneController::onReceiverDataReceived(const QByteArray &data)
-{
-    const QStringList lines = m_receiverLines.feed(data);
-    for (const QString &line : lines)
-        emit receiverDataReceived(line);
+    return m_receiverLink->portName();
 }
 
 void RigvaneController::onReceiverError(const QString &error)

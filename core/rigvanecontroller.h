@@ -7,12 +7,10 @@
 #include "core/inputdeviceinfo.h"
 #include "core/ledconfigprogress.h"
 #include "core/linkstatistics.h"
-#include "core/linesplitter.h"
 #include "core/loungestate.h"
 #include "core/receiverffbstate.h"
 #include "core/telemetryfield.h"
 #include "core/serialportinfo.h"
-#include "core/transmitterwritelog.h"
 #include "profiles/axismapping.h"
 #include "profiles/axissettings.h"
 #include "profiles/buttoncode.h"
@@ -49,16 +47,18 @@ class InputDevice;
 class MotionTelemetrySender;
 class ProfileManager;
 class RaceHold;
+class ReceiverConsoleLink;
 struct HelicopterConfig;
-class RigvaneSerialPort;
 class SteeringMonitor;
 class TelemetryState;
+class TransmitterLink;
 class WheelForceFeedback;
 
 // The one central object of the drive core: owns the profile manager, the two serial links, the
 // six input devices, the CRSF codec, the motion telemetry sender, the ELRS parameter manager and
 // the steering monitor; runs the 7 ms transmit tick; relays its children's signals so screens
-// and remote handlers connect to one object. Shaping lives in the classes it owns.
+// and remote handlers connect to one object. Shaping, the links and the watchdogs live in the
+// classes it owns, each reached through its accessor.
 class RigvaneController : public QObject
 {
     Q_OBJECT
@@ -76,9 +76,6 @@ public:
     static constexpr int ChannelCount = 16;
     static constexpr int TransmitIntervalMs = 7;
     static constexpr int MonitorIntervalMs = 16;
-    static constexpr int KeepaliveIntervalMs = 1000;
-    static constexpr int ReconnectIntervalMs = 1500;
-    static constexpr int ReconnectTicks = 20;
 
     // Monotonic milliseconds; the drive core's 2000 ms rhythms (START repeat, keepalive) and
     // race control's windows are measured on it. Tests pass a clock they step themselves.
@@ -95,6 +92,10 @@ public:
     // The telemetry bookkeeping and the road-feel force feedback the controller drives.
     TelemetryState *telemetryState() const { return m_telemetry; }
     WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
+    // The transmitter port with its reconnect, keepalive and guarded write, and the receiver's
+    // console port.
+    TransmitterLink *transmitterLink() const { return m_link; }
+    ReceiverConsoleLink *receiverConsoleLink() const { return m_receiverLink; }
     const LoungeState &loungeState() const;
 
     // The six device slots, for the device-connection operations and their screens.
@@ -107,7 +108,7 @@ public:
 
     // State
     bool isRunning() const { return m_running; }
-    bool isConfigMode() const { return m_configMode; }
+    bool isConfigMode() const;
     bool isAutoStartEnabled() const { return m_autoStartEnabled; }
     uint frameCount() const { return m_frameCount; }
     ReceiverFfbState receiverFfbState() const;
@@ -115,7 +116,6 @@ public:
     const ButtonMappingSet &buttonMappings() const { return m_buttonMappings; }
     const LedSettings &ledSettings() const { return m_ledSettings; }
     const ShifterMapping &shifterMapping() const { return m_shifterMapping; }
-    const WheelFfbSettings &wheelFfbValues() const;
     int channelValue(int channel) const;
     void setChannelValue(int channel, int value);
 
@@ -192,7 +192,8 @@ public:
     // Transmitter link
     bool connectTransmitter(const QString &portName, int baudRate);
     void disconnectTransmitter();
-    // The one guarded write path to the transmitter (the RC frames of the tick bypass it).
+    // The one guarded write path to the transmitter (the RC frames of the tick bypass it);
+    // the ELRS parameter manager calls it by name.
     Q_INVOKABLE qint64 serialWrite(const QByteArray &data);
     QStringList recentWritesText(qint64 fromMs, qint64 toMs) const;
     void startConfigMode();
@@ -202,7 +203,7 @@ public:
     // The reconnect timer's work, every 1500 ms after an unexpected loss.
     void reconnectTick();
     bool isReconnecting() const;
-    int reconnectCountdown() const { return m_reconnectCountdown; }
+    int reconnectCountdown() const;
 
     // Receiver console link
     bool connectReceiver(const QString &portName, int baudRate);
@@ -295,7 +296,6 @@ public Q_SLOTS:
     void onMonitorTimer();
     void onSerialDataReceived(const QByteArray &data);
     void onSerialError(const QString &error);
-    void onReceiverDataReceived(const QByteArray &data);
     void onReceiverError(const QString &error);
     void onWheelBaseDisconnected();
     void onPedalsDisconnected();
@@ -406,7 +406,6 @@ private:
 private:
     qint64 now() const { return m_clock(); }
     void connectChildren();
-    void onTransmitterConnectedChanged(bool connected);
     void onProfileChanged(const QString &profileId);
     void loadWheelFfbSection();
     void loadTelemetrySensors();
@@ -418,15 +417,21 @@ private:
     void sendChannelsFrame();
     bool isWheelButtonActive(ButtonCode code) const;
     bool isDriverCheckOpen() const;
+    // The pedal reading of a role (1 throttle, 2 brake, 3 clutch): the pedals, else the wheel
+    // base, else -1 (released).
+    float pedalAxis(int role) const;
+    // A pedal's reading through its axis settings, 0..1.
+    float shapedPedal(AxisSettings::Axis pedal) const;
+    // The station's own pit limiter: the axis settings' switch or a held mapping button.
+    bool isPitLimiterRequested() const;
     void connectTelemetry();
-    void setConfigMode(bool on);
 
     Clock m_clock;
     QElapsedTimer m_monotonic;
 
     ProfileManager *m_profileManager = nullptr;
-    RigvaneSerialPort *m_transmitterPort = nullptr;
-    RigvaneSerialPort *m_receiverPort = nullptr;
+    TransmitterLink *m_link = nullptr;
+    ReceiverConsoleLink *m_receiverLink = nullptr;
     InputDevice *m_wheelBase = nullptr;
     InputDevice *m_pedals = nullptr;
     InputDevice *m_shifter = nullptr;
@@ -440,15 +445,12 @@ private:
 
     QTimer *m_transmitTimer = nullptr;
     QTimer *m_monitorTimer = nullptr;
-    QTimer *m_keepaliveTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
     QTimer *m_ledConfigTimeoutTimer = nullptr;
     QTimer *m_profileSaveTimer = nullptr;
-    QTimer *m_reconnectTimer = nullptr;
 
     std::array<int32_t, ChannelCount> m_channels{};
     bool m_running = false;
-    bool m_configMode = false;
     bool m_autoStartEnabled = false;
     uint m_frameCount = 0;
     int m_gear = 0;
@@ -462,8 +464,7 @@ private:
     RaceHold *m_raceHold = nullptr;
     HelicopterMixer m_heliMixer;
 
-    // Times on m_clock; -1 while invalid.
-    qint64 m_lastWriteMs = -1;
+    // On m_clock; -1 while invalid.
     qint64 m_lastStartMs = -1;
 
     CarDriveShaper m_driveShaper;
@@ -474,15 +475,7 @@ private:
     quint64 m_runGeneration = 0;
     bool m_spikeStopPending = false;
 
-    // Transmitter link
-    bool m_userClosed = false;
-    int m_reconnectCountdown = 0;
-    LineSplitter m_transmitterLines;
-    TransmitterWriteLog m_writeLog;
     bool m_wifiSwitching = false;
-
-    // Receiver console link
-    LineSplitter m_receiverLines;
 
     // Telemetry state, and road feel with the receiver detection; their timers are their own.
     TelemetryState *m_telemetry = nullptr;

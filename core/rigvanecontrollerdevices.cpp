@@ -226,15 +226,6 @@ DeviceIdentity RigvaneController::deviceIdentity(const InputDevice *device) cons
     return DeviceIdentityMatcher::identityOf(device->productName(), device->info().instanceGuid);
 }
 
-float RigvaneController::clutch() const
-{
-    if (isPedalsConnected())
-        return m_pedals->mappedAxis(3);
-    if (isWheelBaseConnected())
-        return m_wheelBase->mappedAxis(3);
-    return -1.0f;
-}
-
 QString RigvaneController::wheelBaseDeviceName() const
 {
     return m_wheelBase->deviceName();

@@ -147,8 +147,8 @@ int RigvaneController::batteryFrameMode() const
 
 bool RigvaneController::receiverMotionSensorsEnabled() const
 {
-    // The receiver configuration manager answers this once the receiver tools own it; until
-    // then no receiver reports its motion sensors switched on.
+    // Nothing on this station reads the receiver's sensor configuration, so no receiver
+    // reports its motion sensors switched on.
     return false;
 }
 

@@ -3,8 +3,8 @@
 #include "core/rigvanecontroller.h"
 
 #include "core/receiverffbdetector.h"
-#include "core/rigvaneserialport.h"
 #include "core/telemetrystate.h"
+#include "core/transmitterlink.h"
 #include "core/wheelforcefeedback.h"
 
 namespace rigvane {
@@ -37,9 +37,9 @@ void RigvaneController::connectTelemetry()
             &RigvaneController::receiverFfbStateChanged);
     connect(m_wheelFfb, &WheelForceFeedback::settingsEdited, this, &RigvaneController::scheduleProfileSave);
 
-    // The last of the transmitter port's four receivers: a closed port leaves the receiver
+    // The last of the transmitter link's listeners: a closed port leaves the receiver
     // detection unknown.
-    connect(m_transmitterPort, &RigvaneSerialPort::connectedChanged, m_wheelFfb->receiverDetector(),
+    connect(m_link, &TransmitterLink::connectedChanged, m_wheelFfb->receiverDetector(),
             &ReceiverFfbDetector::onTransmitterConnectedChanged);
 }
 
@@ -130,11 +130,6 @@ ReceiverFfbState RigvaneController::receiverFfbState() const
 QString RigvaneController::receiverFfbStateText(ReceiverFfbState state)
 {
     return ReceiverFfbDetector::stateText(state);
-}
-
-const WheelFfbSettings &RigvaneController::wheelFfbValues() const
-{
-    return m_wheelFfb->settings();
 }
 
 void RigvaneController::onCarMotion(float lonG, float latG, float vertG)

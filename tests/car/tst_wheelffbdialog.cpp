@@ -216,7 +216,7 @@ private slots:
         rigvane::FfbFeel feel;
         feel.cornering = 0.335f;
         f.controller()->setFfbFeel(feel);
-        const rigvane::WheelFfbSettings before = f.controller()->wheelFfbValues();
+        const rigvane::WheelFfbSettings before = f.controller()->wheelForceFeedback()->settings();
         f.rig.backend.clearLog();
 
         WheelFfbDialog dialog(f.controller());
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(child<cadrel::SliderRow>(dialog, "minForceRow")->value(), 13);
         QCOMPARE(feelSlider(dialog, 0)->value(), 34);
         QCOMPARE(child<cadrel::Segmented>(dialog, "feelSelector")->currentIndex(), 3);
-        QCOMPARE(f.controller()->wheelFfbValues(), before);
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings(), before);
         QVERIFY(dialog.findChild<rigvane::PresetsPanel *>());
     }
 
@@ -241,12 +241,12 @@ private slots:
         dialog.show();
         auto *strength = child<QSlider>(dialog, "strengthSlider");
         strength->setValue(80);
-        QCOMPARE(f.controller()->wheelFfbValues().strength, 0.8f);
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings().strength, 0.8f);
         QCOMPARE(child<QLabel>(dialog, "strengthValue")->text(), QStringLiteral("80%"));
         child<cadrel::SliderRow>(dialog, "dampingRow")->setValue(40);
-        QCOMPARE(f.controller()->wheelFfbValues().damping, 0.4f);
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings().damping, 0.4f);
         child<cadrel::SliderRow>(dialog, "minForceRow")->setValue(0);
-        QCOMPARE(f.controller()->wheelFfbValues().minForce, 0.0f);
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings().minForce, 0.0f);
 
         // A test force plays a quarter of the strength, in the button's direction.
         button(dialog, "Test Right ▶")->click();
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(enable->text(), QStringLiteral("FFB ON — streaming from car (click to stop)"));
         f.rig.backend.clearLog();
         child<QSlider>(dialog, "centeringSlider")->setValue(70);
-        QCOMPARE(f.controller()->wheelFfbValues().centering, 0.7f);
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings().centering, 0.7f);
         bool springSet = false;
         for (const auto &r : f.rig.backend.log(Call::SetParameters))
             springSet = springSet || r.effectType == rigvane::EffectType::Spring;
@@ -363,7 +363,7 @@ private slots:
 
         selector->setCurrentIndex(2, false);   // "Sporty"
         QCOMPARE(feelSliders(dialog), (QList<int>{140, 140, 140, 130, 25}));
-        const rigvane::FfbFeel sent = f.controller()->wheelFfbValues().feel;
+        const rigvane::FfbFeel sent = f.controller()->wheelForceFeedback()->settings().feel;
         QCOMPARE(sent.cornering, 1.4f);
         QCOMPARE(sent.weight, 1.4f);
         QCOMPARE(sent.slide, 1.4f);
@@ -375,15 +375,15 @@ private slots:
         for (int i = 0; i < 5; ++i)
             feelSlider(dialog, i)->setValue(soft[i]);
         QCOMPARE(selector->currentIndex(), 0);
-        QCOMPARE(f.controller()->wheelFfbValues().feel.bumps, 0.4f);
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings().feel.bumps, 0.4f);
         // One step off a style is Custom.
         feelSlider(dialog, 3)->setValue(41);
         QCOMPARE(selector->currentIndex(), 3);
-        QCOMPARE(f.controller()->wheelFfbValues().feel.bumps, 0.41f);
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings().feel.bumps, 0.41f);
 
         button(dialog, "Back to normal")->click();
         QCOMPARE(feelSliders(dialog), (QList<int>{100, 100, 100, 100, 50}));
-        QCOMPARE(f.controller()->wheelFfbValues().feel, rigvane::FfbFeel());
+        QCOMPARE(f.controller()->wheelForceFeedback()->settings().feel, rigvane::FfbFeel());
         QCOMPARE(selector->currentIndex(), 1);
     }
 

@@ -4,6 +4,7 @@
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
+#include "core/transmitterlink.h"
 #include "fakeserialportlister.h"
 #include "faketransmitter.h"
 #include "profiles/profilemanager.h"
@@ -117,14 +118,23 @@ public:
 
     void unplug(Device device) { backend.unplug(guid(device)); }
 
-    // One transmit tick as the 7 ms timer gives it, 7 ms later on the rig's clock.
+    // One transmit tick as the 7 ms timer gives it, 7 ms later on the rig's clock; once the
+    // timers are held, the 16 ms monitor runs whenever its time on that clock has come.
     void tick(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
             nowMs += 7;
+            if (m_monitorHeld && nowMs >= m_nextMonitorMs) {
+                m_nextMonitorMs += rigvane::RigvaneController::MonitorIntervalMs;
+                controller->onMonitorTimer();
+            }
             controller->onTransmitTimer();
         }
     }
+
+    // Everything handed to the transmitter port so far (text and frames): read after the
+    // ticks were driven, it says what was sent without waiting on the pty.
+    int writes() const { return controller->transmitterLink()->writeCount(); }
 
     // The channels of the newest RC frame the controller wrote, once the transmitter has it.
     FakeTransmitter::Channels lastChannels()
@@ -135,7 +145,8 @@ public:
         return transmitter.rcFrames().at(framesWritten - 1).channels;
     }
 
-    // Starts transmission with the 7 ms timer held, so the test alone decides when ticks come.
+    // Starts transmission with the 7 ms and 16 ms timers held, so the test alone decides
+    // when ticks come.
     void start()
     {
         controller->startTransmission();
@@ -144,11 +155,19 @@ public:
 
     void holdTransmitTimer()
     {
-        const auto timers = controller->findChildren<QTimer *>();
-        for (QTimer *timer : timers) {
-            if (timer->interval() == rigvane::RigvaneController::TransmitIntervalMs)
-                timer->stop();
-        }
+        QTimer *transmit = timer("transmitTimer");
+        QTimer *monitor = timer("monitorTimer");
+        QVERIFY(transmit && monitor);
+        transmit->stop();
+        monitor->stop();
+        if (!m_monitorHeld)
+            m_nextMonitorMs = nowMs + rigvane::RigvaneController::MonitorIntervalMs;
+        m_monitorHeld = true;
+    }
+
+    QTimer *timer(const char *objectName) const
+    {
+        return controller->findChild<QTimer *>(QLatin1String(objectName));
     }
 
     int linesReceived(const QByteArray &line) const
@@ -209,6 +228,8 @@ private:
     rigvane::RawJoystickState m_state[3];
     rigvane::InputBackend *m_previousBackend = nullptr;
     bool m_listed = false;
+    bool m_monitorHeld = false;
+    qint64 m_nextMonitorMs = 0;
     static inline int s_serial = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "controllerrig.h"
+#include "core/wheelforcefeedback.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -360,7 +361,7 @@ private slots:
                                {"minForce", 0.4},      {"autoEngage", true},
                                {"feel", QJsonObject{{"bumps", 0.25}}}};
         QVERIFY(c->applyPreset(QStringLiteral("ffb"), data));
-        const rigvane::WheelFfbSettings &live = c->wheelFfbValues();
+        const rigvane::WheelFfbSettings &live = c->wheelForceFeedback()->settings();
         QCOMPARE(live.strength, 0.0f);
         QCOMPARE(live.centering, 1.0f);
         QCOMPARE(live.nativeCentering, 0.0f);

@@ -106,7 +106,7 @@ private slots:
         RigvaneController *c = rig.controller.get();
         c->setFfbStrength(0.6f);
         c->setFfbMinForce(0.5f);
-        QCOMPARE(c->wheelFfbValues().minForce, 0.25f);
+        QCOMPARE(c->wheelForceFeedback()->settings().minForce, 0.25f);
         QCOMPARE(c->profileManager()->wheelFfbSettings().strength, 0.35f);
         QTRY_COMPARE_WITH_TIMEOUT(c->profileManager()->wheelFfbSettings().strength, 0.6f, 3000);
         QCOMPARE(c->profileManager()->wheelFfbSettings().minForce, 0.25f);
@@ -131,9 +131,9 @@ private slots:
         QJsonObject edited = captured;
         edited.insert(QStringLiteral("minForce"), 0.9);
         QVERIFY(c->applyPreset(QStringLiteral("ffb"), edited));
-        QCOMPARE(c->wheelFfbValues().strength, 0.7f);
-        QCOMPARE(c->wheelFfbValues().feel.bumps, 0.3f);
-        QCOMPARE(c->wheelFfbValues().minForce, 0.25f);
+        QCOMPARE(c->wheelForceFeedback()->settings().strength, 0.7f);
+        QCOMPARE(c->wheelForceFeedback()->settings().feel.bumps, 0.3f);
+        QCOMPARE(c->wheelForceFeedback()->settings().minForce, 0.25f);
     }
 };
 

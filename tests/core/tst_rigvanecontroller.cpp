@@ -1,5 +1,6 @@
 #include "controllerrig.h"
 #include "core/crsfprotocol.h"
+#include "core/wheelforcefeedback.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "profiles/wheelffbsettings.h"
@@ -54,7 +55,13 @@ private slots:
         // No device at all: the monitor still ticks every 16 ms.
         QVERIFY(input.wait(200));
         QVERIFY(rig.connectCar());
-        QTest::qWait(100);
+        // Monitor and transmit ticks while stopped write nothing.
+        for (int i = 0; i < 6; ++i) {
+            rig.nowMs += 16;
+            rig.controller->onMonitorTimer();
+            rig.controller->onTransmitTimer();
+        }
+        QCOMPARE(rig.writes(), 0);
         QVERIFY(!rig.controller->isRunning());
         QCOMPARE(rig.transmitter.rcFrames().size(), 0);
         QCOMPARE(rig.controller->frameCount(), 0u);
@@ -311,9 +318,11 @@ private slots:
                  QStringList{kSafetyText.arg(QStringLiteral("impossible throttle spike detected"))});
         QCOMPARE(running.size(), 1);
         QVERIFY(rig.transmitter.waitForLine("STOP"));
+        const int writes = rig.writes();
         rig.tick(5);
         QCOMPARE(rig.framesWritten, written);
-        QTest::qWait(30);
+        QCOMPARE(rig.writes(), writes);
+        // Every frame went out before the STOP the transmitter already has.
         QCOMPARE(rig.transmitter.rcFrames().size(), written);
     }
 
@@ -336,7 +345,8 @@ private slots:
         rig.setPedals(-1.0f, -1.0f);
         rig.settle();
         rig.start();
-        QTest::qWait(20);
+        // Delivers the old run's queued stop.
+        QCoreApplication::sendPostedEvents();
         QVERIFY(rig.controller->isRunning());
         QVERIFY(errors.isEmpty());
     }
@@ -393,6 +403,7 @@ private slots:
             QVERIFY(rig.connectTransmitter());
             rig.controller->startConfigMode();
             QVERIFY(rig.controller->isConfigMode());
+            QVERIFY(rig.transmitter.waitForLine("CFGMODE ON"));
         } else if (setup == QLatin1String("no-transmitter")) {
             QVERIFY(rig.connect(ControllerRig::Wheel) && rig.connect(ControllerRig::Pedals));
             rig.setPedals(1.0f, 1.0f);
@@ -409,8 +420,8 @@ private slots:
                           setup == QLatin1String("throttle") ? -1.0f : 0.0f);
         }
         rig.settle();
-        QTest::qWait(20);
         rig.transmitter.clearEvents();
+        const int writes = rig.writes();
 
         QSignalSpy errors(rig.controller.get(), &RigvaneController::errorOccurred);
         QSignalSpy running(rig.controller.get(), &RigvaneController::runningChanged);
@@ -418,7 +429,8 @@ private slots:
         QCOMPARE(texts(errors), QStringList{error});
         QVERIFY(running.isEmpty());
         QVERIFY(!rig.controller->isRunning());
-        QTest::qWait(30);
+        rig.tick(3);
+        QCOMPARE(rig.writes(), writes);
         QVERIFY(rig.transmitter.linesReceived().isEmpty());
         QVERIFY(rig.transmitter.rcFrames().isEmpty());
     }
@@ -443,6 +455,7 @@ private slots:
         rig.settle();
         QSignalSpy running(rig.controller.get(), &RigvaneController::runningChanged);
         QSignalSpy ffb(rig.controller.get(), &RigvaneController::receiverFfbStateChanged);
+        const int writes = rig.writes();
         rig.start();
         rig.controller->startTransmission();   // already running: nothing
         QCOMPARE(running.size(), 1);
@@ -455,8 +468,9 @@ private slots:
         QCOMPARE(running.at(1).at(0).toBool(), false);
         QCOMPARE(rig.controller->receiverFfbState(), ReceiverFfbState::Unknown);
         QCOMPARE(ffb.size(), 2);
+        // START, two frames and one STOP.
+        QCOMPARE(rig.writes() - writes, 4);
         QVERIFY(rig.transmitter.waitForLine("STOP"));
-        QTest::qWait(50);
         QCOMPARE(rig.linesReceived("STOP"), 1);
         QCOMPARE(rig.linesReceived("START"), 1);
         QCOMPARE(rig.transmitter.rcFrames().size(), 2);
@@ -471,11 +485,17 @@ private slots:
         ControllerRig rig;
         QVERIFY(rig.connectCar());
         rig.settle();
+        const int writes = rig.writes();
         rig.start();
         const qint64 started = rig.nowMs;
-        while (rig.nowMs + 7 < started + 2000)
+        int ticks = 0;
+        while (rig.nowMs + 7 < started + 2000) {
             rig.tick();
-        QTest::qWait(30);
+            ++ticks;
+        }
+        // One START and a frame per tick, nothing else.
+        QCOMPARE(rig.writes() - writes, 1 + ticks);
+        QVERIFY(rig.transmitter.waitForLine("START"));
         QCOMPARE(rig.linesReceived("START"), 1);
         rig.tick();   // now 2000 ms or more since the last one
         QVERIFY(rig.transmitter.waitFor([&] { return rig.linesReceived("START") == 2; }));
@@ -488,9 +508,10 @@ private slots:
         ControllerRig rig;
         QVERIFY(rig.connectCar());
         rig.settle();
+        const int before = rig.writes();
         rig.nowMs += 1999;
         rig.controller->onKeepaliveTimer();
-        QTest::qWait(30);
+        QCOMPARE(rig.writes(), before);
         QCOMPARE(rig.linesReceived(""), 0);
         rig.nowMs += 1;
         rig.controller->onKeepaliveTimer();
@@ -507,10 +528,11 @@ private slots:
             rig.tick(1000 / 7);
             rig.controller->onKeepaliveTimer();
         }
-        QTest::qWait(50);
-        QCOMPARE(rig.linesReceived(""), 2);
         // "\n" and "START\n" stay out of the recent writes, "STOP\n" is kept.
         rig.controller->stopTransmission();
+        // Whatever went out before the STOP has arrived with it.
+        QVERIFY(rig.transmitter.waitForLine("STOP"));
+        QCOMPARE(rig.linesReceived(""), 2);
         const QStringList writes = rig.controller->recentWritesText(0, LLONG_MAX);
         QCOMPARE(writes.size(), 1);
         QVERIFY(writes.first().endsWith(QLatin1String(" 5 bytes: STOP")));
@@ -525,12 +547,13 @@ private slots:
                                                              QByteArray("\x01\x02-\n", 4));
         QVERIFY(rigvane::CrsfProtocol::isUnsafeForOldReceiver(frame));
         rig.nowMs += 5000;
+        const int writes = rig.writes();
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\*\\*\\* NOT SENT .*c8 ")));
         QCOMPARE(rig.controller->serialWrite(frame), 0);
         // The refused write still counts as traffic for the keepalive.
         rig.controller->onKeepaliveTimer();
-        QTest::qWait(50);
+        QCOMPARE(rig.writes(), writes);
         QVERIFY(rig.transmitter.bytesReceived().isEmpty());
         rig.controller->disconnectTransmitter();
         QCOMPARE(rig.controller->serialWrite("STOP\n"), -1);
@@ -810,7 +833,13 @@ private slots:
         QVERIFY(!rig.controller->isSwitchingToWifi());
         // A configuration mode the user had switched on stays on.
         QCOMPARE(rig.controller->isConfigMode(), configuring);
-        QTest::qWait(50);
+        const QStringList logged = rig.controller->recentWritesText(0, LLONG_MAX);
+        const auto offs = std::count_if(logged.cbegin(), logged.cend(), [](const QString &w) {
+            return w.endsWith(QLatin1String(" bytes: CFGMODE OFF"));
+        });
+        QCOMPARE(int(offs), configuring ? 0 : 1);
+        if (!configuring)
+            QVERIFY(rig.transmitter.waitForLine("CFGMODE OFF"));
         QCOMPARE(rig.linesReceived("CFGMODE OFF"), configuring ? 0 : 1);
 
         // Parameter writes to field 17 (no walk has named it): value 1, then value 4.
@@ -879,8 +908,8 @@ private slots:
         rig.start();
         rig.tick();
         rig.controller.reset();
+        // The port was flushed and closed: the read that found the STOP took everything.
         QVERIFY(rig.transmitter.waitForLine("STOP"));
-        QTest::qWait(30);
         QCOMPARE(rig.linesReceived("STOP"), 1);
     }
 
@@ -894,8 +923,8 @@ private slots:
             QVERIFY(first.controller->profileManager()->setWheelFfbSettings(ffb));
             // A second controller on the same folder.
             RigvaneController second(nullptr);
-            QCOMPARE(second.wheelFfbValues().strength, 1.0f);
-            QCOMPARE(second.wheelFfbValues().minForce, 0.25f);
+            QCOMPARE(second.wheelForceFeedback()->settings().strength, 1.0f);
+            QCOMPARE(second.wheelForceFeedback()->settings().minForce, 0.25f);
             // The profile keeps what it holds: the load saved nothing.
             QCOMPARE(second.profileManager()->wheelFfbSettings().strength, 1.5f);
         }
@@ -906,7 +935,7 @@ private slots:
         ControllerRig rig;
         rigvane::ProfileManager *profiles = rig.controller->profileManager();
         // The profile drifts from the live values, so a save shows up as the live values.
-        rigvane::WheelFfbSettings drifted = rig.controller->wheelFfbValues();
+        rigvane::WheelFfbSettings drifted = rig.controller->wheelForceFeedback()->settings();
         drifted.strength = 0.9f;
         QVERIFY(profiles->setWheelFfbSettings(drifted));
         QElapsedTimer clock;
@@ -918,7 +947,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(profiles->wheelFfbSettings().strength, 0.9f);
         QTRY_COMPARE_WITH_TIMEOUT(profiles->wheelFfbSettings().strength,
-                                  rig.controller->wheelFfbValues().strength, 2000);
+                                  rig.controller->wheelForceFeedback()->settings().strength, 2000);
         QVERIFY(clock.elapsed() - second >= 450);
     }
 

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/linesplitter.h"
+#include "core/transmitterwritelog.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+
+namespace rigvane {
+
+class RigvaneSerialPort;
+
+// The USB serial link to the transmitter: opens and closes the port, reopens it after an
+// unexpected loss, keeps an idle link alive, guards and logs the text writes, cuts the
+// transmitter's text lines out of the byte stream and tracks its configuration mode.
+class TransmitterLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int KeepaliveIntervalMs = 1000;
+    // A keepalive goes out once nothing was written for longer than this.
+    static constexpr int KeepaliveIdleMs = 1999;
+    static constexpr int ReconnectIntervalMs = 1500;
+    static constexpr int ReconnectTicks = 20;
+
+    static inline const QByteArray StartLine = QByteArrayLiteral("START\n");
+    static inline const QByteArray StopLine = QByteArrayLiteral("STOP\n");
+    static inline const QByteArray Keepalive = QByteArrayLiteral("\n");
+
+    using Clock = std::function<qint64()>;
+    struct SavedPort
+    {
+        QString portName;
+        int baudRate = 0;
+    };
+    // Where a reconnect goes: the port the active profile remembers (empty: none).
+    using SavedPortProvider = std::function<SavedPort()>;
+
+    TransmitterLink(Clock clock, SavedPortProvider savedPort, QObject *parent = nullptr);
+    ~TransmitterLink() override;
+
+    // Opened by the user (or a reconnect): a later unexpected loss reconnects again.
+    bool open(const QString &portName, int baudRate);
+    // Closed by the user: no reconnect until the next open.
+    void close();
+    bool isConnected() const;
+    QString portName() const;
+
+    // The guarded write: refuses what an old receiver would misread (0, nothing sent), logs
+    // what is worth seeing later, and counts as traffic for the keepalive either way.
+    qint64 write(const QByteArray &data);
+    // An RC channels frame of the transmit tick: neither guarded nor logged.
+    qint64 writeFrame(const QByteArray &frame);
+    // Writes handed to the port so far (frames included; a refused write is none).
+    int writeCount() const { return m_writeCount; }
+    QStringList recentWritesText(qint64 fromMs, qint64 toMs) const;
+
+    bool isReconnecting() const;
+    int reconnectCountdown() const { return m_reconnectCountdown; }
+
+    bool isConfigMode() const { return m_configMode; }
+    // Writes "CFGMODE ON"; the caller has checked the link is up.
+    void enterConfigMode();
+    // Writes "CFGMODE OFF" when the link is up; the mode ends either way.
+    void leaveConfigMode();
+
+Q_SIGNALS:
+    void connectedChanged(bool connected);
+    void portNameChanged(const QString &portName);
+    // A successful open, for the profile to remember the port.
+    void opened(const QString &portName, int baudRate);
+    void dataReceived(const QByteArray &data);
+    void lineReceived(const QString &line);
+    // Port errors; those of a link being reconnected are expected and not reported.
+    void errorOccurred(const QString &error);
+    void configModeChanged(bool active);
+    // The twentieth reconnect attempt found no transmitter.
+    void reconnectFailed();
+
+public Q_SLOTS:
+    void reconnectTick();
+    void onKeepaliveTimer();
+
+private:
+    void onPortConnectedChanged(bool connected);
+    void onPortData(const QByteArray &data);
+    void onPortError(const QString &error);
+    void setConfigMode(bool on);
+
+    Clock m_clock;
+    SavedPortProvider m_savedPort;
+    RigvaneSerialPort *m_port = nullptr;
+    QTimer *m_reconnectTimer = nullptr;
+    QTimer *m_keepaliveTimer = nullptr;
+    LineSplitter m_lines;
+    TransmitterWriteLog m_writeLog;
+    qint64 m_lastWriteMs = -1;
+    int m_writeCount = 0;
+    int m_reconnectCountdown = 0;
+    bool m_userClosed = false;
+    bool m_configMode = false;
+};
+
+} // namespace rigvane
