@@ -1,0 +1,316 @@
+#include "remote/websocketserver.h"
+
+#include "core/networkinterfacelister.h"
+#include "remote/firewallrule.h"
+#include "remote/mdnsresponder.h"
+#include "remote/wshandler.h"
+#include "remote/wsmessage.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
+
+namespace rigvane {
+
+namespace {
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_server(new QWebSocketServer(QStringLiteral("Rigvane"), QWebSocketServer::NonSecureMode, this))
+    , m_heartbeat(new QTimer(this))
+    , m_clock(monotonicMs)
+{
+    connect(m_server, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
+    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            &WebSocketServer::onOriginAuthenticationRequired);
+    m_heartbeat->setObjectName(QStringLiteral("webSocketHeartbeat"));
+    m_heartbeat->setInterval(HeartbeatMs);
+    connect(m_heartbeat, &QTimer::timeout, this, &WebSocketServer::onHeartbeatTick);
+}
+
+WebSocketServer::~WebSocketServer()
+{
+    stop();
+}
+
+void WebSocketServer::registerHandler(WsHandler *handler)
+{
+    if (!handler)
+        return;
+    for (const QString &name : handler->eventNames())
+        m_handlers.insert(name, handler);
+    connect(handler, &WsHandler::pushEvent, this, &WebSocketServer::onHandlerPushEvent,
+            Qt::DirectConnection);
+}
+
+bool WebSocketServer::start(quint16 port)
+{
+    if (m_server->isListening())
+        return true;
+    FirewallRule::ensure(port);
+    if (!m_server->listen(QHostAddress::Any, port)) {
+        qWarning().noquote() << "WebSocketServer: failed to listen on port" << port
+                             << m_server->errorString();
+        return false;
+    }
+    qInfo().noquote() << "WebSocketServer: listening on port" << m_server->serverPort();
+    m_heartbeat->start();
+    m_stallMark = now();
+    if (!m_mdns) {
+        m_mdns = new MdnsResponder(QStringLiteral("quennel-transmitter"), this);
+        if (!m_mdns->start())
+            qWarning().noquote() << "WebSocketServer: mDNS advertisement failed (non-fatal)";
+    }
+    return true;
+}
+
+void WebSocketServer::stop()
+{
+    m_heartbeat->stop();
+    const QList<QWebSocket *> clients = m_clients;
+    m_clients.clear();
+    m_subscriptions.clear();
+    m_lastSeen.clear();
+    for (QWebSocket *client : clients) {
+        client->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        client->deleteLater();
+    }
+    Q_EMIT clientCountChanged(0);
+    if (m_mdns) {
+        m_mdns->stop();
+        delete m_mdns;
+        m_mdns = nullptr;
+    }
+    if (m_server->isListening())
+        m_server->close();
+}
+
+bool WebSocketServer::isListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 WebSocketServer::serverPort() const
+{
+    return m_server->isListening() ? m_server->serverPort() : 0;
+}
+
+void WebSocketServer::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(monotonicMs);
+}
+
+qint64 WebSocketServer::now() const
+{
+    return m_clock();
+}
+
+bool WebSocketServer::isOriginAllowed(const QString &origin)
+{
+    if (origin.isEmpty())
+        return true;
+    const QString host = QUrl(origin).host();
+    if (host.isEmpty())
+        return false;   // "null" and anything that is no address
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    if (address.isNull())
+        return false;
+    if (address.isLoopback())
+        return true;
+    for (const NetworkInterfaceInfo &info : NetworkInterfaceLister::current().interfaces()) {
+        for (const NetworkAddressEntry &entry : info.addresses) {
+            if (entry.ip.isEqual(address, QHostAddress::TolerantConversion))
+                return true;
+        }
+    }
+    return false;
+}
+
+void WebSocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator)
+{
+    const bool allowed = isOriginAllowed(authenticator->origin());
+    if (!allowed)
+        qInfo().noquote() << "WebSocketServer: refused a connection from origin"
+                          << authenticator->origin();
+    authenticator->setAllowed(allowed);
+}
+
+void WebSocketServer::onNewConnection()
+{
+    while (m_server->hasPendingConnections()) {
+        QWebSocket *client = m_server->nextPendingConnection();
+        if (!client)
+            break;
+        client->setParent(this);
+        client->setMaxAllowedIncomingMessageSize(MaxIncomingBytes);
+        client->setMaxAllowedIncomingFrameSize(MaxIncomingBytes);
+        connect(client, &QWebSocket::textMessageReceived, this, &WebSocketServer::onTextMessageReceived);
+        connect(client, &QWebSocket::disconnected, this, &WebSocketServer::onClientDisconnected);
+        connect(client, &QWebSocket::pong, this, [this, client] {
+            const auto it = m_lastSeen.find(client);
+            if (it != m_lastSeen.end())
+                *it = now();
+        });
+        m_clients.append(client);
+        m_subscriptions.insert(client, {});
+        m_lastSeen.insert(client, now());
+        qInfo().noquote() << "WebSocketServer: client connected from" << client->peerAddress().toString();
+        Q_EMIT clientCountChanged(clientCount());
+    }
+}
+
+bool WebSocketServer::removeClient(QWebSocket *client)
+{
+    const bool present = m_clients.removeAll(client) > 0;
+    m_subscriptions.remove(client);
+    m_lastSeen.remove(client);
+    return present;
+}
+
+void WebSocketServer::onClientDisconnected()
+{
+    auto *client = qobject_cast<QWebSocket *>(sender());
+    if (!client)
+        return;
+    client->deleteLater();
+    // A client dropped by the heartbeat or closed by stop() was taken out already.
+    if (!removeClient(client))
+        return;
+    qInfo().noquote() << "WebSocketServer: client disconnected";
+    Q_EMIT clientCountChanged(clientCount());
+}
+
+void WebSocketServer::sendJson(QWebSocket *client, const QJsonObject &message)
+{
+    client->sendTextMessage(WsMessage::encode(message));
+}
+
+void WebSocketServer::onTextMessageReceived(const QString &message)
+{
+    auto *client = qobject_cast<QWebSocket *>(sender());
+    if (!client || !m_lastSeen.contains(client))
+        return;
+    m_lastSeen[client] = now();
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        sendJson(client, WsMessage::error(QStringLiteral("Invalid JSON: ") + parseError.errorString()));
+        return;
+    }
+    const QJsonObject request = document.object();
+    const QJsonValue eventValue = request.value(QLatin1String("event"));
+    const QString event = eventValue.isString() ? eventValue.toString() : QString();
+    const QJsonValue dataValue = request.value(QLatin1String("data"));
+    const QJsonObject data = dataValue.isObject() ? dataValue.toObject() : QJsonObject();
+
+    if (event.isEmpty()) {
+        sendJson(client, WsMessage::error(QStringLiteral("Missing 'event' field")));
+        return;
+    }
+    if (event == QLatin1String("ping")) {
+        sendJson(client, WsMessage::pong());
+        return;
+    }
+    if (event == QLatin1String("action_subscribe")) {
+        subscribe(client, data);
+        return;
+    }
+    if (event == QLatin1String("action_unsubscribe")) {
+        unsubscribe(client, data);
+        return;
+    }
+    WsHandler *handler = m_handlers.value(event);
+    if (!handler) {
+        sendJson(client, WsMessage::error(QStringLiteral("Unknown event: ") + event, event));
+        return;
+    }
+    const QPointer<QWebSocket> guard(client);
+    const QJsonObject reply = handler->handleEvent(event, data);
+    // A handler may run the event loop (a modal box, a blocking port open) while the client goes.
+    if (guard && m_lastSeen.contains(client))
+        sendJson(client, reply);
+}
+
+void WebSocketServer::subscribe(QWebSocket *client, const QJsonObject &data)
+{
+    QSet<QString> &names = m_subscriptions[client];
+    for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("events"))) {
+        const QString name = value.isString() ? value.toString() : QString();
+        // A bounded set: a client cannot grow the server's memory without end.
+        if (names.size() >= MaxSubscriptions && !names.contains(name))
+            continue;
+        names.insert(name);
+    }
+    sendJson(client, WsMessage::action(QStringLiteral("action_subscribe"), true));
+}
+
+void WebSocketServer::unsubscribe(QWebSocket *client, const QJsonObject &data)
+{
+    QSet<QString> &names = m_subscriptions[client];
+    for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("events")))
+        names.remove(value.isString() ? value.toString() : QString());
+    sendJson(client, WsMessage::action(QStringLiteral("action_unsubscribe"), true));
+}
+
+void WebSocketServer::onHandlerPushEvent(const QString &event, const QJsonObject &data)
+{
+    const QJsonObject message = WsMessage::push(event, data);
+    const QString text = WsMessage::encode(message);
+    for (QWebSocket *client : std::as_const(m_clients)) {
+        if (m_subscriptions.value(client).contains(event))
+            client->sendTextMessage(text);
+    }
+}
+
+void WebSocketServer::onHeartbeatTick()
+{
+    const qint64 t = now();
+    // The event loop was blocked or the PC slept: nobody had a chance to answer.
+    if (m_stallMark >= 0 && t - m_stallMark > StallMs) {
+        for (auto it = m_lastSeen.begin(); it != m_lastSeen.end(); ++it)
+            *it = t;
+    }
+    m_stallMark = t;
+
+    const QList<QWebSocket *> clients = m_clients;
+    for (QWebSocket *client : clients) {
+        const auto seen = m_lastSeen.constFind(client);
+        if (seen == m_lastSeen.constEnd())
+            continue;
+        if (t - *seen <= SilenceDropMs) {
+            client->ping(QByteArray());
+            continue;
+        }
+        qInfo().noquote() << "WebSocketServer: client" << client->peerAddress().toString()
+                          << "stopped answering, dropping it";
+        removeClient(client);
+        client->abort();
+        client->deleteLater();
+        Q_EMIT clientCountChanged(clientCount());
+    }
+}
+
+} // namespace rigvane

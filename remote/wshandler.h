@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace rigvane {
+
+class RigvaneController;
+
+// Serves a group of WebSocket event names for the phone app or race control: turns a request
+// into calls on the controller or one of its managers and returns the whole reply object, and
+// publishes unsolicited events through pushEvent (the server sends them to subscribers only).
+//
+// Handlers are children of the server and are destroyed after the controller when the window
+// closes: a handler's destructor, and that of anything it owns, must never touch the
+// controller.
+class WsHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    WsHandler(RigvaneController *controller, QObject *parent);
+
+    // Every name served, in the order handleEvent tests them.
+    virtual QStringList eventNames() const = 0;
+    // Serves one request; a name outside eventNames() gives unhandled().
+    virtual QJsonObject handleEvent(const QString &event, const QJsonObject &data) = 0;
+
+    RigvaneController *controller() const { return m_controller; }
+
+Q_SIGNALS:
+    void pushEvent(const QString &event, const QJsonObject &data);
+
+protected:
+    // {"event": "error", "source": event, "message": handlerMessage}.
+    static QJsonObject unhandled(const QString &event, const QString &handlerMessage);
+
+private:
+    RigvaneController *const m_controller;
+};
+
+} // namespace rigvane
