@@ -15,6 +15,7 @@ namespace rigvane {
 
 class EscConfigDialog;
 class RigvaneController;
+class WebSocketServer;
 
 // Opens the window's dialogs, each the same way: built from its row of the dialog table (on the
 // controller, the window as parent, loaded with a copy of the controller's working record), run
@@ -44,6 +45,9 @@ public:
 
     RigvaneController *controller() const { return m_controller; }
     QWidget *window() const { return m_window; }
+    // The window's server, for the dialog that shows how to reach it; may stay null.
+    WebSocketServer *webSocketServer() const { return m_webSocketServer; }
+    void setWebSocketServer(WebSocketServer *server) { m_webSocketServer = server; }
 
     // The named dialog built from its row (see dialogTable()), parented to the window and not
     // shown; null when the row has no factory or cannot build it now. An unknown name warns.
@@ -78,6 +82,7 @@ private:
     RigvaneController *m_controller;
     QPointer<QWidget> m_window;
     bool m_deviceDialogOpen = false;
+    WebSocketServer *m_webSocketServer = nullptr;
     CalibrationRunner m_calibrationRunner;
 };
 

@@ -12,6 +12,7 @@
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanagerdialog.h"
+#include "remote/webstatusdialog.h"
 
 #include <QMessageBox>
 
@@ -126,7 +127,9 @@ QList<DialogEntry> buildTable()
         entry("fw-receiver"),
         entry("fw-receiver-v4"),
         entry("fw-soc-v2"),
-        entry("web-status"),
+        entry("web-status", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+            return new WebStatusDialog(l.webSocketServer(), parent);
+        }),
         profiles,
         entry("disclaimer",
               [](DialogLauncher &, QWidget *parent) -> QDialog * { return new DisclaimerDialog(parent); }),

@@ -19,6 +19,8 @@
 #include "core/version.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
+#include "remote/websocketserver.h"
+#include "remote/wshandlerregistry.h"
 
 #include "cadrelui/ambientbackground.h"
 #include "cadrelui/components/pill.h"
@@ -45,6 +47,8 @@ MainWindow::MainWindow(QWidget *parent)
 {
     // The drive core lives as long as the window; it is deleted first in the destructor.
     m_controller = new rigvane::RigvaneController(this);
+    // The phone app's and race control's way in; it listens once the pages and handlers exist.
+    m_webSocketServer = new rigvane::WebSocketServer(m_controller, this);
     buildDialogLauncher();
 
     setWindowTitle(QStringLiteral("Quennel Cadrel"));
@@ -65,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_controller, &rigvane::RigvaneController::errorOccurred, this, &MainWindow::onError,
             Qt::QueuedConnection);
 
+    startRemoteControl();
     goToPage(Page::Dashboard);
     startAutoConnect();
 }
@@ -75,6 +80,12 @@ MainWindow::~MainWindow()
     // event loop, where the retry timer would still fire).
     if (m_autoConnect)
         m_autoConnect->stop();
+    if (m_webSocketServer) {
+        // Clients are closed before the car stops, and nothing the server emits meanwhile
+        // reaches the window.
+        QObject::disconnect(m_webSocketServer, nullptr, nullptr, nullptr);
+        m_webSocketServer->stop();
+    }
     if (m_controller) {
         // The transmitter gets its stop command while its port is still open.
         m_controller->stopTransmission();
@@ -202,6 +213,16 @@ QWidget *MainWindow::buildCarPage()
     return m_carPage;
 }
 
+void MainWindow::startRemoteControl()
+{
+    rigvane::registerWsHandlers(m_webSocketServer, m_controller);
+    // A port already taken leaves the pill at "Offline"; the window goes on without the server.
+    m_webSocketServer->start(12345);
+    m_statusDisplays->updateWebStatus();
+    connect(m_webSocketServer, &rigvane::WebSocketServer::clientCountChanged, m_statusDisplays,
+            &rigvane::StatusDisplays::updateWebStatus);
+}
+
 void MainWindow::buildStatusDisplays()
 {
     rigvane::StatusDisplays::Widgets widgets;
@@ -214,6 +235,7 @@ void MainWindow::buildStatusDisplays()
     widgets.sidebar = m_sidebar;
     widgets.pageStack = m_pageStack;
     widgets.carPage = m_carPage;
+    widgets.webSocketServer = m_webSocketServer;
     m_statusDisplays = new rigvane::StatusDisplays(m_controller, this, widgets, this);
     if (m_carPage)
         connect(m_carPage, &rigvane::CarPage::deviceStatusUpdated, m_statusDisplays,

@@ -22,6 +22,7 @@ class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
 class RigvaneController;
+class WebSocketServer;
 } // namespace rigvane
 
 // The program's single top-level window: it owns the running system (the central controller)
@@ -40,6 +41,7 @@ public:
     bool allDevicesConnected() const;
 
     rigvane::RigvaneController *controller() const { return m_controller; }
+    rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -74,6 +76,7 @@ public Q_SLOTS:
     void onConfigureButtons();
     void onConfigureLed();
     void showProfileMenu();
+    void onWebStatusClicked();
     // A Configure row of the car page (ConfigureCard::Action).
     void onConfigureAction(int action);
     // The onboarding guide's start: a click on the start button when it is ready to start.
@@ -108,6 +111,8 @@ private:
     void buildStatusDisplays();
     void buildDialogLauncher();
     void wireDialogOpeners();
+    // Registers the phone app's handlers, starts the server and lets the Web pill follow it.
+    void startRemoteControl();
     void syncDebugToggleText();
 
     cadrel::AmbientBackground *m_background = nullptr;
@@ -128,6 +133,7 @@ private:
     int m_currentPage = 0;
 
     rigvane::RigvaneController *m_controller = nullptr;
+    rigvane::WebSocketServer *m_webSocketServer = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;

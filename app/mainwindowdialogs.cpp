@@ -14,6 +14,7 @@
 void MainWindow::buildDialogLauncher()
 {
     m_dialogs = new rigvane::DialogLauncher(m_controller, this, this);
+    m_dialogs->setWebSocketServer(m_webSocketServer);
     connect(m_dialogs, &rigvane::DialogLauncher::startTransmissionRequested, this,
             &MainWindow::onOnboardingStartRequested);
 }
@@ -21,6 +22,7 @@ void MainWindow::buildDialogLauncher()
 void MainWindow::wireDialogOpeners()
 {
     connect(m_profilePill, &cadrel::Pill::clicked, this, &MainWindow::showProfileMenu);
+    connect(m_webPill, &cadrel::Pill::clicked, this, &MainWindow::onWebStatusClicked);
     if (!m_carPage)
         return;
     connect(m_carPage, &rigvane::CarPage::dialogRequested, m_dialogs, &rigvane::DialogLauncher::open);
@@ -59,6 +61,11 @@ void MainWindow::onConfigureButtons()
 void MainWindow::onConfigureLed()
 {
     m_dialogs->open(QStringLiteral("led"));
+}
+
+void MainWindow::onWebStatusClicked()
+{
+    m_dialogs->open(QStringLiteral("web-status"));
 }
 
 void MainWindow::showProfileMenu()

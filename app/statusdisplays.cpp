@@ -9,6 +9,7 @@
 #include "core/steeringmonitor.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
+#include "remote/websocketserver.h"
 
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toggle.h"
@@ -161,7 +162,8 @@ void StatusDisplays::updateStatusPills()
 
 void StatusDisplays::updateWebStatus()
 {
-    showWebStatus(false, 0);
+    const WebSocketServer *server = m_widgets.webSocketServer;
+    showWebStatus(server && server->isListening(), server ? server->clientCount() : 0);
 }
 
 void StatusDisplays::showWebStatus(bool listening, int clients)

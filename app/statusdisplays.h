@@ -18,6 +18,7 @@ namespace rigvane {
 
 class CarPage;
 class RigvaneController;
+class WebSocketServer;
 
 // Keeps the window's status displays in step with the controller: the header and product-card
 // pills, the sidebar's live markers, the car page's force-feedback and motion-rig rows, the
@@ -40,6 +41,7 @@ public:
         cadrel::Sidebar *sidebar = nullptr;
         cadrel::PageStack *pageStack = nullptr;
         CarPage *carPage = nullptr;
+        WebSocketServer *webSocketServer = nullptr;
     };
 
     // Sidebar entries with a live marker, and the page where the stop banner stays away.

@@ -95,7 +95,6 @@ void WebSocketServer::stop()
         client->close(QWebSocketProtocol::CloseCodeNormal, QString());
         client->deleteLater();
     }
-    Q_EMIT clientCountChanged(0);
     if (m_mdns) {
         m_mdns->stop();
         delete m_mdns;
@@ -103,6 +102,8 @@ void WebSocketServer::stop()
     }
     if (m_server->isListening())
         m_server->close();
+    // Last, so whoever follows the count reads the server as not listening.
+    Q_EMIT clientCountChanged(0);
 }
 
 bool WebSocketServer::isListening() const

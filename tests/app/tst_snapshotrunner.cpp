@@ -179,7 +179,8 @@ private slots:
             QTRY_VERIFY2(!guard, qPrintable(entry.name));
         }
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
-                                     "pedal-verify", "onboarding", "profiles", "disclaimer", "msgbox"}));
+                                     "pedal-verify", "onboarding", "web-status", "profiles", "disclaimer",
+                                     "msgbox"}));
     }
 };
 

@@ -19,12 +19,15 @@
 #include "core/steeringmonitor.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
+#include "remote/websocketserver.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+#include <QWebSocket>
 
 using rigvane::StatusTexts;
 
@@ -235,6 +238,37 @@ private slots:
         QTEST(rigvane::StatusDisplays::overlayGeometry(window, text), "geometry");
     }
 
+    void window_webPillFollowsRealClientsAndOpensTheDialog()
+    {
+        MainWindow window;
+        rigvane::WebSocketServer *server = window.webSocketServer();
+        QVERIFY(server && server->isListening());
+        QCOMPARE(server->serverPort(), quint16(12345));
+        cadrel::Pill *web = pill(window, "webPill");
+        QCOMPARE(web->value(), QStringLiteral("Ready"));
+        QCOMPARE(web->tone(), 1);
+
+        QWebSocket first;
+        first.open(QUrl(QStringLiteral("ws://127.0.0.1:12345")));
+        QTRY_COMPARE(web->value(), QStringLiteral("1 client"));
+        QCOMPARE(web->tone(), 3);
+        QWebSocket second;
+        second.open(QUrl(QStringLiteral("ws://127.0.0.1:12345")));
+        QTRY_COMPARE(web->value(), QStringLiteral("2 clients"));
+        second.close();
+        QTRY_COMPARE(web->value(), QStringLiteral("1 client"));
+
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Close"));
+        Q_EMIT web->clicked();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().className, QStringLiteral("rigvane::WebStatusDialog"));
+        QCOMPARE(answerer.last().title, QStringLiteral("Connect from Mobile Device"));
+
+        server->stop();
+        QCOMPARE(web->value(), QStringLiteral("Offline"));
+    }
+
     void window_pillsShowTheTransmitterAndOfflineParts()
     {
         MainWindow window;
@@ -244,7 +278,8 @@ private slots:
         QCOMPARE(tx->tone(), 2);
         QCOMPARE(pill(window, "controllerPill")->value(), QStringLiteral("Offline"));
         QCOMPARE(pill(window, "controllerPill")->tone(), 0);
-        QCOMPARE(pill(window, "webPill")->value(), QStringLiteral("Offline"));
+        // The window's server listens from the start.
+        QCOMPARE(pill(window, "webPill")->value(), QStringLiteral("Ready"));
         QCOMPARE(pill(window, "profilePill")->label(), QStringLiteral("Profile"));
         QCOMPARE(pill(window, "profilePill")->value(),
                  window.controller()->profileManager()->activeProfileName());
@@ -395,7 +430,9 @@ private slots:
         window.goToPage(rigvane::Page::Dashboard);
         QVERIFY(!banner->isHidden());
 
-        // The stop outlives the program: the next window shows the banner from the start.
+        // The stop outlives the program: the next window shows the banner from the start. (Its
+        // server finds the port still taken by the first window's.)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^WebSocketServer: failed to listen on port 12345")));
         MainWindow next;
         QVERIFY(next.statusDisplays()->raceControlBanner());
         QVERIFY(!next.statusDisplays()->raceControlBanner()->isHidden());

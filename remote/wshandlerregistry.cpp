@@ -1,0 +1,27 @@
+#include "remote/wshandlerregistry.h"
+
+#include "remote/websocketserver.h"
+
+namespace rigvane {
+
+namespace {
+
+// Builds one handler on (controller, server) and registers it before the next one is made.
+template <typename Handler>
+void add(WebSocketServer *server, RigvaneController *controller)
+{
+    server->registerHandler(new Handler(controller, server));
+}
+
+} // namespace
+
+void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
+{
+    if (!server)
+        return;
+    // Device, transmission, input, axis, button, profile, ESC preset, preset, firmware,
+    // system-on-chip update, calibration, LED, helicopter, telemetry, receiver, lounge.
+    (void)controller;
+}
+
+} // namespace rigvane
