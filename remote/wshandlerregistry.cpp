@@ -1,6 +1,9 @@
 #include "remote/wshandlerregistry.h"
 
 #include "remote/websocketserver.h"
+#include "remote/wsescpresethandler.h"
+#include "remote/wspresethandler.h"
+#include "remote/wsprofilehandler.h"
 
 namespace rigvane {
 
@@ -21,7 +24,9 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
         return;
     // Device, transmission, input, axis, button, profile, ESC preset, preset, firmware,
     // system-on-chip update, calibration, LED, helicopter, telemetry, receiver, lounge.
-    (void)controller;
+    add<WsProfileHandler>(server, controller);
+    add<WsEscPresetHandler>(server, controller);
+    add<WsPresetHandler>(server, controller);
 }
 
 } // namespace rigvane

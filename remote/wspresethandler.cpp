@@ -1,0 +1,92 @@
+#include "remote/wspresethandler.h"
+
+#include "core/rigvanecontroller.h"
+#include "profiles/profilemanager.h"
+#include "profiles/userpreset.h"
+#include "remote/wsmessage.h"
+
+#include <QJsonArray>
+
+namespace rigvane {
+
+namespace {
+
+const QString Id = QStringLiteral("id");
+const QString Kind = QStringLiteral("kind");
+const QString Name = QStringLiteral("name");
+
+} // namespace
+
+WsPresetHandler::WsPresetHandler(RigvaneController *controller, QObject *parent)
+    : WsHandler(controller, parent)
+{
+    if (ProfileManager *profiles = controller ? controller->profileManager() : nullptr) {
+        connect(profiles, &ProfileManager::userPresetsChanged, this, [this](const QString &kind) {
+            Q_EMIT pushEvent(QStringLiteral("event_presets_changed"), presetListJson(kind));
+        });
+    }
+}
+
+QStringList WsPresetHandler::eventNames() const
+{
+    return {QStringLiteral("get_presets"), QStringLiteral("action_save_preset"),
+            QStringLiteral("action_load_preset"), QStringLiteral("action_rename_preset"),
+            QStringLiteral("action_delete_preset")};
+}
+
+QJsonObject WsPresetHandler::presetListJson(const QString &kind) const
+{
+    QJsonArray list;
+    const ProfileManager *profiles = controller() ? controller()->profileManager() : nullptr;
+    if (profiles) {
+        for (const UserPreset &preset : profiles->userPresets(kind)) {
+            list.append(QJsonObject {
+                {Id, preset.id},
+                {Name, preset.name},
+                {QStringLiteral("modifiedAt"), preset.modifiedAt.toString(Qt::ISODate)}});
+        }
+    }
+    return QJsonObject {{Kind, kind}, {QStringLiteral("presets"), list}};
+}
+
+QJsonObject WsPresetHandler::handleEvent(const QString &event, const QJsonObject &data)
+{
+    const QStringList names = eventNames();
+    if (!names.contains(event))
+        return unhandled(event, QStringLiteral("Unhandled event in preset handler"));
+    ProfileManager *profiles = controller() ? controller()->profileManager() : nullptr;
+    if (!profiles)
+        return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
+
+    const QString id = WsMessage::readText(data, Id);
+    if (event == names.at(0))
+        return WsMessage::getter(event, presetListJson(WsMessage::readText(data, Kind)));
+    if (event == names.at(1)) {
+        const QString kind = WsMessage::readText(data, Kind);
+        const QString name = WsMessage::readText(data, Name).trimmed();
+        if ((kind != QLatin1String("ffb") && kind != QLatin1String("controls")) || name.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Give the preset a name"));
+        const QString saved = profiles->saveUserPreset(kind, name, controller()->capturePreset(kind));
+        QJsonObject reply = WsMessage::action(event, !saved.isEmpty());
+        reply.insert(Id, saved);
+        return reply;
+    }
+    if (event == names.at(2)) {
+        const UserPreset *found = profiles->findUserPreset(id);
+        if (!found)
+            return WsMessage::action(event, false, QStringLiteral("Preset not found"));
+        // Copies: applying the preset may change the manager's list under the pointer.
+        const QString kind = found->kind;
+        const QJsonObject stored = found->data;
+        QString remark;
+        const bool applied = controller()->applyPreset(kind, stored, &remark);
+        QJsonObject reply = WsMessage::action(event, applied, remark);
+        reply.insert(Kind, kind);
+        return reply;
+    }
+    if (event == names.at(3))
+        return WsMessage::action(event, profiles->renameUserPreset(id, WsMessage::readText(data, Name)));
+    return WsMessage::action(event, profiles->removeUserPreset(id));
+}
+
+} // namespace rigvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "remote/wshandler.h"
+
+namespace rigvane {
+
+// The user presets ("ffb" and "controls" snapshots) for the phone app: list one kind, save,
+// load, rename and delete, and push a kind's list whenever it changes, from here or from the
+// desktop's presets panels.
+class WsPresetHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    WsPresetHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+    QJsonObject presetListJson(const QString &kind) const;
+};
+
+} // namespace rigvane

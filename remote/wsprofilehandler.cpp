@@ -1,0 +1,160 @@
+#include "remote/wsprofilehandler.h"
+
+#include "core/rigvanecontroller.h"
+#include "profiles/profile.h"
+#include "profiles/profilemanager.h"
+#include "remote/wsmessage.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryFile>
+
+namespace rigvane {
+
+namespace {
+
+const QString Id = QStringLiteral("id");
+const QString Name = QStringLiteral("name");
+
+QJsonObject withId(const QString &id)
+{
+    return QJsonObject {{Id, id}};
+}
+
+} // namespace
+
+WsProfileHandler::WsProfileHandler(RigvaneController *controller, QObject *parent)
+    : WsHandler(controller, parent)
+{
+    ProfileManager *profiles = controller ? controller->profileManager() : nullptr;
+    if (!profiles)
+        return;
+    connect(profiles, &ProfileManager::activeProfileChanged, this, [this, profiles](const QString &id) {
+        Q_EMIT pushEvent(QStringLiteral("event_profile_changed"),
+                         QJsonObject {{Id, id}, {Name, profiles->activeProfileName()}});
+    });
+    connect(profiles, &ProfileManager::profileListChanged, this,
+            [this] { Q_EMIT pushEvent(QStringLiteral("event_profile_list_changed"), QJsonObject()); });
+}
+
+QStringList WsProfileHandler::eventNames() const
+{
+    return {QStringLiteral("get_profiles"),          QStringLiteral("get_active_profile"),
+            QStringLiteral("set_active_profile"),    QStringLiteral("action_create_profile"),
+            QStringLiteral("action_rename_profile"), QStringLiteral("action_duplicate_profile"),
+            QStringLiteral("action_delete_profile"), QStringLiteral("action_import_profile"),
+            QStringLiteral("action_export_profile")};
+}
+
+QJsonObject WsProfileHandler::handleEvent(const QString &event, const QJsonObject &data)
+{
+    ProfileManager *profiles = controller() ? controller()->profileManager() : nullptr;
+    const QStringList names = eventNames();
+    if (!names.contains(event))
+        return unhandled(event, QStringLiteral("Unhandled event in profile handler"));
+    if (!profiles)
+        return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
+
+    const QString id = WsMessage::readText(data, Id);
+    const QString name = WsMessage::readText(data, Name);
+
+    if (event == names.at(0)) {
+        QJsonArray list;
+        const QString active = profiles->activeProfileId();
+        for (const Profile &profile : profiles->allProfiles()) {
+            list.append(QJsonObject {{Id, profile.id},
+                                     {Name, profile.name},
+                                     {QStringLiteral("isActive"), profile.id == active},
+                                     {QStringLiteral("vehicleType"), profile.vehicleType}});
+        }
+        return WsMessage::getter(event, QJsonObject {{QStringLiteral("profiles"), list}});
+    }
+    if (event == names.at(1)) {
+        const Profile *profile = profiles->constActiveProfile();
+        if (!profile)
+            return WsMessage::getter(event, QJsonObject());
+        return WsMessage::getter(event, QJsonObject {
+            {Id, profile->id},
+            {Name, profile->name},
+            {QStringLiteral("createdAt"), profile->createdAt.toString(Qt::ISODate)},
+            {QStringLiteral("modifiedAt"), profile->modifiedAt.toString(Qt::ISODate)}});
+    }
+    if (event == names.at(2)) {
+        if (id.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
+        if (!profiles->setActiveProfile(id))
+            return WsMessage::action(event, false, QStringLiteral("Profile not found: ") + id);
+        return WsMessage::action(event, true);
+    }
+    if (event == names.at(3)) {
+        if (name.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Missing 'name' parameter"));
+        const QString created = profiles->createProfile(name);
+        if (created.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Failed to create profile"));
+        return WsMessage::action(event, true, QString(), withId(created));
+    }
+    if (event == names.at(4)) {
+        if (id.isEmpty() || name.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Missing 'id' or 'name' parameter"));
+        if (!profiles->renameProfile(id, name))
+            return WsMessage::action(event, false, QStringLiteral("Failed to rename profile"));
+        return WsMessage::action(event, true);
+    }
+    if (event == names.at(5)) {
+        const QString source = WsMessage::readText(data, QStringLiteral("sourceId"));
+        if (source.isEmpty() || name.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Missing 'sourceId' or 'name' parameter"));
+        const QString copy = profiles->duplicateProfile(source, name);
+        if (copy.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Failed to duplicate profile"));
+        return WsMessage::action(event, true, QString(), withId(copy));
+    }
+    if (event == names.at(6)) {
+        if (id.isEmpty())
+            return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
+        if (!profiles->deleteProfile(id))
+            return WsMessage::action(event, false,
+                                     QStringLiteral("Failed to delete profile (cannot delete the last profile)"));
+        return WsMessage::action(event, true);
+    }
+    if (event == names.at(7))
+        return importProfile(event, data);
+
+    // Export: the profile file's own object, so the app can hand it back to the import.
+    if (id.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
+    const Profile *profile = profiles->profileById(id);
+    if (!profile)
+        return WsMessage::action(event, false, QStringLiteral("Profile not found: ") + id);
+    return WsMessage::action(event, true, QString(),
+                             QJsonObject {{QStringLiteral("profileJson"), profile->toJson()}});
+}
+
+QJsonObject WsProfileHandler::importProfile(const QString &event, const QJsonObject &data)
+{
+    const QString key = QStringLiteral("profileJson");
+    if (!data.contains(key))
+        return WsMessage::action(event, false, QStringLiteral("Missing 'profileJson' object"));
+    const QJsonObject object = WsMessage::readObject(data, key);
+
+    // A unique, private file that nobody else can have prepared or linked; it goes whatever
+    // the outcome.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/rigvane_import_XXXXXX.json"));
+    file.setAutoRemove(true);
+    if (!file.open())
+        return WsMessage::action(event, false, QStringLiteral("Failed to create temporary file"));
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    file.flush();
+
+    QString newId;
+    const bool imported = controller()->profileManager()->importProfile(file.fileName(), &newId);
+    file.close();
+    file.remove();
+    if (!imported)
+        return WsMessage::action(event, false, QStringLiteral("Failed to import profile"));
+    return WsMessage::action(event, true, QString(), withId(newId));
+}
+
+} // namespace rigvane
