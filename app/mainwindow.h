@@ -21,6 +21,7 @@ class DebugConsole;
 class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
+class MotionSystemController;
 class RigvaneController;
 } // namespace rigvane
 
@@ -40,6 +41,7 @@ public:
     bool allDevicesConnected() const;
 
     rigvane::RigvaneController *controller() const { return m_controller; }
+    rigvane::MotionSystemController *motionController() const { return m_motionController; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -101,6 +103,7 @@ private:
     QWidget *buildCarPage();
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
+    QWidget *buildMotionPanel();
     QWidget *buildInfoPage();
     void startAutoConnect();
     void restartForTheme();
@@ -128,6 +131,7 @@ private:
     int m_currentPage = 0;
 
     rigvane::RigvaneController *m_controller = nullptr;
+    rigvane::MotionSystemController *m_motionController = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;

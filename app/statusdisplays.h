@@ -17,6 +17,7 @@ class Sidebar;
 namespace rigvane {
 
 class CarPage;
+class MotionSystemController;
 class RigvaneController;
 
 // Keeps the window's status displays in step with the controller: the header and product-card
@@ -40,6 +41,7 @@ public:
         cadrel::Sidebar *sidebar = nullptr;
         cadrel::PageStack *pageStack = nullptr;
         CarPage *carPage = nullptr;
+        MotionSystemController *motionController = nullptr;
     };
 
     // Sidebar entries with a live marker, and the page where the stop banner stays away.
@@ -85,6 +87,8 @@ private:
     QPointer<RigvaneController> m_controller;
     QPointer<QWidget> m_window;
     Widgets m_widgets;
+    // Guarded: the window's children go in no set order.
+    QPointer<MotionSystemController> m_motion;
     QLabel *m_pitLimiter = nullptr;
     QPointer<QLabel> m_banner;
     QTimer *m_rigTimer = nullptr;
