@@ -33,6 +33,12 @@ const QRegularExpression &mapEchoPattern()
     return re;
 }
 
+const QRegularExpression &blanks()
+{
+    static const QRegularExpression re(QStringLiteral("\\s+"));
+    return re;
+}
+
 MotionSystemController::Clock steadyClock()
 {
     return [] {
@@ -436,8 +442,7 @@ void MotionSystemController::handleHeartbeat(const QString &line)
 
 void MotionSystemController::handlePositionReport(const QString &line)
 {
-    const QStringList parts = line.mid(2).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                Qt::SkipEmptyParts);
+    const QStringList parts = line.mid(2).split(blanks(), Qt::SkipEmptyParts);
     QMap<int, int> positions;
     for (int j = 0; j < qMin<qsizetype>(6, parts.size()); ++j) {
         bool ok = false;
@@ -471,8 +476,7 @@ void MotionSystemController::handleMapEcho(const QString &line)
     bool confirmed = false;
     const QRegularExpressionMatch m = mapEchoPattern().match(line);
     if (m.hasMatch()) {
-        const QStringList parts = m.captured(1).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                      Qt::SkipEmptyParts);
+        const QStringList parts = m.captured(1).split(blanks(), Qt::SkipEmptyParts);
         if (parts.size() == 6) {
             const std::array<quint8, 6> sent = actuatorMapBytes();
             confirmed = true;
