@@ -17,6 +17,7 @@
 #include "core/rigvanecontroller.h"
 #include "core/snapshotmode.h"
 #include "core/version.h"
+#include "motion/motionsystemcontroller.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
@@ -191,8 +192,15 @@ void MainWindow::setupPages()
     m_pageStack->addWidget(buildVehicleChooser());
     m_pageStack->addWidget(new QWidget);
     m_pageStack->addWidget(buildMotionChooser());
+    m_pageStack->addWidget(buildMotionPanel());
     m_pageStack->addWidget(new QWidget);
-    m_pageStack->addWidget(new QWidget);
+}
+
+QWidget *MainWindow::buildMotionPanel()
+{
+    // The motion controller lives as long as the window; its page comes later.
+    m_motionController = new rigvane::MotionSystemController(this);
+    return new QWidget;
 }
 
 QWidget *MainWindow::buildDashboardPage()
@@ -236,6 +244,7 @@ void MainWindow::buildStatusDisplays()
     widgets.pageStack = m_pageStack;
     widgets.carPage = m_carPage;
     widgets.webSocketServer = m_webSocketServer;
+    widgets.motionController = m_motionController;
     m_statusDisplays = new rigvane::StatusDisplays(m_controller, this, widgets, this);
     if (m_carPage)
         connect(m_carPage, &rigvane::CarPage::deviceStatusUpdated, m_statusDisplays,

@@ -21,6 +21,7 @@ class DebugConsole;
 class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
+class MotionSystemController;
 class RigvaneController;
 class WebSocketServer;
 } // namespace rigvane
@@ -42,6 +43,7 @@ public:
 
     rigvane::RigvaneController *controller() const { return m_controller; }
     rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
+    rigvane::MotionSystemController *motionController() const { return m_motionController; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -104,6 +106,7 @@ private:
     QWidget *buildCarPage();
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
+    QWidget *buildMotionPanel();
     QWidget *buildInfoPage();
     void startAutoConnect();
     void restartForTheme();
@@ -134,6 +137,7 @@ private:
 
     rigvane::RigvaneController *m_controller = nullptr;
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
+    rigvane::MotionSystemController *m_motionController = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;

@@ -7,6 +7,7 @@
 #include "app/transmissioncard.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
+#include "motion/motionsystemcontroller.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
@@ -69,6 +70,7 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
     , m_controller(controller)
     , m_window(window)
     , m_widgets(widgets)
+    , m_motion(widgets.motionController)
 {
     m_pitLimiter = makeOverlay(window, QStringLiteral("rgba(18, 166, 106, 0.94)"));
     m_pitLimiter->setObjectName(QStringLiteral("pitLimiterOverlay"));
@@ -94,6 +96,13 @@ void StatusDisplays::wire()
     RigvaneController *c = m_controller.data();
     for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::serialConnectedChanged})
         connect(c, signal, this, &StatusDisplays::updateStatusPills);
+
+    if (m_motion) {
+        connect(m_motion, &MotionSystemController::connectedChanged, this,
+                &StatusDisplays::updateStatusPills);
+        connect(m_motion, &MotionSystemController::controllerStateChanged, this,
+                &StatusDisplays::updateStatusPills);
+    }
 
     if (ProfileManager *profiles = c->profileManager()) {
         connect(profiles, &ProfileManager::activeProfileChanged, this,
@@ -152,8 +161,7 @@ void StatusDisplays::updateStatusPills()
     if (m_widgets.sidebar)
         m_widgets.sidebar->setItemLive(CarSidebarItem, running);
 
-    // The motion system controller is not part of this window yet: it reads offline until it is.
-    const bool online = false;
+    const bool online = m_motion && m_motion->isConnected();
     showPill(m_widgets.controllerPill, StatusTexts::controllerHeaderPill(online), true, true);
     showPill(m_widgets.cardControllerPill, StatusTexts::controllerCardPill(online), false, false);
     if (m_widgets.sidebar)

@@ -17,6 +17,7 @@ class Sidebar;
 namespace rigvane {
 
 class CarPage;
+class MotionSystemController;
 class RigvaneController;
 class WebSocketServer;
 
@@ -42,6 +43,7 @@ public:
         cadrel::PageStack *pageStack = nullptr;
         CarPage *carPage = nullptr;
         WebSocketServer *webSocketServer = nullptr;
+        MotionSystemController *motionController = nullptr;
     };
 
     // Sidebar entries with a live marker, and the page where the stop banner stays away.
@@ -87,6 +89,8 @@ private:
     QPointer<RigvaneController> m_controller;
     QPointer<QWidget> m_window;
     Widgets m_widgets;
+    // Guarded: the window's children go in no set order.
+    QPointer<MotionSystemController> m_motion;
     QLabel *m_pitLimiter = nullptr;
     QPointer<QLabel> m_banner;
     QTimer *m_rigTimer = nullptr;

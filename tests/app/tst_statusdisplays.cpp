@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "../core/telemetryframes.h"
+#include "fakemotionboard.h"
 #include "faketransmitter.h"
 #include "modalanswerer.h"
 
@@ -17,6 +18,7 @@
 #include "core/gpsfix.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
+#include "motion/motionsystemcontroller.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
@@ -302,6 +304,37 @@ private slots:
         window.controller()->disconnectTransmitter();
         QCOMPARE(tx->value(), QStringLiteral("Not connected"));
         QCOMPARE((*card)->tone(), 0);
+    }
+
+    void window_controllerPillsFollowTheMotionController()
+    {
+        MainWindow window;
+        rigvane::MotionSystemController *motion = window.motionController();
+        QVERIFY(motion);
+        QCOMPARE(motion->parent(), &window);
+        cadrel::Pill *header = pill(window, "controllerPill");
+        const QList<cadrel::Pill *> pills = window.findChildren<cadrel::Pill *>();
+        const auto card = std::find_if(pills.begin(), pills.end(), [](cadrel::Pill *p) {
+            return p->kind() == cadrel::Pill::Status && p->text().startsWith(QLatin1String("Controller"));
+        });
+        QVERIFY(card != pills.end());
+        QCOMPARE((*card)->text(), QStringLiteral("Controller offline"));
+
+        cadreltest::FakeMotionBoard board;
+        if (!board.open())
+            QSKIP("no pseudo-terminal for the motion board");
+        QVERIFY(motion->connectPort(board.portName()));
+        QCOMPARE(header->label(), QStringLiteral("Controller"));
+        QCOMPARE(header->value(), QStringLiteral("Online"));
+        QCOMPARE(header->tone(), 3);
+        QVERIFY(header->isPulsing());
+        QCOMPARE((*card)->text(), QStringLiteral("Controller online"));
+        QCOMPARE((*card)->tone(), 3);
+
+        motion->disconnectPort();
+        QCOMPARE(header->value(), QStringLiteral("Offline"));
+        QCOMPARE(header->tone(), 0);
+        QCOMPARE((*card)->text(), QStringLiteral("Controller offline"));
     }
 
     void window_profilePillFollowsTheActiveProfile()

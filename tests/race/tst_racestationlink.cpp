@@ -248,10 +248,10 @@ void TstRaceStationLink::reconnectsThreeSecondsAfterTheLoss()
     QVERIFY(openLink());
     QSignalSpy connected(m_station.get(), &ScriptedStation::clientConnected);
     QSignalSpy closed(m_link.data(), &RaceStationLink::closed);
-    m_station->dropClients();
-    QVERIFY(closed.wait(3000));
     QElapsedTimer sinceLoss;
     sinceLoss.start();
+    m_station->dropClients();
+    QTRY_COMPARE(closed.size(), 1);
     QVERIFY(connected.wait(6000));
     const qint64 after = sinceLoss.elapsed();
     QVERIFY2(after >= RaceStationLink::ReconnectMs - 50 && after < RaceStationLink::ReconnectMs + 1500,
