@@ -254,7 +254,8 @@ void TstRaceStationLink::reconnectsThreeSecondsAfterTheLoss()
     QTRY_COMPARE(closed.size(), 1);
     QVERIFY(connected.wait(6000));
     const qint64 after = sinceLoss.elapsed();
-    QVERIFY2(after >= RaceStationLink::ReconnectMs - 50 && after < RaceStationLink::ReconnectMs + 1500,
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(after >= RaceStationLink::ReconnectMs * 95 / 100 - 20 && after < RaceStationLink::ReconnectMs + 1500,
              qPrintable(QString::number(after)));
     QTRY_VERIFY(m_link->isOpen());
 }
