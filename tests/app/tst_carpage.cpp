@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "core/inputbackend.h"
+
 #include "freeport.h"
 #include "modalanswerer.h"
 
@@ -149,6 +151,21 @@ private slots:
     {
         cadreltest::failOnUnexpectedWarnings();
         QSettings().clear();
+    }
+
+    // The controller rows name the input layer in use: here the rig's scripted one; on Linux
+    // without a rig, evdev.
+    void deviceRows_nameTheInputLayerInUse()
+    {
+        PageRig r;
+        QCOMPARE(r.row(DevicesCard::Transmitter)->subtitleLabel()->text(), QStringLiteral("Serial"));
+        QCOMPARE(r.row(DevicesCard::WheelBase)->subtitleLabel()->text(), QStringLiteral("scripted"));
+        QCOMPARE(r.row(DevicesCard::Pedals)->subtitleLabel()->text(), QStringLiteral("scripted"));
+        QCOMPARE(r.row(DevicesCard::Shifter)->subtitleLabel()->text(),
+                 QStringLiteral("scripted · optional"));
+#ifdef Q_OS_LINUX
+        QCOMPARE(rigvane::InputBackend::platformDefault()->layerName(), QStringLiteral("evdev"));
+#endif
     }
 
     void page_carriesItsObjectNamesAndHiddenParts()
