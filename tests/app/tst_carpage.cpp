@@ -278,6 +278,33 @@ private slots:
             QCOMPARE(row->trailingText(), QStringLiteral("Update"));
     }
 
+    // A tab shown for the first time is laid out at the card's width at once, not in the
+    // narrow columns of its own size hint until something else relays it.
+    void configureTab_firstShownAtTheCardsWidth()
+    {
+        PageRig r;
+        r.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
+        rigvane::ConfigureCard *card = r.page->configureCard();
+        if (card->body()->isHidden())
+            card->collapseButton()->click();
+        QTRY_VERIFY(card->body()->isVisible() && card->stack()->width() > 0);
+        QStackedWidget *stack = card->stack();
+        const int width = stack->width();
+        QVERIFY(width > 600);
+        for (int tab : {1, 2}) {
+            card->tabs()->setCurrentIndex(tab, false);
+            QCoreApplication::processEvents();
+            QCOMPARE(stack->width(), width);
+            QWidget *page = stack->currentWidget();
+            QCOMPARE(page->width(), width);
+            for (cadrel::ListRow *row : page->findChildren<cadrel::ListRow *>()) {
+                if (row->isVisibleTo(page))
+                    QVERIFY2(row->width() > 260, qPrintable(QString::number(row->width())));
+            }
+        }
+    }
+
     void combos_listEveryPortAndController()
     {
         PageRig r;
