@@ -129,7 +129,9 @@ void ConfigureCard::showConfigureTab(QStackedWidget *stack, int index)
                                         i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
     stack->setCurrentIndex(index);
-    stack->adjustSize();
+    // The card's layout gives the stack its width; resizing the stack to its own hint here
+    // would lay the new tab out in narrow columns until something else relaid it.
+    stack->updateGeometry();
 }
 
 void ConfigureCard::onConfigureTabChanged(int index)

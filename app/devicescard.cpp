@@ -1,5 +1,6 @@
 #include "app/devicescard.h"
 
+#include "core/inputbackend.h"
 #include "core/inputdeviceinfo.h"
 #include "core/serialportinfo.h"
 
@@ -30,13 +31,25 @@ constexpr RowText rowTexts[DevicesCard::RowCount] = {
     {"TX", QT_TRANSLATE_NOOP("rigvane::DevicesCard", "VEQ Transmitter"),
      QT_TRANSLATE_NOOP("rigvane::DevicesCard", "Serial"), "transmitterCombo", "connectTransmitterBtn"},
     {"WB", QT_TRANSLATE_NOOP("rigvane::DevicesCard", "Wheel base"),
-     QT_TRANSLATE_NOOP("rigvane::DevicesCard", "DirectInput"), "wheelBaseCombo", "connectWheelBaseBtn"},
+     nullptr, "wheelBaseCombo", "connectWheelBaseBtn"},
     {"PD", QT_TRANSLATE_NOOP("rigvane::DevicesCard", "Pedals"),
-     QT_TRANSLATE_NOOP("rigvane::DevicesCard", "DirectInput"), "pedalsCombo", "connectPedalsBtn"},
+     nullptr, "pedalsCombo", "connectPedalsBtn"},
     {"SH", QT_TRANSLATE_NOOP("rigvane::DevicesCard", "Shifter"),
-     QT_TRANSLATE_NOOP("rigvane::DevicesCard", "DirectInput · optional"), "shifterCombo",
+     nullptr, "shifterCombo",
      "connectShifterBtn"},
 };
+
+// The game controllers' rows name the input layer that really reads them.
+QString rowSubtitle(int row)
+{
+    if (const char *fixed = rowTexts[row].subtitle)
+        return DevicesCard::tr(fixed);
+    const InputBackend *backend = InputBackend::current();
+    const QString layer = backend ? backend->layerName() : QString();
+    if (row == DevicesCard::Shifter)
+        return layer.isEmpty() ? DevicesCard::tr("optional") : DevicesCard::tr("%1 · optional").arg(layer);
+    return layer;
+}
 
 } // namespace
 
@@ -65,7 +78,7 @@ DevicesCard::DevicesCard(QWidget *parent)
 
     for (int i = 0; i < RowCount; ++i) {
         const RowText &t = rowTexts[i];
-        m_rows[i] = new cadrel::DeviceRow(QLatin1String(t.monogram), tr(t.title), tr(t.subtitle),
+        m_rows[i] = new cadrel::DeviceRow(QLatin1String(t.monogram), tr(t.title), rowSubtitle(i),
                                           m_body);
         m_rows[i]->combo()->setObjectName(QLatin1String(t.combo));
         m_rows[i]->button()->setObjectName(QLatin1String(t.button));

@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSysInfo>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -160,7 +161,7 @@ cadrel::Card *InfoPage::buildSystemCard(QWidget *parent)
     body->addLayout(cadrel::makeCardHeader(tr("System information"), QString()));
     const QPair<QString, QString> rows[] = {
         {tr("Version"), versionText()},
-        {tr("Platform"), QStringLiteral("Windows")},
+        {tr("Platform"), QSysInfo::prettyProductName()},
         {tr("Build date"), buildDate()},
     };
     for (const auto &[caption, value] : rows) {
@@ -256,11 +257,15 @@ QString InfoPage::changelogHtml()
         {"1.1.0", {{"New", {"Receiver LED strip settings.", "ESC presets."}}}},
         {"1.0.0", {{"First release", {"Drive an RC car with a sim racing wheel, pedals and shifter."}}}},
     };
+    // The document is not restyled by the theme: its colours come from the palette tokens
+    // (in the light theme exactly the ink and muted colours of the design).
     QString html = QStringLiteral(
-        "<style>  h3 { color: #0F1720; font-size: 15px; font-weight: 600; margin-top: 14px; "
-        "margin-bottom: 4px; }  b { color: #0F1720; font-weight: 600; }  body { color: #5B6675; "
+        "<style>  h3 { color: %1; font-size: 15px; font-weight: 600; margin-top: 14px; "
+        "margin-bottom: 4px; }  b { color: %1; font-weight: 600; }  body { color: %2; "
         "font-size: 13.5px; }  ul { margin-top: 2px; margin-bottom: 8px; }  li { margin-bottom: "
-        "2px; }</style>");
+        "2px; }</style>")
+        .arg(cadrel::colorName(cadrel::Tokens::ink).toUpper(),
+             cadrel::colorName(cadrel::Tokens::muted).toUpper());
     for (const Release &release : releases) {
         html += QStringLiteral("<h3>v%1</h3>").arg(QLatin1String(release.version));
         for (const auto &group : release.groups) {

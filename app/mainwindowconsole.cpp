@@ -10,6 +10,7 @@
 #include "core/rigvanecontroller.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTextEdit>
 
@@ -59,9 +60,12 @@ void MainWindow::onError(const QString &error)
         return;
     updateDeviceStatus();
     // Not modal: the window (and its Stop button) stays usable while a box is up, and every
-    // error gets a box of its own that goes when it is dismissed.
+    // error gets a box of its own that goes when it is dismissed. While a modal dialog runs,
+    // a box of the window would be blocked by it (its OK dead, the box over the dialog): the
+    // box then belongs to that dialog.
+    QWidget *owner = QApplication::activeModalWidget();
     auto *box = new QMessageBox(QMessageBox::Warning, tr("Rigvane Error"), error, QMessageBox::Ok,
-                                this);
+                                owner ? owner : this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

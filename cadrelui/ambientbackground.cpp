@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -49,6 +50,38 @@ QPointF glowTopLeft(int index, qreal w, qreal h)
     }
 }
 
+// The two curves, designed on a 1600×1000 canvas: the points stretch with the widget, the pens
+// do not.
+QPainterPath curvePath(int index, qreal w, qreal h)
+{
+    const auto at = [w, h](qreal x, qreal y) { return QPointF(x * w / 1600.0, y * h / 1000.0); };
+    if (index == 0) {
+        QPainterPath first(at(-40, 760));
+        first.cubicTo(at(300, 640), at(520, 900), at(820, 720));
+        first.cubicTo(at(1120, 540), at(1300, 420), at(1660, 560));
+        return first;
+    }
+    QPainterPath second(at(-40, 820));
+    second.cubicTo(at(340, 700), at(560, 960), at(860, 780));
+    second.cubicTo(at(1160, 600), at(1320, 500), at(1660, 640));
+    return second;
+}
+
+// The band a curve's dashes can touch: short boxes along it, a few pixels wider than the pen
+// and its antialiasing.
+QRegion curveBand(const QPainterPath &path)
+{
+    constexpr int Segments = 12;
+    QRegion band;
+    QPointF previous = path.pointAtPercent(0);
+    for (int k = 1; k <= Segments; ++k) {
+        const QPointF next = path.pointAtPercent(qreal(k) / Segments);
+        band += QRectF(previous, next).normalized().adjusted(-4, -4, 4, 4).toAlignedRect();
+        previous = next;
+    }
+    return band;
+}
+
 } // namespace
 
 AmbientBackground::AmbientBackground(QWidget *parent)
@@ -57,7 +90,7 @@ AmbientBackground::AmbientBackground(QWidget *parent)
     , m_startMs(QDateTime::currentMSecsSinceEpoch())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_timer->setInterval(50);
+    m_timer->setInterval(FrameMs);
     connect(m_timer, &QTimer::timeout, this, &AmbientBackground::onTick);
     connect(Motion::instance(), &Motion::reducedChanged, this, [this] {
         updateTimer();
@@ -79,17 +112,102 @@ void AmbientBackground::onTick()
 {
     if (window()->isMinimized())
         return;
-    m_elapsed = (QDateTime::currentMSecsSinceEpoch() - m_startMs) / 1000.0;
-    update();
+    advanceTo((QDateTime::currentMSecsSinceEpoch() - m_startMs) / 1000.0);
+}
+
+QRegion AmbientBackground::advanceTo(qreal seconds)
+{
+    m_elapsed = seconds;
+    if (m_curveRegion.isEmpty())
+        ensureLayers();
+    QRegion dirty = m_curveRegion;
+    // The glows move on in steps; between them only the dashes travel.
+    if (seconds < m_glowElapsed || seconds - m_glowElapsed >= GlowStepSeconds) {
+        dirty += glowRegion(glowTime());
+        m_glowElapsed = seconds;
+        dirty += glowRegion(glowTime());
+    }
+    dirty &= rect();
+    update(dirty);
+    return dirty;
+}
+
+qreal AmbientBackground::glowTime() const
+{
+    return m_timer->isActive() ? m_glowElapsed : 0.0;
+}
+
+qreal AmbientBackground::dashTime() const
+{
+    return m_timer->isActive() ? m_elapsed : 0.0;
+}
+
+QRegion AmbientBackground::glowRegion(qreal t) const
+{
+    QRegion region;
+    for (const Glow &glow : glows(size(), t)) {
+        const QRectF box(glow.centre.x() - glow.radius, glow.centre.y() - glow.radius,
+                         2 * glow.radius, 2 * glow.radius);
+        region += box.adjusted(-1, -1, 1, 1).toAlignedRect();
+    }
+    return region;
+}
+
+void AmbientBackground::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_layer = QImage();
+    m_layerTime = -1;
+    m_curveRegion = QRegion();
+}
+
+void AmbientBackground::ensureLayers()
+{
+    const qreal w = width();
+    const qreal h = height();
+    if (m_curveRegion.isEmpty()) {
+        m_curveRegion = QRegion();
+        for (int i = 0; i < 2; ++i) {
+            m_curves[i] = curvePath(i, w, h);
+            m_curveRegion += curveBand(m_curves[i]);
+        }
+    }
+    const qreal t = glowTime();
+    const qreal ratio = devicePixelRatioF();
+    if (!m_layer.isNull() && m_layerTime == t && m_layer.devicePixelRatio() == ratio)
+        return;
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    // A step of the glows changes only the ground their old and new places cover.
+    QRegion redraw;
+    if (!m_layer.isNull() && m_layer.size() == pixels && m_layer.devicePixelRatio() == ratio
+        && m_layerTime >= 0)
+        redraw = glowRegion(m_layerTime) + glowRegion(t);
+    if (m_layer.size() != pixels)
+        m_layer = QImage(pixels, QImage::Format_RGB32);
+    m_layer.setDevicePixelRatio(ratio);
+    m_layerTime = t;
+    QPainter painter(&m_layer);
+    if (!redraw.isEmpty())
+        painter.setClipRegion(redraw);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, 0, w, h), Tokens::bg);
+    const QList<GlowSpec> &specs = glowSpecs();
+    for (int i = 0; i < specs.size(); ++i)
+        drawGlow(painter, glowTopLeft(i, w, h), specs[i].size, specs[i].keyframes, specs[i].period,
+                 specs[i].color, specs[i].alpha, t);
 }
 
 void AmbientBackground::updateTimer()
 {
     const bool run = m_animated && isVisible() && motionEnabled();
-    if (run && !m_timer->isActive())
+    if (run == m_timer->isActive())
+        return;
+    if (run)
         m_timer->start();
-    else if (!run)
+    else
         m_timer->stop();
+    // From the still composition to the animated one or back: everything changes.
+    update();
 }
 
 void AmbientBackground::showEvent(QShowEvent *event)
@@ -164,43 +282,32 @@ void AmbientBackground::drawGlow(QPainter &painter, const QPointF &topLeft, qrea
 
 void AmbientBackground::paintEvent(QPaintEvent *event)
 {
+    ensureLayers();
     QPainter painter(this);
+    // The fill and the glows come from the layer; only the parts asked for are copied.
+    for (const QRect &part : event->region())
+        painter.drawImage(part, m_layer, QRectF(QPointF(part.topLeft()) * m_layer.devicePixelRatio(),
+                                                QSizeF(part.size()) * m_layer.devicePixelRatio()));
+
+    const QRegion curves = event->region() & m_curveRegion;
+    if (curves.isEmpty())
+        return;
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRegion(event->region());
-    const qreal w = width();
-    const qreal h = height();
-    const qreal t = m_timer->isActive() ? m_elapsed : 0.0;
-
-    painter.fillRect(rect(), Tokens::bg);
-
-    const QList<GlowSpec> &specs = glowSpecs();
-    for (int i = 0; i < specs.size(); ++i)
-        drawGlow(painter, glowTopLeft(i, w, h), specs[i].size, specs[i].keyframes, specs[i].period,
-                 specs[i].color, specs[i].alpha, t);
-
-    // The curves are designed on a 1600×1000 canvas; the points stretch with the widget, the
-    // pens do not.
-    const auto at = [w, h](qreal x, qreal y) { return QPointF(x * w / 1600.0, y * h / 1000.0); };
     painter.setBrush(Qt::NoBrush);
     painter.setOpacity(0.9);
+    const qreal t = dashTime();
 
-    QPainterPath first(at(-40, 760));
-    first.cubicTo(at(300, 640), at(520, 900), at(820, 720));
-    first.cubicTo(at(1120, 540), at(1300, 420), at(1660, 560));
     QPen firstPen(QColor(159, 196, 227), 1.4);
     firstPen.setDashPattern({6 / 1.4, 10});
     firstPen.setDashOffset(std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4);
     painter.setPen(firstPen);
-    painter.drawPath(first);
+    painter.drawPath(m_curves[0]);
 
-    QPainterPath second(at(-40, 820));
-    second.cubicTo(at(340, 700), at(560, 960), at(860, 780));
-    second.cubicTo(at(1160, 600), at(1320, 500), at(1660, 640));
     QPen secondPen(QColor(188, 208, 226), 1.2);
     secondPen.setDashPattern({2 / 1.2, 15});
     secondPen.setDashOffset(-std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2);
     painter.setPen(secondPen);
-    painter.drawPath(second);
+    painter.drawPath(m_curves[1]);
 }
 
 } // namespace cadrel

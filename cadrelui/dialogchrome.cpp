@@ -6,6 +6,7 @@
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/translucency.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -37,6 +39,8 @@ constexpr int ExtraWidth = MarginLeft + MarginRight;
 // Limits and explicit sizes grow by this much; across it is exactly the margins, down it also
 // leaves room for the header.
 constexpr int ExtraHeight = 124;
+// Without translucent windows there is no shadow margin, only the header.
+constexpr int HeaderExtraHeight = ExtraHeight - MarginTop - MarginBottom;
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -80,7 +84,14 @@ void applyDialogChrome(QDialog *dialog, const QString &subtitle)
 
     dialog->setWindowFlags((dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog
                            | Qt::FramelessWindowHint);
-    dialog->setAttribute(Qt::WA_TranslucentBackground);
+    // Where nothing composites the window, its transparent margin would be black: the card then
+    // fills the whole window and casts no shadow.
+    const bool floating = translucentWindowsWork();
+    dialog->setProperty("cadrelFloating", floating);
+    if (floating)
+        dialog->setAttribute(Qt::WA_TranslucentBackground);
+    const int extraWidth = floating ? ExtraWidth : 0;
+    const int extraHeight = floating ? ExtraHeight : HeaderExtraHeight;
     setStyleProperty(dialog, "cadrelChrome", true);
 
     auto *content = new QWidget(dialog);
@@ -122,7 +133,10 @@ void applyDialogChrome(QDialog *dialog, const QString &subtitle)
     headerLayout->addWidget(close, 0, Qt::AlignTop);
 
     auto *frame = new QVBoxLayout(dialog);
-    frame->setContentsMargins(MarginLeft, MarginTop, MarginRight, MarginBottom);
+    if (floating)
+        frame->setContentsMargins(MarginLeft, MarginTop, MarginRight, MarginBottom);
+    else
+        frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
     frame->addWidget(header, 0);
     frame->addWidget(content, 1);
@@ -143,17 +157,36 @@ void applyDialogChrome(QDialog *dialog, const QString &subtitle)
 
     const auto grown = [](int value, int extra) { return int(std::min<qint64>(qint64(value) + extra, QWIDGETSIZE_MAX)); };
     if (minimum.width() > 0 || minimum.height() > 0)
-        dialog->setMinimumSize(grown(minimum.width(), ExtraWidth), grown(minimum.height(), ExtraHeight));
+        dialog->setMinimumSize(grown(minimum.width(), extraWidth), grown(minimum.height(), extraHeight));
     if (maximum.width() < QWIDGETSIZE_MAX || maximum.height() < QWIDGETSIZE_MAX)
-        dialog->setMaximumSize(grown(maximum.width(), ExtraWidth), grown(maximum.height(), ExtraHeight));
+        dialog->setMaximumSize(grown(maximum.width(), extraWidth), grown(maximum.height(), extraHeight));
     if (resized)
-        dialog->resize(size + QSize(ExtraWidth, ExtraHeight));
+        dialog->resize(size + QSize(extraWidth, extraHeight));
 
     const QString sheet = dialog->styleSheet();
-    if (!sheet.isEmpty())
+    if (!sheet.isEmpty() && floating)
         dialog->setStyleSheet(sheet
                               + QStringLiteral("\nQDialog { background: transparent; }\n"
                                                "#cadrelDialogHeader, #cadrelDialogContent { background: transparent; }"));
+}
+
+void fitDialogToArea(QDialog *dialog, const QSize &available)
+{
+    if (!dialog || available.isEmpty())
+        return;
+    // A minimum taller or wider than the screen would push the dialog's own buttons off it;
+    // the dialog's content scrolls instead.
+    if (dialog->minimumWidth() > available.width())
+        dialog->setMinimumWidth(available.width());
+    if (dialog->minimumHeight() > available.height())
+        dialog->setMinimumHeight(available.height());
+    if (QLayout *layout = dialog->layout())
+        layout->activate();
+    const QSize size = dialog->sizeHint()
+                           .expandedTo(dialog->minimumSize())
+                           .boundedTo(dialog->maximumSize())
+                           .boundedTo(available);
+    dialog->resize(size);
 }
 
 DialogChrome::DialogChrome(QDialog *dialog, QWidget *header, QLabel *titleLabel, QLabel *subtitleLabel)
@@ -189,6 +222,15 @@ bool DialogChrome::eventFilter(QObject *watched, QEvent *event)
         return false;
 
     switch (event->type()) {
+    case QEvent::Show:
+        // Before the dialog centres itself over its opener. A dialog its opener did not size
+        // gets its whole content where the screen has room; Qt alone stops at two thirds.
+        if (!m_dialog->testAttribute(Qt::WA_Resized)) {
+            if (QScreen *screen = m_dialog->screen())
+                fitDialogToArea(m_dialog, screen->availableGeometry().size());
+            m_dialog->setAttribute(Qt::WA_Resized, false);
+        }
+        break;
     case QEvent::Paint:
         paintCard();
         break;
@@ -215,6 +257,14 @@ void DialogChrome::paintCard()
 {
     QPainter painter(m_dialog);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_dialog->property("cadrelFloating").toBool()) {
+        // An opaque window: the card is the whole window, square, with its hairline.
+        painter.fillRect(m_dialog->rect(), Tokens::surface);
+        painter.setPen(QPen(Tokens::line, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(m_dialog->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     const QRectF card = QRectF(m_dialog->rect()).adjusted(MarginLeft, MarginTop, -MarginRight, -MarginBottom);
     drawShadow(&painter, card, 20, 20, 44, -14, withAlpha(Tokens::shadow, isDark() ? 0.6 : 0.3));
     drawShadow(&painter, card, 20, 1, 3, 0, withAlpha(Tokens::shadow, 0.06));

@@ -6,6 +6,7 @@
 #include "cadrelui/dimoverlay.h"
 
 class QDialog;
+class QSize;
 class QIcon;
 class QLabel;
 class QVariantAnimation;
@@ -20,6 +21,11 @@ class DimOverlay;
 // when shown. Call it once at the end of the dialog's construction, after its layout and title;
 // a second call, or a null dialog, changes nothing.
 void applyDialogChrome(QDialog *dialog, const QString &subtitle = QString());
+
+// Sizes a chromed dialog to its whole content where the area has room, else to the area (its
+// minimum shrinks to fit too, so its content scrolls rather than leaving the screen). The chrome
+// does this when a dialog its opener did not size is shown, with the screen's free area.
+void fitDialogToArea(QDialog *dialog, const QSize &available);
 
 // The 12 × 12 close cross in the theme's muted colour, built once per process.
 QIcon makeCloseIcon();

@@ -1,5 +1,6 @@
 #include "car/axismappingpage.h"
 
+#include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/meter.h"
 #include "car/axismappingrow.h"
@@ -44,7 +45,7 @@ AxisMappingPage::AxisMappingPage(RigvaneController *controller, AxisSettings *wo
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
 
-    m_deviceCombo = new QComboBox(this);
+    m_deviceCombo = new cadrel::ElidedComboBox(this);
     m_deviceCombo->addItem(tr("Wheel Base"), int(WheelBase));
     m_deviceCombo->addItem(tr("Pedals"), int(Pedals));
     m_deviceCombo->addItem(tr("Shifter"), int(Shifter));

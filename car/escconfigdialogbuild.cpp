@@ -1,6 +1,7 @@
 // The controls of the drive settings dialog; the behaviour is in escconfigdialog.cpp.
 #include "car/escconfigdialog.h"
 
+#include "cadrelui/components/elidedcombobox.h"
 #include "car/crsfrangepreview.h"
 #include "car/steeringrangepreview.h"
 #include "car/steeringtrim.h"
@@ -134,7 +135,7 @@ QWidget *EscConfigDialog::buildThrottleTab()
     QFrame *modeCard = makeCard(page, tr("ESC Mode"), tr("How throttle and brake channels are combined"),
                                 true);
     auto *modeLayout = static_cast<QVBoxLayout *>(modeCard->layout());
-    m_escModeCombo = new QComboBox(modeCard);
+    m_escModeCombo = new cadrel::ElidedComboBox(modeCard);
     m_escModeCombo->setObjectName(QStringLiteral("escModeCombo"));
     m_escModeCombo->setFixedWidth(240);
     modeLayout->addWidget(m_escModeCombo);

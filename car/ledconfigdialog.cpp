@@ -1,6 +1,7 @@
 #include "car/ledconfigdialog.h"
 
 #include "car/colorwheelwidget.h"
+#include "car/contentscrollarea.h"
 #include "cadrelui/components/components.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
@@ -78,7 +79,12 @@ LedConfigDialog::LedConfigDialog(RigvaneController *controller, QWidget *parent)
 
 void LedConfigDialog::buildUi()
 {
-    auto *main = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setSpacing(12);
+    // Everything above Cancel and Save scrolls when the screen is shorter than the form.
+    auto *body = new QWidget;
+    auto *main = new QVBoxLayout(body);
+    main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(12);
 
     // Header
@@ -264,6 +270,8 @@ void LedConfigDialog::buildUi()
     applyLayout->addWidget(m_applyButton);
     main->addWidget(applyGroup);
 
+    outer->addWidget(new ContentScrollArea(body, this), 1);
+
     // Footer
     auto *footer = new QHBoxLayout;
     footer->addStretch();
@@ -274,7 +282,7 @@ void LedConfigDialog::buildUi()
     cadrel::setStyleProperty(save, "primary", true);
     footer->addWidget(cancel);
     footer->addWidget(save);
-    main->addLayout(footer);
+    outer->addLayout(footer);
 
     // Every control holds its start value before it is connected.
     connect(m_ledCountSpin, &QSpinBox::valueChanged, this, &LedConfigDialog::onLedCountChanged);

@@ -1,5 +1,6 @@
 #include "car/onboardingwizard.h"
 
+#include "cadrelui/components/elidedcombobox.h"
 // The chrome header needs the overlay type complete for its inline accessor.
 #include "cadrelui/dimoverlay.h"
 #include "cadrelui/dialogchrome.h"
@@ -207,7 +208,7 @@ QWidget *OnboardingWizard::buildTransmitterPage()
            "mobile app instead."),
         page));
     auto *row = new QHBoxLayout;
-    m_portCombo = new QComboBox(page);
+    m_portCombo = new cadrel::ElidedComboBox(page);
     m_portCombo->setObjectName(QStringLiteral("transmitterPortCombo"));
     m_portCombo->setMinimumWidth(260);
     row->addWidget(m_portCombo, 1);
@@ -245,7 +246,7 @@ OnboardingWizard::DeviceRow OnboardingWizard::makeDeviceRow(QWidget *page, QVBox
     box->addWidget(title);
     DeviceRow row;
     auto *line = new QHBoxLayout;
-    row.combo = new QComboBox(card);
+    row.combo = new cadrel::ElidedComboBox(card);
     row.combo->setMinimumWidth(220);
     line->addWidget(row.combo, 1);
     row.button = new QPushButton(tr("Connect"), card);

@@ -1,5 +1,6 @@
 #include "car/radiocalibrationdialog.h"
 
+#include "cadrelui/components/elidedcombobox.h"
 // The chrome header needs the overlay type complete for its inline accessor.
 #include "cadrelui/dimoverlay.h"
 #include "cadrelui/dialogchrome.h"
@@ -96,7 +97,7 @@ void RadioCalibrationDialog::buildUi()
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    m_portCombo = new QComboBox(m_connectCard);
+    m_portCombo = new cadrel::ElidedComboBox(m_connectCard);
     m_portCombo->setObjectName(QStringLiteral("receiverPortCombo"));
     m_portCombo->setStyleSheet(QStringLiteral(
         "QComboBox { background: #F3F5F8; color: #0F1720; border: 1px solid #E6EAF0; "

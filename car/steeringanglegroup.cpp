@@ -123,7 +123,8 @@ void SteeringAngleGroup::updateSteeringAngle()
     for (const auto &[value, button] : m_quickButtons) {
         if (value > 0) {
             button->setEnabled(value < r);
-            button->setChecked(value == a);
+            // At the full rotation only "Full wheel" is marked.
+            button->setChecked(value == a && a != r);
         } else {
             button->setEnabled(true);
             button->setChecked(a == r);

@@ -1,5 +1,6 @@
 #include "car/wheelffbdialog.h"
 
+#include "car/contentscrollarea.h"
 #include "car/ffbbar.h"
 #include "car/roadfeelpresets.h"
 #include "cadrelui/components/components.h"
@@ -79,7 +80,10 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(20, 20, 20, 20);
     main->setSpacing(14);
-    auto *columns = new QHBoxLayout;
+    // The two columns scroll above "Close" when the screen is shorter than they are.
+    auto *body = new QWidget;
+    auto *columns = new QHBoxLayout(body);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(28);
     auto *left = new QVBoxLayout;
     left->setSpacing(14);
@@ -87,7 +91,7 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     right->setSpacing(10);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
-    main->addLayout(columns);
+    main->addWidget(new ContentScrollArea(body, this), 1);
 
     auto *compat = new QLabel(tr("Compatibility"), this);
     compat->setProperty("role", "h2");

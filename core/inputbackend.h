@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -18,6 +19,8 @@ public:
 
     // A new input system, or null when the backend cannot provide one.
     virtual std::unique_ptr<InputSystem> createSystem() = 0;
+    // The input layer's name as users see it ("evdev" on Linux); empty when there is none.
+    virtual QString layerName() const { return QString(); }
     // Monotonic milliseconds, the clock of force-feedback retries.
     virtual quint64 tickCountMs() const = 0;
     // Fallback windows for cooperative levels when no window handle was set; 0 when none.

@@ -120,6 +120,7 @@ public:
 
     std::unique_ptr<InputSystem> createSystem() override;
     quint64 tickCountMs() const override { return m_timeMs; }
+    QString layerName() const override { return QStringLiteral("scripted"); }
     quintptr consoleWindow() const override { return m_consoleWindow; }
     quintptr desktopWindow() const override { return m_desktopWindow; }
 

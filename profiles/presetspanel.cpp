@@ -1,5 +1,6 @@
 #include "profiles/presetspanel.h"
 
+#include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/toast.h"
 #include "core/rigvanecontroller.h"
@@ -39,7 +40,7 @@ PresetsPanel::PresetsPanel(RigvaneController *controller, const QString &kind,
 
     auto *presetRow = new QHBoxLayout;
     presetRow->setSpacing(8);
-    m_presetCombo = new QComboBox(this);
+    m_presetCombo = new cadrel::ElidedComboBox(this);
     m_presetCombo->setMinimumWidth(180);
     m_loadButton = cadrel::makeButton(tr("Load"), false, this);
     m_deleteButton = cadrel::makeButton(tr("Delete"), false, this);

@@ -2,6 +2,7 @@
 
 #include "profiles/writefileatomic.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,7 +211,11 @@ QString ProfileManager::createProfile(const QString &name)
         profile.vehicleType = active->vehicleType;
     const QString id = profile.id;
     m_profiles.emplace(id, profile);
-    saveProfile(id);
+    // A profile that is not on disk would vanish at the next start: it is not kept.
+    if (!saveProfile(id)) {
+        m_profiles.erase(id);
+        return QString();
+    }
     emit profileListChanged();
     return id;
 }
@@ -230,7 +235,10 @@ QString ProfileManager::duplicateProfile(const QString &sourceId, const QString 
     copy.modifiedAt = copy.createdAt;
     const QString id = copy.id;
     m_profiles.emplace(id, copy);
-    saveProfile(id);
+    if (!saveProfile(id)) {
+        m_profiles.erase(id);
+        return QString();
+    }
     emit profileListChanged();
     return id;
 }
@@ -323,7 +331,10 @@ bool ProfileManager::importProfile(const QString &filePath, QString *newId)
     profile.modifiedAt = profile.createdAt;
     const QString id = profile.id;
     m_profiles.emplace(id, profile);
-    saveProfile(id);
+    if (!saveProfile(id)) {
+        m_profiles.erase(id);
+        return false;
+    }
     emit profileListChanged();
     if (newId)
         *newId = id;
@@ -357,6 +368,8 @@ QString ProfileManager::ensureProfileForVehicle(const QString &vehicleType,
         return found;
     }
     const QString id = createProfile(preferredName);
+    if (id.isEmpty())
+        return QString();
     if (Profile *created = profileById(id)) {
         created->vehicleType = vehicleType;
         saveProfile(id);
@@ -377,8 +390,11 @@ bool ProfileManager::saveProfile(const QString &id)
     const Profile *profile = profileById(id);
     if (!profile)
         return false;
-    if (!writeFileAtomic(profileFilePath(id), indented(profile->toJson()))) {
-        emit errorOccurred(tr("Failed to save profile: %1").arg(profile->name));
+    const QString path = profileFilePath(id);
+    QString reason;
+    if (!writeFileAtomic(path, indented(profile->toJson()), &reason)) {
+        emit errorOccurred(tr("Failed to save profile: %1\n%2: %3")
+                               .arg(profile->name, QDir::toNativeSeparators(path), reason));
         return false;
     }
     return true;
@@ -708,17 +724,34 @@ void ProfileManager::loadProfiles()
     const QStringList files =
         folder.entryList(QStringList{QStringLiteral("*.json")}, QDir::Files, QDir::NoSort);
     for (const QString &fileName : files) {
-        if (fileName == kConfigFile)
+        if (fileName == kConfigFile || fileName == kEscPresetsFile || fileName == kUserPresetsFile)
             continue;
+        // A file that is no profile stays as it is; the log says which one was passed over.
+        const QString path = QDir::toNativeSeparators(folder.filePath(fileName));
         QByteArray content;
-        if (!readWholeFile(folder.filePath(fileName), &content))
+        if (!readWholeFile(folder.filePath(fileName), &content)) {
+            qWarning().noquote()
+                << QStringLiteral("ProfileManager: skipped profile file %1: it cannot be read")
+                       .arg(path);
             continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(content);
-        if (!doc.isObject())
+        }
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
+        if (!doc.isObject()) {
+            const QString why = parseError.error == QJsonParseError::NoError
+                ? QStringLiteral("not a JSON object")
+                : parseError.errorString();
+            qWarning().noquote()
+                << QStringLiteral("ProfileManager: skipped profile file %1: %2").arg(path, why);
             continue;
+        }
         Profile profile = Profile::fromJson(doc.object());
-        if (!isUsableProfileId(profile.id) || profile.name.isEmpty())
+        if (!isUsableProfileId(profile.id) || profile.name.isEmpty()) {
+            qWarning().noquote()
+                << QStringLiteral("ProfileManager: skipped profile file %1: no usable id or name")
+                       .arg(path);
             continue;
+        }
         const bool ownFile = fileName == profile.id + QStringLiteral(".json");
         if (fromOwnFile.contains(profile.id) && !ownFile)
             continue;

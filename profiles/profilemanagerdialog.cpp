@@ -156,11 +156,19 @@ void ProfileManagerDialog::onCreateProfile()
     QString name;
     if (!askName(this, tr("New Profile"), tr("Profile name:"), tr("New Profile"), &name))
         return;
+    // A profile that could not be written is reported by the manager and never listed.
     const QString id = m_manager->createProfile(name);
     if (id.isEmpty())
         return;
     m_manager->setActiveProfile(id);
     refreshProfileList();
+    // The selection follows the new, now active profile, so Rename or Delete act on it.
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (m_list->item(row)->data(Qt::UserRole).toString() == id) {
+            m_list->setCurrentRow(row);
+            break;
+        }
+    }
 }
 
 void ProfileManagerDialog::onRenameProfile()

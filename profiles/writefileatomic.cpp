@@ -8,17 +8,25 @@
 
 namespace rigvane {
 
-bool writeFileAtomic(const QString &path, const QByteArray &content)
+bool writeFileAtomic(const QString &path, const QByteArray &content, QString *error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
+    const auto fail = [&file, error] {
+        if (error)
+            *error = file.errorString();
+        return false;
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail();
     if (file.write(content) != content.size()) {
+        const bool failed = fail();
         file.cancelWriting();
-        return false;
+        return failed;
     }
-    return file.commit();
+    if (!file.commit())
+        return fail();
+    return true;
 }
 
 } // namespace rigvane

@@ -1,5 +1,6 @@
 #include "cadrelui/components/devicerow.h"
 
+#include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/monogram.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
@@ -23,7 +24,7 @@ DeviceRow::DeviceRow(const QString &monogramText, const QString &title, const QS
     : QFrame(parent)
     , m_title(new QLabel(this))
     , m_subtitle(new QLabel(this))
-    , m_combo(new QComboBox(this))
+    , m_combo(new ElidedComboBox(this))
     , m_pill(new Pill(this, Pill::Status))
     , m_button(new QPushButton(tr("Connect"), this))
     , m_grid(new QGridLayout(this))

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace cadrel {
 
 SliderRow::SliderRow(const QString &label, int minimum, int maximum, int value, QWidget *parent)
@@ -48,7 +50,9 @@ void SliderRow::setFormatter(std::function<QString(int)> formatter)
 
 void SliderRow::setLabelWidth(int pixels)
 {
-    m_label->setFixedWidth(pixels);
+    // A caption wider than the column keeps its whole text; the rows around it still line up
+    // whenever their captions fit.
+    m_label->setFixedWidth(std::max(pixels, m_label->minimumSizeHint().width()));
 }
 
 void SliderRow::setValue(int value)

@@ -1,8 +1,10 @@
 #include "cadrelui/theme/theme.h"
 
+#include "cadrelui/theme/cadrelstyle.h"
 #include "cadrelui/theme/colorremap.h"
 #include "cadrelui/theme/styleremapper.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/wheelguard.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QFontDatabase>
 #include <QSettings>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QStyleHints>
 #include <QVariant>
 #include <QWidget>
@@ -66,7 +67,9 @@ void installTheme(QApplication &app)
         app.installEventFilter(new StyleRemapper(&app));
     }
 
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.installEventFilter(new WheelGuard(&app));
+
+    app.setStyle(new CadrelStyle);
     app.setPalette(buildPalette());
 
     QFont base(QStringLiteral("Geist"));

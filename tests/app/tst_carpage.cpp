@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "core/inputbackend.h"
+
 #include "freeport.h"
 #include "modalanswerer.h"
 
@@ -153,6 +155,21 @@ private slots:
         QSettings().clear();
     }
 
+    // The controller rows name the input layer in use: here the rig's scripted one; on Linux
+    // without a rig, evdev.
+    void deviceRows_nameTheInputLayerInUse()
+    {
+        PageRig r;
+        QCOMPARE(r.row(DevicesCard::Transmitter)->subtitleLabel()->text(), QStringLiteral("Serial"));
+        QCOMPARE(r.row(DevicesCard::WheelBase)->subtitleLabel()->text(), QStringLiteral("scripted"));
+        QCOMPARE(r.row(DevicesCard::Pedals)->subtitleLabel()->text(), QStringLiteral("scripted"));
+        QCOMPARE(r.row(DevicesCard::Shifter)->subtitleLabel()->text(),
+                 QStringLiteral("scripted · optional"));
+#ifdef Q_OS_LINUX
+        QCOMPARE(rigvane::InputBackend::platformDefault()->layerName(), QStringLiteral("evdev"));
+#endif
+    }
+
     void page_carriesItsObjectNamesAndHiddenParts()
     {
         PageRig r;
@@ -261,6 +278,33 @@ private slots:
         QCOMPARE(card->transmitterRows().size(), 3);
         for (cadrel::ListRow *row : card->transmitterRows())
             QCOMPARE(row->trailingText(), QStringLiteral("Update"));
+    }
+
+    // A tab shown for the first time is laid out at the card's width at once, not in the
+    // narrow columns of its own size hint until something else relays it.
+    void configureTab_firstShownAtTheCardsWidth()
+    {
+        PageRig r;
+        r.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
+        rigvane::ConfigureCard *card = r.page->configureCard();
+        if (card->body()->isHidden())
+            card->collapseButton()->click();
+        QTRY_VERIFY(card->body()->isVisible() && card->stack()->width() > 0);
+        QStackedWidget *stack = card->stack();
+        const int width = stack->width();
+        QVERIFY(width > 600);
+        for (int tab : {1, 2}) {
+            card->tabs()->setCurrentIndex(tab, false);
+            QCoreApplication::processEvents();
+            QCOMPARE(stack->width(), width);
+            QWidget *page = stack->currentWidget();
+            QCOMPARE(page->width(), width);
+            for (cadrel::ListRow *row : page->findChildren<cadrel::ListRow *>()) {
+                if (row->isVisibleTo(page))
+                    QVERIFY2(row->width() > 260, qPrintable(QString::number(row->width())));
+            }
+        }
     }
 
     void combos_listEveryPortAndController()

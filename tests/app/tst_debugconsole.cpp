@@ -10,7 +10,13 @@
 #include "core/logrouter.h"
 #include "core/rigvanecontroller.h"
 #include "modalanswerer.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilemanagerdialog.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +26,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
 using rigvane::DebugConsole;
 
@@ -261,6 +269,66 @@ private slots:
         box->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(first.isNull());
         QCOMPARE(errorBoxes(window).size(), 1);
+    }
+
+    // A box of the window would be blocked by the application-modal profile manager: its OK
+    // dead and the box over the list. It belongs to the modal dialog and closes from a click
+    // that goes through the window system, as the user's does.
+    void controllerError_whileAModalDialogRuns_boxCanBeClosed()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        rigvane::ProfileManager *profiles = window.controller()->profileManager();
+        const QString folder = profiles->profilesFolder();
+        // A profiles folder nothing can be written to, root or not.
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        rigvane::ProfileManagerDialog manager(profiles, &window);
+        manager.setWindowModality(Qt::ApplicationModal);
+        manager.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&manager));
+        QCOMPARE(QApplication::activeModalWidget(), &manager);
+
+        // "+ New" asks for a name; the default is taken.
+        QTimer nameAnswer;
+        nameAnswer.setInterval(10);
+        connect(&nameAnswer, &QTimer::timeout, &nameAnswer, [&nameAnswer] {
+            if (auto *input = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                nameAnswer.stop();
+                input->accept();
+            }
+        });
+        nameAnswer.start();
+        QPushButton *newButton = nullptr;
+        for (QPushButton *button : manager.findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("+ New"))
+                newButton = button;
+        QVERIFY(newButton);
+        newButton->click();
+        QVERIFY(!nameAnswer.isActive());
+
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = errorBoxes(manager).value(0)) != nullptr);
+        QVERIFY(box->text().startsWith(QStringLiteral("Failed to save profile: New Profile\n")));
+        QVERIFY(box->text().contains(QDir::toNativeSeparators(folder) + QLatin1Char('/')));
+        QVERIFY(!box->isModal());
+        QVERIFY(box->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(profiles->profileCount(), 1);
+
+        QPointer<QMessageBox> guard(box);
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          ok->mapTo(box, ok->rect().center()));
+        QTRY_VERIFY(guard.isNull());
+
+        manager.close();
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
     }
 
     void controllerError_whileADeviceDialogRuns_showsNothing()

@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include <QSysInfo>
+
 #include "app/infopage.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/pill.h"
@@ -51,7 +53,11 @@ private slots:
         }
         QCOMPARE(values.size(), 3);
         QCOMPARE(values.at(0), QStringLiteral("v1.3.9"));
-        QCOMPARE(values.at(1), QStringLiteral("Windows"));
+        // What this machine runs, never a fixed name.
+        QCOMPARE(values.at(1), QSysInfo::prettyProductName());
+#ifndef Q_OS_WIN
+        QVERIFY(!values.at(1).contains(QStringLiteral("Windows")));
+#endif
         QCOMPARE(values.at(2), rigvane::InfoPage::buildDate());
         // The compiler's form: "Dec  7 2026 11:57:53".
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} [ 123]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d$"))

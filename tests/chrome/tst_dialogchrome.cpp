@@ -2,6 +2,7 @@
 
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/dimoverlay.h"
+#include "cadrelui/translucency.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -357,6 +358,60 @@ private slots:
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(12, 12), QSize(24, 24)}));
         QCOMPARE(cadrel::makeCloseIcon().cacheKey(), icon.cacheKey());
+    }
+
+    // Without a compositor (X11 with no compositing manager) the transparent shadow margin
+    // would be black: the card fills the window, opaque, and only the header adds height.
+    void noTranslucency_cardFillsTheWindowWithoutMargin()
+    {
+        cadrel::setTranslucentWindowsOverride(false);
+        QDialog *dialog = makeDialog(nullptr);
+        dialog->setMinimumSize(400, 300);
+        cadrel::applyDialogChrome(dialog);
+        cadrel::setTranslucentWindowsOverride(std::nullopt);
+
+        QVERIFY(!dialog->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(dialog->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(dialog->minimumSize(), QSize(400, 300 + 124 - 18 - 44));
+        dialog->resize(400, 362);
+        const QImage image = dialog->grab().toImage();
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 255);
+        QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2).alpha(), 255);
+        auto *header = dialog->findChild<QWidget *>("cadrelDialogHeader");
+        QVERIFY(header);
+        QCOMPARE(header->geometry().topLeft(), QPoint(0, 0));
+        delete dialog;
+
+        cadrel::setTranslucentWindowsOverride(true);
+        QVERIFY(cadrel::translucentWindowsWork());
+        QDialog *floating = makeDialog(nullptr);
+        cadrel::applyDialogChrome(floating);
+        cadrel::setTranslucentWindowsOverride(std::nullopt);
+        QVERIFY(floating->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(floating->layout()->contentsMargins(), QMargins(28, 18, 28, 44));
+        delete floating;
+    }
+
+    // A dialog nobody sized shows its whole content where the screen has room (Qt alone stops
+    // at two thirds of the screen) and never more than the screen; its minimum shrinks with it.
+    void fitToArea_wholeContentUpToTheArea()
+    {
+        QDialog *dialog = makeDialog(nullptr);
+        auto *tall = new QWidget(dialog);
+        tall->setMinimumSize(300, 700);
+        dialog->layout()->addWidget(tall);
+        dialog->setMinimumSize(200, 650);
+        cadrel::applyDialogChrome(dialog);
+        const QSize hint = dialog->sizeHint();
+        QVERIFY(hint.height() > 800);
+
+        cadrel::fitDialogToArea(dialog, QSize(1600, 1000));
+        QCOMPARE(dialog->size(), hint);
+        cadrel::fitDialogToArea(dialog, QSize(1280, 720));
+        QCOMPARE(dialog->height(), 720);
+        QCOMPARE(dialog->minimumHeight(), 720);
+        QCOMPARE(dialog->width(), hint.width());
+        delete dialog;
     }
 
     void card_isPaintedInsideTheShadowMargin()

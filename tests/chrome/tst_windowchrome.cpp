@@ -296,6 +296,42 @@ private slots:
         QVERIFY(centre != cadrel::Tokens::bg);
     }
 
+    // An animation step repaints what moved, not the window: the curves' thin bands every
+    // frame, the glows' old and new places when they step.
+    void ambient_stepRepaintsOnlyWhatMoved()
+    {
+        MotionBackground background;
+        background.resize(1600, 1000);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        QVERIFY(background.isAnimating());
+        const qreal whole = 1600.0 * 1000.0;
+        const auto area = [](const QRegion &region) {
+            qreal sum = 0;
+            for (const QRect &r : region)
+                sum += qreal(r.width()) * r.height();
+            return sum;
+        };
+
+        const QRegion glowStep = background.advanceTo(3.0);
+        const QRegion dashStep = background.advanceTo(3.1);
+        QVERIFY2(area(dashStep) < 0.2 * whole, qPrintable(QString::number(area(dashStep) / whole)));
+        QVERIFY(area(glowStep) > area(dashStep));
+        // Glow 1 has moved since time zero; its centre lies in the step's region.
+        QVERIFY(glowStep.contains(cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 3.0)[0]
+                                      .centre.toPoint()));
+        // The dashes' band covers the first curve's start at the left edge.
+        QVERIFY(dashStep.contains(QPoint(2, 760 - 2)) || dashStep.contains(QPoint(2, 758 + 4)));
+
+        // Its cached layer, redrawn only where the glows moved, matches one drawn whole.
+        MotionBackground fresh;
+        fresh.resize(1600, 1000);
+        fresh.show(); // animating, but not painted yet: its first layer is drawn whole at 3.0 s
+        fresh.advanceTo(3.0);
+        fresh.advanceTo(3.1);
+        QCOMPARE(background.grab().toImage(), fresh.grab().toImage());
+    }
+
     void ambient_timerRunsWhileVisibleWithMotion()
     {
         MotionBackground background;

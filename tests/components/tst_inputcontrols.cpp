@@ -1,6 +1,7 @@
 #include "testmain.h"
 #include "kitprobe.h"
 
+#include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/segmented.h"
 #include "cadrelui/components/sliderrow.h"
 #include "cadrelui/components/toggle.h"
@@ -319,6 +320,36 @@ private slots:
         row.setLabelWidth(140);
         QCOMPARE(row.label()->minimumWidth(), 140);
         QCOMPARE(row.label()->maximumWidth(), 140);
+    }
+
+    // Too narrow for its text, the combo ends the text in "…" (never mid-word without a mark)
+    // and offers the whole text as its tool tip; wide enough, it shows it all.
+    void elidedCombo_endsInEllipsisWithTheWholeTextAsTip()
+    {
+        const QString text = QStringLiteral("Traxxas/Tamiya/Arma Standard (172-992-1811)");
+        cadrel::ElidedComboBox combo;
+        combo.addItem(text);
+        combo.resize(combo.sizeHint().width() / 2, combo.sizeHint().height());
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&combo));
+        QVERIFY2(combo.shownText().endsWith(QChar(0x2026)), qPrintable(combo.shownText()));
+        QVERIFY(text.startsWith(combo.shownText().chopped(1)));
+        QCOMPARE(combo.toolTip(), text);
+
+        combo.resize(combo.sizeHint());
+        QCOMPARE(combo.shownText(), text);
+        QVERIFY(combo.toolTip().isEmpty());
+
+        // A tool tip of the caller's own is left alone.
+        combo.setToolTip(QStringLiteral("Pick the ESC range"));
+        combo.resize(combo.sizeHint().width() / 2, combo.sizeHint().height());
+        QCOMPARE(combo.toolTip(), QStringLiteral("Pick the ESC range"));
+
+        // The placeholder is treated the same way.
+        cadrel::ElidedComboBox empty;
+        empty.setPlaceholderText(QStringLiteral("Choose VEQ Transmitter"));
+        empty.resize(120, empty.sizeHint().height());
+        QVERIFY(empty.shownText().endsWith(QChar(0x2026)));
     }
 };
 

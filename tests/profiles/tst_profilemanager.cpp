@@ -62,6 +62,15 @@ struct SignalLog
     QObject context;
 };
 
+// "Failed to save profile: <name>", then the file and the system's reason on the next line.
+void verifySaveError(const QString &entry, const QString &name, const QString &path)
+{
+    const QString head = QStringLiteral("error:Failed to save profile: %1\n%2: ")
+                             .arg(name, QDir::toNativeSeparators(path));
+    QVERIFY2(entry.startsWith(head), qPrintable(entry));
+    QVERIFY2(entry.size() > head.size(), qPrintable(entry));
+}
+
 // Sets or clears the immutable flag, with which even root cannot replace a file.
 bool setImmutable(const QString &path, bool on)
 {
@@ -115,6 +124,8 @@ private slots:
     void sectionSetters_announceOrSave();
     void saveProfile_failedWriteReportsAndKeepsOld();
     void saveProfile_failedWriteOverExistingFileKeepsIt();
+    void newProfiles_unwritableFolder_notListedNorActive_data();
+    void newProfiles_unwritableFolder_notListedNorActive();
     void destruction_savesEveryProfileAndConfig();
 
 private:
@@ -225,6 +236,16 @@ void TestProfileManager::load_skipsUnusableFilesAndLeavesThemUntouched()
     writeBytes(filePath("Config.JSON"), R"({"lastActiveProfileId":"x"})");
     QDir().mkpath(filePath("folder.json"));
     writeBytes(filePath("notes.txt"), R"({"id":"t","name":"Text file"})");
+    // One warning per skipped file, naming it (the debug console shows them).
+    for (const char *skipped : {"11111111-1111-1111-1111-111111111111.json: unterminated string",
+                                "array.json: not a JSON object", "Config.JSON: no usable id or name",
+                                "noname.json: no usable id or name"}) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QStringLiteral("ProfileManager: skipped profile file %1/%2")
+                                 .arg(QDir::toNativeSeparators(folder()), QLatin1String(skipped))
+                                 .toUtf8()
+                                 .constData());
+    }
     {
         auto m = makeManager();
         QCOMPARE(m->profileCount(), 1);
@@ -256,6 +277,15 @@ void TestProfileManager::load_hostileIdsNeverTouchOutsideOrReservedFiles()
     const QString realId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
     writeProfile(realId + ".json", realId, QStringLiteral("Real"));
     const QStringList outsideBefore = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (int i = 0; i < hostile.size(); ++i) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QStringLiteral("ProfileManager: skipped profile file %1/hostile%2.json: "
+                                            "no usable id or name")
+                                 .arg(QDir::toNativeSeparators(folder()))
+                                 .arg(i)
+                                 .toUtf8()
+                                 .constData());
+    }
 
     {
         auto m = makeManager();
@@ -693,7 +723,8 @@ void TestProfileManager::saveProfile_failedWriteReportsAndKeepsOld()
     SignalLog log(m.get());
 
     QVERIFY(!m->saveProfile("b"));
-    QCOMPARE(log.entries, QStringList{"error:Failed to save profile: Blocked"});
+    QCOMPARE(log.entries.size(), 1);
+    verifySaveError(log.entries.at(0), "Blocked", filePath("b.json"));
     QCOMPARE(readBytes(filePath("b.json/keep/data.txt")), QByteArray("precious"));
     // No temporary file is left behind.
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
@@ -702,7 +733,9 @@ void TestProfileManager::saveProfile_failedWriteReportsAndKeepsOld()
     // An operation that saves still succeeds and keeps the change in memory.
     log.entries.clear();
     QVERIFY(m->renameProfile("b", "Renamed"));
-    QCOMPARE(log.entries, (QStringList{"error:Failed to save profile: Renamed", "list"}));
+    QCOMPARE(log.entries.size(), 2);
+    verifySaveError(log.entries.at(0), "Renamed", filePath("b.json"));
+    QCOMPARE(log.entries.at(1), QStringLiteral("list"));
     QCOMPARE(m->profileById("b")->name, QStringLiteral("Renamed"));
     QVERIFY(!m->saveProfile("missing"));
 }
@@ -719,9 +752,56 @@ void TestProfileManager::saveProfile_failedWriteOverExistingFileKeepsIt()
     const bool saved = m->saveProfile("a");
     QVERIFY(setImmutable(filePath("a.json"), false));
     QVERIFY(!saved);
-    QCOMPARE(log.entries, QStringList{"error:Failed to save profile: Changed"});
+    QCOMPARE(log.entries.size(), 1);
+    verifySaveError(log.entries.at(0), "Changed", filePath("a.json"));
     QCOMPARE(readBytes(filePath("a.json")), before);
     QCOMPARE(QDir(folder()).entryList(QDir::Files), (QStringList{"a.json"}));
+}
+
+void TestProfileManager::newProfiles_unwritableFolder_notListedNorActive_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("create") << QStringLiteral("create");
+    QTest::newRow("duplicate") << QStringLiteral("duplicate");
+    QTest::newRow("import") << QStringLiteral("import");
+}
+
+// A profile that never reached the disk would be gone at the next start: it is not listed, not
+// made active, and the user is told which file failed and why.
+void TestProfileManager::newProfiles_unwritableFolder_notListedNorActive()
+{
+    QFETCH(QString, operation);
+    writeProfile("a.json", "a", "A");
+    const QString importFile = m_dir->filePath(QStringLiteral("import.json"));
+    writeBytes(importFile, R"({"id":"c","name":"Imported"})");
+    auto m = makeManager();
+    QVERIFY(m->setActiveProfile("a"));
+    // The folder turns into a plain file: nothing can be written into it, root or not.
+    QVERIFY(QDir().rename(folder(), folder() + QStringLiteral(".away")));
+    writeBytes(folder(), "not a folder");
+    SignalLog log(m.get());
+
+    QString id = QStringLiteral("unset");
+    if (operation == QLatin1String("create")) {
+        id = m->createProfile(QStringLiteral("Track day"));
+    } else if (operation == QLatin1String("duplicate")) {
+        id = m->duplicateProfile("a", QStringLiteral("Track day"));
+    } else {
+        QString newId = QStringLiteral("unset");
+        QVERIFY(!m->importProfile(importFile, &newId));
+        QCOMPARE(newId, QStringLiteral("unset"));
+        id.clear();
+    }
+    QVERIFY(id.isEmpty());
+    QCOMPARE(m->profileCount(), 1);
+    QCOMPARE(m->activeProfileId(), QStringLiteral("a"));
+    QCOMPARE(log.entries.size(), 1);
+    QVERIFY2(log.entries.at(0).startsWith(QStringLiteral("error:Failed to save profile: ")),
+             qPrintable(log.entries.at(0)));
+    QVERIFY2(log.entries.at(0).contains(QDir::toNativeSeparators(folder()) + QLatin1Char('/')),
+             qPrintable(log.entries.at(0)));
+    QVERIFY(QFile::remove(folder()));
+    QVERIFY(QDir().rename(folder() + QStringLiteral(".away"), folder()));
 }
 
 void TestProfileManager::destruction_savesEveryProfileAndConfig()

@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(m_manager->profileCount(), 1);
     }
 
-    void create_activatesNewKeepsCurrent()
+    void create_activatesAndSelectsNew()
     {
         const QString other = m_manager->createProfile(QStringLiteral("Other"));
         auto dialog = openDialog();
@@ -231,7 +231,8 @@ private slots:
                                              QStringLiteral("Track day")}));
         QVERIFY(parts.itemFor(created)->text().startsWith(QStringLiteral("\u2022 ")));
         QVERIFY(!parts.itemFor(m_defaultId)->text().startsWith(QStringLiteral("\u2022")));
-        QCOMPARE(parts.currentId(), other);
+        // The selection follows the new active profile: Delete must not remove "Other".
+        QCOMPARE(parts.currentId(), created);
     }
 
     void create_offeredNameIsMadeUnique()

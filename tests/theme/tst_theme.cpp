@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "cadrelui/theme/cadrelstyle.h"
 #include "cadrelui/theme/colorremap.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/motion.h"
@@ -7,7 +8,10 @@
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/tone.h"
 
+#include <QAbstractButton>
 #include <QFontDatabase>
+#include <QMessageBox>
+#include <QProxyStyle>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -240,6 +244,49 @@ private slots:
         QCOMPARE(fillColor(&button), QColor("#FFFFFF"));
 
         cadrel::setStyleProperty(nullptr, "primary", true);
+    }
+
+    // A desktop theme that puts icons on dialog buttons (as Linux desktops do) is overruled.
+    void messageBox_buttonsCarryNoIconsWhateverTheDesktop()
+    {
+        class IconDesktop : public QProxyStyle
+        {
+        public:
+            int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                          QStyleHintReturn *data) const override
+            {
+                return hint == SH_DialogButtonBox_ButtonsHaveIcons
+                    ? 1
+                    : QProxyStyle::styleHint(hint, option, widget, data);
+            }
+        };
+        auto *desktop = new IconDesktop;
+        QVERIFY(desktop->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, nullptr, nullptr));
+        cadrel::CadrelStyle style(desktop);
+        QCOMPARE(style.styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+        QCOMPARE(qApp->style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+
+        QMessageBox box(QMessageBox::Question, "Title", "Text", QMessageBox::Ok | QMessageBox::Cancel);
+        box.setStyle(&style);
+        const QList<QAbstractButton *> buttons = box.buttons();
+        QCOMPARE(buttons.size(), 2);
+        for (QAbstractButton *button : buttons)
+            QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+    }
+
+    // A ghost button that cannot be clicked must not look like one that can.
+    void ghostButton_disabledLooksDisabled()
+    {
+        QPushButton enabled;
+        QPushButton disabled;
+        for (QPushButton *button : {&enabled, &disabled})
+            cadrel::setStyleProperty(button, "ghost", true);
+        disabled.setEnabled(false);
+        const ButtonLook on = buttonLook(&enabled);
+        const ButtonLook off = buttonLook(&disabled);
+        QCOMPARE(on.text, QColor("#5B6675"));
+        QCOMPARE(off.text, QColor("#A7B0BC"));
+        QCOMPARE(off.fill, on.fill);
     }
 
     void progressBar_neverShowsText()

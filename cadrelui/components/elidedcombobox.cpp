@@ -1,0 +1,67 @@
+#include "cadrelui/components/elidedcombobox.h"
+
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace cadrel {
+
+ElidedComboBox::ElidedComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    connect(this, &QComboBox::currentTextChanged, this, [this] { updateToolTip(); });
+}
+
+QString ElidedComboBox::fullText() const
+{
+    return currentIndex() < 0 && !placeholderText().isEmpty() ? placeholderText() : currentText();
+}
+
+QString ElidedComboBox::elided(const QString &text, const QStyleOptionComboBox &option) const
+{
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    int room = field.width();
+    if (!option.currentIcon.isNull())
+        room -= option.iconSize.width() + 4;
+    return fontMetrics().elidedText(text, Qt::ElideRight, room);
+}
+
+QString ElidedComboBox::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return elided(fullText(), option);
+}
+
+void ElidedComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    }
+    if (!isEditable())
+        option.currentText = elided(option.currentText, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void ElidedComboBox::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedComboBox::updateToolTip()
+{
+    // A tool tip somebody else set stays theirs.
+    if (!toolTip().isEmpty() && toolTip() != m_ownToolTip)
+        return;
+    const QString full = fullText();
+    m_ownToolTip = !isEditable() && shownText() != full ? full : QString();
+    setToolTip(m_ownToolTip);
+}
+
+} // namespace cadrel

@@ -1,0 +1,95 @@
+// Every dialog the snapshot table builds, laid out at the screen sizes users have: no widget on
+// top of another, nothing clipped, no label smaller than its text. Built twice, once per theme
+// (the theme is installed once per process).
+#include "testmain.h"
+
+#include "../core/controllerrig.h"
+#include "layoutprobe.h"
+
+#include "app/mainwindow.h"
+#include "app/snapshotrunner.h"
+#include "cadrelui/dialogchrome.h"
+#include "cadrelui/theme/theme.h"
+
+#include <QDialog>
+#include <QLayout>
+#include <QPointer>
+
+#include <memory>
+
+using rigvane::SnapshotRunner;
+
+class TestDialogLayouts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+#ifdef CADREL_DARK_THEME
+        qputenv("VEQCADREL_THEME", "dark");
+#else
+        qputenv("VEQCADREL_THEME", "light");
+#endif
+        cadrel::installTheme(*qApp);
+#ifdef CADREL_DARK_THEME
+        QVERIFY(cadrel::isDark());
+#endif
+        m_rig = std::make_unique<cadreltest::ControllerRig>();
+        m_window = std::make_unique<MainWindow>();
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_rig.reset();
+    }
+
+    void dialog_laysOutWithoutOverlap_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QSize>("screen");
+        const QList<SnapshotRunner::DialogShot> shots = SnapshotRunner::dialogShots(m_window.get());
+        for (int k = 0; k < shots.size(); ++k) {
+            if (!shots.at(k).factory)
+                continue;
+            for (const QSize screen : {QSize(1280, 720), QSize(1600, 1000)}) {
+                const QByteArray name = QStringLiteral("%1 at %2x%3")
+                                            .arg(shots.at(k).name)
+                                            .arg(screen.width())
+                                            .arg(screen.height())
+                                            .toUtf8();
+                QTest::newRow(name.constData()) << k << screen;
+            }
+        }
+    }
+
+    void dialog_laysOutWithoutOverlap()
+    {
+        QFETCH(int, row);
+        QFETCH(QSize, screen);
+        const SnapshotRunner::DialogShot shot = SnapshotRunner::dialogShots(m_window.get()).at(row);
+        QPointer<QWidget> widget = shot.factory();
+        QVERIFY(widget);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        if (auto *dialog = qobject_cast<QDialog *>(widget.data()))
+            cadrel::fitDialogToArea(dialog, screen);
+        if (QLayout *layout = widget->layout())
+            layout->activate();
+        QCoreApplication::processEvents();
+
+        QVERIFY2(widget->width() <= screen.width() && widget->height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(widget->width()).arg(widget->height())));
+        const QStringList problems = cadreltest::overlapProblems(widget);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        delete widget;
+    }
+
+private:
+    std::unique_ptr<cadreltest::ControllerRig> m_rig;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+CADREL_TEST_MAIN(TestDialogLayouts)
+#include "tst_dialoglayouts.moc"
