@@ -6,8 +6,9 @@
 #include "../core/controllerrig.h"
 #include "layoutprobe.h"
 
+#include "app/dialoglauncher.h"
+#include "app/dialogtable.h"
 #include "app/mainwindow.h"
-#include "app/snapshotrunner.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
 
@@ -17,7 +18,7 @@
 
 #include <memory>
 
-using rigvane::SnapshotRunner;
+using rigvane::DialogEntry;
 
 class TestDialogLayouts : public QObject
 {
@@ -47,29 +48,27 @@ private slots:
 
     void dialog_laysOutWithoutOverlap_data()
     {
-        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("dialogName");
         QTest::addColumn<QSize>("screen");
-        const QList<SnapshotRunner::DialogShot> shots = SnapshotRunner::dialogShots(m_window.get());
-        for (int k = 0; k < shots.size(); ++k) {
-            if (!shots.at(k).factory)
+        for (const DialogEntry &entry : rigvane::dialogTable()) {
+            if (!entry.factory)
                 continue;
             for (const QSize screen : {QSize(1280, 720), QSize(1600, 1000)}) {
                 const QByteArray name = QStringLiteral("%1 at %2x%3")
-                                            .arg(shots.at(k).name)
+                                            .arg(entry.name)
                                             .arg(screen.width())
                                             .arg(screen.height())
                                             .toUtf8();
-                QTest::newRow(name.constData()) << k << screen;
+                QTest::newRow(name.constData()) << entry.name << screen;
             }
         }
     }
 
     void dialog_laysOutWithoutOverlap()
     {
-        QFETCH(int, row);
+        QFETCH(QString, dialogName);
         QFETCH(QSize, screen);
-        const SnapshotRunner::DialogShot shot = SnapshotRunner::dialogShots(m_window.get()).at(row);
-        QPointer<QWidget> widget = shot.factory();
+        QPointer<QWidget> widget = m_window->dialogLauncher()->build(dialogName);
         QVERIFY(widget);
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));
