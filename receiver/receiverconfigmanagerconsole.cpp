@@ -52,8 +52,9 @@ void ReceiverConfigManager::pump()
     if (m_pumpTimer->isActive())
         return;
     pumpLine();
-    if (!m_sendQueue.isEmpty())
-        m_pumpTimer->start();
+    // Running on after the line that left at once keeps every next line, of this burst or
+    // the next, 120 ms behind it; the timer stops itself once it finds nothing to send.
+    m_pumpTimer->start();
 }
 
 void ReceiverConfigManager::pumpLine()
@@ -64,8 +65,6 @@ void ReceiverConfigManager::pumpLine()
     }
     const QString line = m_sendQueue.takeFirst();
     m_controller->receiverWrite(line.toLatin1() + '\n');
-    if (m_sendQueue.isEmpty())
-        m_pumpTimer->stop();
 }
 
 // ---- Probe ----------------------------------------------------------------------------------

@@ -79,6 +79,7 @@ public:
     int retryWaitMs() const { return m_retryWaitMs; }
     void setRetryWaitMs(int ms) { m_retryWaitMs = ms; }
     bool isBusy() const { return m_inFlight; }
+    Request current() const { return m_current; }
     QList<Request> queue() const { return m_queue; }
     QString carRadioName() const { return m_carRadioName; }
     int carRadioParamCount() const { return m_carRadioParamCount; }
