@@ -1,6 +1,7 @@
 #include "app/statusdisplays.h"
 
 #include "app/carpage.h"
+#include "app/configurecard.h"
 #include "app/locationcard.h"
 #include "app/pagetable.h"
 #include "app/statustexts.h"
@@ -11,9 +12,13 @@
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
+#include "profiles/receivercaps.h"
+#include "receiver/receiverconfigmanager.h"
 
+#include "cadrelui/components/listrow.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toggle.h"
+#include "cadrelui/mapview.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
 #include "cadrelui/theme/fonts.h"
@@ -89,6 +94,8 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
     updateLocationCard();
     updateWheelHealth();
     updateOverlays();
+    // First run from the event loop, once the window is built.
+    QTimer::singleShot(0, this, &StatusDisplays::updateReceiverV4Extras);
 }
 
 void StatusDisplays::wire()
@@ -128,6 +135,13 @@ void StatusDisplays::wire()
         connect(page->locationCard(), &LocationCard::refreshRequested, this,
                 &StatusDisplays::updateLocationCard);
     }
+
+    if (ReceiverConfigManager *receiver = c->receiverConfigManager()) {
+        for (auto signal : {&ReceiverConfigManager::settingsChanged,
+                            &ReceiverConfigManager::capsChanged, &ReceiverConfigManager::stateChanged})
+            connect(receiver, signal, this, &StatusDisplays::updateReceiverV4Extras);
+    }
+    connect(c, &RigvaneController::carLinkChanged, this, &StatusDisplays::updateReceiverV4Extras);
 
     if (SteeringMonitor *monitor = c->steeringMonitor())
         connect(monitor, &SteeringMonitor::healthChanged, this, &StatusDisplays::updateWheelHealth);
@@ -229,12 +243,30 @@ void StatusDisplays::updateLocationCard()
     LocationCard *card = m_widgets.carPage->locationCard();
     const GpsFix fix = card->lastFix();
     card->openInMapsButton()->setEnabled(fix.valid);
-    // The receiver's own GPS switch is read once the receiver tools are part of the window.
+    ReceiverConfigManager *receiver = m_controller->receiverConfigManager();
+    const bool gpsOff = receiver && !receiver->settings().gpsEnabled;
     const StatusTexts::Location texts = StatusTexts::location(
-        false, fix, m_controller->gpsFixAgeMs(), m_controller->gpsSearchingSatellites());
+        gpsOff, fix, m_controller->gpsFixAgeMs(), m_controller->gpsSearchingSatellites());
     card->subtitleLabel()->setText(texts.status);
     card->speedValue()->setText(texts.speed);
     card->satellitesValue()->setText(texts.satellites);
+}
+
+void StatusDisplays::updateReceiverV4Extras()
+{
+    if (!m_controller || !m_widgets.carPage)
+        return;
+    ReceiverConfigManager *receiver = m_controller->receiverConfigManager();
+    if (!receiver)
+        return;
+    const ReceiverCaps caps = receiver->receiverCaps();
+    LocationCard *card = m_widgets.carPage->locationCard();
+    card->setVisible(caps.gps);
+    card->mapView()->setVisible(receiver->settings().gpsEnabled);
+    updateLocationCard();
+    if (cadrel::ListRow *row = m_widgets.carPage->configureCard()->row(ConfigureCard::ForceFeedback))
+        row->setSubtitle(caps.imu ? tr("Compatibility check, test and enable")
+                                  : tr("Needs a VEQ receiver V4 (not detected yet)"));
 }
 
 void StatusDisplays::updateWheelHealth()

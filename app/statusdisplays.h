@@ -72,6 +72,9 @@ public Q_SLOTS:
     void updateProfilePill();
     void updateRigCards();
     void updateLocationCard();
+    // The parts that need a receiver V4: the Location card and its map, the force-feedback
+    // row's subtitle.
+    void updateReceiverV4Extras();
     void updateWheelHealth();
     void updateOverlays();
     void updateRaceControlBanner();

@@ -7,6 +7,7 @@
 #include "cadrelui/theme/theme.h"
 #include "car/escconfigdialog.h"
 #include "core/rigvanecontroller.h"
+#include "receiver/receiverconfigmanager.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -561,6 +562,9 @@ void RadioCalibrationDialog::onReceiverConnectClicked()
     }
     if (m_controller->connectReceiver(port, 115200)) {
         m_openedReceiverPort = true;
+        // The receiver's settings are read again over the newly opened console.
+        if (ReceiverConfigManager *receiver = m_controller->receiverConfigManager())
+            receiver->resync();
         updateConnectCard();
     } else {
         updateConnectCard();

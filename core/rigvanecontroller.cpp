@@ -19,6 +19,8 @@
 #include "profiles/helicopterconfig.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
+#include "receiver/receiverconfigmanager.h"
+#include "receiver/receiverelrslink.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -121,11 +123,15 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
 
     m_elrsParameterManager = new ElrsParameterManager(m_crsf, this);
     m_steeringMonitor = new SteeringMonitor(this);
+    m_receiverConfigManager = new ReceiverConfigManager(this, this);
 
     // The telemetry state runs its 500 ms watchdog and 1000 ms sensor store itself; road feel
     // its 5 ms tick and the 5000 ms receiver check.
     loadTelemetrySensors();
     connectTelemetry();
+    // After the relay, so the receiver's link has seen the frame before the manager hears of it.
+    connect(m_telemetry, &TelemetryState::crsfFrameReceived, m_receiverConfigManager,
+            [this](uint8_t type) { m_receiverConfigManager->noteTelemetryFrame(type); });
 
     // Race control's hold, on the controller's clock; a stop or limit stored when the program
     // last closed holds again from here on.
@@ -215,6 +221,14 @@ void RigvaneController::connectChildren()
 
 RigvaneController::~RigvaneController()
 {
+    // The receiver manager and its link are children still alive below: closing the ports
+    // and stopping must not make them write a profile or report inside a half-gone controller.
+    for (QObject *receiver : {static_cast<QObject *>(m_receiverConfigManager),
+                              static_cast<QObject *>(m_receiverConfigManager->elrsLink())}) {
+        disconnect(this, nullptr, receiver, nullptr);
+        disconnect(m_telemetry, nullptr, receiver, nullptr);
+        disconnect(m_profileManager, nullptr, receiver, nullptr);
+    }
     stopTransmission();
     m_shifter->release();
     m_shifter->shutdown();

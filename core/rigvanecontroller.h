@@ -47,6 +47,7 @@ class InputDevice;
 class MotionTelemetrySender;
 class ProfileManager;
 class RaceHold;
+class ReceiverConfigManager;
 class ReceiverConsoleLink;
 struct HelicopterConfig;
 class SteeringMonitor;
@@ -89,6 +90,8 @@ public:
     ElrsParameterManager *elrsParameterManager() const { return m_elrsParameterManager; }
     MotionTelemetrySender *motionTelemetrySender() const { return m_motionTelemetrySender; }
     SteeringMonitor *steeringMonitor() const { return m_steeringMonitor; }
+    // Keeps the car receiver's settings in step with the profile (USB console or ELRS).
+    ReceiverConfigManager *receiverConfigManager() const { return m_receiverConfigManager; }
     // The telemetry bookkeeping and the road-feel force feedback the controller drives.
     TelemetryState *telemetryState() const { return m_telemetry; }
     WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
@@ -177,6 +180,10 @@ public:
     void setRaceReverseAllowed(bool allowed);
     void setRaceWatchdog(bool on, int timeoutMs);
     void setDriverCheckPassThrough(bool on);
+    // Race control's driver check of this station uses the car's parameter channel; while it
+    // is asked the receiver's ELRS link holds its own requests back.
+    bool isDriverCheckAsked() const { return m_driverCheckAsked; }
+    void setDriverCheckAsked(bool asked) { m_driverCheckAsked = asked; }
     RaceHold *raceHold() const { return m_raceHold; }
 
     // Sections that can change what the car receives: each stops a running car first.
@@ -442,6 +449,8 @@ private:
     MotionTelemetrySender *m_motionTelemetrySender = nullptr;
     ElrsParameterManager *m_elrsParameterManager = nullptr;
     SteeringMonitor *m_steeringMonitor = nullptr;
+    ReceiverConfigManager *m_receiverConfigManager = nullptr;
+    bool m_driverCheckAsked = false;
 
     QTimer *m_transmitTimer = nullptr;
     QTimer *m_monitorTimer = nullptr;

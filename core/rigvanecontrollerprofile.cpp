@@ -9,6 +9,7 @@
 #include "profiles/jsonread.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
+#include "receiver/receiverconfigmanager.h"
 
 #include <QJsonArray>
 
@@ -147,9 +148,7 @@ int RigvaneController::batteryFrameMode() const
 
 bool RigvaneController::receiverMotionSensorsEnabled() const
 {
-    // Nothing on this station reads the receiver's sensor configuration, so no receiver
-    // reports its motion sensors switched on.
-    return false;
+    return m_receiverConfigManager->motionSensorsEnabled();
 }
 
 } // namespace rigvane

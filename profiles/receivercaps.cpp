@@ -3,6 +3,7 @@
 #include "profiles/jsonread.h"
 
 #include <QJsonObject>
+#include <QStringList>
 
 namespace rigvane {
 
@@ -13,6 +14,18 @@ bool ReceiverCaps::isV4OrNewer() const
     bool ok = false;
     const int major = firmware.section(QLatin1Char('.'), 0, 0).toInt(&ok, 10);
     return ok && major > 3;
+}
+
+int ReceiverCaps::elrsRetryMs() const
+{
+    const QStringList parts = firmware.split(QLatin1Char('.'));
+    if (parts.size() >= 2) {
+        const int major = parts.at(0).toInt();
+        const int minor = parts.at(1).toInt();
+        if (major > 4 || (major == 4 && minor > 2))
+            return 10000;
+    }
+    return 60000;
 }
 
 QJsonObject ReceiverCaps::toJson() const

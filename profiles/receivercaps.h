@@ -19,6 +19,9 @@ struct ReceiverCaps
 
     // An IMU or GPS was reported, or the firmware's major version is above 3.
     bool isV4OrNewer() const;
+    // How long to wait before looking for the receiver over the radio again after a search
+    // found nothing: receivers from firmware 4.3 on answer, so they are asked again sooner.
+    int elrsRetryMs() const;
 
     QJsonObject toJson() const;
     static ReceiverCaps fromJson(const QJsonObject &object);

@@ -6,13 +6,16 @@
 #include "modalanswerer.h"
 
 #include "app/carpage.h"
+#include "app/configurecard.h"
 #include "app/locationcard.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
 #include "app/statusdisplays.h"
 #include "app/statustexts.h"
 #include "app/transmissioncard.h"
+#include "cadrelui/components/listrow.h"
 #include "cadrelui/components/pill.h"
+#include "cadrelui/mapview.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/pagestack.h"
 #include "core/gpsfix.h"
@@ -22,6 +25,7 @@
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
+#include "receiver/receiverconfigmanager.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -384,6 +388,41 @@ private slots:
         QCOMPARE(card->subtitleLabel()->text(), QStringLiteral("Waiting for a GPS fix"));
         card->onGpsUpdated(rigvane::GpsFix());
         QVERIFY(!card->openInMapsButton()->isEnabled());
+    }
+
+    void window_receiverV4PartsFollowTheReceiversFrames()
+    {
+        MainWindow window;
+        rigvane::ReceiverConfigManager *receiver = window.controller()->receiverConfigManager();
+        receiver->storeReceiverCaps(rigvane::ReceiverCaps());
+        cadreltest::FakeTransmitter transmitter;
+        if (!transmitter.open())
+            QSKIP("no pseudo-terminal for the transmitter");
+        QVERIFY(window.controller()->connectTransmitter(transmitter.portName(), 115200));
+        rigvane::LocationCard *card = window.carPage()->locationCard();
+        cadrel::ListRow *ffb =
+            window.carPage()->configureCard()->row(rigvane::ConfigureCard::ForceFeedback);
+        QTRY_COMPARE(ffb->subtitle(), QStringLiteral("Needs a VEQ receiver V4 (not detected yet)"));
+        QVERIFY(card->isHidden());
+
+        QVERIFY(transmitter.injectFrame(0x02, cadreltest::gpsPayload(48.1372, 11.5756, 9)));
+        QTRY_VERIFY(!card->isHidden());
+        QVERIFY(!card->mapView()->isHidden());
+        QCOMPARE(ffb->subtitle(), QStringLiteral("Needs a VEQ receiver V4 (not detected yet)"));
+        QVERIFY(transmitter.injectFrame(0x1E, cadreltest::attitudePayload(0, 0, 0)));
+        QTRY_COMPARE(ffb->subtitle(), QStringLiteral("Compatibility check, test and enable"));
+
+        rigvane::ReceiverSettings off = receiver->settings();
+        off.gpsEnabled = false;
+        receiver->setReceiverSettings(off);
+        QCOMPARE(card->subtitleLabel()->text(),
+                 QStringLiteral("GPS is turned off on the receiver (Telemetry card)"));
+        QVERIFY(card->mapView()->isHidden());
+        QVERIFY(!card->isHidden());
+        // The profiles stay for the next test: GPS goes back on.
+        off.gpsEnabled = true;
+        receiver->setReceiverSettings(off);
+        QVERIFY(!card->mapView()->isHidden());
     }
 
     void window_gpsFrameFromTheCarShowsTheLivePosition()

@@ -7,6 +7,7 @@
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanager.h"
+#include "receiver/receiverconfigmanager.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -113,9 +114,13 @@ public:
     int ch1Us = 1500, ch1Crsf = 992, ch2Us = 1500, ch2Crsf = 992;
 };
 
+// The wizard's own commands: the receiver manager's probe, sent once the wizard opened the
+// port, shares the console.
 QList<QByteArray> commands(const FakeReceiverConsole &console)
 {
-    return console.linesReceived();
+    QList<QByteArray> lines = console.linesReceived();
+    lines.removeIf([](const QByteArray &line) { return line == "VER" || line.startsWith("GET_"); });
+    return lines;
 }
 
 } // namespace
@@ -338,6 +343,8 @@ private slots:
         QCOMPARE(combo->currentData().toString(), bench.console.portName());
         connectButton->click();
         QVERIFY(bench.controller->isReceiverConnected());
+        // The receiver's settings are read again over the opened console.
+        QVERIFY(bench.controller->receiverConfigManager()->isSyncing());
         QCOMPARE(status->text(), QStringLiteral("Connected on %1").arg(bench.console.portName()));
         QCOMPARE(connectButton->text(), QStringLiteral("Disconnect"));
         QVERIFY(!combo->isEnabled());

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "profiles/receivercaps.h"
+#include "profiles/receiversettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QTimer;
+
+namespace rigvane {
+
+class ReceiverElrsLink;
+class RigvaneController;
+struct Profile;
+
+// Keeps the car receiver's settings in step with the active profile and records in the
+// profile what the receiver reported it can do. It reaches the receiver over its USB console
+// while the controller's receiver port is open (that path always wins), else over ELRS
+// parameters through its ReceiverElrsLink while the car is driven.
+class ReceiverConfigManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class TaskState { Idle = 0, Running = 1, Done = 2, Failed = 3 };
+    Q_ENUM(TaskState)
+    enum class MountingState { Idle = 0, Running = 1, NeedNoseUp = 2, Done = 3, Failed = 4 };
+    Q_ENUM(MountingState)
+    enum class ElrsSyncState { None = 0, Reading = 1, Writing = 2, InStep = 3 };
+    Q_ENUM(ElrsSyncState)
+
+    static constexpr int PumpIntervalMs = 120;
+    static constexpr int ProbeTimeoutMs = 3000;
+    static constexpr int ProbeDelayMs = 300;
+    static constexpr int PeriodicIntervalMs = 8000;
+    static constexpr int MaxApplyPasses = 2;
+    // A GPS fix this old no longer counts as live.
+    static constexpr int GpsFixFreshMs = 3000;
+
+    ReceiverConfigManager(RigvaneController *controller, QObject *parent = nullptr);
+    ~ReceiverConfigManager() override;
+
+    ReceiverElrsLink *elrsLink() const { return m_elrs; }
+
+    // Settings and caps
+    ReceiverSettings settings() const;
+    ReceiverCaps receiverCaps() const;
+    void setReceiverSettings(const ReceiverSettings &settings);
+    void storeSettings(const ReceiverSettings &settings);
+    void storeReceiverCaps(const ReceiverCaps &caps);
+    static ReceiverSettings defaultSettings();
+
+    // State
+    bool isUsbConnected() const;
+    bool isOverElrs() const;
+    bool usesOlderReceiver() const;
+    bool isSynced() const;
+    bool isSyncing() const;
+    bool elrsSearchGaveUp() const;
+    bool supports(const QString &key) const;
+    bool motionSensorsEnabled() const;
+    QString statusText() const;
+    QString usbStatusText() const;
+    QString elrsStatusText() const;
+    QString gpsStatusText() const;
+    QString imuAxes() const { return m_imuAxes; }
+    QString firmwareVersion() const { return m_firmwareVersion; }
+    // What the receiver last reported over its console (the built-in defaults before that).
+    ReceiverSettings reportedSettings() const { return m_reported; }
+    int reportedType() const { return m_reportedType; }
+    ElrsSyncState elrsSyncState() const { return m_elrsSyncState; }
+
+    // Actions
+    void resync();
+    void searchElrs();
+    // Queues one console line typed or chosen by the user; false when refused.
+    bool sendCommand(const QString &line);
+    void noteTelemetryFrame(uint8_t frameType);
+
+    // The console's line cleaning: printable ASCII only, and frame noise cut away.
+    static QString cleanConsoleLine(const QString &line);
+    // Two records are the same receiver configuration when all but initialized agree.
+    static bool sameSettings(const ReceiverSettings &a, const ReceiverSettings &b);
+    static bool isValidGpsRate(int hz);
+    static bool isValidMotionRate(int hz);
+
+public Q_SLOTS:
+    void pumpLine();
+    void probe();
+    void onReceiverLine(const QString &line);
+    void onProbeTimer();
+    void onPeriodicTimer();
+
+Q_SIGNALS:
+    void gyroCalChanged();
+    void mountingChanged();
+    void settingsChanged();
+    void capsChanged();
+    void stateChanged();
+    void consoleLine(const QString &line);
+
+private:
+    const Profile *profile() const;
+    bool isCarLinked() const;
+
+    // Console exchange (receiverconfigmanagerconsole.cpp)
+    void enqueueLine(const QString &line);
+    void pump();
+    void applySettings();
+    void onProbeFinished();
+    void adoptReceiverValues();
+    void parseTelem(const QString &text);
+    void afterSettingsReply();
+    void restartProbe();
+
+    // Radio path
+    void onReceiverConnectedChanged(bool connected);
+    void onActiveProfileChanged();
+    void onLinkStateChanged();
+    void onLinkValueChanged(uint8_t param);
+    void onCarLinkChanged(bool linked);
+
+    RigvaneController *m_controller = nullptr;
+    QStringList m_sendQueue;
+    QTimer *m_pumpTimer = nullptr;
+    QTimer *m_probeTimer = nullptr;
+    // The 300 ms wait before a probe; restarting it keeps a single probe pending.
+    QTimer *m_probeDelayTimer = nullptr;
+    bool m_probing = false;
+    bool m_applySent = false;
+    bool m_synced = false;
+    bool m_telemSeen = false;
+    bool m_osdSeen = false;
+    ReceiverSettings m_reported;
+    QSet<QString> m_featureKeys;
+    QString m_imuAxes;
+    QString m_firmwareVersion;
+    bool m_noReply = false;
+    int m_applyPasses = 0;
+    ReceiverElrsLink *m_elrs = nullptr;
+    QTimer *m_periodicTimer = nullptr;
+    TaskState m_gyroState = TaskState::Idle;
+    QString m_gyroText;
+    MountingState m_mountingState = MountingState::Idle;
+    QString m_mountingText;
+    int m_mountingStep = -1;
+    // The console's last answer to a running mounting step, and the reason of a bad one.
+    enum class MountingReply { None, FlatOk, NoseUpOk, Error };
+    MountingReply m_mountingReply = MountingReply::None;
+    QString m_mountingReason;
+    int m_reportedType = 0;
+    int m_olderModeValue = -1;
+    QString m_targetMode;
+    bool m_awaitingTypeReply = false;
+    bool m_directModeChange = false;
+    QList<uint8_t> m_pendingModeParams;
+    TaskState m_modeState = TaskState::Idle;
+    QString m_modeText;
+    ElrsSyncState m_elrsSyncState = ElrsSyncState::None;
+    bool m_directWritePending = false;
+    bool m_osdUnanswered = false;
+    bool m_hudUnanswered = false;
+    int m_elrsApplyPasses = 0;
+};
+
+} // namespace rigvane
