@@ -6,6 +6,7 @@
 
 #include "core/inputbackend.h"
 #include "core/inputdevice.h"
+#include "core/periodictick.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
 #include "profiles/axissettings.h"
@@ -180,11 +181,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "transmission did not restart\n");
         return 2;
     }
-    const auto timers = controller.findChildren<QTimer *>();
-    for (QTimer *timer : timers) {
-        if (timer->interval() == rigvane::RigvaneController::TransmitIntervalMs)
-            timer->stop();
-    }
+    controller.transmitTick()->stop();
     const double tickBefore = threadCpuNs();
     for (int i = 0; i < isolatedTicks; ++i)
         controller.onTransmitTimer();

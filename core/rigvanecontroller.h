@@ -45,6 +45,7 @@ class ShifterDetector;
 class ElrsParameterManager;
 class InputDevice;
 class MotionTelemetrySender;
+class PeriodicTick;
 class ProfileManager;
 class RaceHold;
 class ReceiverConsoleLink;
@@ -96,6 +97,8 @@ public:
     // console port.
     TransmitterLink *transmitterLink() const { return m_link; }
     ReceiverConsoleLink *receiverConsoleLink() const { return m_receiverLink; }
+    // The 7 ms clock of the transmit tick, with its count of skipped periods.
+    PeriodicTick *transmitTick() const { return m_transmitTick; }
     const LoungeState &loungeState() const;
 
     // The six device slots, for the device-connection operations and their screens.
@@ -443,7 +446,7 @@ private:
     ElrsParameterManager *m_elrsParameterManager = nullptr;
     SteeringMonitor *m_steeringMonitor = nullptr;
 
-    QTimer *m_transmitTimer = nullptr;
+    PeriodicTick *m_transmitTick = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
     QTimer *m_ledConfigTimeoutTimer = nullptr;
