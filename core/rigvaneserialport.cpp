@@ -148,12 +148,6 @@ qint64 RigvaneSerialPort::write(const QByteArray &data)
     return m_port->write(data);
 }
 
-void RigvaneSerialPort::pushPending()
-{
-    if (m_port->isOpen() && m_port->bytesToWrite() > 0)
-        m_port->flush();
-}
-
 bool RigvaneSerialPort::isConnected() const
 {
     return m_port->isOpen();

@@ -32,9 +32,6 @@ public:
     void close();
     // Bytes accepted by the port, or -1 on failure or when closed. Never waits.
     qint64 write(const QByteArray &data);
-    // Hands what write() accepted to the device now, without waiting for it to drain (no more
-    // than the device takes at once; the rest goes out when it is ready, as usual).
-    void pushPending();
 
     bool isConnected() const;
     QString portName() const { return m_portName; }

@@ -96,7 +96,6 @@ qint64 TransmitterLink::writeFrame(const QByteArray &frame)
 {
     ++m_writeCount;
     const qint64 written = m_port->write(frame);
-    m_port->pushPending();
     m_lastWriteMs = m_clock();
     return written;
 }
