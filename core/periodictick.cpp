@@ -37,8 +37,12 @@ void PeriodicTick::expire(quint64 periods)
 {
     if (periods > 1) {
         m_overruns += periods - 1;
-        qDebug().noquote() << "Periodic tick late:" << periods - 1 << "periods skipped,"
-                           << m_overruns << "in all";
+        // A busy machine can make many wakes late: one line a second says enough.
+        if (!m_lastReport.isValid() || m_lastReport.elapsed() >= 1000) {
+            m_lastReport.start();
+            qDebug().noquote() << "Periodic tick late:" << periods - 1 << "periods skipped,"
+                               << m_overruns << "in all";
+        }
     }
     emit ticked();
 }

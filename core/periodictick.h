@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -46,6 +47,7 @@ protected:
 
 private:
     quint64 m_overruns = 0;
+    QElapsedTimer m_lastReport;
 };
 
 } // namespace rigvane
