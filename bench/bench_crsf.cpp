@@ -5,10 +5,42 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 
 using rigvane::CrsfProtocol;
 
+// Heap blocks taken while the parser runs, counted by standing in for malloc and realloc (the
+// C library's own allocator does the work). Not under the sanitizers, which bring their own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define CADREL_COUNTS_ALLOCATIONS 1
 namespace {
+std::atomic<long long> g_allocations{0};
+}
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void *__libc_realloc(void *block, size_t size);
+extern "C" void *malloc(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+extern "C" void *realloc(void *block, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+#endif
+
+namespace {
+
+long long allocationsSoFar()
+{
+#ifdef CADREL_COUNTS_ALLOCATIONS
+    return g_allocations.load(std::memory_order_relaxed);
+#else
+    return 0;
+#endif
+}
 
 void buildRcChannelsFrame(benchmark::State &state)
 {
@@ -71,12 +103,19 @@ void parseMixedStream(benchmark::State &state)
     QObject::connect(&parser, &CrsfProtocol::frameReceived, &parser, [&frames] { ++frames; });
     QObject::connect(&parser, &CrsfProtocol::linkStatisticsReceived, &parser,
                      [](const rigvane::LinkStatistics &s) { benchmark::DoNotOptimize(s.linkQuality); });
+    const long long allocationsBefore = allocationsSoFar();
     for (auto _ : state) {
         for (const QByteArray &chunk : std::as_const(chunks))
             parser.processData(chunk);
     }
+    const long long allocations = allocationsSoFar() - allocationsBefore;
     state.SetBytesProcessed(state.iterations() * stream.size());
     state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+#ifdef CADREL_COUNTS_ALLOCATIONS
+    state.counters["allocs/frame"] = frames ? double(allocations) / double(frames) : 0.0;
+#else
+    Q_UNUSED(allocations);
+#endif
 }
 
 } // namespace

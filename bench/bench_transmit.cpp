@@ -1,17 +1,28 @@
 // The car transmit tick end to end: the controller with a scripted wheel base and pedals writes
-// its RC channels frames to a pseudo-terminal for ten seconds; the other end timestamps every
-// frame as it arrives. Prints the frame rate, the spread of the intervals between frames and the
-// CPU time one tick costs. --run-ms=N and --ticks=N shorten both parts for a quick check that
-// it still runs.
+// its RC channels frames to a pseudo-terminal; a thread of the benchmark's own stamps every
+// frame as it arrives on the other end. Two cases: the controller alone, and the main window
+// shown on the car page (its 16 ms live refresh and the animated backdrop on the same thread).
+// Each prints the frame rate, the spread of the intervals between frames, the periods the tick
+// skipped, and what the work costs in CPU. --run-ms=N and --ticks=N shorten the run for a
+// quick check that it still works; --case=engine or --case=window runs one case only, and
+// --backdrop-still leaves the backdrop unanimated (to tell its cost from the page's).
 
+#include "app/mainwindow.h"
+#include "app/pagetable.h"
+#include "app/resources.h"
+#include "cadrelui/ambientbackground.h"
+#include "cadrelui/theme/theme.h"
 #include "core/inputbackend.h"
 #include "core/inputdevice.h"
+#include "core/periodictick.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
 #include "profiles/axissettings.h"
-#include "ptypeer.h"
+#include "profiles/profilemanager.h"
+#include "ptyframereader.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -21,13 +32,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kRunMs = 10000;
 constexpr int kIsolatedTicks = 20000;
+// The backdrop's animation step; the bench repaints it at this rate where the platform keeps
+// its own animation off (offscreen), so the paint costs what it costs on a desktop.
+constexpr int kBackdropStepMs = 50;
 
 // The value of --name=N among the arguments, or fallback when absent or not a positive number.
 int intArgument(int argc, char *argv[], const char *name, int fallback)
@@ -44,17 +60,21 @@ int intArgument(int argc, char *argv[], const char *name, int fallback)
     return fallback;
 }
 
-double threadCpuNs()
+QByteArray textArgument(int argc, char *argv[], const char *name)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    const QByteArray prefix = QByteArray("--") + name + '=';
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith(prefix))
+            return arg.mid(prefix.size());
+    }
+    return {};
 }
 
-double processCpuNs()
+double cpuNs(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
 }
 
@@ -80,6 +100,220 @@ rigvane::ScriptedInputBackend::Device device(const char *name, const char *produ
     return d;
 }
 
+// A scripted wheel base and pedals with a driver at work: the wheel sweeps and the throttle
+// pulses, one state per poll.
+class BenchRig
+{
+public:
+    BenchRig()
+        : m_wheel(device("Bench Wheel", "Moza R9 Base"))
+        , m_pedals(device("Bench Pedals", "Moza SRP Pedals"))
+    {
+        backend.addDevice(m_wheel);
+        backend.addDevice(m_pedals);
+        rigvane::InputBackend::install(&backend);
+    }
+    ~BenchRig() { rigvane::InputBackend::install(nullptr); }
+
+    void queueDriving()
+    {
+        QVector<rigvane::RawJoystickState> states;
+        for (int i = 0; i < 600; ++i) {
+            rigvane::RawJoystickState s;
+            s.x = 32767 + int(20000.0 * ((i % 200) - 100) / 100.0);
+            s.rx = i < 20 ? 0 : 10000 + (i % 300) * 100;
+            s.ry = 0;
+            states.append(s);
+        }
+        backend.queueStates(m_wheel.instanceGuid, states);
+        backend.queueStates(m_pedals.instanceGuid, states);
+    }
+
+    void release()
+    {
+        rigvane::RawJoystickState released;
+        released.x = 40000;
+        backend.setState(m_pedals.instanceGuid, released);
+        backend.setState(m_wheel.instanceGuid, released);
+    }
+
+    // Opens the devices and the port in the controller and starts transmission.
+    bool startCar(rigvane::RigvaneController &controller, const QString &port)
+    {
+        rigvane::AxisSettings settings = controller.axisSettings();
+        settings.throttleSpikeRejectionEnabled = false;
+        controller.setAxisSettings(settings);
+        controller.wheelBaseDevice()->ensureDirectInput();
+        controller.pedalsDevice()->ensureDirectInput();
+        if (!controller.wheelBaseDevice()->open(0) || !controller.pedalsDevice()->open(1)
+            || !controller.connectTransmitter(port, 115200)) {
+            std::fprintf(stderr, "cannot set up the rig\n");
+            return false;
+        }
+        controller.pollInputDevices();
+        controller.startTransmission();
+        if (!controller.isRunning()) {
+            std::fprintf(stderr, "transmission did not start\n");
+            return false;
+        }
+        return true;
+    }
+
+    rigvane::ScriptedInputBackend backend;
+
+private:
+    rigvane::ScriptedInputBackend::Device m_wheel;
+    rigvane::ScriptedInputBackend::Device m_pedals;
+};
+
+struct RunFigures
+{
+    uint framesWritten = 0;
+    qint64 runMs = 0;
+    quint64 overruns = 0;
+    double guiThreadCpuNs = 0;
+    double processCpuNs = 0;
+    double readerCpuNs = 0;
+    std::vector<int64_t> arrivals;
+};
+
+// Transmits for runMs with the event loop running, the frames read on the reader's thread.
+RunFigures transmitFor(QApplication &app, rigvane::RigvaneController &controller,
+                       PtyFrameReader &reader, int runMs)
+{
+    RunFigures f;
+    const quint64 overrunsBefore = controller.transmitTick()->overruns();
+    const uint framesBefore = controller.frameCount();
+    const double threadBefore = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    const double processBefore = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    QElapsedTimer run;
+    run.start();
+    QTimer::singleShot(runMs, Qt::PreciseTimer, &app, &QCoreApplication::quit);
+    app.exec();
+    f.runMs = run.elapsed();
+    f.guiThreadCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    f.processCpuNs = cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    f.framesWritten = controller.frameCount() - framesBefore;
+    f.overruns = controller.transmitTick()->overruns() - overrunsBefore;
+    controller.stopTransmission();
+    reader.stop();
+    f.readerCpuNs = reader.readerCpuNs();
+    f.arrivals = reader.arrivals();
+    return f;
+}
+
+// Prints the figures of one run; false when no frame arrived (nothing was measured).
+bool report(const char *title, const RunFigures &f, const QString &backend)
+{
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < f.arrivals.size(); ++i)
+        intervals.push_back(double(f.arrivals[i] - f.arrivals[i - 1]) / 1e6);
+    const double seconds =
+        f.arrivals.size() > 1 ? double(f.arrivals.back() - f.arrivals.front()) / 1e9 : 0.0;
+    const double rate = seconds > 0 ? double(f.arrivals.size() - 1) / seconds : 0.0;
+    const double frames = f.framesWritten ? double(f.framesWritten) : 1.0;
+    const double ownCpuNs = f.processCpuNs - f.readerCpuNs;
+    const double wallNs = double(f.runMs) * 1e6;
+
+    std::printf("-- %s, tick on %s\n", title, qPrintable(backend));
+    std::printf("frames written      %u in %lld ms, %zu seen\n", f.framesWritten,
+                static_cast<long long>(f.runMs), f.arrivals.size());
+    std::printf("frames per second   %.2f (target 142.86, %+.3f %%)\n", rate,
+                (rate / (1000.0 / 7.0) - 1.0) * 100.0);
+    std::printf("interval p50        %.3f ms\n", percentile(intervals, 0.50));
+    std::printf("interval p99        %.3f ms (target <= 7.25 idle, <= 9 busy)\n",
+                percentile(intervals, 0.99));
+    std::printf("interval p99.9      %.3f ms\n", percentile(intervals, 0.999));
+    std::printf("interval max        %.3f ms (target < 12)\n",
+                intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
+    std::printf("overruns            %llu (skipped periods)\n",
+                static_cast<unsigned long long>(f.overruns));
+    std::printf("GUI thread CPU      %.1f us / frame\n", f.guiThreadCpuNs / frames / 1000.0);
+    std::printf("process CPU         %.1f us / frame, %.2f %% of one core "
+                "(the bench's reader thread, %.1f us / frame, taken out)\n",
+                ownCpuNs / frames / 1000.0, wallNs > 0 ? ownCpuNs / wallNs * 100.0 : 0.0,
+                f.readerCpuNs / frames / 1000.0);
+    if (f.arrivals.empty()) {
+        std::fprintf(stderr, "no frame arrived\n");
+        return false;
+    }
+    return true;
+}
+
+int runEngine(QApplication &app, BenchRig &rig, int runMs, int isolatedTicks)
+{
+    PtyFrameReader reader;
+    if (!reader.open()) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+        return 2;
+    }
+    rig.queueDriving();
+    rigvane::RigvaneController controller;
+    reader.start();
+    if (!rig.startCar(controller, reader.devicePath()))
+        return 2;
+    const QString backend = controller.transmitTick()->backendName();
+    const RunFigures figures = transmitFor(app, controller, reader, runMs);
+
+    // The tick alone, called back to back (the frames queue in the port meanwhile), with the
+    // pedals released so the start is allowed.
+    rig.release();
+    for (int i = 0; i < 6; ++i)
+        controller.pollInputDevices();
+    controller.startTransmission();
+    if (!controller.isRunning()) {
+        std::fprintf(stderr, "transmission did not restart\n");
+        return 2;
+    }
+    controller.transmitTick()->stop();
+    const double tickBefore = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    for (int i = 0; i < isolatedTicks; ++i)
+        controller.onTransmitTimer();
+    const double tickNs = (cpuNs(CLOCK_THREAD_CPUTIME_ID) - tickBefore) / isolatedTicks;
+    controller.stopTransmission();
+
+    const bool ok = report("controller alone", figures, backend);
+    std::printf("tick CPU            %.2f us (onTransmitTimer alone, %d calls; target < 20)\n",
+                tickNs / 1000.0, isolatedTicks);
+    return ok ? 0 : 1;
+}
+
+int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
+{
+    // A first start of the program: nothing saved that the window would reconnect by itself.
+    QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
+    PtyFrameReader reader;
+    if (!reader.open()) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+        return 2;
+    }
+    rig.queueDriving();
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    window->goToPage(rigvane::Page::RcCar);
+    QTimer backdropStep;
+    auto *backdrop = window->findChild<cadrel::AmbientBackground *>();
+    const bool drivesBackdrop = backdropOn && backdrop && !backdrop->isAnimating();
+    if (drivesBackdrop) {
+        QObject::connect(&backdropStep, &QTimer::timeout, backdrop, [backdrop] { backdrop->update(); });
+        backdropStep.start(kBackdropStepMs);
+    }
+    rigvane::RigvaneController &controller = *window->controller();
+    reader.start();
+    if (!rig.startCar(controller, reader.devicePath()))
+        return 2;
+    const QString backend = controller.transmitTick()->backendName();
+    const RunFigures figures = transmitFor(app, controller, reader, runMs);
+    backdropStep.stop();
+    window.reset();
+    const char *title = !backdropOn ? "main window on the car page, backdrop still"
+        : drivesBackdrop ? "main window on the car page, backdrop repainted every 50 ms by the bench"
+                         : "main window on the car page, backdrop animating";
+    const bool ok = report(title, figures, backend);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -92,129 +326,24 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QStandardPaths::setTestModeEnabled(true);
-    const int runFor = intArgument(argc, argv, "run-ms", kRunMs);
+    const int runMs = intArgument(argc, argv, "run-ms", kRunMs);
     const int isolatedTicks = intArgument(argc, argv, "ticks", kIsolatedTicks);
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const QByteArray only = textArgument(argc, argv, "case");
 
-    rigvane::ScriptedInputBackend backend;
-    const auto wheel = device("Bench Wheel", "Moza R9 Base");
-    const auto pedals = device("Bench Pedals", "Moza SRP Pedals");
-    backend.addDevice(wheel);
-    backend.addDevice(pedals);
-    // A driver at work: the wheel sweeps and the throttle pulses, one state per poll.
-    QVector<rigvane::RawJoystickState> states;
-    for (int i = 0; i < 600; ++i) {
-        rigvane::RawJoystickState s;
-        s.x = 32767 + int(20000.0 * ((i % 200) - 100) / 100.0);
-        s.rx = i < 20 ? 0 : 10000 + (i % 300) * 100;
-        s.ry = 0;
-        states.append(s);
-    }
-    backend.queueStates(wheel.instanceGuid, states);
-    backend.queueStates(pedals.instanceGuid, states);
-    rigvane::InputBackend::install(&backend);
+    rigvane::registerResources();
+    QApplication app(argc, argv);
+    cadrel::installTheme(app);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
 
-    cadreltest::PtyPeer peer;
-    if (!peer.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(peer.errorString()));
-        return 2;
-    }
-    QElapsedTimer wall;
-    wall.start();
-    std::vector<qint64> arrivals;
-    arrivals.reserve(2000);
-    QByteArray pending;
-    QObject::connect(&peer, &cadreltest::PtyPeer::bytesReceived, [&](const QByteArray &bytes) {
-        const qint64 at = wall.nsecsElapsed();
-        pending += bytes;
-        for (;;) {
-            const qsizetype start = pending.indexOf(QByteArrayLiteral("\xc8\x18\x16"));
-            if (start < 0 || pending.size() - start < 26)
-                break;
-            arrivals.push_back(at);
-            pending.remove(0, start + 26);
-        }
-    });
-
-    rigvane::RigvaneController controller;
-    rigvane::AxisSettings settings = controller.axisSettings();
-    settings.throttleSpikeRejectionEnabled = false;
-    controller.setAxisSettings(settings);
-    controller.wheelBaseDevice()->ensureDirectInput();
-    controller.pedalsDevice()->ensureDirectInput();
-    if (!controller.wheelBaseDevice()->open(0) || !controller.pedalsDevice()->open(1)
-        || !controller.connectTransmitter(peer.devicePath(), 115200)) {
-        std::fprintf(stderr, "cannot set up the rig\n");
-        return 2;
-    }
-    controller.pollInputDevices();
-    controller.startTransmission();
-    if (!controller.isRunning()) {
-        std::fprintf(stderr, "transmission did not start\n");
-        return 2;
-    }
-
-    const double cpuBefore = processCpuNs();
-    const uint framesBefore = controller.frameCount();
-    QElapsedTimer run;
-    run.start();
-    QTimer::singleShot(runFor, Qt::PreciseTimer, &app, &QCoreApplication::quit);
-    app.exec();
-    const qint64 runMs = run.elapsed();
-    const double cpuRun = processCpuNs() - cpuBefore;
-    const uint frames = controller.frameCount() - framesBefore;
-    controller.stopTransmission();
-
-    // The tick alone, called back to back (the frames queue in the port meanwhile), with the
-    // pedals released so the start is allowed.
-    rigvane::RawJoystickState released;
-    released.x = 40000;
-    backend.setState(pedals.instanceGuid, released);
-    backend.setState(wheel.instanceGuid, released);
-    for (int i = 0; i < 6; ++i)
-        controller.pollInputDevices();
-    controller.startTransmission();
-    if (!controller.isRunning()) {
-        std::fprintf(stderr, "transmission did not restart\n");
-        return 2;
-    }
-    const auto timers = controller.findChildren<QTimer *>();
-    for (QTimer *timer : timers) {
-        if (timer->interval() == rigvane::RigvaneController::TransmitIntervalMs)
-            timer->stop();
-    }
-    const double tickBefore = threadCpuNs();
-    for (int i = 0; i < isolatedTicks; ++i)
-        controller.onTransmitTimer();
-    const double tickNs = (threadCpuNs() - tickBefore) / isolatedTicks;
-    controller.stopTransmission();
-
-    std::vector<double> intervals;
-    for (std::size_t i = 1; i < arrivals.size(); ++i)
-        intervals.push_back(double(arrivals[i] - arrivals[i - 1]) / 1e6);
-    const double seconds = arrivals.size() > 1
-        ? double(arrivals.back() - arrivals.front()) / 1e9
-        : double(runFor) / 1000.0;
-    const double rate = arrivals.size() > 1 ? double(arrivals.size() - 1) / seconds : 0.0;
-
-    std::printf("frames written      %u in %lld ms\n", frames, static_cast<long long>(runMs));
-    std::printf("frames seen         %zu\n", arrivals.size());
-    std::printf("frames per second   %.1f (target 142.9)\n", rate);
-    std::printf("interval p50        %.3f ms\n", percentile(intervals, 0.50));
-    std::printf("interval p99        %.3f ms (target < 8)\n", percentile(intervals, 0.99));
-    std::printf("interval max        %.3f ms\n",
-                intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
-    std::printf("process CPU / tick  %.1f us (whole process during the run)\n",
-                frames ? cpuRun / frames / 1000.0 : 0.0);
-    std::printf("tick CPU            %.1f us (onTransmitTimer alone, %d calls)\n", tickNs / 1000.0,
-                isolatedTicks);
-    rigvane::InputBackend::install(nullptr);
-    // A run that put no frame on the wire measured nothing.
-    if (arrivals.empty()) {
-        std::fprintf(stderr, "no frame arrived\n");
-        return 1;
-    }
-    return 0;
+    BenchRig rig;
+    int result = 0;
+    if (only.isEmpty() || only == "engine")
+        result = std::max(result, runEngine(app, rig, runMs, isolatedTicks));
+    if (only.isEmpty() || only == "window")
+        result = std::max(result, runWindow(app, rig, runMs, !app.arguments().contains(QStringLiteral("--backdrop-still"))));
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace rigvane {
 
@@ -189,11 +190,10 @@ void CrsfProtocol::processData(const QByteArray &chunk)
             continue;
         }
         m_lastType = p[2];
-        m_lastPayload = QByteArray(reinterpret_cast<const char *>(p + 3), length - 2);
+        reuseFor(m_lastPayload, reinterpret_cast<const char *>(p + 3), length - 2);
         m_frameSeen = true;
         pos += length + 2;
-        const QByteArray payload = m_lastPayload;
-        announce(m_lastType, payload);
+        announce(m_lastType, m_lastPayload);
     }
     m_buffer.remove(0, pos);
     // One unusually large read must not leave its block allocated for the life of the link.
@@ -202,10 +202,27 @@ void CrsfProtocol::processData(const QByteArray &chunk)
     m_cutting = false;
 }
 
+void CrsfProtocol::reuseFor(QByteArray &target, const char *data, qsizetype size)
+{
+    // The announced payload lives in a buffer kept from frame to frame. A receiver that keeps
+    // the payload (a stored copy, a queued connection) shares that buffer's block; the next
+    // frame then starts a block of its own, so what the receiver kept never changes.
+    if (!target.isDetached() || target.capacity() < MaxFrameSize) {
+        QByteArray fresh;
+        fresh.reserve(MaxFrameSize);
+        target = std::move(fresh);
+    }
+    target.resize(size);
+    std::memcpy(target.data(), data, std::size_t(size));
+}
+
 void CrsfProtocol::announce(uint8_t type, const QByteArray &payload)
 {
-    if (isExtendedType(type) && payload.size() >= 2)
-        emit extendedFrameReceived(type, uint8_t(payload[0]), uint8_t(payload[1]), payload.mid(2));
+    if (isExtendedType(type) && payload.size() >= 2) {
+        reuseFor(m_extendedPayload, payload.constData() + 2, payload.size() - 2);
+        emit extendedFrameReceived(type, uint8_t(payload[0]), uint8_t(payload[1]),
+                                   m_extendedPayload);
+    }
     emit frameReceived(type, payload);
     if (type == LinkStatisticsFrame)
         emit linkStatisticsReceived(parseLinkStatistics(payload));

@@ -95,9 +95,12 @@ Q_SIGNALS:
 
 private:
     void announce(uint8_t type, const QByteArray &payload);
+    // Copies a payload into target, reusing target's block unless a receiver still holds it.
+    static void reuseFor(QByteArray &target, const char *data, qsizetype size);
 
     QByteArray m_buffer;
     QByteArray m_lastPayload;
+    QByteArray m_extendedPayload;
     uint8_t m_lastType = 0;
     bool m_frameSeen = false;
     bool m_cutting = false; // guards against a slot feeding bytes back in while frames are cut

@@ -5,6 +5,8 @@
 #include "core/elrsparametermanager.h"
 #include "core/helicoptermixer.h"
 #include "core/inputdevice.h"
+#include "core/periodictick.h"
+#include "core/precisetimertick.h"
 #include "core/racehold.h"
 #include "core/receiverconsolelink.h"
 #include "core/rigvaneserialport.h"
@@ -87,10 +89,14 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_crsf = new CrsfProtocol(this);
     m_motionTelemetrySender = new MotionTelemetrySender(this);
 
-    // Found by these names where the tick is driven from outside (tests, a precise clock).
-    m_transmitTimer = new QTimer(this);
-    m_transmitTimer->setObjectName(QStringLiteral("transmitTimer"));
-    m_transmitTimer->setInterval(TransmitIntervalMs);
+    // The car feels the transmit rhythm, so it runs on the machine's most precise periodic
+    // clock. A clock the caller steps gets the timer form, which measures on that clock and
+    // whose timer a test holds to drive the ticks itself.
+    m_transmitTick = m_monotonic.isValid() ? PeriodicTick::create(m_clock, this)
+                                           : new PreciseTimerTick(m_clock, this);
+    m_transmitTick->setObjectName(QStringLiteral("transmitTick"));
+    if (auto *timerTick = qobject_cast<PreciseTimerTick *>(m_transmitTick))
+        timerTick->timer()->setObjectName(QStringLiteral("transmitTimer"));
     m_monitorTimer = new QTimer(this);
     m_monitorTimer->setObjectName(QStringLiteral("monitorTimer"));
     m_monitorTimer->setInterval(MonitorIntervalMs);
@@ -148,7 +154,7 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     connect(m_link, &TransmitterLink::configModeChanged, this,
             &RigvaneController::configModeChanged);
 
-    connect(m_transmitTimer, &QTimer::timeout, this, &RigvaneController::onTransmitTimer);
+    connect(m_transmitTick, &PeriodicTick::ticked, this, &RigvaneController::onTransmitTimer);
     connect(m_monitorTimer, &QTimer::timeout, this, &RigvaneController::onMonitorTimer);
     m_monitorTimer->start();
 
@@ -598,7 +604,7 @@ void RigvaneController::startTransmission()
     m_driveShaper.start(m_axisSettings);
     m_heliMixer.start(m_profileManager->helicopterConfig(), isHelicopterProfile());
 
-    m_transmitTimer->start(TransmitIntervalMs);
+    m_transmitTick->start(TransmitIntervalMs);
     serialWrite(TransmitterLink::StartLine);
     m_lastStartMs = now();
 
@@ -612,7 +618,7 @@ void RigvaneController::stopTransmission()
 {
     if (!m_running)
         return;
-    m_transmitTimer->stop();
+    m_transmitTick->stop();
     if (isSerialConnected())
         serialWrite(TransmitterLink::StopLine);
     m_running = false;

@@ -45,6 +45,7 @@ class ShifterDetector;
 class ElrsParameterManager;
 class InputDevice;
 class MotionTelemetrySender;
+class PeriodicTick;
 class ProfileManager;
 class RaceHold;
 class ReceiverConfigManager;
@@ -99,6 +100,8 @@ public:
     // console port.
     TransmitterLink *transmitterLink() const { return m_link; }
     ReceiverConsoleLink *receiverConsoleLink() const { return m_receiverLink; }
+    // The 7 ms clock of the transmit tick, with its count of skipped periods.
+    PeriodicTick *transmitTick() const { return m_transmitTick; }
     const LoungeState &loungeState() const;
 
     // The six device slots, for the device-connection operations and their screens.
@@ -452,7 +455,7 @@ private:
     ReceiverConfigManager *m_receiverConfigManager = nullptr;
     bool m_driverCheckAsked = false;
 
-    QTimer *m_transmitTimer = nullptr;
+    PeriodicTick *m_transmitTick = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
     QTimer *m_ledConfigTimeoutTimer = nullptr;

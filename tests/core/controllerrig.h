@@ -2,6 +2,7 @@
 
 #include "core/inputbackend.h"
 #include "core/inputdevice.h"
+#include "core/precisetimertick.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
 #include "core/transmitterlink.h"
@@ -118,7 +119,7 @@ public:
 
     void unplug(Device device) { backend.unplug(guid(device)); }
 
-    // One transmit tick as the 7 ms timer gives it, 7 ms later on the rig's clock; once the
+    // One transmit tick as the 7 ms clock gives it, 7 ms later on the rig's clock; once the
     // timers are held, the 16 ms monitor runs whenever its time on that clock has come.
     void tick(int count = 1)
     {
@@ -128,8 +129,14 @@ public:
                 m_nextMonitorMs += rigvane::RigvaneController::MonitorIntervalMs;
                 controller->onMonitorTimer();
             }
-            controller->onTransmitTimer();
+            transmitTick()->onTimerTimeout();
         }
+    }
+
+    // On the rig's clock the transmit tick is the timer form, whose wakes the rig gives.
+    rigvane::PreciseTimerTick *transmitTick() const
+    {
+        return qobject_cast<rigvane::PreciseTimerTick *>(controller->transmitTick());
     }
 
     // Everything handed to the transmitter port so far (text and frames): read after the

@@ -162,12 +162,19 @@ public:
         return bytes;
     }
 
-    // Feeds a stream in chunks of random size, from single bytes to whole kilobytes.
+    enum class Feed { Whole, ByteByByte, Chunked };
+
+    // Feeds a stream whole, one byte at a time, or in chunks of random size, from single bytes
+    // to whole kilobytes.
     template<typename Check>
-    void feed(CrsfProtocol &parser, const QByteArray &stream, Check afterChunk)
+    void feed(CrsfProtocol &parser, const QByteArray &stream, Feed how, Check afterChunk)
     {
         for (qsizetype at = 0; at < stream.size();) {
-            const int size = below(4) == 0 ? 1 : (below(8) == 0 ? 1 + below(2048) : 1 + below(40));
+            const int size = how == Feed::Whole ? int(stream.size())
+                : how == Feed::ByteByByte       ? 1
+                : below(4) == 0                 ? 1
+                : below(8) == 0                 ? 1 + below(2048)
+                                                : 1 + below(40);
             parser.processData(stream.mid(at, size));
             at += size;
             afterChunk();
@@ -197,9 +204,20 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Generator::Feed)
+
 class TestCrsfParserFuzz : public QObject
 {
     Q_OBJECT
+
+private:
+    static void feedRows()
+    {
+        QTest::addColumn<Generator::Feed>("feed");
+        QTest::newRow("whole") << Generator::Feed::Whole;
+        QTest::newRow("byte by byte") << Generator::Feed::ByteByByte;
+        QTest::newRow("chunked") << Generator::Feed::Chunked;
+    }
 
 private Q_SLOTS:
     void init()
@@ -207,8 +225,10 @@ private Q_SLOTS:
         cadreltest::failOnUnexpectedWarnings();
     }
 
+    void goodFramesBehindBadBytes_allFoundInOrder_data() { feedRows(); }
     void goodFramesBehindBadBytes_allFoundInOrder()
     {
+        QFETCH(Generator::Feed, feed);
         Generator gen(kSeed);
         for (int round = 0; round < 600; ++round) {
             QByteArray stream;
@@ -228,7 +248,7 @@ private Q_SLOTS:
             connect(&parser, &CrsfProtocol::frameReceived, this,
                     [&](uint8_t type, const QByteArray &payload) { found << frameLine(type, payload); });
             bool bounded = true;
-            gen.feed(parser, stream, [&] { bounded = bounded && parser.bufferedByteCount() < CrsfProtocol::MaxFrameSize; });
+            gen.feed(parser, stream, feed, [&] { bounded = bounded && parser.bufferedByteCount() < CrsfProtocol::MaxFrameSize; });
             QVERIFY2(bounded, qPrintable(QStringLiteral("round %1").arg(round)));
             QVERIFY2(found == planted, qPrintable(QStringLiteral("round %1: %2 of %3 frames found")
                                                       .arg(round)
@@ -238,8 +258,10 @@ private Q_SLOTS:
         }
     }
 
+    void arbitraryBytes_cutLikeTheReference_data() { feedRows(); }
     void arbitraryBytes_cutLikeTheReference()
     {
+        QFETCH(Generator::Feed, feed);
         Generator gen(kSeed + 1);
         for (int round = 0; round < 600; ++round) {
             QByteArray stream;
@@ -259,7 +281,7 @@ private Q_SLOTS:
                 CrsfProtocol::parseMotionCompact(payload);
             });
             bool bounded = true;
-            gen.feed(parser, stream, [&] { bounded = bounded && parser.bufferedByteCount() < CrsfProtocol::MaxFrameSize; });
+            gen.feed(parser, stream, feed, [&] { bounded = bounded && parser.bufferedByteCount() < CrsfProtocol::MaxFrameSize; });
             QVERIFY2(bounded, qPrintable(QStringLiteral("round %1").arg(round)));
             QVERIFY2(found == referenceCut(stream), qPrintable(QStringLiteral("round %1").arg(round)));
         }

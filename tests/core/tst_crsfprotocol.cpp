@@ -31,6 +31,17 @@ std::array<int32_t, 16> channelsFromList(const QList<int> &list)
     return channels;
 }
 
+QByteArray frameOf(uint8_t type, const QByteArray &payload)
+{
+    QByteArray f;
+    f.append(char(CrsfProtocol::SyncByte));
+    f.append(char(payload.size() + 2));
+    f.append(char(type));
+    f.append(payload);
+    f.append(char(CrsfProtocol::crc8(f.mid(2))));
+    return f;
+}
+
 QStringList linesFor(const QByteArray &stream, int chunkSize)
 {
     CrsfProtocol parser;
@@ -419,6 +430,36 @@ private Q_SLOTS:
         QCOMPARE(log.lines,
                  (QStringList{"ext 28 00 EA []", "frame 28 [00 EA]", "frame 2D [05]", "frame 16 []"}));
         QCOMPARE(parser.bufferedByteCount(), 0);
+    }
+
+    void parser_keptAndQueuedPayloads_stayAsReceived()
+    {
+        // The parser reuses its payload buffer from frame to frame: a receiver that keeps the
+        // payload, or gets it through a queued connection, must still see its own frame's bytes.
+        const QByteArray stream = hex("C8 04 28 00 EA 54") + frameOf(0x1E, hex("01 02 03 04 05 06"))
+            + frameOf(0x2B, hex("EA EE 11 22 33")) + frameOf(0x1E, hex("AA BB"))
+            + frameOf(0x2B, hex("EA EE 44"));
+        CrsfProtocol parser;
+        QList<QByteArray> kept;
+        QList<QByteArray> keptExtended;
+        QList<QByteArray> queued;
+        QObject queuedContext;
+        connect(&parser, &CrsfProtocol::frameReceived, this,
+                [&](uint8_t, const QByteArray &payload) { kept << payload; });
+        connect(&parser, &CrsfProtocol::extendedFrameReceived, this,
+                [&](uint8_t, uint8_t, uint8_t, const QByteArray &payload) { keptExtended << payload; });
+        connect(&parser, &CrsfProtocol::frameReceived, &queuedContext,
+                [&](uint8_t, const QByteArray &payload) { queued << payload; }, Qt::QueuedConnection);
+        parser.processData(stream);
+        // Later reads reuse and overwrite the parser's buffers.
+        parser.processData(QByteArray(4096, 'z') + frameOf(0x1E, QByteArray(40, '\x55')));
+        kept.removeLast();
+        const QList<QByteArray> expected{hex("00 EA"), hex("01 02 03 04 05 06"), hex("EA EE 11 22 33"),
+                                         hex("AA BB"), hex("EA EE 44")};
+        QCOMPARE(kept, expected);
+        QCOMPARE(keptExtended, (QList<QByteArray>{QByteArray(), hex("11 22 33"), hex("44")}));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(queued, expected + QList<QByteArray>{QByteArray(40, '\x55')});
     }
 
     void parser_bufferStaysBounded()

@@ -1,0 +1,130 @@
+#include "ptyframereader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFrameSize = 26;
+constexpr unsigned char kFrameHead[3] = {0xC8, 0x18, 0x16};
+
+int64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void makeRaw(int fd)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+}
+
+} // namespace
+
+PtyFrameReader::~PtyFrameReader()
+{
+    stop();
+    closeAll();
+}
+
+bool PtyFrameReader::open()
+{
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    char name[128] = {};
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0
+        || ::ptsname_r(m_master, name, sizeof name) != 0 || ::pipe(m_wake) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        closeAll();
+        return false;
+    }
+    m_devicePath = QString::fromLocal8Bit(name);
+    // A held slave keeps the pair alive while the program opens and closes its end.
+    m_keepSlave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_keepSlave >= 0)
+        makeRaw(m_keepSlave);
+    makeRaw(m_master);
+    return true;
+}
+
+void PtyFrameReader::start()
+{
+    if (m_master < 0 || m_thread.joinable())
+        return;
+    m_arrivals.clear();
+    m_arrivals.reserve(1 << 16);
+    m_thread = std::thread([this] { run(); });
+}
+
+void PtyFrameReader::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    const char wake = 1;
+    (void)::write(m_wake[1], &wake, 1);
+    m_thread.join();
+}
+
+void PtyFrameReader::run()
+{
+    const auto cpuNs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    };
+    const double cpuBefore = cpuNs();
+    std::vector<unsigned char> pending;
+    pending.reserve(4096);
+    unsigned char chunk[4096];
+    pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        const int64_t at = monotonicNs();
+        if (fds[1].revents) {
+            char wake = 0;
+            (void)::read(m_wake[0], &wake, 1);
+            break;
+        }
+        const ssize_t got = ::read(m_master, chunk, sizeof chunk);
+        if (got <= 0)
+            continue;
+        pending.insert(pending.end(), chunk, chunk + got);
+        std::size_t pos = 0;
+        for (;;) {
+            const auto start = std::search(pending.begin() + std::ptrdiff_t(pos), pending.end(),
+                                           std::begin(kFrameHead), std::end(kFrameHead));
+            const auto startAt = std::size_t(start - pending.begin());
+            if (start == pending.end() || pending.size() - startAt < std::size_t(kFrameSize))
+                break;
+            m_arrivals.push_back(at);
+            pos = startAt + kFrameSize;
+        }
+        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pos));
+    }
+    m_readerCpuNs = cpuNs() - cpuBefore;
+}
+
+void PtyFrameReader::closeAll()
+{
+    for (int *fd : {&m_keepSlave, &m_master, &m_wake[0], &m_wake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
