@@ -1,6 +1,9 @@
 #include "remote/wshandlerregistry.h"
 
 #include "remote/websocketserver.h"
+#include "remote/wsbuttonhandler.h"
+#include "remote/wshelicopterhandler.h"
+#include "remote/wsinputhandler.h"
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
 #include "remote/wsprofilehandler.h"
@@ -24,9 +27,12 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
         return;
     // Device, transmission, input, axis, button, profile, ESC preset, preset, firmware,
     // system-on-chip update, calibration, LED, helicopter, telemetry, receiver, lounge.
+    add<WsInputHandler>(server, controller);
+    add<WsButtonHandler>(server, controller);
     add<WsProfileHandler>(server, controller);
     add<WsEscPresetHandler>(server, controller);
     add<WsPresetHandler>(server, controller);
+    add<WsHelicopterHandler>(server, controller);
 }
 
 } // namespace rigvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "remote/wshandler.h"
+
+namespace rigvane {
+
+struct ButtonMapping;
+
+// The wheel base's button mappings for the phone app: list, replace the whole set, add or
+// replace one by its input, remove one by its place, clear. Every change goes to the controller
+// as a new set, which saves it in the active profile.
+class WsButtonHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    WsButtonHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+    // The phone app's form of a mapping; extra inputs are neither written nor read.
+    static QJsonObject mappingToJson(const ButtonMapping &mapping);
+    static ButtonMapping mappingFromJson(const QJsonObject &object);
+};
+
+} // namespace rigvane

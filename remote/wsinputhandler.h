@@ -1,0 +1,34 @@
+#pragma once
+
+#include "remote/wshandler.h"
+
+namespace rigvane {
+
+class InputDevice;
+
+// What the driving controls are doing, for the phone app: the mixed inputs and the sixteen
+// channel values, one device's raw axes, buttons and hats, and the pit limiter; pushed after
+// every input poll to whoever subscribed. Reads only.
+class WsInputHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxButtons = 128;
+    static constexpr int MaxPovs = 4;
+
+    WsInputHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+    QJsonObject inputStateJson() const;
+
+public Q_SLOTS:
+    void pushInputChanged();
+
+private:
+    QJsonObject deviceReply(const QString &event, const QJsonObject &data, bool withAxes);
+};
+
+} // namespace rigvane
