@@ -19,6 +19,7 @@
 #include "core/scriptedinputbackend.h"
 #include "profiles/axissettings.h"
 #include "profiles/profilemanager.h"
+#include "benchsupport.h"
 #include "ptyframereader.h"
 
 #include <QApplication>
@@ -44,127 +45,6 @@ constexpr int kIsolatedTicks = 20000;
 // The backdrop's animation step; the bench repaints it at this rate where the platform keeps
 // its own animation off (offscreen), so the paint costs what it costs on a desktop.
 constexpr int kBackdropStepMs = 50;
-
-// The value of --name=N among the arguments, or fallback when absent or not a positive number.
-int intArgument(int argc, char *argv[], const char *name, int fallback)
-{
-    const QByteArray prefix = QByteArray("--") + name + '=';
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (!arg.startsWith(prefix))
-            continue;
-        bool ok = false;
-        const int value = arg.mid(prefix.size()).toInt(&ok);
-        return ok && value > 0 ? value : fallback;
-    }
-    return fallback;
-}
-
-QByteArray textArgument(int argc, char *argv[], const char *name)
-{
-    const QByteArray prefix = QByteArray("--") + name + '=';
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg.startsWith(prefix))
-            return arg.mid(prefix.size());
-    }
-    return {};
-}
-
-double cpuNs(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-double percentile(std::vector<double> sorted, double p)
-{
-    if (sorted.empty())
-        return 0.0;
-    std::sort(sorted.begin(), sorted.end());
-    const auto index = std::size_t(p * double(sorted.size() - 1) + 0.5);
-    return sorted[std::min(index, sorted.size() - 1)];
-}
-
-rigvane::ScriptedInputBackend::Device device(const char *name, const char *product)
-{
-    rigvane::ScriptedInputBackend::Device d;
-    d.instanceName = QString::fromLatin1(name);
-    d.productName = QString::fromLatin1(product);
-    d.instanceGuid = QUuid::createUuid();
-    d.productGuid = QUuid::createUuid();
-    d.axes = 8;
-    d.buttons = 16;
-    d.povs = 1;
-    return d;
-}
-
-// A scripted wheel base and pedals with a driver at work: the wheel sweeps and the throttle
-// pulses, one state per poll.
-class BenchRig
-{
-public:
-    BenchRig()
-        : m_wheel(device("Bench Wheel", "Moza R9 Base"))
-        , m_pedals(device("Bench Pedals", "Moza SRP Pedals"))
-    {
-        backend.addDevice(m_wheel);
-        backend.addDevice(m_pedals);
-        rigvane::InputBackend::install(&backend);
-    }
-    ~BenchRig() { rigvane::InputBackend::install(nullptr); }
-
-    void queueDriving()
-    {
-        QVector<rigvane::RawJoystickState> states;
-        for (int i = 0; i < 600; ++i) {
-            rigvane::RawJoystickState s;
-            s.x = 32767 + int(20000.0 * ((i % 200) - 100) / 100.0);
-            s.rx = i < 20 ? 0 : 10000 + (i % 300) * 100;
-            s.ry = 0;
-            states.append(s);
-        }
-        backend.queueStates(m_wheel.instanceGuid, states);
-        backend.queueStates(m_pedals.instanceGuid, states);
-    }
-
-    void release()
-    {
-        rigvane::RawJoystickState released;
-        released.x = 40000;
-        backend.setState(m_pedals.instanceGuid, released);
-        backend.setState(m_wheel.instanceGuid, released);
-    }
-
-    // Opens the devices and the port in the controller and starts transmission.
-    bool startCar(rigvane::RigvaneController &controller, const QString &port)
-    {
-        rigvane::AxisSettings settings = controller.axisSettings();
-        settings.throttleSpikeRejectionEnabled = false;
-        controller.setAxisSettings(settings);
-        controller.wheelBaseDevice()->ensureDirectInput();
-        controller.pedalsDevice()->ensureDirectInput();
-        if (!controller.wheelBaseDevice()->open(0) || !controller.pedalsDevice()->open(1)
-            || !controller.connectTransmitter(port, 115200)) {
-            std::fprintf(stderr, "cannot set up the rig\n");
-            return false;
-        }
-        controller.pollInputDevices();
-        controller.startTransmission();
-        if (!controller.isRunning()) {
-            std::fprintf(stderr, "transmission did not start\n");
-            return false;
-        }
-        return true;
-    }
-
-    rigvane::ScriptedInputBackend backend;
-
-private:
-    rigvane::ScriptedInputBackend::Device m_wheel;
-    rigvane::ScriptedInputBackend::Device m_pedals;
-};
 
 struct RunFigures
 {

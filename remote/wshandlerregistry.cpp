@@ -2,6 +2,8 @@
 
 #include "remote/websocketserver.h"
 #include "remote/wsbuttonhandler.h"
+#include "remote/wsdevicehandler.h"
+#include "remote/wstransmissionhandler.h"
 #include "remote/wshelicopterhandler.h"
 #include "remote/wsinputhandler.h"
 #include "remote/wsescpresethandler.h"
@@ -27,6 +29,8 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
         return;
     // Device, transmission, input, axis, button, profile, ESC preset, preset, firmware,
     // system-on-chip update, calibration, LED, helicopter, telemetry, receiver, lounge.
+    add<WsDeviceHandler>(server, controller);
+    add<WsTransmissionHandler>(server, controller);
     add<WsInputHandler>(server, controller);
     add<WsButtonHandler>(server, controller);
     add<WsProfileHandler>(server, controller);

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the end-to-end benchmarks share: their command-line options, CPU clocks, percentiles
+// and a scripted wheel base and pedals with a driver at work.
+
+#include "core/scriptedinputbackend.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <ctime>
+#include <vector>
+
+namespace rigvane {
+class RigvaneController;
+}
+
+// The value of --name=N among the arguments, or fallback when absent or not a positive number.
+int intArgument(int argc, char *argv[], const char *name, int fallback);
+QByteArray textArgument(int argc, char *argv[], const char *name);
+double cpuNs(clockid_t clock);
+double percentile(std::vector<double> values, double p);
+// Nanoseconds on CLOCK_MONOTONIC, the clock the pty reader stamps with.
+int64_t monotonicNs();
+
+// A scripted wheel base and pedals with a driver at work: the wheel sweeps and the throttle
+// pulses, one state per poll.
+class BenchRig
+{
+public:
+    BenchRig();
+    ~BenchRig();
+
+    void queueDriving();
+    void release();
+    // Opens the devices and the port in the controller and starts transmission.
+    bool startCar(rigvane::RigvaneController &controller, const QString &port);
+
+    rigvane::ScriptedInputBackend backend;
+
+private:
+    rigvane::ScriptedInputBackend::Device m_wheel;
+    rigvane::ScriptedInputBackend::Device m_pedals;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "remote/wshandler.h"
+
+#include <QHash>
+
+namespace rigvane {
+
+// Which hardware the application is connected to, for the phone app: the transmitter and
+// receiver ports, the wheel base, pedals and shifter, the lists to choose from, and a push
+// whenever one of them goes away.
+class WsDeviceHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    WsDeviceHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+private:
+    QJsonObject connectPort(const QString &event, const QJsonObject &data, bool receiver);
+    QJsonObject connectInput(const QString &event, const QJsonObject &data, int which);
+    // Only a port the system lists right now may be opened: a name from the network must not
+    // reach an arbitrary device node.
+    bool isListedPort(const QString &port) const;
+    void pushGone(const QString &device, bool connected);
+
+    // What each device last reported: a device that was not connected and reports "not
+    // connected" again (a disconnect with nothing open) has not gone anywhere.
+    QHash<QString, bool> m_connected;
+};
+
+} // namespace rigvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "remote/wshandler.h"
+
+class QTimer;
+
+namespace rigvane {
+
+struct ElrsParameter;
+
+// Transmission for the phone app: start and stop, channel values, auto start, steering health,
+// and the transmitter's ELRS settings (configuration mode, the discovered parameters, writing
+// one, the Wi-Fi modes), with pushes for each of them.
+class WsTransmissionHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DiscoveryKickMs = 6000;
+
+    WsTransmissionHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+    QTimer *discoveryKickTimer() const { return m_kick; }
+    QJsonObject elrsStateJson() const;
+    static QJsonObject parameterJson(const ElrsParameter &parameter);
+
+public Q_SLOTS:
+    void onDiscoveryKick();
+
+private:
+    QJsonObject start(const QString &event);
+    QJsonObject writeParameter(const QString &event, const QJsonObject &data);
+    QJsonArray parametersJson() const;
+    QJsonObject healthJson() const;
+    void pushState();
+
+    QTimer *m_kick;
+    int m_progressDone = 0;
+    int m_progressTotal = 8;
+};
+
+} // namespace rigvane
