@@ -6,6 +6,7 @@
 #include "core/rigvanecontroller.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
+#include "receiver/dashboardwidget.h"
 
 #include <QAction>
 #include <QMenu>
@@ -150,6 +151,14 @@ void DialogLauncher::runRadioCalibration(EscConfigDialog *drive)
             .arg(QString::number(values->throttleMax), QString::number(values->throttleNeutral),
                  QString::number(values->throttleReverse), QString::number(values->steeringLeft),
                  QString::number(values->steeringCenter), QString::number(values->steeringRight)));
+}
+
+void DialogLauncher::onOpenDashboard()
+{
+    auto *dashboard = new DashboardWidget(m_controller, nullptr);
+    dashboard->setAttribute(Qt::WA_DeleteOnClose);
+    dashboard->showFullScreen();
+    dashboard->setFocus();
 }
 
 } // namespace rigvane

@@ -67,6 +67,8 @@ public Q_SLOTS:
     // Runs the named dialog modally when its row lets it open now; on Accepted the row's
     // write-back takes the edited copy. True when the dialog was accepted.
     bool open(const QString &name);
+    // The full-screen dashboard, a window of its own that deletes itself when closed.
+    void onOpenDashboard();
     // Runs the menu under the pill (4 px below its lower left corner).
     void showProfileMenu(QWidget *pill);
     void activateProfileFromMenu(const QString &id);

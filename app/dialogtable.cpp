@@ -12,6 +12,7 @@
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanagerdialog.h"
+#include "receiver/dashboardsettingsdialog.h"
 #include "remote/webstatusdialog.h"
 
 #include <QMessageBox>
@@ -137,7 +138,15 @@ QList<DialogEntry> buildTable()
         entry("heli-fly"),
         entry("heli-curves"),
         entry("heli-arming"),
-        entry("dash-settings"),
+        entry("dash-settings", [](DialogLauncher &, QWidget *parent) -> QDialog * {
+            // The dashboard's own gear button opens it on its settings; here the defaults show.
+            DashboardSettings settings;
+            settings.useMph = false;
+            settings.topSpeedKmh = 120;
+            settings.accel = 45;
+            settings.decel = 90;
+            return new DashboardSettingsDialog(settings, parent);
+        }),
         entry("motion-web"),
         // A plain message box, as the window's short help boxes look.
         entry("msgbox",

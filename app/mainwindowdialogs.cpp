@@ -76,10 +76,11 @@ void MainWindow::showProfileMenu()
 void MainWindow::onConfigureAction(int action)
 {
     using rigvane::ConfigureCard;
-    // The rows with a dialog of the table come as dialog requests; of the others only the setup
-    // guide opens something here.
+    // The rows with a dialog of the table come as dialog requests; the others open here.
     if (action == ConfigureCard::SetupGuide)
         onOpenOnboarding();
+    else if (action == ConfigureCard::Dashboard)
+        m_dialogs->onOpenDashboard();
 }
 
 void MainWindow::onOnboardingStartRequested()

@@ -96,7 +96,8 @@ void SnapshotRunner::start(MainWindow *window, const QString &folder)
         }
     }
 
-    QTimer::singleShot(quitTimeMs(withDialogs), QCoreApplication::instance(),
+    // Precise: a coarse timer may fire up to 5 % early, before the last image was taken.
+    QTimer::singleShot(quitTimeMs(withDialogs), Qt::PreciseTimer, QCoreApplication::instance(),
                        &QCoreApplication::quit);
 }
 

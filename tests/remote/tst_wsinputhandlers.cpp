@@ -335,6 +335,10 @@ void TstWsInputHandlers::rateModeIsClamped()
 
 void TstWsInputHandlers::partialConfigChangesOnlyWhatItNames()
 {
+    // A helicopter profile, saved once: its file carries the helicopter section.
+    rigvane::ProfileManager *profiles = m_rig->controller->profileManager();
+    profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), QStringLiteral("Heli"));
+    profiles->saveActiveProfile();
     const rigvane::HelicopterConfig before = m_rig->controller->helicopterConfig();
     QCOMPARE(ask("set_helicopter_config", {{"channels", QJsonObject {{"roll", 5}}}}).value("success").toBool(), true);
     rigvane::HelicopterConfig expected = before;
@@ -353,7 +357,9 @@ void TstWsInputHandlers::partialConfigChangesOnlyWhatItNames()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
-    QVERIFY(stored.value("helicopterConfig").toObject().value("channels").toObject().value("roll").toInt() != 5);
+    const QJsonObject storedChannels = stored.value("helicopterConfig").toObject().value("channels").toObject();
+    QVERIFY(storedChannels.contains("roll"));
+    QCOMPARE(storedChannels.value("roll").toInt(), before.channels[0]);
 }
 
 void TstWsInputHandlers::captureWithTheJoystickClosedStoresZero()

@@ -1,0 +1,303 @@
+#include "../core/controllerrig.h"
+#include "testmain.h"
+
+#include "core/telemetrystate.h"
+#include "profiles/helicopterconfig.h"
+#include "profiles/profilemanager.h"
+#include "receiver/attitudeindicatorwidget.h"
+#include "receiver/dashboardsettings.h"
+#include "receiver/dashboardsettingsdialog.h"
+#include "receiver/dashboardwidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QtEndian>
+
+#include <memory>
+
+using cadreltest::ControllerRig;
+using rigvane::AttitudeIndicatorWidget;
+using rigvane::DashboardSettings;
+using rigvane::DashboardSettingsDialog;
+using rigvane::DashboardWidget;
+
+namespace {
+
+// A CRSF ATTITUDE payload: pitch, roll, yaw in 1/10000 rad, big-endian.
+QByteArray attitudePayload(double pitchDeg, double rollDeg, double yawDeg)
+{
+    QByteArray payload(6, 0);
+    const auto put = [&payload](int at, double deg) {
+        qToBigEndian<qint16>(qint16(std::lround(deg * M_PI / 180.0 * 10000.0)), payload.data() + at);
+    };
+    put(0, pitchDeg);
+    put(2, rollDeg);
+    put(4, yawDeg);
+    return payload;
+}
+
+} // namespace
+
+class TstInstruments : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void attitudeSmoothsTowardsTheTarget();
+    void veilComesBackAfterThirtyTicks();
+    void invertRollFlipsAtOnceAndIsStored();
+    void windowOpenedLaterStartsAtTheLastAttitude();
+    void readoutHasOneDecimal();
+    void windowsCloseWithTheController();
+
+    void speedSimulation_data();
+    void speedSimulation();
+    void gearTexts();
+    void unitRoundTripAndStore();
+    void cancelChangesNothing();
+    void storedValuesAreClamped();
+
+private:
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+void TstInstruments::init()
+{
+    cadreltest::failOnUnexpectedWarnings();
+    QSettings().remove(QStringLiteral("dashboard"));
+    m_rig = std::make_unique<ControllerRig>();
+}
+
+void TstInstruments::cleanup()
+{
+    m_rig.reset();
+}
+
+void TstInstruments::attitudeSmoothsTowardsTheTarget()
+{
+    AttitudeIndicatorWidget widget(m_rig->controller.get());
+    widget.onAttitude(10.0f, 0.0f, 0.0f);
+    QList<float> shown;
+    for (int i = 0; i < 3; ++i) {
+        widget.onTick();
+        shown << widget.shownPitch();
+    }
+    QCOMPARE(qRound(shown.at(0) * 10), 35);
+    QCOMPARE(qRound(shown.at(1) * 10), 58);
+    QCOMPARE(qRound(shown.at(2) * 10), 73);
+}
+
+void TstInstruments::veilComesBackAfterThirtyTicks()
+{
+    AttitudeIndicatorWidget widget(m_rig->controller.get());
+    QVERIFY(widget.isStale());   // nothing received yet
+    widget.onAttitude(1.0f, 2.0f, 3.0f);
+    QVERIFY(!widget.isStale());
+    for (int i = 0; i < 30; ++i)
+        widget.onTick();
+    QVERIFY(!widget.isStale());
+    widget.onTick();
+    QVERIFY(widget.isStale());
+    // Painting works veiled and not.
+    widget.resize(640, 360);
+    QVERIFY(!widget.grab().isNull());
+}
+
+void TstInstruments::invertRollFlipsAtOnceAndIsStored()
+{
+    // A helicopter profile: its file carries the helicopter section.
+    m_rig->controller->profileManager()->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), QStringLiteral("Heli"));
+    AttitudeIndicatorWidget widget(m_rig->controller.get());
+    widget.onAttitude(0.0f, 20.0f, 0.0f);
+    for (int i = 0; i < 40; ++i)
+        widget.onTick();
+    widget.onAttitude(0.0f, 20.0f, 0.0f);
+    QVERIFY(std::abs(widget.shownRoll() - 20.0f) < 0.01f);
+    auto *roll = widget.findChild<QCheckBox *>(QStringLiteral("invertRoll"));
+    QVERIFY(roll && !roll->isChecked());
+    roll->setChecked(true);
+    QVERIFY(std::abs(widget.shownRoll() + 20.0f) < 0.01f);
+    QVERIFY(widget.readout().contains(QStringLiteral("ROLL -20.0°")));
+    QVERIFY(m_rig->controller->helicopterConfig().invertRoll);
+    QVERIFY(!m_rig->controller->helicopterConfig().invertPitch);
+
+    rigvane::ProfileManager *profiles = m_rig->controller->profileManager();
+    QFile file(profiles->profileFilePath(profiles->activeProfileId()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject attitude = QJsonDocument::fromJson(file.readAll())
+                                     .object().value("helicopterConfig").toObject().value("attitude").toObject();
+    QCOMPARE(attitude.value("invertRoll").toBool(), true);
+    QCOMPARE(attitude.value("invertPitch").toBool(), false);
+
+    // A new window loads the stored flag without writing anything.
+    AttitudeIndicatorWidget next(m_rig->controller.get());
+    QVERIFY(next.findChild<QCheckBox *>(QStringLiteral("invertRoll"))->isChecked());
+}
+
+void TstInstruments::windowOpenedLaterStartsAtTheLastAttitude()
+{
+    QVERIFY(m_rig->connectTransmitter());
+    QVERIFY(m_rig->transmitter.injectFrame(0x1E, attitudePayload(5.0, -12.0, 30.0)));
+    QTRY_VERIFY(m_rig->controller->telemetryState()->isHeliAttitudeValid());
+    AttitudeIndicatorWidget widget(m_rig->controller.get());
+    QVERIFY(!widget.isStale());
+    QVERIFY(std::abs(widget.shownPitch() - 5.0f) < 0.05f);
+    QVERIFY(std::abs(widget.shownRoll() + 12.0f) < 0.05f);
+    // Live frames go on moving it.
+    QVERIFY(m_rig->transmitter.injectFrame(0x1E, attitudePayload(15.0, -12.0, 30.0)));
+    QTRY_VERIFY([&] {
+        widget.onTick();
+        return widget.shownPitch() > 5.5f;
+    }());
+}
+
+void TstInstruments::readoutHasOneDecimal()
+{
+    AttitudeIndicatorWidget widget(nullptr);
+    widget.onAttitude(5.0f, -12.34f, 0.0f);
+    for (int i = 0; i < 80; ++i)
+        widget.onTick();
+    QCOMPARE(widget.readout(), QStringLiteral("PITCH 5.0°    ROLL -12.3°"));
+    // Without a controller the boxes store nothing and nothing breaks.
+    widget.findChild<QCheckBox *>(QStringLiteral("invertPitch"))->setChecked(true);
+    QCOMPARE(widget.shownPitch() > 0, true);
+}
+
+void TstInstruments::windowsCloseWithTheController()
+{
+    QPointer<AttitudeIndicatorWidget> attitude = new AttitudeIndicatorWidget(m_rig->controller.get());
+    QPointer<DashboardWidget> dashboard = new DashboardWidget(m_rig->controller.get());
+    for (QWidget *w : {static_cast<QWidget *>(attitude.data()), static_cast<QWidget *>(dashboard.data())}) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
+    }
+    m_rig.reset();
+    QTRY_VERIFY(!attitude);
+    QTRY_VERIFY(!dashboard);
+}
+
+void TstInstruments::speedSimulation_data()
+{
+    QTest::addColumn<float>("start");
+    QTest::addColumn<float>("throttle");
+    QTest::addColumn<float>("brake");
+    QTest::addColumn<float>("change");
+    QTest::newRow("first full-throttle tick") << 0.0f << 1.0f << 0.0f << 0.72f;
+    QTest::newRow("coasting at 100") << 100.0f << 0.0f << 0.0f << -0.2592f;
+    QTest::newRow("brake and throttle at 60") << 60.0f << 1.0f << 1.0f << -1.08f;
+    QTest::newRow("full brake at standstill stays 0") << 0.0f << 0.0f << 1.0f << 0.0f;
+}
+
+void TstInstruments::speedSimulation()
+{
+    QFETCH(float, start);
+    QFETCH(float, throttle);
+    QFETCH(float, brake);
+    QFETCH(float, change);
+    DashboardWidget dashboard(nullptr);
+    dashboard.setSpeedKmh(start);
+    dashboard.step(throttle, brake);
+    QVERIFY2(std::abs(dashboard.speedKmh() - (start + change)) < 0.001f, qPrintable(QString::number(dashboard.speedKmh())));
+
+    // At full throttle the top speed is approached and never passed.
+    DashboardWidget flat(nullptr);
+    for (int i = 0; i < 5000; ++i)
+        flat.step(1.0f, 0.0f);
+    QVERIFY(flat.speedKmh() <= 120.0f);
+    QVERIFY(flat.speedKmh() > 119.0f);
+    flat.resize(800, 450);
+    QVERIFY(!flat.grab().isNull());
+}
+
+void TstInstruments::gearTexts()
+{
+    QCOMPARE(DashboardWidget::gearText(-1), QStringLiteral("R"));
+    QCOMPARE(DashboardWidget::gearText(0), QStringLiteral("N"));
+    QCOMPARE(DashboardWidget::gearText(4), QStringLiteral("4"));
+    // The controller's gear reaches the dashboard on its tick.
+    QVERIFY(m_rig->connectCar());
+    DashboardWidget dashboard(m_rig->controller.get());
+    dashboard.tick();
+    QCOMPARE(dashboard.gear(), m_rig->controller->gear());
+}
+
+void TstInstruments::unitRoundTripAndStore()
+{
+    DashboardSettingsDialog dialog{DashboardSettings()};
+    auto *units = dialog.findChild<QComboBox *>(QStringLiteral("units"));
+    auto *speed = dialog.findChild<QSpinBox *>(QStringLiteral("topSpeed"));
+    auto *unitLabel = dialog.findChild<QLabel *>(QStringLiteral("unitLabel"));
+    QVERIFY(units && speed && unitLabel);
+    QCOMPARE(speed->value(), 120);
+    units->setCurrentIndex(1);
+    QCOMPARE(speed->value(), 75);
+    QCOMPARE(unitLabel->text(), QStringLiteral("mph"));
+    units->setCurrentIndex(0);
+    QCOMPARE(speed->value(), 121);
+    QCOMPARE(unitLabel->text(), QStringLiteral("km/h"));
+
+    // Saving 75 mph stores 121 km/h.
+    units->setCurrentIndex(1);
+    speed->setValue(75);
+    dialog.findChild<QSlider *>(QStringLiteral("accel"))->setValue(60);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("accelValue"))->text(), QStringLiteral("60"));
+    dialog.findChild<QPushButton *>(QStringLiteral("ok"))->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QSettings store;
+    QCOMPARE(store.value("dashboard/topSpeedKmh").toInt(), 121);
+    QCOMPARE(store.value("dashboard/useMph").toBool(), true);
+    QCOMPARE(store.value("dashboard/accel").toInt(), 60);
+    QCOMPARE(store.value("dashboard/decel").toInt(), 90);
+    QCOMPARE(dialog.settings().topSpeedKmh, 121);
+
+    DashboardWidget dashboard(nullptr);
+    QCOMPARE(dashboard.settings().topSpeedKmh, 121);
+    QVERIFY(dashboard.settings().useMph);
+}
+
+void TstInstruments::cancelChangesNothing()
+{
+    DashboardSettings before;
+    before.topSpeedKmh = 200;
+    before.save();
+    DashboardSettingsDialog dialog(before);
+    dialog.findChild<QSpinBox *>(QStringLiteral("topSpeed"))->setValue(50);
+    dialog.findChild<QPushButton *>(QStringLiteral("cancel"))->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(QSettings().value("dashboard/topSpeedKmh").toInt(), 200);
+    QCOMPARE(dialog.settings().topSpeedKmh, 200);
+}
+
+void TstInstruments::storedValuesAreClamped()
+{
+    QSettings store;
+    store.setValue("dashboard/topSpeedKmh", -50);
+    store.setValue("dashboard/accel", 100000);
+    store.setValue("dashboard/decel", "fast");
+    store.sync();
+    DashboardSettings settings;
+    settings.load();
+    QCOMPARE(settings.topSpeedKmh, 10);
+    QCOMPARE(settings.accel, 150);
+    QCOMPARE(settings.decel, 90);
+    // The speed still only moves forward from standstill at full throttle.
+    DashboardWidget dashboard(nullptr);
+    dashboard.step(1.0f, 0.0f);
+    QVERIFY(dashboard.speedKmh() > 0.0f);
+}
+
+CADREL_TEST_MAIN(TstInstruments)
+#include "tst_instruments.moc"
