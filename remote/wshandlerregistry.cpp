@@ -1,6 +1,7 @@
 #include "remote/wshandlerregistry.h"
 
 #include "remote/websocketserver.h"
+#include "remote/wsaxishandler.h"
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
 #include "remote/wsprofilehandler.h"
@@ -24,6 +25,7 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
         return;
     // Device, transmission, input, axis, button, profile, ESC preset, preset, firmware,
     // system-on-chip update, calibration, LED, helicopter, telemetry, receiver, lounge.
+    add<WsAxisHandler>(server, controller);
     add<WsProfileHandler>(server, controller);
     add<WsEscPresetHandler>(server, controller);
     add<WsPresetHandler>(server, controller);
