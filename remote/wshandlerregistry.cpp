@@ -1,11 +1,12 @@
 #include "remote/wshandlerregistry.h"
 
 #include "remote/websocketserver.h"
+#include "remote/wsaxishandler.h"
 #include "remote/wsbuttonhandler.h"
 #include "remote/wsdevicehandler.h"
-#include "remote/wstransmissionhandler.h"
 #include "remote/wshelicopterhandler.h"
 #include "remote/wsinputhandler.h"
+#include "remote/wstransmissionhandler.h"
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
 #include "remote/wsprofilehandler.h"
@@ -32,6 +33,7 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
     add<WsDeviceHandler>(server, controller);
     add<WsTransmissionHandler>(server, controller);
     add<WsInputHandler>(server, controller);
+    add<WsAxisHandler>(server, controller);
     add<WsButtonHandler>(server, controller);
     add<WsProfileHandler>(server, controller);
     add<WsEscPresetHandler>(server, controller);

@@ -1,0 +1,572 @@
+#include "remote/wsaxishandler.h"
+
+#include "car/wheelpresets.h"
+#include "core/ffbstatus.h"
+#include "core/inputdevice.h"
+#include "core/rigvanecontroller.h"
+#include "core/wheelforcefeedback.h"
+#include "motion/motiontelemetrysender.h"
+#include "profiles/axissettings.h"
+#include "profiles/ffbfeel.h"
+#include "profiles/jsonread.h"
+#include "profiles/shiftermapping.h"
+#include "profiles/wheelffbsettings.h"
+#include "remote/wsaxisjson.h"
+#include "remote/wsmessage.h"
+
+#include <QJsonArray>
+#include <QTimer>
+
+#include <optional>
+
+namespace rigvane {
+
+namespace {
+
+// The events in the order they are listed and matched.
+enum Event {
+    GetAxisSettings,
+    SetAxisSettings,
+    SetSteeringTrimLive,
+    ApplySteeringTrim,
+    RevertSteeringTrim,
+    GetWheelFfb,
+    SetWheelFfb,
+    CheckWheelFfb,
+    TestWheelFfb,
+    GetMotionOutput,
+    SetMotionOutput,
+    GetEscMode,
+    SetEscMode,
+    GetEscModes,
+    GetWheelBaseAxisMapping,
+    SetWheelBaseAxisMapping,
+    GetPedalsAxisMapping,
+    SetPedalsAxisMapping,
+    GetAvailablePresets,
+    GetShifterMapping,
+    SetShifterMapping,
+    StartShifterDetection,
+    CancelShifterDetection,
+    StartButtonDetection,
+    StopButtonDetection,
+};
+
+constexpr int CustomEscMode = 2;
+constexpr int GearSlots = 9;
+constexpr quint16 MinMotionPort = 1024;
+
+const QString Success = QStringLiteral("success");
+const QString SteeringLeft = QStringLiteral("steeringLeft");
+const QString SteeringCenter = QStringLiteral("steeringCenter");
+const QString SteeringRight = QStringLiteral("steeringRight");
+const QString GearIndex = QStringLiteral("gearIndex");
+const QString DeviceName = QStringLiteral("deviceName");
+const QString ButtonIndex = QStringLiteral("buttonIndex");
+const QString WheelBaseNotConnected = QStringLiteral("Wheel base is not connected");
+const QString PedalsNotConnected = QStringLiteral("Pedals are not connected");
+
+// Shifter places: 0 neutral, 1 reverse, 2..8 gears 1..7. Anything else (the -1 of a shifter
+// that went away) has no name.
+QString gearName(int gearIndex)
+{
+    if (gearIndex == 0)
+        return QStringLiteral("Neutral");
+    if (gearIndex == 1)
+        return QStringLiteral("Reverse");
+    if (gearIndex >= 2 && gearIndex < GearSlots)
+        return QStringLiteral("Gear %1").arg(gearIndex - 1);
+    return QString();
+}
+
+QJsonObject withKey(QJsonObject reply, const QString &key, const QJsonValue &value)
+{
+    reply.insert(key, value);
+    return reply;
+}
+
+} // namespace
+
+WsAxisHandler::WsAxisHandler(RigvaneController *controller, QObject *parent)
+    : WsHandler(controller, parent)
+    , m_levelTimer(new QTimer(this))
+    , m_testStopTimer(new QTimer(this))
+{
+    m_levelTimer->setObjectName(QStringLiteral("levelTimer"));
+    m_levelTimer->setInterval(LevelIntervalMs);
+    m_testStopTimer->setObjectName(QStringLiteral("testStopTimer"));
+    m_testStopTimer->setInterval(TestForceMs);
+    m_testStopTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the test force lasts its full time.
+    m_testStopTimer->setTimerType(Qt::PreciseTimer);
+    if (!controller)
+        return;
+
+    connect(controller, &RigvaneController::shifterDetectionStarted, this,
+            &WsAxisHandler::onShifterDetectionStarted);
+    connect(controller, &RigvaneController::shifterDetectionResult, this,
+            &WsAxisHandler::onShifterDetectionResult);
+    connect(controller, &RigvaneController::shifterMappingChanged, this,
+            &WsAxisHandler::onShifterMappingChanged);
+    connect(controller, &RigvaneController::reverseModeChanged, this, &WsAxisHandler::onReverseModeChanged);
+    connect(controller, &RigvaneController::buttonDetectionStarted, this,
+            &WsAxisHandler::onButtonDetectionStarted);
+    connect(controller, &RigvaneController::buttonDetectionResult, this,
+            &WsAxisHandler::onButtonDetectionResult);
+    connect(controller, &RigvaneController::ffbLevelReceived, this, &WsAxisHandler::onFfbLevel);
+    connect(m_levelTimer, &QTimer::timeout, this, &WsAxisHandler::pushFfbLevel);
+    m_levelTimer->start();
+    connect(controller, &RigvaneController::receiverFfbStateChanged, this, [this](ReceiverFfbState state) {
+        Q_EMIT pushEvent(QStringLiteral("event_receiver_ffb"),
+                         QJsonObject {{QStringLiteral("state"), RigvaneController::receiverFfbStateText(state)}});
+    });
+    connect(controller, &RigvaneController::wheelFfbEnabledChanged, this, &WsAxisHandler::pushWheelFfb);
+    connect(controller, &RigvaneController::wheelBaseConnectedChanged, this, &WsAxisHandler::pushWheelFfb);
+    if (MotionTelemetrySender *motion = controller->motionTelemetrySender())
+        connect(motion, &MotionTelemetrySender::enabledChanged, this, &WsAxisHandler::pushMotionOutput);
+    connect(m_testStopTimer, &QTimer::timeout, this, &WsAxisHandler::stopTestForce);
+}
+
+QStringList WsAxisHandler::eventNames() const
+{
+    static const QStringList names {
+        QStringLiteral("get_axis_settings"),        QStringLiteral("set_axis_settings"),
+        QStringLiteral("set_steering_trim_live"),   QStringLiteral("apply_steering_trim"),
+        QStringLiteral("revert_steering_trim"),     QStringLiteral("get_wheel_ffb"),
+        QStringLiteral("set_wheel_ffb"),            QStringLiteral("check_wheel_ffb"),
+        QStringLiteral("action_test_wheel_ffb"),    QStringLiteral("get_motion_output"),
+        QStringLiteral("set_motion_output"),        QStringLiteral("get_esc_mode"),
+        QStringLiteral("set_esc_mode"),             QStringLiteral("get_esc_modes"),
+        QStringLiteral("get_wheelbase_axis_mapping"), QStringLiteral("set_wheelbase_axis_mapping"),
+        QStringLiteral("get_pedals_axis_mapping"),  QStringLiteral("set_pedals_axis_mapping"),
+        QStringLiteral("get_available_presets"),    QStringLiteral("get_shifter_mapping"),
+        QStringLiteral("set_shifter_mapping"),      QStringLiteral("start_shifter_detection"),
+        QStringLiteral("cancel_shifter_detection"), QStringLiteral("start_button_detection"),
+        QStringLiteral("stop_button_detection")};
+    return names;
+}
+
+QJsonObject WsAxisHandler::handleEvent(const QString &event, const QJsonObject &data)
+{
+    const int index = int(eventNames().indexOf(event));
+    if (index < 0)
+        return unhandled(event, QStringLiteral("Unhandled event in axis handler"));
+    RigvaneController *c = controller();
+    if (!c)
+        return WsMessage::action(event, false, QStringLiteral("The controller is not available"));
+
+    switch (Event(index)) {
+    case GetAxisSettings:
+        return WsMessage::getter(event, settingsJson());
+    case SetAxisSettings:
+        return setAxisSettings(event, data);
+    case SetSteeringTrimLive:
+        return setSteeringTrimLive(event, data);
+    case ApplySteeringTrim:
+        // The working settings hold the trimmed end points: saving them keeps the trim.
+        c->setAxisSettings(AxisSettings(c->axisSettings()));
+        m_trimLive = false;
+        return WsMessage::action(event, true);
+    case RevertSteeringTrim:
+        return revertSteeringTrim(event);
+    case GetWheelFfb:
+        return WsMessage::getter(event, wheelFfbJson());
+    case SetWheelFfb:
+        return setWheelFfb(event, data);
+    case CheckWheelFfb:
+        return WsMessage::getter(event, wheelFfbCheckJson());
+    case TestWheelFfb:
+        return testWheelFfb(event, data);
+    case GetMotionOutput:
+        return WsMessage::getter(event, motionOutputJson());
+    case SetMotionOutput:
+        return setMotionOutput(event, data);
+    case GetEscMode:
+        return WsMessage::getter(event, escModeJson());
+    case SetEscMode:
+        return setEscMode(event, data);
+    case GetEscModes:
+        return escModes(event);
+    case GetWheelBaseAxisMapping:
+        if (!c->isWheelBaseConnected())
+            return WsMessage::error(WheelBaseNotConnected, event);
+        return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->wheelBaseDevice()->axisMapping()));
+    case SetWheelBaseAxisMapping:
+        if (!c->isWheelBaseConnected())
+            return WsMessage::action(event, false, WheelBaseNotConnected);
+        c->setWheelBaseAxisMapping(wsaxisjson::axisMappingFromJson(data));
+        return WsMessage::action(event, true);
+    case GetPedalsAxisMapping:
+        if (!c->isPedalsConnected())
+            return WsMessage::error(PedalsNotConnected, event);
+        return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->pedalsDevice()->axisMapping()));
+    case SetPedalsAxisMapping:
+        if (!c->isPedalsConnected())
+            return WsMessage::action(event, false, PedalsNotConnected);
+        c->setPedalsAxisMapping(wsaxisjson::axisMappingFromJson(data));
+        return WsMessage::action(event, true);
+    case GetAvailablePresets:
+        return availablePresets(event);
+    case GetShifterMapping:
+        return WsMessage::getter(event, c->shifterMapping().toJson());
+    case SetShifterMapping:
+        return setShifterMapping(event, data);
+    case StartShifterDetection:
+        return startShifterDetection(event, data);
+    case CancelShifterDetection:
+        c->cancelShifterDetection();
+        return WsMessage::action(event, true);
+    case StartButtonDetection:
+        return startButtonDetection(event, data);
+    case StopButtonDetection:
+        c->cancelButtonDetection();
+        return WsMessage::action(event, true);
+    }
+    return unhandled(event, QStringLiteral("Unhandled event in axis handler"));
+}
+
+// ---- Drive settings, steering trim and ESC mode -------------------------------------------------
+
+QJsonObject WsAxisHandler::settingsJson() const
+{
+    QJsonObject object = wsaxisjson::settingsToJson(controller()->axisSettings());
+    object.insert(QStringLiteral("reverseModeActive"), controller()->isReverseModeActive());
+    return object;
+}
+
+QJsonObject WsAxisHandler::setAxisSettings(const QString &event, const QJsonObject &data)
+{
+    AxisSettings settings = controller()->axisSettings();
+    wsaxisjson::settingsFromJson(data, &settings);
+    controller()->setAxisSettings(settings);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::setSteeringTrimLive(const QString &event, const QJsonObject &data)
+{
+    const AxisSettings &current = controller()->axisSettings();
+    if (!m_trimLive) {
+        m_savedSteeringLeft = current.steeringLeft;
+        m_savedSteeringCenter = current.steeringCenter;
+        m_savedSteeringRight = current.steeringRight;
+        m_trimLive = true;
+    }
+    auto endpoint = [&data](const QString &key, int now) {
+        return data.contains(key) ? WsMessage::readInt(data, key, 0) : now;
+    };
+    controller()->setSteeringEndpoints(endpoint(SteeringLeft, current.steeringLeft),
+                                       endpoint(SteeringCenter, current.steeringCenter),
+                                       endpoint(SteeringRight, current.steeringRight));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::revertSteeringTrim(const QString &event)
+{
+    // Only the working copy changes: the profile still holds the saved end points.
+    if (m_trimLive) {
+        controller()->setSteeringEndpoints(m_savedSteeringLeft, m_savedSteeringCenter, m_savedSteeringRight);
+        m_trimLive = false;
+    }
+    return WsMessage::action(event, true, QString(),
+                             QJsonObject {{SteeringLeft, m_savedSteeringLeft},
+                                          {SteeringCenter, m_savedSteeringCenter},
+                                          {SteeringRight, m_savedSteeringRight}});
+}
+
+QJsonObject WsAxisHandler::escModeJson() const
+{
+    const AxisSettings &s = controller()->axisSettings();
+    return QJsonObject {
+        {QStringLiteral("mode"), s.escMode == CustomEscMode ? QStringLiteral("custom") : QStringLiteral("standard")},
+        {QStringLiteral("neutral"), s.escNeutral},
+        {QStringLiteral("fullForward"), s.escFullForward},
+        {QStringLiteral("fullReverse"), s.escFullReverse},
+        {QStringLiteral("presetId"), s.escPresetId}};
+}
+
+QJsonObject WsAxisHandler::setEscMode(const QString &event, const QJsonObject &data)
+{
+    AxisSettings s = controller()->axisSettings();
+    if (data.contains(QStringLiteral("mode")))
+        s.escMode = WsMessage::readText(data, QStringLiteral("mode")) == QLatin1String("custom") ? CustomEscMode : 0;
+    auto take = [&data](const char *key, int *field) {
+        const QString k = QLatin1String(key);
+        if (data.contains(k))
+            *field = WsMessage::readInt(data, k, 0);
+    };
+    take("neutral", &s.escNeutral);
+    take("fullForward", &s.escFullForward);
+    take("fullReverse", &s.escFullReverse);
+    if (data.contains(QStringLiteral("presetId")))
+        s.escPresetId = WsMessage::readText(data, QStringLiteral("presetId"));
+    controller()->setAxisSettings(s);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::escModes(const QString &event) const
+{
+    const QJsonArray modes {
+        QJsonObject {{QStringLiteral("id"), QStringLiteral("standard")},
+                     {QStringLiteral("label"), tr("Traxxas/Tamiya/Arma Standard")}},
+        QJsonObject {{QStringLiteral("id"), QStringLiteral("custom")}, {QStringLiteral("label"), tr("Custom")}}};
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("modes"), modes}});
+}
+
+void WsAxisHandler::onReverseModeChanged(bool active)
+{
+    const QString source = controller()->gear() == -1 ? QStringLiteral("shifter") : QStringLiteral("button");
+    Q_EMIT pushEvent(QStringLiteral("reverse_mode_changed"),
+                     QJsonObject {{QStringLiteral("active"), active}, {QStringLiteral("source"), source}});
+}
+
+// ---- Force feedback -----------------------------------------------------------------------------
+
+QJsonObject WsAxisHandler::wheelFfbJson() const
+{
+    RigvaneController *c = controller();
+    const WheelForceFeedback *ffb = c->wheelForceFeedback();
+    const WheelFfbSettings &live = ffb->settings();
+    return QJsonObject {{QStringLiteral("capable"), c->wheelBaseHasForceFeedback()},
+                        {QStringLiteral("enabled"), c->isWheelFfbEnabled()},
+                        {QStringLiteral("strength"), double(live.strength)},
+                        {QStringLiteral("centering"), double(live.centering)},
+                        {QStringLiteral("nativeCentering"), double(live.nativeCentering)},
+                        {QStringLiteral("damping"), double(live.damping)},
+                        {QStringLiteral("minForce"), double(live.minForce)},
+                        {QStringLiteral("reverse"), c->isFfbReversed()},
+                        {QStringLiteral("fades"), int(ffb->fadeCount())},
+                        {QStringLiteral("lastFade"), ffb->fadeText()},
+                        {QStringLiteral("link"), c->carMotionFreshnessText()},
+                        {QStringLiteral("lates"), int(ffb->shortGapCount())},
+                        {QStringLiteral("autoEngage"), live.autoEngage},
+                        {QStringLiteral("feel"), live.feel.toJson()},
+                        {QStringLiteral("receiver"), RigvaneController::receiverFfbStateText(c->receiverFfbState())}};
+}
+
+QJsonObject WsAxisHandler::wheelFfbCheckJson() const
+{
+    const FfbStatus status = controller()->wheelFfbStatus();
+    const bool full = status.deviceOpen && status.hasForceFeedback && status.exclusive && status.hasFfbAxes
+        && status.effectReady;
+    QJsonObject object {
+        {QStringLiteral("enumerated"), status.deviceOpen},
+        {QStringLiteral("ffbCapable"), status.hasForceFeedback},
+        {QStringLiteral("exclusive"), status.exclusive},
+        {QStringLiteral("hasFfbAxis"), status.hasFfbAxes},
+        {QStringLiteral("constantForce"), status.effectReady},
+        {QStringLiteral("full"), full},
+        {QStringLiteral("partial"), status.hasForceFeedback && !full},
+        {QStringLiteral("receiver"), RigvaneController::receiverFfbStateText(controller()->receiverFfbState())}};
+    if (!status.effectReady) {
+        object.insert(QStringLiteral("errorCode"),
+                      QStringLiteral("0x%1").arg(quint32(status.lastError), 8, 16, QLatin1Char('0')));
+        if (!status.lastErrorText.isEmpty())
+            object.insert(QStringLiteral("diag"), status.lastErrorText);
+    }
+    return object;
+}
+
+QJsonObject WsAxisHandler::setWheelFfb(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    auto has = [&data](const char *key) { return data.contains(QLatin1String(key)); };
+    auto number = [&data](const char *key) { return wsaxisjson::readFloat(data, QLatin1String(key)); };
+    auto flag = [&data](const char *key) { return WsMessage::readBool(data, QLatin1String(key), false); };
+    if (has("strength"))
+        c->setFfbStrength(number("strength"));
+    if (has("centering"))
+        c->setFfbCentering(number("centering"));
+    if (has("nativeCentering"))
+        c->setFfbNativeCentering(number("nativeCentering"));
+    if (has("damping"))
+        c->setFfbDamping(number("damping"));
+    if (has("minForce"))
+        c->setFfbMinForce(number("minForce"));
+    if (has("reverse"))
+        c->setFfbReverse(flag("reverse"));
+    if (has("autoEngage"))
+        c->setFfbAutoEngage(flag("autoEngage"));
+    if (has("feel")) {
+        const FfbFeel current = c->wheelForceFeedback()->settings().feel;
+        c->setFfbFeel(FfbFeel::fromJson(WsMessage::readObject(data, QStringLiteral("feel")), current));
+    }
+    // A take-over that fails (no wheel with force feedback) shows only in the reply's data.
+    if (has("enabled")) {
+        if (flag("enabled"))
+            c->enableWheelFfb();
+        else
+            c->disableWheelFfb();
+    }
+    return WsMessage::action(event, true, QString(), wheelFfbJson());
+}
+
+QJsonObject WsAxisHandler::testWheelFfb(const QString &event, const QJsonObject &data)
+{
+    const float level = wsaxisjson::readFloat(data, QStringLiteral("level"));
+    if (!controller()->wheelBaseHasForceFeedback())
+        return WsMessage::action(event, false, QStringLiteral("No FFB-capable wheel connected"));
+    controller()->testFfbForce(level);
+    // The force lasts a moment after the last non-zero request, so a lost client never
+    // leaves the wheel pulling.
+    if (level != 0.0f)
+        m_testStopTimer->start();
+    else
+        m_testStopTimer->stop();
+    return WsMessage::action(event, true);
+}
+
+void WsAxisHandler::stopTestForce()
+{
+    if (controller())
+        controller()->testFfbForce(0.0f);
+}
+
+void WsAxisHandler::onFfbLevel(float level)
+{
+    m_lastFfbLevel = level;
+    m_ffbLevelPending = true;
+}
+
+void WsAxisHandler::pushFfbLevel()
+{
+    if (!controller())
+        return;
+    const QString link = controller()->carMotionFreshnessText();
+    if (!m_ffbLevelPending && link == m_lastLinkText)
+        return;
+    m_ffbLevelPending = false;
+    m_lastLinkText = link;
+    Q_EMIT pushEvent(QStringLiteral("event_wheel_ffb_level"),
+                     QJsonObject {{QStringLiteral("level"), double(m_lastFfbLevel)}, {QStringLiteral("link"), link}});
+}
+
+void WsAxisHandler::pushWheelFfb()
+{
+    Q_EMIT pushEvent(QStringLiteral("event_wheel_ffb"), wheelFfbJson());
+}
+
+// ---- Motion output ------------------------------------------------------------------------------
+
+QJsonObject WsAxisHandler::motionOutputJson() const
+{
+    const MotionTelemetrySender *motion = controller()->motionTelemetrySender();
+    if (!motion)
+        return QJsonObject {{QStringLiteral("available"), false}};
+    return QJsonObject {{QStringLiteral("available"), true},
+                        {QStringLiteral("enabled"), motion->isEnabled()},
+                        {QStringLiteral("host"), motion->host()},
+                        {QStringLiteral("port"), int(motion->port())},
+                        {QStringLiteral("packetsSent"), double(motion->packetsSent())},
+                        {QStringLiteral("telemetryAgeMs"), double(motion->telemetryAgeMs())}};
+}
+
+QJsonObject WsAxisHandler::setMotionOutput(const QString &event, const QJsonObject &data)
+{
+    MotionTelemetrySender *motion = controller()->motionTelemetrySender();
+    if (!motion)
+        return WsMessage::action(event, false, QStringLiteral("Motion rig output isn't available"));
+
+    const QString hostKey = QStringLiteral("host");
+    const QString portKey = QStringLiteral("port");
+    if (data.contains(hostKey) || data.contains(portKey)) {
+        const QString host = (data.value(hostKey).isString() ? data.value(hostKey).toString() : motion->host()).trimmed();
+        const int port = WsMessage::readInt(data, portKey, motion->port());
+        // A bad port refuses the whole request, so an "enabled" beside it is not applied.
+        if (port < MinMotionPort || port > 65535)
+            return WsMessage::action(event, false, QStringLiteral("Port must be 1024 to 65535"));
+        motion->setTarget(host.isEmpty() ? QStringLiteral("127.0.0.1") : host, quint16(port));
+    }
+    const QString enabledKey = QStringLiteral("enabled");
+    if (data.contains(enabledKey))
+        motion->setEnabled(WsMessage::readBool(data, enabledKey, false));
+    return WsMessage::action(event, true, QString(), motionOutputJson());
+}
+
+void WsAxisHandler::pushMotionOutput()
+{
+    Q_EMIT pushEvent(QStringLiteral("event_motion_output"), motionOutputJson());
+}
+
+// ---- Mappings and detection ---------------------------------------------------------------------
+
+QJsonObject WsAxisHandler::availablePresets(const QString &event) const
+{
+    QJsonArray presets;
+    for (const QString &name : wheelPresetNames()) {
+        if (const std::optional<AxisMapping> preset = wheelPreset(name))
+            presets.append(wsaxisjson::axisMappingToJson(*preset));
+    }
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("presets"), presets}});
+}
+
+QJsonObject WsAxisHandler::setShifterMapping(const QString &event, const QJsonObject &data)
+{
+    if (!data.contains(ButtonIndex))
+        return WsMessage::action(event, false, QStringLiteral("Missing 'buttonIndex' array"));
+    ShifterMapping mapping; // neutral unmapped, reverse on button 7, gears 1..7 on 0..6
+    const QJsonArray buttons = WsMessage::readArray(data, ButtonIndex);
+    for (int i = 0; i < GearSlots && i < buttons.size(); ++i)
+        mapping.buttonIndex[std::size_t(i)] = jsonread::toInt(buttons.at(i), -1);
+    controller()->setShifterMapping(mapping);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::startShifterDetection(const QString &event, const QJsonObject &data)
+{
+    if (!data.contains(GearIndex))
+        return WsMessage::action(event, false,
+                                 QStringLiteral("Missing 'gearIndex' (0=neutral, 1=reverse, 2-8=gears 1-7)"));
+    const int gear = WsMessage::readInt(data, GearIndex, -1);
+    if (gear < 0 || gear >= GearSlots)
+        return WsMessage::action(event, false, QStringLiteral("Invalid gearIndex: must be 0-8"));
+    controller()->startShifterDetection(gear);
+    return withKey(WsMessage::action(event, true), GearIndex, gear);
+}
+
+QJsonObject WsAxisHandler::startButtonDetection(const QString &event, const QJsonObject &data)
+{
+    if (!data.contains(DeviceName))
+        return WsMessage::action(event, false,
+                                 QStringLiteral("Missing 'deviceName' (e.g. 'wheelbase', 'pedals', 'shifter')"));
+    const QString name = WsMessage::readText(data, DeviceName);
+    static const QStringList devices {QStringLiteral("wheelbase"), QStringLiteral("pedals"),
+                                      QStringLiteral("shifter")};
+    if (!devices.contains(name))
+        return WsMessage::action(event, false,
+                                 QStringLiteral("Invalid deviceName: must be 'wheelbase', 'pedals', or 'shifter'"));
+    controller()->startButtonDetection(name);
+    return withKey(WsMessage::action(event, true), DeviceName, name);
+}
+
+void WsAxisHandler::onShifterDetectionStarted(int gearIndex)
+{
+    Q_EMIT pushEvent(QStringLiteral("shifter_detection_started"),
+                     QJsonObject {{GearIndex, gearIndex}, {QStringLiteral("gearName"), gearName(gearIndex)}});
+}
+
+void WsAxisHandler::onShifterDetectionResult(int gearIndex, int buttonIndex, bool success)
+{
+    Q_EMIT pushEvent(QStringLiteral("shifter_detection_result"),
+                     QJsonObject {{GearIndex, gearIndex},
+                                  {QStringLiteral("gearName"), gearName(gearIndex)},
+                                  {ButtonIndex, buttonIndex},
+                                  {Success, success}});
+}
+
+void WsAxisHandler::onShifterMappingChanged()
+{
+    Q_EMIT pushEvent(QStringLiteral("shifter_mapping_changed"), controller()->shifterMapping().toJson());
+}
+
+void WsAxisHandler::onButtonDetectionStarted(const QString &deviceName)
+{
+    Q_EMIT pushEvent(QStringLiteral("button_detection_started"), QJsonObject {{DeviceName, deviceName}});
+}
+
+void WsAxisHandler::onButtonDetectionResult(int buttonIndex, bool success)
+{
+    Q_EMIT pushEvent(QStringLiteral("button_detection_result"),
+                     QJsonObject {{ButtonIndex, buttonIndex}, {Success, success}});
+}
+
+} // namespace rigvane
