@@ -20,6 +20,7 @@
 #include "motion/motionsystemcontroller.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
+#include "race/racecontrol.h"
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
 
@@ -81,6 +82,10 @@ MainWindow::~MainWindow()
     // event loop, where the retry timer would still fire).
     if (m_autoConnect)
         m_autoConnect->stop();
+    // First, while the server and the stations' links still run: the stations' watchdogs go
+    // off so that no car stops because this PC went away.
+    if (m_raceControl)
+        m_raceControl->shutdown();
     if (m_webSocketServer) {
         // Clients are closed before the car stops, and nothing the server emits meanwhile
         // reaches the window.
@@ -193,7 +198,18 @@ void MainWindow::setupPages()
     m_pageStack->addWidget(new QWidget);
     m_pageStack->addWidget(buildMotionChooser());
     m_pageStack->addWidget(buildMotionPanel());
+    // Restored from the settings; its links wait for the race page's first show.
+    m_raceControl = new rigvane::RaceControl(this);
+    connect(m_raceControl, &rigvane::RaceControl::activeChanged, this,
+            &MainWindow::onRaceControlActiveChanged);
     m_pageStack->addWidget(new QWidget);
+}
+
+void MainWindow::onRaceControlActiveChanged()
+{
+    if (m_raceControl && m_raceControl->isActive() && m_raceControl->hasLocalIncludedStation()
+        && !m_controller->isHelicopterProfile())
+        m_controller->enterRaceControl();
 }
 
 QWidget *MainWindow::buildMotionPanel()
@@ -245,6 +261,7 @@ void MainWindow::buildStatusDisplays()
     widgets.carPage = m_carPage;
     widgets.webSocketServer = m_webSocketServer;
     widgets.motionController = m_motionController;
+    widgets.raceControl = m_raceControl;
     m_statusDisplays = new rigvane::StatusDisplays(m_controller, this, widgets, this);
     if (m_carPage)
         connect(m_carPage, &rigvane::CarPage::deviceStatusUpdated, m_statusDisplays,

@@ -22,6 +22,7 @@ class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
 class MotionSystemController;
+class RaceControl;
 class RigvaneController;
 class WebSocketServer;
 } // namespace rigvane
@@ -44,6 +45,7 @@ public:
     rigvane::RigvaneController *controller() const { return m_controller; }
     rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
     rigvane::MotionSystemController *motionController() const { return m_motionController; }
+    rigvane::RaceControl *raceControl() const { return m_raceControl; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -99,6 +101,10 @@ Q_SIGNALS:
 protected:
     void changeEvent(QEvent *event) override;
 
+private Q_SLOTS:
+    // Race control run from this PC holds this PC's own car as well.
+    void onRaceControlActiveChanged();
+
 private:
     void buildShell();
     void setupPages();
@@ -138,6 +144,7 @@ private:
     rigvane::RigvaneController *m_controller = nullptr;
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
     rigvane::MotionSystemController *m_motionController = nullptr;
+    rigvane::RaceControl *m_raceControl = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;

@@ -11,6 +11,7 @@
 #include "motion/motionsystemcontroller.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
+#include "race/racecontrol.h"
 #include "remote/websocketserver.h"
 #include "profiles/receivercaps.h"
 #include "receiver/receiverconfigmanager.h"
@@ -76,6 +77,7 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
     , m_window(window)
     , m_widgets(widgets)
     , m_motion(widgets.motionController)
+    , m_raceControl(widgets.raceControl)
 {
     m_pitLimiter = makeOverlay(window, QStringLiteral("rgba(18, 166, 106, 0.94)"));
     m_pitLimiter->setObjectName(QStringLiteral("pitLimiterOverlay"));
@@ -350,17 +352,22 @@ void StatusDisplays::confirmLeaveRaceControl()
 {
     if (!m_controller)
         return;
-    // Race control's own screens are not part of this window yet, so it is never active on
-    // this PC: the question is the one for a car that race control holds from elsewhere.
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        m_window, tr("Leave race control"),
-        tr("Race control has this car. Leaving releases the car and removes race control's stop, "
-           "speed limits and safety link from it. Race control sees the car has left and no "
-           "longer holds it; an operator can still stop it.\n\nOnly leave if nobody is running "
-           "a race with this car."),
-        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
-        m_controller->leaveRaceControl(true);
+    const bool raceControlHere = m_raceControl && m_raceControl->isActive();
+    const QString text = raceControlHere
+        ? tr("This deactivates race control on this PC. Every car is released and its limits are "
+             "removed; a race in progress ends.\n\nOnly leave if nobody is running a race.")
+        : tr("Race control has this car. Leaving releases the car and removes race control's stop, "
+             "speed limits and safety link from it. Race control sees the car has left and no "
+             "longer holds it; an operator can still stop it.\n\nOnly leave if nobody is running "
+             "a race with this car.");
+    const QMessageBox::StandardButton answer
+        = QMessageBox::question(m_window, tr("Leave race control"), text,
+                                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes || !m_controller)
+        return;
+    m_controller->leaveRaceControl(true);
+    if (raceControlHere && m_raceControl)
+        m_raceControl->setActive(false);
 }
 
 } // namespace rigvane

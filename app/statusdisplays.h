@@ -18,6 +18,7 @@ namespace rigvane {
 
 class CarPage;
 class MotionSystemController;
+class RaceControl;
 class RigvaneController;
 class WebSocketServer;
 
@@ -44,6 +45,7 @@ public:
         CarPage *carPage = nullptr;
         WebSocketServer *webSocketServer = nullptr;
         MotionSystemController *motionController = nullptr;
+        RaceControl *raceControl = nullptr;
     };
 
     // Sidebar entries with a live marker, and the page where the stop banner stays away.
@@ -78,7 +80,8 @@ public Q_SLOTS:
     void updateWheelHealth();
     void updateOverlays();
     void updateRaceControlBanner();
-    // The banner's "leave" link: asks, then hands the car back.
+    // The banner's "leave" link: asks, then hands the car back (and, on the race-control PC,
+    // ends race control).
     void confirmLeaveRaceControl();
 
 protected:
@@ -94,6 +97,7 @@ private:
     Widgets m_widgets;
     // Guarded: the window's children go in no set order.
     QPointer<MotionSystemController> m_motion;
+    QPointer<RaceControl> m_raceControl;
     QLabel *m_pitLimiter = nullptr;
     QPointer<QLabel> m_banner;
     QTimer *m_rigTimer = nullptr;

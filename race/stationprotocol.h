@@ -95,6 +95,8 @@ inline constexpr QLatin1String StopConnectionLost("connection_lost");
 
 // Error texts of a station that race control reads.
 inline constexpr QLatin1String UnknownEventPrefix("Unknown event: ");
+// What an error begins with when the station's server does not know the event at all.
+inline constexpr QLatin1String UnknownEventMarker("Unknown event");
 inline constexpr QLatin1String HelicopterRefusal("Race control is for RC cars; this station drives a helicopter");
 inline constexpr QLatin1String ArmRefusal("Can't arm the start: the car must be stopped and inMs between 1 and 30000");
 inline constexpr QLatin1String UnhandledInLounge("Unhandled event in lounge handler");

@@ -129,6 +129,7 @@ void ScriptedStation::onNewConnection()
         connect(client, &QWebSocket::textMessageReceived, this,
                 [this, client](const QString &text) { onText(client, text); });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
+            m_closes.append({int(m_received.size()), int(client->closeCode())});
             m_clients.removeAll(client);
             client->deleteLater();
         });

@@ -25,6 +25,8 @@ namespace cadreltest {
 //   pushState / pushLive / push    send a push to every connected client
 //   dropClients()                  abort every connection, as a station that crashed
 //   received()                     every text with its time (ms since start), oldest first
+//   closes()                       every connection that ended: its close code, and how many
+//                                  texts had been received by then
 class ScriptedStation : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,12 @@ public:
         qint64 atMs = 0;
         QString text;
         QJsonObject object;
+    };
+
+    struct Closed
+    {
+        int afterReceived = 0;
+        int code = 0;
     };
 
     explicit ScriptedStation(QObject *parent = nullptr);
@@ -66,6 +74,7 @@ public:
     // The events received (pings included), oldest first.
     QStringList receivedEvents() const;
     void clearReceived() { m_received.clear(); }
+    QList<Closed> closes() const { return m_closes; }
     qint64 elapsedMs() const { return m_clock.elapsed(); }
 
 Q_SIGNALS:
@@ -86,6 +95,7 @@ private:
     QList<QWebSocket *> m_clients;
     QHash<QString, Reply> m_replies;
     QList<Received> m_received;
+    QList<Closed> m_closes;
     QElapsedTimer m_clock;
     bool m_pongs = true;
 };
