@@ -16,7 +16,6 @@ namespace rigvane {
 namespace {
 
 constexpr uint8_t kGpsStatusParam = 5;
-constexpr uint8_t kImuAxesParam = 12;
 constexpr uint8_t kMotionSensorsParam = 15;
 
 QTimer *makeTimer(QObject *parent, const char *name, bool singleShot, int interval)
@@ -47,15 +46,19 @@ ReceiverConfigManager::ReceiverConfigManager(RigvaneController *controller, QObj
     m_pumpTimer = makeTimer(this, "receiverPumpTimer", false, PumpIntervalMs);
     m_probeTimer = makeTimer(this, "receiverProbeTimer", true, ProbeTimeoutMs);
     m_probeDelayTimer = makeTimer(this, "receiverProbeDelayTimer", true, ProbeDelayMs);
+    m_periodicTimer = makeTimer(this, "receiverPeriodicTimer", false, PeriodicIntervalMs);
+    m_gyroTimer = makeTimer(this, "receiverGyroTimer", true, GyroTimeoutMs);
+    m_gyroConsoleTimer = makeTimer(this, "receiverGyroConsoleTimer", true, GyroConsoleMs);
+    m_gyroPollTimer = makeTimer(this, "receiverGyroPollTimer", true, GyroPollDelayMs);
+    m_mountingTimer = makeTimer(this, "receiverMountingTimer", true, MountingTimeoutMs);
+    m_mountingSettleTimer = makeTimer(this, "receiverMountingSettleTimer", true, MountingSettleMs);
+    m_modeTimer = makeTimer(this, "receiverModeTimer", true, ModeTimeoutMs);
+    m_typeCheckTimer = makeTimer(this, "receiverTypeCheckTimer", true, TypeCheckDelayMs);
+    m_olderPushTimer = makeTimer(this, "receiverOlderPushTimer", true, OlderPushDelayMs);
+
     connect(m_pumpTimer, &QTimer::timeout, this, &ReceiverConfigManager::pumpLine);
     connect(m_probeTimer, &QTimer::timeout, this, &ReceiverConfigManager::onProbeTimer);
     connect(m_probeDelayTimer, &QTimer::timeout, this, &ReceiverConfigManager::probe);
-
-    m_elrs = new ReceiverElrsLink(controller, this);
-    m_periodicTimer = makeTimer(this, "receiverPeriodicTimer", false, PeriodicIntervalMs);
-    connect(m_periodicTimer, &QTimer::timeout, this, &ReceiverConfigManager::onPeriodicTimer);
-    m_periodicTimer->start();
-
     if (m_controller) {
         connect(m_controller, &RigvaneController::receiverDataReceived, this,
                 &ReceiverConfigManager::onReceiverLine);
@@ -65,16 +68,37 @@ ReceiverConfigManager::ReceiverConfigManager(RigvaneController *controller, QObj
             connect(profiles, &ProfileManager::activeProfileChanged, this,
                     &ReceiverConfigManager::onActiveProfileChanged);
     }
+
+    m_elrs = new ReceiverElrsLink(controller, this);
     connect(m_elrs, &ReceiverElrsLink::stateChanged, this, &ReceiverConfigManager::onLinkStateChanged);
+    connect(m_elrs, &ReceiverElrsLink::idle, this, &ReceiverConfigManager::onLinkIdle);
     connect(m_elrs, &ReceiverElrsLink::valueChanged, this, &ReceiverConfigManager::onLinkValueChanged);
+    connect(m_periodicTimer, &QTimer::timeout, this, &ReceiverConfigManager::onPeriodicTimer);
+    connect(m_mountingTimer, &QTimer::timeout, this, &ReceiverConfigManager::onMountingTimer);
+    connect(m_gyroTimer, &QTimer::timeout, this, &ReceiverConfigManager::onGyroTimer);
+    // After the exchange above has followed the link: a lost receiver ends a calibration.
+    connect(m_elrs, &ReceiverElrsLink::stateChanged, this,
+            &ReceiverConfigManager::onGyroLinkStateChanged);
+    connect(m_gyroConsoleTimer, &QTimer::timeout, this, &ReceiverConfigManager::onGyroConsoleTimer);
+    connect(m_gyroPollTimer, &QTimer::timeout, this, &ReceiverConfigManager::onGyroPollTimer);
+    connect(m_mountingSettleTimer, &QTimer::timeout, this,
+            &ReceiverConfigManager::onMountingSettleTimer);
+    connect(m_olderPushTimer, &QTimer::timeout, this,
+            &ReceiverConfigManager::pushOlderReceiverSettings);
     if (m_controller) {
         connect(m_controller, &RigvaneController::gpsUpdated, this,
                 &ReceiverConfigManager::stateChanged);
         connect(m_controller, &RigvaneController::carLinkChanged, this,
-                &ReceiverConfigManager::stateChanged);
+                &ReceiverConfigManager::onCarLinkChanged);
+    }
+    connect(m_elrs, &ReceiverElrsLink::directWriteDone, this,
+            &ReceiverConfigManager::onDirectWriteDone);
+    connect(m_modeTimer, &QTimer::timeout, this, &ReceiverConfigManager::onModeTimer);
+    connect(m_typeCheckTimer, &QTimer::timeout, this, &ReceiverConfigManager::onTypeCheckTimer);
+    if (m_controller)
         connect(m_controller, &RigvaneController::runningChanged, this,
                 &ReceiverConfigManager::stateChanged);
-    }
+    m_periodicTimer->start();
 }
 
 ReceiverConfigManager::~ReceiverConfigManager() = default;
@@ -141,12 +165,16 @@ void ReceiverConfigManager::setReceiverSettings(const ReceiverSettings &settings
         }
         return;
     }
-    // Without the cable the older receiver's notices are cleared, so its values go out again
-    // the next time it is reached over the radio.
-    if (!m_elrs->isFound()) {
-        m_osdUnanswered = false;
-        m_hudUnanswered = false;
+    if (m_elrs->isFound() && m_elrsSyncState == ElrsSyncState::InStep) {
+        m_elrsApplyPasses = 0;
+        applySettingsOverElrs();
+        return;
     }
+    // The older receiver's notices are cleared, so its values go out again now (when it can
+    // be reached) or the next time it is.
+    m_osdUnanswered = false;
+    m_hudUnanswered = false;
+    pushOlderReceiverSettings();
 }
 
 void ReceiverConfigManager::storeSettings(const ReceiverSettings &settings)
@@ -409,89 +437,6 @@ void ReceiverConfigManager::noteTelemetryFrame(uint8_t frameType)
         return;
     flag = true;
     storeReceiverCaps(caps);
-}
-
-void ReceiverConfigManager::onPeriodicTimer()
-{
-    // The GPS status of parameter 5 is read again while no fresh fix says it all.
-    if (m_elrs->state() != ReceiverElrsLink::State::Ready || m_elrsSyncState != ElrsSyncState::InStep
-        || m_elrs->olderReceiver() || !m_controller)
-        return;
-    const qint64 age = m_controller->gpsFixAgeMs();
-    if (age < 0 || age >= GpsFixFreshMs)
-        m_elrs->requestRead(kGpsStatusParam);
-}
-
-// ---- Reactions ------------------------------------------------------------------------------
-
-void ReceiverConfigManager::onReceiverConnectedChanged(bool connected)
-{
-    if (!connected) {
-        m_sendQueue.clear();
-        m_pumpTimer->stop();
-        m_probeTimer->stop();
-        m_probeDelayTimer->stop();
-        m_synced = false;
-        m_applySent = false;
-        m_probing = false;
-        m_noReply = false;
-        m_featureKeys.clear();
-        m_imuAxes.clear();
-    }
-    emit stateChanged();
-}
-
-void ReceiverConfigManager::onActiveProfileChanged()
-{
-    emit settingsChanged();
-    emit capsChanged();
-    if (isUsbConnected() && m_synced) {
-        restartProbe();
-        emit stateChanged();
-    }
-}
-
-void ReceiverConfigManager::onLinkStateChanged()
-{
-    switch (m_elrs->state()) {
-    case ReceiverElrsLink::State::Reading:
-        m_elrsSyncState = ElrsSyncState::Reading;
-        m_elrsApplyPasses = 0;
-        break;
-    case ReceiverElrsLink::State::Ready:
-        break;
-    case ReceiverElrsLink::State::Idle:
-    case ReceiverElrsLink::State::Searching:
-        m_elrsSyncState = ElrsSyncState::None;
-        if (!isUsbConnected())
-            m_imuAxes.clear();
-        break;
-    }
-    if (m_elrs->isFound() && !m_elrs->firmware().isEmpty() && profile()
-        && m_elrs->firmware() != receiverCaps().firmware) {
-        ReceiverCaps caps = receiverCaps();
-        caps.firmware = m_elrs->firmware();
-        storeReceiverCaps(caps);
-    }
-    emit stateChanged();
-}
-
-void ReceiverConfigManager::onLinkValueChanged(uint8_t param)
-{
-    if (param == kImuAxesParam) {
-        if (isUsbConnected())
-            return;
-        const QString text = m_elrs->text(kImuAxesParam);
-        const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (parts.size() == 3)
-            m_imuAxes = QStringLiteral("FWD=%1 LEFT=%2 UP=%3")
-                            .arg(parts.at(0).mid(1), parts.at(1), parts.at(2));
-        else
-            m_imuAxes = text;
-        emit stateChanged();
-    } else if (param == kGpsStatusParam) {
-        emit stateChanged();
-    }
 }
 
 } // namespace rigvane

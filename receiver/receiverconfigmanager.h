@@ -42,6 +42,14 @@ public:
     static constexpr int MaxApplyPasses = 2;
     // A GPS fix this old no longer counts as live.
     static constexpr int GpsFixFreshMs = 3000;
+    static constexpr int GyroTimeoutMs = 15000;
+    static constexpr int GyroConsoleMs = 2500;
+    static constexpr int GyroPollDelayMs = 500;
+    static constexpr int MountingTimeoutMs = 6000;
+    static constexpr int MountingSettleMs = 3000;
+    static constexpr int ModeTimeoutMs = 8000;
+    static constexpr int TypeCheckDelayMs = 3000;
+    static constexpr int OlderPushDelayMs = 1500;
 
     ReceiverConfigManager(RigvaneController *controller, QObject *parent = nullptr);
     ~ReceiverConfigManager() override;
@@ -75,6 +83,32 @@ public:
     ReceiverSettings reportedSettings() const { return m_reported; }
     int reportedType() const { return m_reportedType; }
     ElrsSyncState elrsSyncState() const { return m_elrsSyncState; }
+    int elrsApplyPasses() const { return m_elrsApplyPasses; }
+    bool directWritePending() const { return m_directWritePending; }
+    bool osdUnanswered() const { return m_osdUnanswered; }
+    bool hudUnanswered() const { return m_hudUnanswered; }
+
+    // Receiver operations: their states with the texts shown beside them.
+    TaskState gyroState() const { return m_gyroState; }
+    QString gyroText() const { return m_gyroText; }
+    MountingState mountingState() const { return m_mountingState; }
+    QString mountingText() const { return m_mountingText; }
+    TaskState modeState() const { return m_modeState; }
+    QString modeText() const { return m_modeText; }
+    // The states as the phone app names them ("idle", "running", ...).
+    static QString taskStateText(TaskState state);
+    static QString mountingStateText(MountingState state);
+
+    bool canCalibrateGyro() const;
+    bool canDetectMounting() const;
+    bool canSetReceiverMode() const;
+    // "car", "heli", or empty while the receiver's mode is not known.
+    QString receiverModeName() const;
+    // Why the mode cannot be read or set now; empty when it can.
+    QString receiverModeNote() const;
+
+    // The profile's record overlaid with every value the radio link holds.
+    ReceiverSettings settingsFromElrs() const;
 
     // Actions
     void resync();
@@ -82,6 +116,11 @@ public:
     // Queues one console line typed or chosen by the user; false when refused.
     bool sendCommand(const QString &line);
     void noteTelemetryFrame(uint8_t frameType);
+    bool calibrateGyro();
+    // step 0: the car stands flat; step 1: its front is lifted.
+    bool detectMounting(int step);
+    // "car" or "heli".
+    bool setReceiverMode(const QString &mode);
 
     // The console's line cleaning: printable ASCII only, and frame noise cut away.
     static QString cleanConsoleLine(const QString &line);
@@ -96,6 +135,14 @@ public Q_SLOTS:
     void onReceiverLine(const QString &line);
     void onProbeTimer();
     void onPeriodicTimer();
+    void onGyroTimer();
+    void onGyroConsoleTimer();
+    void onGyroPollTimer();
+    void onMountingTimer();
+    void onMountingSettleTimer();
+    void onModeTimer();
+    void onTypeCheckTimer();
+    void pushOlderReceiverSettings();
 
 Q_SIGNALS:
     void gyroCalChanged();
@@ -119,12 +166,30 @@ private:
     void afterSettingsReply();
     void restartProbe();
 
-    // Radio path
+    // Radio path (receiverconfigmanagerradio.cpp)
     void onReceiverConnectedChanged(bool connected);
     void onActiveProfileChanged();
     void onLinkStateChanged();
     void onLinkValueChanged(uint8_t param);
+    void onLinkIdle();
     void onCarLinkChanged(bool linked);
+    void onDirectWriteDone(uint8_t param, bool ok, int value);
+    void applySettingsOverElrs();
+    void onOlderWriteDone(uint8_t param, bool ok, int value);
+
+    // Operations (receiverconfigmanageroperations.cpp)
+    void setGyro(TaskState state, const QString &text);
+    void setMounting(MountingState state, const QString &text);
+    void setMode(TaskState state, const QString &text);
+    void onGyroReport();
+    void onGyroLinkStateChanged();
+    void onMountingReport(uint8_t param);
+    void onMountingResult(int step, bool good, const QString &reason);
+    void onModeReport();
+    void onTypeReply();
+    void onDirectModeDone(uint8_t param, bool ok, int value);
+    int targetModeValue() const;
+    QString restartText() const;
 
     RigvaneController *m_controller = nullptr;
     QStringList m_sendQueue;
@@ -147,13 +212,14 @@ private:
     QTimer *m_periodicTimer = nullptr;
     TaskState m_gyroState = TaskState::Idle;
     QString m_gyroText;
+    QTimer *m_gyroTimer = nullptr;
+    QTimer *m_gyroConsoleTimer = nullptr;
+    QTimer *m_gyroPollTimer = nullptr;
     MountingState m_mountingState = MountingState::Idle;
     QString m_mountingText;
+    QTimer *m_mountingTimer = nullptr;
+    QTimer *m_mountingSettleTimer = nullptr;
     int m_mountingStep = -1;
-    // The console's last answer to a running mounting step, and the reason of a bad one.
-    enum class MountingReply { None, FlatOk, NoseUpOk, Error };
-    MountingReply m_mountingReply = MountingReply::None;
-    QString m_mountingReason;
     int m_reportedType = 0;
     int m_olderModeValue = -1;
     QString m_targetMode;
@@ -162,10 +228,15 @@ private:
     QList<uint8_t> m_pendingModeParams;
     TaskState m_modeState = TaskState::Idle;
     QString m_modeText;
+    QTimer *m_modeTimer = nullptr;
+    QTimer *m_typeCheckTimer = nullptr;
     ElrsSyncState m_elrsSyncState = ElrsSyncState::None;
     bool m_directWritePending = false;
     bool m_osdUnanswered = false;
     bool m_hudUnanswered = false;
+    // The value of the older receiver's direct write in flight, to tell a kept value apart.
+    int m_directWriteValue = -1;
+    QTimer *m_olderPushTimer = nullptr;
     int m_elrsApplyPasses = 0;
 };
 

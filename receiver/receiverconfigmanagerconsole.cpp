@@ -219,21 +219,21 @@ void ReceiverConfigManager::onReceiverLine(const QString &rawLine)
     if (m.hasMatch()) {
         m_reportedType = m.captured(1).toInt();
         m_featureKeys.insert(QStringLiteral("TYPE"));
+        onTypeReply();
         emit stateChanged();
     }
-    // The mounting steps' answers count only while a step runs; the step acts on them.
+    // The mounting steps' answers count only while a step runs, each for its own step.
     const bool mounting = m_mountingState == MountingState::Running;
     if (line.contains(QLatin1String("IMU_ORIENT_FLAT_OK"))) {
         if (mounting && m_mountingStep == 0)
-            m_mountingReply = MountingReply::FlatOk;
+            onMountingResult(0, true, QString());
     } else if (line.contains(QLatin1String("IMU_ORIENT_OK"))) {
         if (mounting && m_mountingStep == 1)
-            m_mountingReply = MountingReply::NoseUpOk;
+            onMountingResult(1, true, QString());
     } else if (line.contains(QLatin1String("IMU_ORIENT_ERR")) && mounting) {
         static const QRegularExpression reason(QStringLiteral("IMU_ORIENT_ERR \\((.*)\\)"));
         const QRegularExpressionMatch r = reason.match(line);
-        m_mountingReply = MountingReply::Error;
-        m_mountingReason = r.hasMatch() ? r.captured(1) : line;
+        onMountingResult(m_mountingStep, false, r.hasMatch() ? r.captured(1) : line);
     }
 
     if (settingsReply)

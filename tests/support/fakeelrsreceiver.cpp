@@ -50,6 +50,13 @@ void FakeElrsReceiver::setCommand(quint8 id, int status, const QByteArray &info)
     m_params.insert(id, p);
 }
 
+void FakeElrsReceiver::setCommandScript(quint8 id, const QList<QPair<int, QByteArray>> &steps)
+{
+    m_scripts.insert(id, steps);
+    if (!m_params.contains(id))
+        setCommand(id, 0, QByteArray());
+}
+
 void FakeElrsReceiver::setCarRadio(const QString &deviceName, int count, const QByteArray &version,
                                    const QByteArray &build)
 {
@@ -132,10 +139,16 @@ void FakeElrsReceiver::onFrame(quint8 type, const QByteArray &payload)
         m_reads.append({id, arg});
     } else {
         m_writes.append({id, arg});
-        if (m_params.contains(id))
+        if (m_scripts.contains(id) && !m_scripts[id].isEmpty()) {
+            // A command steps through its script, one step per write; the last step stays.
+            QList<QPair<int, QByteArray>> &script = m_scripts[id];
+            const QPair<int, QByteArray> step = script.size() > 1 ? script.takeFirst() : script.first();
+            setCommand(id, step.first, step.second);
+        } else if (!kept.contains(id)) {
             m_params[id].value = arg;
+        }
     }
-    if (failure == Failure::Silent)
+    if (failure == Failure::Silent || unanswered.contains(id))
         return;
     if (failure == Failure::OneAnswerLate && !m_lateDone) {
         m_lateDone = true;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 namespace cadreltest {
@@ -15,7 +16,11 @@ class FakeTransmitter;
 // and optionally the car's own ELRS radio (0xEC).
 //
 //   identity              name, serial ("VEQ4", "VEQ1"), firmware, parameter count
-//   setSelection/Info/Command   the parameter table the receiver answers from
+//   setSelection/Info/Command   the parameter table the receiver answers from; a write
+//                         stores its value (a parameter it did not list becomes a selection)
+//   setCommandScript      a command that answers each write with the next (status, info)
+//   kept, unanswered      parameters whose writes it ignores (answering with the value it
+//                         holds), and parameters it never answers
 //   chunkSize             entry bytes per chunk (0: one chunk)
 //   setCarRadio(...)      the car radio answers pings and its version read
 //   failure modes         Silent (answers nothing), NotOurs (a device that is no VEQ
@@ -43,6 +48,9 @@ public:
     void setSelection(quint8 id, int value, const QByteArray &options = QByteArrayLiteral("Off;On"));
     void setInfo(quint8 id, const QByteArray &text);
     void setCommand(quint8 id, int status, const QByteArray &info);
+    void setCommandScript(quint8 id, const QList<QPair<int, QByteArray>> &steps);
+    QSet<quint8> kept;
+    QSet<quint8> unanswered;
     void setCarRadio(const QString &deviceName, int count, const QByteArray &version,
                      const QByteArray &build = QByteArrayLiteral("ab12cd"));
 
@@ -74,6 +82,7 @@ private:
 
     FakeTransmitter *m_tx = nullptr;
     QHash<quint8, Param> m_params;
+    QHash<quint8, QList<QPair<int, QByteArray>>> m_scripts;
     QString m_carRadioName;
     int m_carRadioCount = 0;
     QByteArray m_carRadioVersion;

@@ -1,0 +1,426 @@
+// The receiver operations: gyro calibration, IMU mounting detection in two steps and the
+// change between car and helicopter mode, each over the console or over the radio.
+#include "receiver/receiverconfigmanager.h"
+
+#include "core/rigvanecontroller.h"
+#include "receiver/receiverelrslink.h"
+
+#include <QTimer>
+
+namespace rigvane {
+
+namespace {
+
+constexpr uint8_t kGyroParam = 13;
+constexpr uint8_t kImuAxesParam = 12;
+constexpr uint8_t kMountFlatParam = 16;
+constexpr uint8_t kMountNoseUpParam = 17;
+constexpr uint8_t kOlderModeParam = 6;
+constexpr uint8_t kModeParam = 21;
+
+// Values written to the gyro command, and the statuses it reports.
+constexpr uint8_t kCommandStart = 1;
+constexpr uint8_t kCommandConfirm = 4;
+constexpr uint8_t kCommandCancel = 5;
+constexpr uint8_t kCommandPoll = 6;
+constexpr int kStatusReady = 0;
+constexpr int kStatusExecuting = 2;
+constexpr int kStatusConfirm = 3;
+
+QString modeName(int value)
+{
+    if (value < 0)
+        return QString();
+    return value == 0 ? QStringLiteral("car") : QStringLiteral("heli");
+}
+
+} // namespace
+
+// ---- States ---------------------------------------------------------------------------------
+
+QString ReceiverConfigManager::taskStateText(TaskState state)
+{
+    switch (state) {
+    case TaskState::Idle:
+        return QStringLiteral("idle");
+    case TaskState::Running:
+        return QStringLiteral("running");
+    case TaskState::Done:
+        return QStringLiteral("done");
+    case TaskState::Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+QString ReceiverConfigManager::mountingStateText(MountingState state)
+{
+    switch (state) {
+    case MountingState::Idle:
+        return QStringLiteral("idle");
+    case MountingState::Running:
+        return QStringLiteral("running");
+    case MountingState::NeedNoseUp:
+        return QStringLiteral("need_nose_up");
+    case MountingState::Done:
+        return QStringLiteral("done");
+    case MountingState::Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+void ReceiverConfigManager::setGyro(TaskState state, const QString &text)
+{
+    m_gyroState = state;
+    m_gyroText = text;
+    emit gyroCalChanged();
+}
+
+void ReceiverConfigManager::setMounting(MountingState state, const QString &text)
+{
+    m_mountingState = state;
+    m_mountingText = text;
+    emit mountingChanged();
+}
+
+void ReceiverConfigManager::setMode(TaskState state, const QString &text)
+{
+    m_modeState = state;
+    m_modeText = text;
+    emit stateChanged();
+}
+
+// ---- Availability ---------------------------------------------------------------------------
+
+bool ReceiverConfigManager::canCalibrateGyro() const
+{
+    if (isUsbConnected())
+        return !usesOlderReceiver();
+    return m_elrs->state() == ReceiverElrsLink::State::Ready && !m_elrs->olderReceiver();
+}
+
+bool ReceiverConfigManager::canDetectMounting() const
+{
+    if (isUsbConnected())
+        return true;
+    return m_elrs->isFound() && !m_elrs->olderReceiver() && m_elrs->paramCount() > 16;
+}
+
+bool ReceiverConfigManager::canSetReceiverMode() const
+{
+    if (m_modeState == TaskState::Running)
+        return false;
+    if (isUsbConnected())
+        return m_featureKeys.contains(QStringLiteral("TYPE"));
+    if (m_elrs->isFound())
+        return !m_elrs->olderReceiver() && m_elrs->paramCount() >= 21 && m_elrs->value(kModeParam) >= 0;
+    // Not found: a direct write may still reach it.
+    return m_controller && m_controller->isRunning() && !m_controller->isConfigMode()
+        && m_elrs->state() == ReceiverElrsLink::State::Idle;
+}
+
+QString ReceiverConfigManager::receiverModeName() const
+{
+    if (isUsbConnected()) {
+        if (!m_featureKeys.contains(QStringLiteral("TYPE")))
+            return QString();
+        return m_reportedType == 2 ? QStringLiteral("heli") : QStringLiteral("car");
+    }
+    if (m_elrs->isFound() && !m_elrs->olderReceiver())
+        return modeName(m_elrs->value(kModeParam));
+    return usesOlderReceiver() ? modeName(m_olderModeValue) : QString();
+}
+
+QString ReceiverConfigManager::receiverModeNote() const
+{
+    if (canSetReceiverMode() || m_modeState == TaskState::Running)
+        return QString();
+    if (isUsbConnected())
+        return isSyncing() ? tr("Reading the receiver…") : tr("This receiver does not report its mode.");
+    if (!m_elrs->isFound())
+        return m_controller && m_controller->isRunning() ? tr("Looking for the receiver…")
+                                                         : tr("Start transmission with the car on.");
+    if (m_elrs->olderReceiver() || m_elrs->paramCount() <= 20)
+        return tr("Needs receiver firmware 4.5.3 or later.");
+    return tr("Reading the receiver…");
+}
+
+// ---- Gyro calibration -----------------------------------------------------------------------
+
+bool ReceiverConfigManager::calibrateGyro()
+{
+    // A receiver without the calibration would be reported calibrated after the fixed wait.
+    if (m_gyroState == TaskState::Running || !canCalibrateGyro())
+        return false;
+    if (isUsbConnected()) {
+        if (!sendCommand(QStringLiteral("IMU_CAL")))
+            return false;
+        // The console gives no answer: the receiver is done well within this wait.
+        setGyro(TaskState::Running, tr("Calibrating: keep the car still…"));
+        m_gyroConsoleTimer->start();
+        return true;
+    }
+    m_elrs->requestWrite(kGyroParam, kCommandStart);
+    setGyro(TaskState::Running, tr("Starting over ELRS…"));
+    m_gyroTimer->start();
+    return true;
+}
+
+void ReceiverConfigManager::onGyroConsoleTimer()
+{
+    if (m_gyroState == TaskState::Running)
+        setGyro(TaskState::Done, tr("Gyro calibrated, yaw reset to 0"));
+}
+
+void ReceiverConfigManager::onGyroReport()
+{
+    if (m_gyroState != TaskState::Running)
+        return;
+    const int status = m_elrs->value(kGyroParam);
+    const QString info = m_elrs->text(kGyroParam);
+    if (status == kStatusExecuting) {
+        m_gyroPollTimer->start();
+    } else if (status == kStatusConfirm) {
+        m_elrs->requestWrite(kGyroParam, kCommandConfirm);
+        setGyro(TaskState::Running, tr("Calibrating: keep the car still…"));
+    } else if (status == kStatusReady) {
+        m_gyroTimer->stop();
+        m_gyroPollTimer->stop();
+        if (info == QLatin1String("Done"))
+            setGyro(TaskState::Done, tr("Gyro calibrated, yaw reset to 0"));
+        else if (info.isEmpty())
+            setGyro(TaskState::Failed, tr("The receiver did not calibrate."));
+        else
+            setGyro(TaskState::Failed, tr("The receiver says: %1").arg(info));
+    }
+}
+
+void ReceiverConfigManager::onGyroPollTimer()
+{
+    if (m_gyroState == TaskState::Running && !isUsbConnected() && m_elrs->isFound())
+        m_elrs->requestWrite(kGyroParam, kCommandPoll);
+}
+
+void ReceiverConfigManager::onGyroTimer()
+{
+    if (m_gyroState != TaskState::Running)
+        return;
+    m_gyroPollTimer->stop();
+    if (!isUsbConnected() && m_elrs->isFound())
+        m_elrs->requestWrite(kGyroParam, kCommandCancel);
+    setGyro(TaskState::Failed, tr("Not finished: the car must stand still. Try again."));
+}
+
+void ReceiverConfigManager::onGyroLinkStateChanged()
+{
+    if (m_gyroState != TaskState::Running || m_elrs->isFound() || isUsbConnected())
+        return;
+    m_gyroTimer->stop();
+    m_gyroPollTimer->stop();
+    setGyro(TaskState::Failed, tr("Lost the receiver during calibration."));
+}
+
+// ---- Mounting detection ---------------------------------------------------------------------
+
+bool ReceiverConfigManager::detectMounting(int step)
+{
+    if (m_mountingState == MountingState::Running || step < 0 || step > 1)
+        return false;
+    if (isUsbConnected()) {
+        if (!sendCommand(step == 0 ? QStringLiteral("IMU_ORIENT FLAT") : QStringLiteral("IMU_ORIENT NOSEUP")))
+            return false;
+    } else {
+        if (!m_elrs->isFound() || m_elrs->olderReceiver() || m_elrs->paramCount() < 17)
+            return false;
+        m_elrs->requestWrite(step == 0 ? kMountFlatParam : kMountNoseUpParam, 1);
+    }
+    m_mountingStep = step;
+    m_mountingSettleTimer->stop();
+    setMounting(MountingState::Running, step == 0 ? tr("Reading the level…") : tr("Reading the tilt…"));
+    m_mountingTimer->start();
+    return true;
+}
+
+void ReceiverConfigManager::onMountingReport(uint8_t param)
+{
+    const QString text = m_elrs->text(param);
+    const int step = param == kMountNoseUpParam ? 1 : 0;
+    if (isUsbConnected() || text.isEmpty() || m_mountingState != MountingState::Running
+        || step != m_mountingStep)
+        return;
+    onMountingResult(step, text.startsWith(QLatin1String("OK")) || text == QLatin1String("Saved"), text);
+}
+
+void ReceiverConfigManager::onMountingResult(int step, bool good, const QString &reason)
+{
+    m_mountingTimer->stop();
+    if (good && step == 0) {
+        setMounting(MountingState::NeedNoseUp, tr("Now lift the FRONT of the car about 30° and hold it."));
+        return;
+    }
+    if (good) {
+        setMounting(MountingState::Running, tr("Put the car down flat and keep it still…"));
+        // The receiver has new axes now.
+        if (isUsbConnected())
+            enqueueLine(QStringLiteral("GET_IMU_AXES"));
+        else
+            m_elrs->requestRead(kImuAxesParam);
+        m_mountingSettleTimer->start();
+        return;
+    }
+    const QString lower = reason.toLower();
+    auto has = [&lower](const char *a, const char *b) {
+        return lower.contains(QLatin1String(a)) || lower.contains(QLatin1String(b));
+    };
+    QString text;
+    if (has("not flat", "not level"))
+        text = tr("The car is not flat and still. Put it on a flat surface and try again.");
+    else if (has("nose more", "tilt not detected"))
+        text = tr("No tilt seen: lift the front more (about 30°) and try again.");
+    else if (has("step 1", "flat first"))
+        text = tr("Start again from step 1.");
+    else if (has("no imu", "imu not running"))
+        text = tr("The receiver's IMU is not running.");
+    else
+        text = tr("The receiver says: %1").arg(reason);
+    setMounting(MountingState::Failed, text);
+}
+
+void ReceiverConfigManager::onMountingSettleTimer()
+{
+    if (m_mountingState == MountingState::Running && m_mountingStep == 1)
+        setMounting(MountingState::Done, tr("Calibrated."));
+}
+
+void ReceiverConfigManager::onMountingTimer()
+{
+    if (m_mountingState == MountingState::Running)
+        setMounting(MountingState::Failed, tr("No answer from the receiver. Try again."));
+}
+
+// ---- Mode change ----------------------------------------------------------------------------
+
+int ReceiverConfigManager::targetModeValue() const
+{
+    return m_targetMode == QLatin1String("heli") ? 1 : 0;
+}
+
+QString ReceiverConfigManager::restartText() const
+{
+    return targetModeValue() == 1
+        ? tr("Saved. The receiver restarts in helicopter mode (the car's link drops for a moment).")
+        : tr("Saved. The receiver restarts in car mode (the car's link drops for a moment).");
+}
+
+bool ReceiverConfigManager::setReceiverMode(const QString &mode)
+{
+    if ((mode != QLatin1String("heli") && mode != QLatin1String("car")) || !canSetReceiverMode())
+        return false;
+    if (mode == receiverModeName())
+        return true;
+    m_targetMode = mode;
+    const int value = targetModeValue();
+
+    if (isUsbConnected()) {
+        enqueueLine(QStringLiteral("SET_TYPE %1").arg(value + 1));
+        enqueueLine(QStringLiteral("REBOOT"));
+        m_awaitingTypeReply = false;
+        setMode(TaskState::Running, tr("Saving. The receiver restarts…"));
+        m_typeCheckTimer->start();
+        return true;
+    }
+    if (isOverElrs()) {
+        m_elrs->requestWrite(kModeParam, uint8_t(value));
+        setMode(TaskState::Running, tr("Sending to the receiver over ELRS…"));
+        m_modeTimer->start();
+        return true;
+    }
+    // Not found over the radio: single direct writes, the older receiver's own parameter first.
+    m_pendingModeParams = receiverCaps().isV4OrNewer() ? QList<uint8_t>{kModeParam}
+                                                       : QList<uint8_t>{kOlderModeParam, kModeParam};
+    if (!m_elrs->directWrite(m_pendingModeParams.first(), uint8_t(value))) {
+        m_pendingModeParams.clear();
+        return false;
+    }
+    m_pendingModeParams.removeFirst();
+    m_directModeChange = true;
+    setMode(TaskState::Running, tr("Sending to the receiver over ELRS…"));
+    return true;
+}
+
+void ReceiverConfigManager::onTypeCheckTimer()
+{
+    if (m_modeState != TaskState::Running)
+        return;
+    // "REBOOT" usually drops a USB receiver's port: the check then waits for the TYPE reply
+    // of the probe that follows a reconnect, and the timer ends the change either way.
+    m_awaitingTypeReply = true;
+    if (isUsbConnected())
+        enqueueLine(QStringLiteral("GET_TYPE"));
+    m_modeTimer->start();
+}
+
+void ReceiverConfigManager::onTypeReply()
+{
+    if (m_modeState != TaskState::Running || !m_awaitingTypeReply)
+        return;
+    m_awaitingTypeReply = false;
+    m_modeTimer->stop();
+    if (m_reportedType == targetModeValue() + 1)
+        setMode(TaskState::Done, targetModeValue() == 1 ? tr("The receiver is in helicopter mode.")
+                                                        : tr("The receiver is in car mode."));
+    else
+        setMode(TaskState::Done, tr("Saved. Turn the receiver off and on to apply it (receiver "
+                                    "firmware before 4.5.3 / 1.9.2 does not restart by itself)."));
+}
+
+void ReceiverConfigManager::onModeTimer()
+{
+    if (m_modeState != TaskState::Running)
+        return;
+    m_awaitingTypeReply = false;
+    setMode(TaskState::Failed, tr("No answer from the receiver. Try again."));
+}
+
+void ReceiverConfigManager::onModeReport()
+{
+    if (m_modeState != TaskState::Running || isUsbConnected())
+        return;
+    m_modeTimer->stop();
+    m_typeCheckTimer->stop();
+    m_awaitingTypeReply = false;
+    if (m_elrs->value(kModeParam) == targetModeValue())
+        setMode(TaskState::Done, restartText());
+    else
+        setMode(TaskState::Failed, tr("The receiver kept its mode. Try again."));
+}
+
+void ReceiverConfigManager::onDirectModeDone(uint8_t param, bool ok, int value)
+{
+    if (m_modeState == TaskState::Running) {
+        const int want = targetModeValue();
+        if (ok && value == want) {
+            if (param == kOlderModeParam)
+                m_olderModeValue = value;
+            setMode(TaskState::Done, restartText());
+        } else if (!m_pendingModeParams.isEmpty()
+                   && m_elrs->directWrite(m_pendingModeParams.first(), uint8_t(want))) {
+            m_pendingModeParams.removeFirst();
+            return;
+        } else {
+            setMode(TaskState::Done,
+                    tr("Sent over ELRS, but no answer came back. If the receiver took it, it "
+                       "restarts now: its blue LED is solid in car mode, on for 2 s then two "
+                       "blinks in helicopter mode. It needs receiver firmware 4.5.3 (V4) or "
+                       "1.9.2 (older receiver)."));
+        }
+    }
+    // Ended here, or already by the answer of parameter 21 itself.
+    m_pendingModeParams.clear();
+    m_directModeChange = false;
+    emit stateChanged();
+    pushOlderReceiverSettings();
+}
+
+} // namespace rigvane

@@ -1,0 +1,397 @@
+// The settings exchange over the radio: following the link, the receiver's parameters read
+// into a settings record and the profile's values written back in passes, the periodic GPS
+// status read, and the single direct writes that bring an older receiver its OSD and HUD
+// speed values.
+#include "receiver/receiverconfigmanager.h"
+
+#include "core/rigvanecontroller.h"
+#include "core/telemetrystate.h"
+#include "profiles/profile.h"
+#include "receiver/receiverelrslink.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace rigvane {
+
+namespace {
+
+constexpr uint8_t kOsdParam = 1;
+constexpr uint8_t kGpsEnabledParam = 3;
+constexpr uint8_t kGpsRateParam = 4;
+constexpr uint8_t kGpsStatusParam = 5;
+constexpr uint8_t kGpsTelemParam = 7;
+constexpr uint8_t kImuTelemParam = 8;
+constexpr uint8_t kMotionTelemParam = 9;
+constexpr uint8_t kMotionRateParam = 10;
+constexpr uint8_t kImuAxesParam = 12;
+constexpr uint8_t kGyroParam = 13;
+constexpr uint8_t kMotionSensorsParam = 15;
+constexpr uint8_t kMountFlatParam = 16;
+constexpr uint8_t kMountNoseUpParam = 17;
+constexpr uint8_t kModeParam = 21;
+constexpr uint8_t kMotionQuickParam = 22;
+constexpr uint8_t kMotionCompactParam = 23;
+
+constexpr int kGpsRates[] = {0, 1, 2, 4, 5, 10};
+constexpr int kMotionRates[] = {5, 10, 20, 25};
+
+// The HUD speed model: a selection index i stands for base + i · step.
+struct HudRow
+{
+    uint8_t param;
+    uint8_t olderParam;
+    int base;
+    int step;
+    int count;
+    int ReceiverSettings::*field;
+    int ReceiverCaps::*onBoard;
+};
+
+const HudRow kHudRows[] = {
+    {18, 3, 10, 5, 29, &ReceiverSettings::hudTopKmh, &ReceiverCaps::hudTopOnBoard},
+    {19, 4, 5, 5, 20, &ReceiverSettings::hudAccelKmhS, &ReceiverCaps::hudAccelOnBoard},
+    {20, 5, 10, 10, 20, &ReceiverSettings::hudBrakeKmhS, &ReceiverCaps::hudBrakeOnBoard},
+};
+
+int hudIndex(const HudRow &row, int value)
+{
+    return std::clamp((value - row.base + row.step / 2) / row.step, 0, row.count - 1);
+}
+
+int hudValue(const HudRow &row, int index)
+{
+    return row.base + std::min(index, row.count - 1) * row.step;
+}
+
+template<std::size_t N>
+int indexOf(const int (&table)[N], int value)
+{
+    const auto it = std::find(std::begin(table), std::end(table), value);
+    return it == std::end(table) ? -1 : int(it - std::begin(table));
+}
+
+} // namespace
+
+// ---- Reading and writing the receiver's parameters -----------------------------------------
+
+ReceiverSettings ReceiverConfigManager::settingsFromElrs() const
+{
+    ReceiverSettings s = settings();
+    auto flag = [this](uint8_t param, bool &field) {
+        const int v = m_elrs->value(param);
+        if (v >= 0)
+            field = v != 0;
+    };
+    flag(kGpsEnabledParam, s.gpsEnabled);
+    const int gpsRate = m_elrs->value(kGpsRateParam);
+    if (gpsRate >= 0 && gpsRate < int(std::size(kGpsRates)))
+        s.gpsRateHz = kGpsRates[gpsRate];
+    flag(kGpsTelemParam, s.gpsTelem);
+    flag(kImuTelemParam, s.imuTelem);
+    flag(kMotionTelemParam, s.motionTelem);
+    const int motionRate = m_elrs->value(kMotionRateParam);
+    if (motionRate >= 0 && motionRate < int(std::size(kMotionRates)))
+        s.motionRateHz = kMotionRates[motionRate];
+    flag(kOsdParam, s.osdEnabled);
+    flag(kMotionSensorsParam, s.motionSensors);
+    flag(kMotionQuickParam, s.motionQuick);
+    flag(kMotionCompactParam, s.motionCompact);
+    for (const HudRow &row : kHudRows) {
+        const int index = m_elrs->value(row.param);
+        if (index >= 0)
+            s.*row.field = hudValue(row, index);
+    }
+    return s;
+}
+
+void ReceiverConfigManager::applySettingsOverElrs()
+{
+    const ReceiverSettings want = settings();
+    const ReceiverSettings have = settingsFromElrs();
+    bool queued = false;
+    auto write = [&](uint8_t param, bool differs, int value) {
+        if (!differs || value < 0)
+            return;
+        m_elrs->requestWrite(param, uint8_t(value));
+        queued = true;
+    };
+    auto held = [this](uint8_t param) { return m_elrs->value(param) >= 0; };
+
+    write(kGpsEnabledParam, want.gpsEnabled != have.gpsEnabled, int(want.gpsEnabled));
+    write(kGpsRateParam, want.gpsRateHz != have.gpsRateHz, indexOf(kGpsRates, want.gpsRateHz));
+    write(kGpsTelemParam, want.gpsTelem != have.gpsTelem, int(want.gpsTelem));
+    write(kImuTelemParam, want.imuTelem != have.imuTelem, int(want.imuTelem));
+    write(kMotionTelemParam, want.motionTelem != have.motionTelem, int(want.motionTelem));
+    write(kMotionRateParam, want.motionRateHz != have.motionRateHz,
+          indexOf(kMotionRates, want.motionRateHz));
+    write(kOsdParam, want.osdEnabled != have.osdEnabled, int(want.osdEnabled));
+    write(kMotionSensorsParam, held(kMotionSensorsParam) && want.motionSensors != have.motionSensors,
+          int(want.motionSensors));
+    write(kMotionQuickParam, held(kMotionQuickParam) && want.motionQuick != have.motionQuick,
+          int(want.motionQuick));
+    write(kMotionCompactParam, held(kMotionCompactParam) && want.motionCompact != have.motionCompact,
+          int(want.motionCompact));
+    for (const HudRow &row : kHudRows)
+        write(row.param, held(row.param) && want.*row.field != have.*row.field,
+              hudIndex(row, want.*row.field));
+
+    if (queued) {
+        ++m_elrsApplyPasses;
+        m_elrsSyncState = ElrsSyncState::Writing;
+    } else {
+        m_elrsSyncState = ElrsSyncState::InStep;
+    }
+    emit stateChanged();
+}
+
+void ReceiverConfigManager::onLinkIdle()
+{
+    if (m_elrs->state() != ReceiverElrsLink::State::Ready)
+        return;
+    if (isUsbConnected()) {
+        // The cable carries the settings; the radio only reads.
+        m_elrsSyncState = ElrsSyncState::InStep;
+        emit stateChanged();
+        return;
+    }
+    if (m_elrsSyncState == ElrsSyncState::Reading) {
+        if (!settings().initialized) {
+            // First contact: the profile takes the receiver's values, with the car's motion
+            // telemetry switched on (force feedback and the motion rig live on it).
+            ReceiverSettings s = settingsFromElrs();
+            s.initialized = true;
+            s.motionTelem = true;
+            storeSettings(s);
+        }
+        m_elrsApplyPasses = 0;
+        applySettingsOverElrs();
+        return;
+    }
+    if (m_elrsSyncState != ElrsSyncState::Writing)
+        return;
+
+    const ReceiverSettings have = settingsFromElrs();
+    if (!m_elrs->olderReceiver()) {
+        // The status text follows the GPS switch once the receiver has acted on it.
+        const QString status = m_elrs->text(kGpsStatusParam);
+        const bool off = status == QLatin1String("Off");
+        if (status.isEmpty() || (have.gpsEnabled && off) || (!have.gpsEnabled && !off))
+            m_elrs->requestRead(kGpsStatusParam);
+    }
+    if (!sameSettings(have, settings())) {
+        if (m_elrsApplyPasses < MaxApplyPasses) {
+            applySettingsOverElrs();
+            return;
+        }
+        // The receiver keeps what it keeps: the profile follows it from here.
+        ReceiverSettings s = have;
+        s.initialized = true;
+        storeSettings(s);
+    }
+    m_elrsSyncState = ElrsSyncState::InStep;
+    emit stateChanged();
+}
+
+void ReceiverConfigManager::onPeriodicTimer()
+{
+    // The GPS status of parameter 5 is read again while no fresh fix says it all.
+    if (m_elrs->state() != ReceiverElrsLink::State::Ready || m_elrsSyncState != ElrsSyncState::InStep
+        || m_elrs->olderReceiver() || !m_controller)
+        return;
+    const qint64 age = m_controller->gpsFixAgeMs();
+    if (age < 0 || age >= GpsFixFreshMs)
+        m_elrs->requestRead(kGpsStatusParam);
+}
+
+// ---- Reactions ------------------------------------------------------------------------------
+
+void ReceiverConfigManager::onReceiverConnectedChanged(bool connected)
+{
+    if (!connected) {
+        m_sendQueue.clear();
+        m_pumpTimer->stop();
+        m_probeTimer->stop();
+        m_probeDelayTimer->stop();
+        m_synced = false;
+        m_applySent = false;
+        m_probing = false;
+        m_noReply = false;
+        m_featureKeys.clear();
+        m_imuAxes.clear();
+        // The radio takes over from the cable at once.
+        if (m_elrs->state() == ReceiverElrsLink::State::Ready) {
+            m_elrsApplyPasses = 0;
+            applySettingsOverElrs();
+        }
+    }
+    emit stateChanged();
+}
+
+void ReceiverConfigManager::onActiveProfileChanged()
+{
+    emit settingsChanged();
+    emit capsChanged();
+    if (isUsbConnected()) {
+        if (m_synced) {
+            restartProbe();
+            emit stateChanged();
+        }
+        return;
+    }
+    if (m_elrs->isFound() && m_elrsSyncState == ElrsSyncState::InStep)
+        applySettingsOverElrs();
+}
+
+void ReceiverConfigManager::onLinkStateChanged()
+{
+    switch (m_elrs->state()) {
+    case ReceiverElrsLink::State::Reading:
+        m_elrsSyncState = ElrsSyncState::Reading;
+        m_elrsApplyPasses = 0;
+        break;
+    case ReceiverElrsLink::State::Ready:
+        break;
+    case ReceiverElrsLink::State::Idle:
+    case ReceiverElrsLink::State::Searching:
+        m_elrsSyncState = ElrsSyncState::None;
+        if (!isUsbConnected())
+            m_imuAxes.clear();
+        break;
+    }
+    if (m_elrs->isFound() && !m_elrs->firmware().isEmpty() && profile()
+        && m_elrs->firmware() != receiverCaps().firmware) {
+        ReceiverCaps caps = receiverCaps();
+        caps.firmware = m_elrs->firmware();
+        storeReceiverCaps(caps);
+    }
+    emit stateChanged();
+}
+
+void ReceiverConfigManager::onLinkValueChanged(uint8_t param)
+{
+    switch (param) {
+    case kImuAxesParam: {
+        if (isUsbConnected())
+            return;
+        const QString text = m_elrs->text(kImuAxesParam);
+        const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() == 3)
+            m_imuAxes = QStringLiteral("FWD=%1 LEFT=%2 UP=%3")
+                            .arg(parts.at(0).mid(1), parts.at(1), parts.at(2));
+        else
+            m_imuAxes = text;
+        emit stateChanged();
+        break;
+    }
+    case kGyroParam:
+        onGyroReport();
+        break;
+    case kMountFlatParam:
+    case kMountNoseUpParam:
+        onMountingReport(param);
+        break;
+    case kModeParam:
+        onModeReport();
+        // The mode name follows the parameter.
+        emit stateChanged();
+        break;
+    case kGpsStatusParam:
+        emit stateChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReceiverConfigManager::onCarLinkChanged(bool linked)
+{
+    const Profile *p = profile();
+    if (linked && p && p->vehicleType == QLatin1String("rc_car")) {
+        if (p->receiverCaps.isV4OrNewer()) {
+            m_elrs->setRetryWaitMs(p->receiverCaps.elrsRetryMs());
+            m_elrs->noteActivity();
+        } else {
+            // The older receiver is never found by a search: its values go out as direct
+            // writes once the link has settled.
+            m_osdUnanswered = false;
+            m_hudUnanswered = false;
+            m_olderPushTimer->start();
+        }
+    }
+    emit stateChanged();
+}
+
+// ---- The older receiver's direct writes -----------------------------------------------------
+
+void ReceiverConfigManager::pushOlderReceiverSettings()
+{
+    if (!usesOlderReceiver() || isUsbConnected() || m_directWritePending || !m_controller
+        || !m_controller->isRunning() || !isCarLinked())
+        return;
+    const ReceiverSettings want = settings();
+    const ReceiverCaps caps = receiverCaps();
+    int param = -1;
+    int value = 0;
+    if (!m_osdUnanswered && caps.osdOnBoard != int(want.osdEnabled)) {
+        param = kOsdParam;
+        value = int(want.osdEnabled);
+    } else if (!m_hudUnanswered) {
+        for (const HudRow &row : kHudRows) {
+            if (want.*row.field != caps.*row.onBoard) {
+                param = row.olderParam;
+                value = hudIndex(row, want.*row.field);
+                break;
+            }
+        }
+    }
+    if (param < 0 || !m_elrs->directWrite(uint8_t(param), uint8_t(value)))
+        return;
+    m_directWritePending = true;
+    m_directWriteValue = value;
+    emit stateChanged();
+}
+
+void ReceiverConfigManager::onDirectWriteDone(uint8_t param, bool ok, int value)
+{
+    if ((param == 6 || param == kModeParam) && m_directModeChange) {
+        onDirectModeDone(param, ok, value);
+        return;
+    }
+    if (m_directWritePending && (param == kOsdParam || (param >= 3 && param <= 5)))
+        onOlderWriteDone(param, ok, value);
+}
+
+void ReceiverConfigManager::onOlderWriteDone(uint8_t param, bool ok, int value)
+{
+    m_directWritePending = false;
+    // An answer with another value than the one written is a receiver that keeps its own:
+    // like no answer, it is not asked again until the next car link or settings change.
+    const bool kept = value != m_directWriteValue;
+    m_directWriteValue = -1;
+    ReceiverCaps caps = receiverCaps();
+    if (param == kOsdParam) {
+        if (!ok || (value != 0 && value != 1)) {
+            m_osdUnanswered = true;
+        } else {
+            m_osdUnanswered = m_osdUnanswered || kept;
+            caps.osdOnBoard = value;
+            storeReceiverCaps(caps);
+        }
+    } else {
+        const HudRow &row = *std::find_if(std::begin(kHudRows), std::end(kHudRows),
+                                          [param](const HudRow &r) { return r.olderParam == param; });
+        if (!ok || value < 0 || value >= row.count) {
+            m_hudUnanswered = true;
+        } else {
+            m_hudUnanswered = m_hudUnanswered || kept;
+            caps.*row.onBoard = row.base + value * row.step;
+            storeReceiverCaps(caps);
+        }
+    }
+    pushOlderReceiverSettings();
+    emit stateChanged();
+}
+
+} // namespace rigvane
