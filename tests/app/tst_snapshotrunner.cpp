@@ -180,7 +180,7 @@ private slots:
         }
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
                                      "pedal-verify", "onboarding", "web-status", "profiles", "disclaimer",
-                                     "msgbox"}));
+                                     "motion-web", "msgbox"}));
     }
 };
 
