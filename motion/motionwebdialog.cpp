@@ -81,8 +81,9 @@ MotionWebDialog::MotionWebDialog(const QString &url, QWidget *parent)
     auto *close = new QPushButton(tr("Close"), this);
     close->setObjectName(QStringLiteral("motionWebClose"));
     close->setCursor(Qt::PointingHandCursor);
+    // The text colour as a hex value, so the dark theme turns it dark on the light button.
     close->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
+        QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 6px; "
                        "padding: 10px 24px; font-size: 10pt; font-weight: bold; }"
                        "QPushButton:hover { background: #C81F24; }")
             .arg(Ink));

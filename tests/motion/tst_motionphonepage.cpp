@@ -156,6 +156,52 @@ private Q_SLOTS:
         QVERIFY(m_page->waitFor(text("saveMsg") + " === 'All changes saved'"));
     }
 
+    void revert_restoresTheStatusValues()
+    {
+        QVERIFY(openPage());
+        QVERIFY(m_page->waitFor(text("statePill") + " === 'Offline'"));
+        const QString stroke = QStringLiteral("document.querySelectorAll('#settingSliders input')[0]");
+        QCOMPARE(m_page->evaluate(stroke + ".value").toString(), QStringLiteral("150"));
+        m_page->evaluate(QStringLiteral("(() => { const s = %1; s.value = 200;"
+                                        " s.dispatchEvent(new Event('input')); })()").arg(stroke));
+        // The stroke carries the limits of travel and park with it.
+        QCOMPARE(m_page->evaluate("document.querySelectorAll('#settingSliders input')[5].max").toString(),
+                 QStringLiteral("195"));
+        QVERIFY(!m_page->evaluate("document.getElementById('revertBtn').disabled").toBool());
+        m_page->evaluate("document.getElementById('revertBtn').click()");
+        QCOMPARE(m_page->evaluate(stroke + ".value").toString(), QStringLiteral("150"));
+        QCOMPARE(m_page->evaluate(text("toast")).toString(), QStringLiteral("Changes reverted"));
+        QCOMPARE(m_page->evaluate(text("saveMsg")).toString(), QStringLiteral("All changes saved"));
+        QCOMPARE(m_rig->controller->settings().strokeMm, 150);
+    }
+
+    // A drag of one second: about one move per 120 ms, ending on a recent value.
+    void moveDrag_isThrottled()
+    {
+        QVERIFY(m_rig->open());
+        QVERIFY(m_rig->alive());
+        QVERIFY(openPage());
+        QVERIFY(m_page->waitFor("!document.querySelectorAll('#moveSliders input')[2].disabled"));
+        m_page->evaluate(QStringLiteral(
+            "new Promise(done => { const s = document.querySelectorAll('#moveSliders input')[2];"
+            " s.dispatchEvent(new PointerEvent('pointerdown')); let v = 20;"
+            " const t = setInterval(() => { s.value = ++v; s.dispatchEvent(new Event('input'));"
+            "   if (v >= 70) { clearInterval(t); done(); } }, 20); })"),
+            5000);
+        QTest::qWait(400);   // the last scheduled move leaves 120 ms after the last change
+        const QVector<cadreltest::FakeMotionBoard::Frame> moves = m_rig->board.frames('M');
+        QVERIFY2(moves.size() >= 6 && moves.size() <= 11, qPrintable(QString::number(moves.size())));
+        for (const auto &m : moves)
+            QCOMPARE(m.numbers.at(0), 2);
+        QVERIFY(moves.last().numbers.at(1) >= 64);
+        QCOMPARE(m_page->evaluate("document.querySelectorAll('#moveSliders output')[2].textContent").toString(),
+                 QStringLiteral("70 mm"));
+        // Held while pressed: a poll does not pull the slider back to the reported position.
+        QTest::qWait(500);
+        QCOMPARE(m_page->evaluate("document.querySelectorAll('#moveSliders input')[2].value").toString(),
+                 QStringLiteral("70"));
+    }
+
 private:
     bool openPage()
     {
