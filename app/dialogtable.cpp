@@ -11,6 +11,7 @@
 #include "car/radiocalibrationdialog.h"
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
+#include "motion/motionwebdialog.h"
 #include "profiles/profilemanagerdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
 #include "remote/webstatusdialog.h"
@@ -147,7 +148,11 @@ QList<DialogEntry> buildTable()
             settings.decel = 90;
             return new DashboardSettingsDialog(settings, parent);
         }),
-        entry("motion-web"),
+        // An example address: the panel's own is known only once it runs.
+        entry("motion-web",
+              [](DialogLauncher &, QWidget *parent) -> QDialog * {
+                  return new MotionWebDialog(QStringLiteral("http://192.168.1.20:8090"), parent);
+              }),
         // A plain message box, as the window's short help boxes look.
         entry("msgbox",
               [](DialogLauncher &, QWidget *parent) -> QDialog * {

@@ -180,7 +180,7 @@ private slots:
         }
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
                                      "pedal-verify", "onboarding", "web-status", "profiles", "disclaimer",
-                                     "dash-settings", "msgbox"}));
+                                     "dash-settings", "motion-web", "msgbox"}));
     }
 };
 
