@@ -65,6 +65,15 @@ static rigvane::ScriptedInputBackend::Device device(const char *name, const char
     return d;
 }
 
+void useBenchHome(const QString &folder)
+{
+    qputenv("HOME", folder.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (folder + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (folder + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (folder + QStringLiteral("/runtime")).toLocal8Bit());
+}
+
 int64_t monotonicNs()
 {
     timespec ts{};

@@ -19,6 +19,8 @@ class RigvaneController;
 int intArgument(int argc, char *argv[], const char *name, int fallback);
 QByteArray textArgument(int argc, char *argv[], const char *name);
 double cpuNs(clockid_t clock);
+// Points the home and XDG folders at the run's own folder, so nothing of the user's is touched.
+void useBenchHome(const QString &folder);
 double percentile(std::vector<double> values, double p);
 // Nanoseconds on CLOCK_MONOTONIC, the clock the pty reader stamps with.
 int64_t monotonicNs();
