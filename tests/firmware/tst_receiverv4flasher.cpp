@@ -142,6 +142,10 @@ private:
     // exception it threw, prefixed by its class, or "" when none.
     QString onWorker(const std::function<void()> &fn, int timeoutMs = 20000);
     bool waitFinished(QSignalSpy &spy, int timeoutMs = 30000);
+    // Opens the emulator's port on the worker and finds its bootloader; "" when it did.
+    QString openAndProbe();
+    // Starts an update of the image on the worker, as the dialog does.
+    void startUpdate(const ReceiverV4Flasher::Image &image);
     QStringList logLines() const;
 
     std::unique_ptr<Stm32BootloaderPeer> m_peer;
@@ -215,6 +219,23 @@ bool TstReceiverV4Flasher::waitFinished(QSignalSpy &spy, int timeoutMs)
     return spy.size() == 1;
 }
 
+QString TstReceiverV4Flasher::openAndProbe()
+{
+    const QString port = m_peer->portName();
+    TestFlasher *flasher = m_flasher;
+    return onWorker([flasher, port] {
+        flasher->openPort(port);
+        if (!flasher->probeBootloader(2000))
+            throw ReceiverV4Flasher::Error(QStringLiteral("no bootloader found"));
+    });
+}
+
+void TstReceiverV4Flasher::startUpdate(const ReceiverV4Flasher::Image &image)
+{
+    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection, Q_ARG(QString, m_peer->portName()),
+                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+}
+
 QStringList TstReceiverV4Flasher::logLines() const
 {
     QStringList lines;
@@ -243,13 +264,8 @@ void TstReceiverV4Flasher::commandBytesOnTheWire()
     QFETCH(QByteArray, expected);
     m_peer->startInBootloader();
     m_peer->setVersionAfterGo(QStringLiteral("1.0.0"));
-    const QString port = m_peer->portName();
     TestFlasher *flasher = m_flasher;
-    QCOMPARE(onWorker([flasher, port] {
-        flasher->openPort(port);
-        if (!flasher->probeBootloader(2000))
-            throw ReceiverV4Flasher::Error(QStringLiteral("no bootloader"));
-    }), QString());
+    QCOMPARE(openAndProbe(), QString());
     m_peer->clearReceived();
 
     const QString error = onWorker([flasher, command] {
@@ -306,13 +322,8 @@ void TstReceiverV4Flasher::bootloaderReplies()
     m_peer->startInBootloader(fault == QLatin1String("synchronised"));
     if (fault == QLatin1String("odd sync reply"))
         m_peer->setOddAckBytes(0x05, 1);
-    const QString port = m_peer->portName();
     TestFlasher *flasher = m_flasher;
-    QCOMPARE(onWorker([flasher, port] {
-        flasher->openPort(port);
-        if (!flasher->probeBootloader(2000))
-            throw ReceiverV4Flasher::Error(QStringLiteral("probe found nothing"));
-    }), QString());
+    QCOMPARE(openAndProbe(), QString());
 
     if (fault == QLatin1String("odd ack"))
         m_peer->setOddAckBytes(0x05, 1);
@@ -374,12 +385,8 @@ void TstReceiverV4Flasher::resyncSends300SyncBytesPerPassThenLosesContact()
 void TstReceiverV4Flasher::retryTemplateGivesUpAfterFiveAttempts()
 {
     m_peer->startInBootloader();
-    const QString port = m_peer->portName();
     TestFlasher *flasher = m_flasher;
-    QCOMPARE(onWorker([flasher, port] {
-        flasher->openPort(port);
-        flasher->probeBootloader(2000);
-    }), QString());
+    QCOMPARE(openAndProbe(), QString());
     m_peer->setNackCommand(0x11);
     m_log->clear();
     const int before = m_flasher->retryCount();
@@ -560,9 +567,7 @@ void TstReceiverV4Flasher::updateWritesPagesInOrderAndStartsFirmware()
     QSignalSpy progress(m_flasher, &ReceiverV4Flasher::progress);
     QSignalSpy board(m_flasher, &ReceiverV4Flasher::boardInfo);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    startUpdate(image);
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first(), QList<QVariant>({true, QStringLiteral("1.2.0")}));
 
@@ -602,9 +607,7 @@ void TstReceiverV4Flasher::updateOfOnePageImageWritesOnlyPageZero()
     const ReceiverV4Flasher::Image image = imageOf(2048, QStringLiteral("2.0"));
     QSignalSpy progress(m_flasher, &ReceiverV4Flasher::progress);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    startUpdate(image);
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first().at(0).toBool(), true);
     QCOMPARE(m_peer->erasedPages(), QList<int>({0, 0}));
@@ -628,9 +631,7 @@ void TstReceiverV4Flasher::landedWriteCountsOneRetryWithoutRewrite()
     m_peer->setWritesWithoutAck(1);
     const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    startUpdate(image);
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first().at(0).toBool(), true);
     const QStringList log = logLines();
@@ -648,9 +649,7 @@ void TstReceiverV4Flasher::pageFailingFourTimesEndsUpdate()
     m_peer->setNackCommand(0x31);
     const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    startUpdate(image);
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral("Page 1 could not be programmed.")}));
     QCOMPARE(logLines().filter(QStringLiteral("Page 1: verify failed, rewriting (attempt ")),
@@ -673,9 +672,7 @@ void TstReceiverV4Flasher::resetsStartOverTwiceThenGiveUp()
     }, Qt::QueuedConnection);
     const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, image));
+    startUpdate(image);
     QVERIFY(waitFinished(finished, 60000));
     QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral(
         "Lost contact with the bootloader. Power-cycle the receiver and run the update again.")}));
@@ -702,9 +699,7 @@ void TstReceiverV4Flasher::versionAfterGo()
     m_peer->startInBootloader();
     m_peer->setVersionAfterGo(reported);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    startUpdate(imageOf(100, QStringLiteral("1.2.0")));
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first(), QList<QVariant>({false, message}));
 }
@@ -716,9 +711,7 @@ void TstReceiverV4Flasher::silentFirmwareStillGetsDfu()
     m_peer->setVersionAfterGo(QStringLiteral("1.2.0"));
     QSignalSpy board(m_flasher, &ReceiverV4Flasher::boardInfo);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    startUpdate(imageOf(100, QStringLiteral("1.2.0")));
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first().at(0).toBool(), true);
     QVERIFY(m_peer->firmwareLines().contains("DFU"));
@@ -748,9 +741,7 @@ void TstReceiverV4Flasher::cancelDuringPowerCycleWait()
         order << QStringLiteral("finished %1 %2").arg(ok).arg(message);
     }, Qt::QueuedConnection);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    startUpdate(imageOf(100, QStringLiteral("1.2.0")));
     QVERIFY(waitFinished(finished, 10000));
     QTRY_COMPARE(order.size(), 3);
     QCOMPARE(order, QList<QString>({"powerCycle 1", "powerCycle 0", "finished 0 Cancelled."}));
@@ -764,9 +755,7 @@ void TstReceiverV4Flasher::powerCycleWaitRunsOut()
     m_flasher->clockFactor = 100;
     QSignalSpy cycle(m_flasher, &ReceiverV4Flasher::powerCycleRequested);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
-    QMetaObject::invokeMethod(m_flasher, "update", Qt::QueuedConnection,
-                              Q_ARG(QString, m_peer->portName()),
-                              Q_ARG(rigvane::ReceiverV4Flasher::Image, imageOf(100, QStringLiteral("1.2.0"))));
+    startUpdate(imageOf(100, QStringLiteral("1.2.0")));
     QVERIFY(waitFinished(finished, 10000));
     QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral("The board did not enter the bootloader. ")
                                                            + ReceiverV4Flasher::wiringHint()}));
