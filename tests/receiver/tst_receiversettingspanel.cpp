@@ -235,8 +235,13 @@ private slots:
         b.rig.controller->disconnectReceiver();
         QTRY_VERIFY(!again->isHidden());
 
+        // Its own click searches again; the receiver found, it stays hidden.
+        again->click();
+        panel.refresh();
+        QVERIFY(again->isHidden());
         b.link->onCrsfFrame(0x29, cadreltest::FakeElrsReceiver::deviceInfoPayload(
                                       0xC8, QStringLiteral("RX"), "VEQ4", 4, 4, 3, 20));
+        QVERIFY(b.link->isFound());
         panel.refresh();
         QVERIFY(again->isHidden());
     }
