@@ -7,6 +7,7 @@
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "receiver/dashboardwidget.h"
+#include "receiver/motioncalibrationdialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -159,6 +160,14 @@ void DialogLauncher::onOpenDashboard()
     dashboard->setAttribute(Qt::WA_DeleteOnClose);
     dashboard->showFullScreen();
     dashboard->setFocus();
+}
+
+void DialogLauncher::onOpenMotionCalibration()
+{
+    // The guard, because the window deletes the dialog with itself should it go during exec.
+    const QPointer<MotionCalibrationDialog> dialog = new MotionCalibrationDialog(m_controller, m_window);
+    dialog->exec();
+    delete dialog.data();
 }
 
 } // namespace rigvane

@@ -69,6 +69,9 @@ public Q_SLOTS:
     bool open(const QString &name);
     // The full-screen dashboard, a window of its own that deletes itself when closed.
     void onOpenDashboard();
+    // The step-by-step FFB and motion calibration, run modally over the window; it applies
+    // everything itself, so its result is not used.
+    void onOpenMotionCalibration();
     // Runs the menu under the pill (4 px below its lower left corner).
     void showProfileMenu(QWidget *pill);
     void activateProfileFromMenu(const QString &id);

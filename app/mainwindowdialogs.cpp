@@ -81,6 +81,8 @@ void MainWindow::onConfigureAction(int action)
         onOpenOnboarding();
     else if (action == ConfigureCard::Dashboard)
         m_dialogs->onOpenDashboard();
+    else if (action == ConfigureCard::MotionCalibration)
+        m_dialogs->onOpenMotionCalibration();
 }
 
 void MainWindow::onOnboardingStartRequested()

@@ -13,6 +13,7 @@
 #include "modalanswerer.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QSignalSpy>
 
 class TestMainWindowCarPage : public QObject
@@ -43,6 +44,20 @@ private slots:
         window.carPage()->configureCard()->row(rigvane::ConfigureCard::SetupGuide)->click();
         QCOMPARE(onboarding.size(), 1);
         QCOMPARE(answerer.last().className, QStringLiteral("rigvane::OnboardingWizard"));
+    }
+
+    void motionCalibrationRow_runsTheCalibrationModally()
+    {
+        MainWindow window;
+        window.goToPage(rigvane::Page::RcCar);
+        cadreltest::ModalAnswerer answerer;
+        answerer.reject();
+        window.carPage()->configureCard()->row(rigvane::ConfigureCard::MotionCalibration)->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().className, QStringLiteral("rigvane::MotionCalibrationDialog"));
+        QCOMPARE(answerer.last().title, QStringLiteral("FFB and motion calibration"));
+        // Discarded once it closed.
+        QVERIFY(!window.findChild<QDialog *>(QString(), Qt::FindDirectChildrenOnly));
     }
 };
 

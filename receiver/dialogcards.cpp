@@ -1,0 +1,36 @@
+#include "receiver/dialogcards.h"
+
+#include "cadrelui/theme/colorremap.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace rigvane {
+
+QFrame *makeDialogCard(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("card"));
+    card->setProperty("dlgCard", true);
+    return card;
+}
+
+QLabel *makeHeadingLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setProperty("role", QStringLiteral("h2"));
+    return label;
+}
+
+QLabel *makeHintLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    // Hints often carry what the receiver or the manager said.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(cadrel::remapColors(QStringLiteral("color: #5B6675; font-size: 9pt;")));
+    return label;
+}
+
+} // namespace rigvane
