@@ -27,6 +27,7 @@ private Q_SLOTS:
     void toolRefusals();
     void commandsAreRefusedWithThePortOpen_data();
     void commandsAreRefusedWithThePortOpen();
+    void toolsWithThePortOpen();
     void burstOfChangesGivesOnePushAfterTheLast();
     void consoleLinesAreForwarded();
 
@@ -158,6 +159,21 @@ void TstWsReceiverHandler::commandsAreRefusedWithThePortOpen()
         QVERIFY(m_console.waitForLine(command.toLatin1()));
     QVERIFY(!m_console.linesReceived().contains("DFU"));
     QVERIFY(!m_console.linesReceived().contains("dfu"));
+}
+
+void TstWsReceiverHandler::toolsWithThePortOpen()
+{
+    QVERIFY(plugConsole());
+    QCOMPARE(m_w->ask("action_receiver_sync").value("success").toBool(), true);
+    QJsonObject reply = m_w->ask("action_receiver_detect_mounting", {{"step", 0}});
+    QCOMPARE(reply.value("success").toBool(), true);
+    QCOMPARE(reply.value("data").toObject().value("mounting").toString(), QStringLiteral("running"));
+    QVERIFY(m_console.waitForLine("IMU_ORIENT FLAT"));
+    // The receiver can be reached, so a refusal means the first step still runs.
+    reply = m_w->ask("action_receiver_detect_mounting", {{"step", 1}});
+    QCOMPARE(reply.value("message").toString(), QStringLiteral("A step is already running"));
+    QVERIFY(!m_console.linesReceived().contains("IMU_ORIENT NOSEUP"));
+    QCOMPARE(m_w->ask("action_receiver_search_elrs").value("success").toBool(), true);
 }
 
 void TstWsReceiverHandler::burstOfChangesGivesOnePushAfterTheLast()
