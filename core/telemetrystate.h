@@ -48,6 +48,8 @@ public:
 
     // Tests install clocks they step; the defaults are QElapsedTimer and the system time.
     void setClocks(Clock monotonicMs, Clock epochMs);
+    // The wall clock that stamps sensor values, for readers that judge their age.
+    qint64 epochNow() const { return m_epoch(); }
     // How a 0x08 frame is read (0 car motion, 1 battery, 2 the car's G values). Without a
     // provider it follows the active profile's receiver capabilities: 0 for a receiver older
     // than version 4 or no profile, else 1.
@@ -127,7 +129,6 @@ Q_SIGNALS:
 
 private:
     qint64 monotonicNow() const { return m_monotonic(); }
-    qint64 epochNow() const { return m_epoch(); }
     void updateSensors(uint8_t type, const QByteArray &payload, int mode);
     void handleGps(const QByteArray &payload);
     void handleAttitude(const QByteArray &payload);

@@ -3,9 +3,13 @@
 #include "remote/websocketserver.h"
 #include "remote/wsaxishandler.h"
 #include "remote/wsbuttonhandler.h"
+#include "remote/wscalibrationhandler.h"
 #include "remote/wsdevicehandler.h"
 #include "remote/wshelicopterhandler.h"
 #include "remote/wsinputhandler.h"
+#include "remote/wsledhandler.h"
+#include "remote/wsreceiverhandler.h"
+#include "remote/wstelemetryhandler.h"
 #include "remote/wstransmissionhandler.h"
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
@@ -38,7 +42,11 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
     add<WsProfileHandler>(server, controller);
     add<WsEscPresetHandler>(server, controller);
     add<WsPresetHandler>(server, controller);
+    add<WsCalibrationHandler>(server, controller);
+    add<WsLedHandler>(server, controller);
     add<WsHelicopterHandler>(server, controller);
+    add<WsTelemetryHandler>(server, controller);
+    add<WsReceiverHandler>(server, controller);
 }
 
 } // namespace rigvane

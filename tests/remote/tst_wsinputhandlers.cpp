@@ -71,7 +71,7 @@ void TstWsInputHandlers::init()
 {
     cadreltest::failOnUnexpectedWarnings();
     m_bench = std::make_unique<cadreltest::WsHandlerRig>();
-    QVERIFY(m_bench->start());
+    QVERIFY(m_bench->start({}));
 }
 
 void TstWsInputHandlers::cleanup()
@@ -89,10 +89,10 @@ bool TstWsInputHandlers::connectWheelWith(int buttons, int povs)
     device.axes = 8;
     device.buttons = buttons;
     device.povs = povs;
-    m_bench->rig->backend.addDevice(device);
-    for (const rigvane::InputDeviceInfo &info : m_bench->rig->controller->availableInputDevices()) {
+    m_bench->rig.backend.addDevice(device);
+    for (const rigvane::InputDeviceInfo &info : m_bench->rig.controller->availableInputDevices()) {
         if (info.instanceName == device.instanceName)
-            return m_bench->rig->controller->connectWheelBase(info.index);
+            return m_bench->rig.controller->connectWheelBase(info.index);
     }
     return false;
 }
@@ -136,7 +136,7 @@ void TstWsInputHandlers::buttonAndHatCountsAreCapped()
     QFETCH(int, listedButtons);
     QFETCH(int, listedPovs);
     QVERIFY(connectWheelWith(buttons, povs));
-    m_bench->rig->controller->wheelBaseDevice()->poll();
+    m_bench->rig.controller->wheelBaseDevice()->poll();
     const QJsonObject raw = ask("get_raw_input_state", {{"device", "wheelbase"}}).value("data").toObject();
     QCOMPARE(raw.value("device").toString(), QStringLiteral("wheelbase"));
     QCOMPARE(raw.value("axes").toArray().size(), 8);
@@ -160,10 +160,10 @@ void TstWsInputHandlers::steeringAngleInUse()
 {
     QFETCH(int, angle);
     QFETCH(int, expected);
-    rigvane::AxisSettings settings = m_bench->rig->controller->axisSettings();
+    rigvane::AxisSettings settings = m_bench->rig.controller->axisSettings();
     settings.wheelRotationDeg = 900;
     settings.steeringAngleDeg = angle;
-    m_bench->rig->controller->setAxisSettings(settings);
+    m_bench->rig.controller->setAxisSettings(settings);
     QCOMPARE(ask("get_input_state").value("data").toObject().value("steeringAngleDeg").toInt(), expected);
 }
 
@@ -176,21 +176,21 @@ void TstWsInputHandlers::noDevicesReadAsMinusOne()
     QCOMPARE(state.value("channels").toArray().size(), 16);
     const QJsonObject pit = ask("get_pit_limiter").value("data").toObject();
     QCOMPARE(pit.value("active").toBool(), false);
-    QCOMPARE(pit.value("limitValue").toInt(), m_bench->rig->controller->axisSettings().pitLimiterValue);
+    QCOMPARE(pit.value("limitValue").toInt(), m_bench->rig.controller->axisSettings().pitLimiterValue);
 }
 
 void TstWsInputHandlers::onePushPerInputPoll()
 {
-    QVERIFY(m_bench->client->subscribe({"event_input_changed"}));
-    QVERIFY(m_bench->rig->connectCar());
-    m_bench->rig->start();
-    QSignalSpy polls(m_bench->rig->controller.get(), &rigvane::RigvaneController::inputChanged);
-    const int mark = m_bench->client->mark();
-    m_bench->rig->tick(20);
+    QVERIFY(m_bench->client.subscribe({"event_input_changed"}));
+    QVERIFY(m_bench->rig.connectCar());
+    m_bench->rig.start();
+    QSignalSpy polls(m_bench->rig.controller.get(), &rigvane::RigvaneController::inputChanged);
+    const int mark = m_bench->client.mark();
+    m_bench->rig.tick(20);
     QVERIFY(polls.size() > 0);
-    QTRY_COMPARE(int(m_bench->client->eventsSince(mark).count(QStringLiteral("event_input_changed"))), int(polls.size()));
+    QTRY_COMPARE(int(m_bench->client.eventsSince(mark).count(QStringLiteral("event_input_changed"))), int(polls.size()));
     QTest::qWait(20);
-    QCOMPARE(int(m_bench->client->eventsSince(mark).size()), int(polls.size()));
+    QCOMPARE(int(m_bench->client.eventsSince(mark).size()), int(polls.size()));
 }
 
 void TstWsInputHandlers::addedMappingTakesTheDefaults()
@@ -211,10 +211,10 @@ void TstWsInputHandlers::channelRuleAppliesToAddOnly()
 {
     QCOMPARE(ask("action_add_button_mapping", {{"buttonIndex", 5}, {"channel", 12}}).value("message").toString(),
              QStringLiteral("Channel must be 2-11 (0-1 reserved for steering/throttle)"));
-    QVERIFY(m_bench->rig->controller->buttonMappings().mappings.isEmpty());
+    QVERIFY(m_bench->rig.controller->buttonMappings().mappings.isEmpty());
     QCOMPARE(ask("set_button_mappings", {{"mappings", QJsonArray {QJsonObject {{"buttonIndex", 5}, {"channel", 12}}}}})
                  .value("success").toBool(), true);
-    QCOMPARE(m_bench->rig->controller->buttonMappings().mappings.first().channel, 12);
+    QCOMPARE(m_bench->rig.controller->buttonMappings().mappings.first().channel, 12);
     QCOMPARE(ask("set_button_mappings", {{"other", 1}}).value("message").toString(), QStringLiteral("Missing 'mappings' array"));
 }
 
@@ -227,9 +227,9 @@ void TstWsInputHandlers::replacingAddKeepsThePlaceAndDropsExtraInputs()
     rigvane::ButtonMapping second;
     second.buttonIndex = 2;
     set.mappings = {first, second};
-    m_bench->rig->controller->setButtonMappings(set);
+    m_bench->rig.controller->setButtonMappings(set);
     QCOMPARE(ask("action_add_button_mapping", {{"buttonIndex", 1}, {"channel", 6}, {"name", "Horn"}}).value("success").toBool(), true);
-    const QList<rigvane::ButtonMapping> now = m_bench->rig->controller->buttonMappings().mappings;
+    const QList<rigvane::ButtonMapping> now = m_bench->rig.controller->buttonMappings().mappings;
     QCOMPARE(now.size(), 2);
     QCOMPARE(now.at(0).name, QStringLiteral("Horn"));
     QCOMPARE(now.at(0).channel, 6);
@@ -243,7 +243,7 @@ void TstWsInputHandlers::setKeepsTheLastOfOneInputAtTheFirstPlace()
     const QJsonArray mappings {QJsonObject {{"buttonIndex", 1}, {"channel", 4}}, QJsonObject {{"buttonIndex", 9}},
                                QJsonObject {{"buttonIndex", 1}, {"channel", 5}}, 42};
     QCOMPARE(ask("set_button_mappings", {{"mappings", mappings}}).value("success").toBool(), true);
-    const QList<rigvane::ButtonMapping> now = m_bench->rig->controller->buttonMappings().mappings;
+    const QList<rigvane::ButtonMapping> now = m_bench->rig.controller->buttonMappings().mappings;
     QCOMPARE(now.size(), 3);
     QCOMPARE(now.at(0).buttonIndex, 1);
     QCOMPARE(now.at(0).channel, 5);
@@ -260,25 +260,25 @@ void TstWsInputHandlers::removeAndClear()
         QCOMPARE(ask("action_remove_button_mapping", data).value("message").toString(),
                  QStringLiteral("Missing or invalid 'index' parameter"));
     QCOMPARE(ask("action_remove_button_mapping", {{"index", 0}}).value("success").toBool(), true);
-    QCOMPARE(m_bench->rig->controller->buttonMappings().mappings.size(), 1);
-    QCOMPARE(m_bench->rig->controller->buttonMappings().mappings.first().buttonIndex, 2);
+    QCOMPARE(m_bench->rig.controller->buttonMappings().mappings.size(), 1);
+    QCOMPARE(m_bench->rig.controller->buttonMappings().mappings.first().buttonIndex, 2);
     QCOMPARE(ask("action_clear_button_mappings").value("success").toBool(), true);
-    QVERIFY(m_bench->rig->controller->buttonMappings().mappings.isEmpty());
+    QVERIFY(m_bench->rig.controller->buttonMappings().mappings.isEmpty());
 }
 
 void TstWsInputHandlers::mappingAddedOverTheSocketDrivesItsChannel()
 {
-    QVERIFY(m_bench->rig->connectCar());
+    QVERIFY(m_bench->rig.connectCar());
     QCOMPARE(ask("action_add_button_mapping", {{"buttonIndex", 2}, {"channel", 5}, {"outputValue", 2047}, {"startValue", 0}})
                  .value("success").toBool(), true);
-    m_bench->rig->settle();
-    m_bench->rig->start();
-    m_bench->rig->tick();
-    const int resting = m_bench->rig->lastChannels()[5];
-    m_bench->rig->setButton(ControllerRig::Wheel, 2, true);
-    m_bench->rig->settle();
-    m_bench->rig->tick();
-    QCOMPARE(m_bench->rig->lastChannels()[5], 2047);
+    m_bench->rig.settle();
+    m_bench->rig.start();
+    m_bench->rig.tick();
+    const int resting = m_bench->rig.lastChannels()[5];
+    m_bench->rig.setButton(ControllerRig::Wheel, 2, true);
+    m_bench->rig.settle();
+    m_bench->rig.tick();
+    QCOMPARE(m_bench->rig.lastChannels()[5], 2047);
     QVERIFY(resting != 2047);
 }
 
@@ -290,22 +290,22 @@ void TstWsInputHandlers::roleAndIndexErrors()
              QStringLiteral("Unknown role: Joystick"));
     QCOMPARE(ask("action_connect_helicopter_device", {{"role", "pedals"}, {"index", 99}}).value("message").toString(),
              QStringLiteral("Failed to connect pedals"));
-    QSignalSpy pushed(m_bench->rig->controller.get(), &rigvane::RigvaneController::heliJoystickConnectedChanged);
+    QSignalSpy pushed(m_bench->rig.controller.get(), &rigvane::RigvaneController::heliJoystickConnectedChanged);
     QCOMPARE(ask("action_disconnect_helicopter_device", {{"role", "wing"}}),
              QJsonObject({{"event", "action_disconnect_helicopter_device"}, {"success", true}}));
     QVERIFY(pushed.isEmpty());
 
-    QVERIFY(m_bench->client->subscribe({"event_helicopter_device_changed"}));
-    const int mark = m_bench->client->mark();
+    QVERIFY(m_bench->client.subscribe({"event_helicopter_device_changed"}));
+    const int mark = m_bench->client.mark();
     QCOMPARE(ask("action_connect_helicopter_device", {{"role", "joystick"}, {"index", 0}}).value("success").toBool(), true);
     // The push (after any for the device it replaced) comes before the reply.
-    const QStringList events = m_bench->client->eventsSince(mark);
+    const QStringList events = m_bench->client.eventsSince(mark);
     QCOMPARE(events.last(), QStringLiteral("action_connect_helicopter_device"));
-    QCOMPARE(m_bench->client->messages().at(mark + int(events.size()) - 2).value("data").toObject(),
+    QCOMPARE(m_bench->client.messages().at(mark + int(events.size()) - 2).value("data").toObject(),
              QJsonObject({{"role", "joystick"}, {"connected", true}}));
     const QJsonObject devices = ask("get_helicopter_devices").value("data").toObject();
-    QCOMPARE(devices.value("devices").toArray().size(), m_bench->rig->controller->availableInputDevices().size());
-    QCOMPARE(devices.value("assigned").toObject().value("joystick").toString(), m_bench->rig->controller->heliJoystickDeviceName());
+    QCOMPARE(devices.value("devices").toArray().size(), m_bench->rig.controller->availableInputDevices().size());
+    QCOMPARE(devices.value("assigned").toObject().value("joystick").toString(), m_bench->rig.controller->heliJoystickDeviceName());
 }
 
 void TstWsInputHandlers::rateModeIsClamped_data()
@@ -328,24 +328,24 @@ void TstWsInputHandlers::rateModeIsClamped()
 void TstWsInputHandlers::partialConfigChangesOnlyWhatItNames()
 {
     // A helicopter profile, saved once: its file carries the helicopter section.
-    rigvane::ProfileManager *profiles = m_bench->rig->controller->profileManager();
+    rigvane::ProfileManager *profiles = m_bench->rig.controller->profileManager();
     profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), QStringLiteral("Heli"));
     profiles->saveActiveProfile();
-    const rigvane::HelicopterConfig before = m_bench->rig->controller->helicopterConfig();
+    const rigvane::HelicopterConfig before = m_bench->rig.controller->helicopterConfig();
     QCOMPARE(ask("set_helicopter_config", {{"channels", QJsonObject {{"roll", 5}}}}).value("success").toBool(), true);
     rigvane::HelicopterConfig expected = before;
     expected.channels[0] = 5;
-    QCOMPARE(m_bench->rig->controller->helicopterConfig().toJson(), expected.toJson());
+    QCOMPARE(m_bench->rig.controller->helicopterConfig().toJson(), expected.toJson());
 
     ask("set_helicopter_config", {{"calibration", QJsonObject {{"roll", QJsonObject {{"inputMin", -0.9}}}}}});
-    const rigvane::AxisConfig roll = m_bench->rig->controller->helicopterConfig().calibration[0];
+    const rigvane::AxisConfig roll = m_bench->rig.controller->helicopterConfig().calibration[0];
     QVERIFY(roll.name.isEmpty());
     QCOMPARE(roll.inputMin, -0.9f);
     QCOMPARE(roll.inputMax, 1.0f);
     QCOMPARE(roll.maxOutput, 1.0f);
-    QCOMPARE(m_bench->rig->controller->helicopterConfig().calibration[1].toJson(), before.calibration[1].toJson());
+    QCOMPARE(m_bench->rig.controller->helicopterConfig().calibration[1].toJson(), before.calibration[1].toJson());
     // In memory only: the profile file still holds the old channels.
-    const QString path = m_bench->rig->controller->profileManager()->profileFilePath(m_bench->rig->controller->profileManager()->activeProfileId());
+    const QString path = m_bench->rig.controller->profileManager()->profileFilePath(m_bench->rig.controller->profileManager()->activeProfileId());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
@@ -356,13 +356,13 @@ void TstWsInputHandlers::partialConfigChangesOnlyWhatItNames()
 
 void TstWsInputHandlers::captureWithTheJoystickClosedStoresZero()
 {
-    rigvane::HelicopterConfig config = m_bench->rig->controller->helicopterConfig();
+    rigvane::HelicopterConfig config = m_bench->rig.controller->helicopterConfig();
     config.calibration[0].inputMin = -0.7f;
-    m_bench->rig->controller->profileManager()->setHelicopterConfig(config);
+    m_bench->rig.controller->profileManager()->setHelicopterConfig(config);
     const QJsonObject reply = ask("action_capture_helicopter_calibration", {{"function", "roll"}, {"point", "min"}});
     QCOMPARE(reply, QJsonObject({{"event", "action_capture_helicopter_calibration"}, {"success", true}, {"value", 0}}));
-    QCOMPARE(m_bench->rig->controller->helicopterConfig().calibration[0].inputMin, 0.0f);
-    QVERIFY(m_bench->rig->controller->helicopterConfig().calibration[0].useCalibration);
+    QCOMPARE(m_bench->rig.controller->helicopterConfig().calibration[0].inputMin, 0.0f);
+    QVERIFY(m_bench->rig.controller->helicopterConfig().calibration[0].useCalibration);
     QCOMPARE(ask("action_capture_helicopter_calibration", {{"function", "yaw"}, {"point", "min"}}).value("message").toString(),
              QStringLiteral("Unknown function"));
     QCOMPARE(ask("action_capture_helicopter_calibration", {{"function", "pitch"}, {"point", "middle"}}).value("message").toString(),
@@ -379,17 +379,17 @@ void TstWsInputHandlers::outputPreview()
         QCOMPARE(ch.value("micros").toInt(), 1500);
         QCOMPARE(ch.value("percent").toInt(), 0);
     }
-    QCOMPARE(out.value("roll").toObject().value("channel").toInt(), m_bench->rig->controller->helicopterConfig().channels[0] + 1);
+    QCOMPARE(out.value("roll").toObject().value("channel").toInt(), m_bench->rig.controller->helicopterConfig().channels[0] + 1);
 
     // A calibration whose output is pinned at 1 gives full deflection at full rate.
-    rigvane::HelicopterConfig config = m_bench->rig->controller->helicopterConfig();
+    rigvane::HelicopterConfig config = m_bench->rig.controller->helicopterConfig();
     config.dualRates.enabled = false;
     config.calibration[0].minOutput = 1.0f;
     config.calibration[0].maxOutput = 1.0f;
     // An enabled pitch curve that lifts the bottom: the collective row follows it.
     config.pitchCurve.enabled = true;
     config.pitchCurve.points = {{0.4f, 0.5f, 0.6f, 0.7f, 0.8f}};
-    m_bench->rig->controller->profileManager()->setHelicopterConfig(config);
+    m_bench->rig.controller->profileManager()->setHelicopterConfig(config);
     out = ask("get_helicopter_output").value("data").toObject();
     const QJsonObject roll = out.value("roll").toObject();
     QCOMPARE(roll.value("value").toInt(), 2047);
@@ -411,16 +411,16 @@ void TstWsInputHandlers::outputPreview()
 
 void TstWsInputHandlers::armingRefusedWhileTheCollectiveIsRaised()
 {
-    QVERIFY(m_bench->client->subscribe({"event_heli_armed"}));
+    QVERIFY(m_bench->client.subscribe({"event_heli_armed"}));
     // A throttle stick that has moved and stands raised, with arming at idle on.
-    rigvane::HelicopterConfig config = m_bench->rig->controller->helicopterConfig();
+    rigvane::HelicopterConfig config = m_bench->rig.controller->helicopterConfig();
     config.armAtIdle = true;
     config.throttleAxis = 1;   // the rig's pedals give their throttle on Rx
-    m_bench->rig->controller->profileManager()->setHelicopterConfig(config);
-    QVERIFY(m_bench->rig->controller->connectHeliThrottle(1));
-    m_bench->rig->setPedals(1.0f, 0.0f);
-    m_bench->rig->settle();
-    QSignalSpy errors(m_bench->rig->controller.get(), &rigvane::RigvaneController::errorOccurred);
+    m_bench->rig.controller->profileManager()->setHelicopterConfig(config);
+    QVERIFY(m_bench->rig.controller->connectHeliThrottle(1));
+    m_bench->rig.setPedals(1.0f, 0.0f);
+    m_bench->rig.settle();
+    QSignalSpy errors(m_bench->rig.controller.get(), &rigvane::RigvaneController::errorOccurred);
     const QJsonObject reply = ask("action_set_heli_armed", {{"armed", true}});
     QCOMPARE(reply.value("success").toBool(), true);
     QCOMPARE(reply.value("data").toObject().value("armed").toBool(), false);
@@ -435,7 +435,7 @@ void TstWsInputHandlers::blankSaveNameLandsOnDiskAsRcHelicopter()
     QCOMPARE(reply.value("success").toBool(), true);
     const QJsonObject data = reply.value("data").toObject();
     QCOMPARE(data.value("name").toString(), QStringLiteral("RC Helicopter"));
-    rigvane::ProfileManager *profiles = m_bench->rig->controller->profileManager();
+    rigvane::ProfileManager *profiles = m_bench->rig.controller->profileManager();
     QCOMPARE(profiles->activeProfileId(), data.value("profileId").toString());
     QCOMPARE(ask("get_vehicle_type").value("data").toObject().value("vehicleType").toString(), QStringLiteral("rc_helicopter"));
     QFile file(profiles->profileFilePath(data.value("profileId").toString()));
@@ -445,7 +445,7 @@ void TstWsInputHandlers::blankSaveNameLandsOnDiskAsRcHelicopter()
     QCOMPARE(stored.value("vehicleType").toString(), QStringLiteral("rc_helicopter"));
 
     QCOMPARE(ask("action_select_car").value("success").toBool(), true);
-    QCOMPARE(m_bench->rig->controller->activeVehicleType(), QStringLiteral("rc_car"));
+    QCOMPARE(m_bench->rig.controller->activeVehicleType(), QStringLiteral("rc_car"));
 }
 
 CADREL_TEST_MAIN(TstWsInputHandlers)

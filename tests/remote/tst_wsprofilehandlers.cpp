@@ -51,7 +51,7 @@ private:
     {
         return m_bench->ask(event, data);
     }
-    rigvane::ProfileManager *profiles() const { return m_bench->rig->controller->profileManager(); }
+    rigvane::ProfileManager *profiles() const { return m_bench->rig.controller->profileManager(); }
     QStringList importFilesLeft() const
     {
         return QDir::temp().entryList({QStringLiteral("rigvane_import_*")}, QDir::Files);
@@ -64,8 +64,8 @@ void TstWsProfileHandlers::init()
 {
     cadreltest::failOnUnexpectedWarnings();
     m_bench = std::make_unique<cadreltest::WsHandlerRig>();
-    QVERIFY(m_bench->start());
-    QVERIFY(m_bench->client->subscribe({"event_profile_changed", "event_profile_list_changed",
+    QVERIFY(m_bench->start({}));
+    QVERIFY(m_bench->client.subscribe({"event_profile_changed", "event_profile_list_changed",
                                  "event_esc_presets_changed", "event_presets_changed"}));
 }
 
@@ -78,16 +78,16 @@ void TstWsProfileHandlers::renamePushesListThenProfileBeforeTheReply()
 {
     const QString active = profiles()->activeProfileId();
     const QString current = profiles()->activeProfileName();
-    int mark = m_bench->client->mark();
+    int mark = m_bench->client.mark();
     QCOMPARE(ask("action_rename_profile", {{"id", active}, {"name", current}}),
              QJsonObject({{"event", "action_rename_profile"}, {"success", true}}));
-    QCOMPARE(m_bench->client->eventsSince(mark), QStringList({"action_rename_profile"}));
+    QCOMPARE(m_bench->client.eventsSince(mark), QStringList({"action_rename_profile"}));
 
-    mark = m_bench->client->mark();
+    mark = m_bench->client.mark();
     QCOMPARE(ask("action_rename_profile", {{"id", active}, {"name", "Track day"}}).value("success").toBool(), true);
-    QCOMPARE(m_bench->client->eventsSince(mark),
+    QCOMPARE(m_bench->client.eventsSince(mark),
              QStringList({"event_profile_list_changed", "event_profile_changed", "action_rename_profile"}));
-    QCOMPARE(m_bench->client->messages().at(mark + 1).value("data").toObject(),
+    QCOMPARE(m_bench->client.messages().at(mark + 1).value("data").toObject(),
              QJsonObject({{"id", active}, {"name", "Track day"}}));
 
     QCOMPARE(ask("action_rename_profile", {{"id", active}, {"name", "   "}}),
@@ -131,11 +131,11 @@ void TstWsProfileHandlers::deleteRules()
                           {"message", "Failed to delete profile (cannot delete the last profile)"}}));
 
     const QString other = ask("action_create_profile", {{"name", "Second"}}).value("data").toObject().value("id").toString();
-    const int mark = m_bench->client->mark();
+    const int mark = m_bench->client.mark();
     QCOMPARE(ask("action_delete_profile", {{"id", only}}).value("success").toBool(), true);
-    QCOMPARE(m_bench->client->eventsSince(mark),
+    QCOMPARE(m_bench->client.eventsSince(mark),
              QStringList({"event_profile_changed", "event_profile_list_changed", "action_delete_profile"}));
-    QCOMPARE(m_bench->client->messages().at(mark).value("data").toObject().value("id").toString(), other);
+    QCOMPARE(m_bench->client.messages().at(mark).value("data").toObject().value("id").toString(), other);
     QCOMPARE(profiles()->activeProfileId(), other);
 }
 
@@ -146,9 +146,9 @@ void TstWsProfileHandlers::idAsNumberCountsAsMissing()
     QCOMPARE(ask("set_active_profile", {{"id", "unknown"}}).value("message").toString(),
              QStringLiteral("Profile not found: unknown"));
     // Already active: success and nothing pushed.
-    const int mark = m_bench->client->mark();
+    const int mark = m_bench->client.mark();
     QCOMPARE(ask("set_active_profile", {{"id", profiles()->activeProfileId()}}).value("success").toBool(), true);
-    QCOMPARE(m_bench->client->eventsSince(mark), QStringList({"set_active_profile"}));
+    QCOMPARE(m_bench->client.eventsSince(mark), QStringList({"set_active_profile"}));
 }
 
 void TstWsProfileHandlers::getActiveProfile()
@@ -213,7 +213,7 @@ void TstWsProfileHandlers::exportFedBackToImportGivesAnEqualProfile()
 
 void TstWsProfileHandlers::foreignNameGivesTheHandlersError()
 {
-    rigvane::WsProfileHandler handler(m_bench->rig->controller.get(), nullptr);
+    rigvane::WsProfileHandler handler(m_bench->rig.controller.get(), nullptr);
     QCOMPARE(handler.handleEvent("get_presets", {}),
              QJsonObject({{"event", "error"}, {"source", "get_presets"},
                           {"message", "Unhandled event in profile handler"}}));
@@ -221,10 +221,10 @@ void TstWsProfileHandlers::foreignNameGivesTheHandlersError()
 
 void TstWsProfileHandlers::escPresetDefaultsAndUnknownIds()
 {
-    int mark = m_bench->client->mark();
+    int mark = m_bench->client.mark();
     const QJsonObject created = ask("action_create_esc_preset", {{"name", "  Hobbywing  "}});
     QCOMPARE(created.value("success").toBool(), true);
-    QCOMPARE(m_bench->client->eventsSince(mark), QStringList({"event_esc_presets_changed", "action_create_esc_preset"}));
+    QCOMPARE(m_bench->client.eventsSince(mark), QStringList({"event_esc_presets_changed", "action_create_esc_preset"}));
     const QString id = created.value("data").toObject().value("id").toString();
 
     const auto stored = [this](const QString &id) {
@@ -247,10 +247,10 @@ void TstWsProfileHandlers::escPresetDefaultsAndUnknownIds()
     QCOMPARE(stored(id).value("fullForward").toInt(), 1700);
 
     for (const char *event : {"action_update_esc_preset", "action_rename_esc_preset", "action_delete_esc_preset"}) {
-        mark = m_bench->client->mark();
+        mark = m_bench->client.mark();
         QCOMPARE(ask(event, {{"id", "missing-id"}, {"name", "x"}}).value("message").toString(),
                  QStringLiteral("ESC preset not found: missing-id"));
-        QCOMPARE(m_bench->client->eventsSince(mark), QStringList({event}));
+        QCOMPARE(m_bench->client.eventsSince(mark), QStringList({event}));
     }
     QCOMPARE(ask("action_create_esc_preset").value("message").toString(), QStringLiteral("Missing 'name' parameter"));
     QCOMPARE(ask("action_delete_esc_preset", {{"id", id}}).value("success").toBool(), true);
@@ -259,13 +259,13 @@ void TstWsProfileHandlers::escPresetDefaultsAndUnknownIds()
 
 void TstWsProfileHandlers::presetSaveTrimsAndOverwritesByCase()
 {
-    int mark = m_bench->client->mark();
+    int mark = m_bench->client.mark();
     const QJsonObject saved = ask("action_save_preset", {{"kind", "ffb"}, {"name", "  Drift  "}});
     QCOMPARE(saved.value("success").toBool(), true);
     const QString id = saved.value("id").toString();
     QVERIFY(!id.isEmpty());
-    QCOMPARE(m_bench->client->eventsSince(mark), QStringList({"event_presets_changed", "action_save_preset"}));
-    QCOMPARE(m_bench->client->messages().at(mark).value("data").toObject().value("kind").toString(), QStringLiteral("ffb"));
+    QCOMPARE(m_bench->client.eventsSince(mark), QStringList({"event_presets_changed", "action_save_preset"}));
+    QCOMPARE(m_bench->client.messages().at(mark).value("data").toObject().value("kind").toString(), QStringLiteral("ffb"));
 
     const QJsonObject again = ask("action_save_preset", {{"kind", "ffb"}, {"name", "DRIFT"}});
     QCOMPARE(again.value("id").toString(), id);
@@ -284,10 +284,10 @@ void TstWsProfileHandlers::presetSaveTrimsAndOverwritesByCase()
     QCOMPARE(ask("action_load_preset", {{"id", "nope"}}),
              QJsonObject({{"event", "action_load_preset"}, {"success", false}, {"message", "Preset not found"}}));
 
-    mark = m_bench->client->mark();
+    mark = m_bench->client.mark();
     QCOMPARE(ask("action_rename_preset", {{"id", id}, {"name", "  "}}),
              QJsonObject({{"event", "action_rename_preset"}, {"success", false}}));
-    QCOMPARE(m_bench->client->eventsSince(mark), QStringList({"action_rename_preset"}));
+    QCOMPARE(m_bench->client.eventsSince(mark), QStringList({"action_rename_preset"}));
     QCOMPARE(ask("action_rename_preset", {{"id", id}, {"name", "Grip"}}).value("success").toBool(), true);
     QCOMPARE(ask("action_delete_preset", {{"id", id}}).value("success").toBool(), true);
     QCOMPARE(ask("action_delete_preset", {{"id", id}}).value("success").toBool(), false);
@@ -311,22 +311,22 @@ void TstWsProfileHandlers::presetSaveRefusals()
 
 void TstWsProfileHandlers::presetSavedOnTheDesktopIsPushed()
 {
-    rigvane::PresetsPanel panel(m_bench->rig->controller.get(), QStringLiteral("controls"), QStringLiteral("Presets"),
+    rigvane::PresetsPanel panel(m_bench->rig.controller.get(), QStringLiteral("controls"), QStringLiteral("Presets"),
                                 QString());
     auto *name = panel.findChild<QLineEdit *>();
     QVERIFY(name);
     name->setText(QStringLiteral("Desk"));
-    const int mark = m_bench->client->mark();
+    const int mark = m_bench->client.mark();
     panel.saveCurrent();
-    QTRY_VERIFY(m_bench->client->eventsSince(mark).contains(QStringLiteral("event_presets_changed")));
-    const QJsonObject data = m_bench->client->messages().at(mark).value("data").toObject();
+    QTRY_VERIFY(m_bench->client.eventsSince(mark).contains(QStringLiteral("event_presets_changed")));
+    const QJsonObject data = m_bench->client.messages().at(mark).value("data").toObject();
     QCOMPARE(data.value("kind").toString(), QStringLiteral("controls"));
     QCOMPARE(data.value("presets").toArray().first().toObject().value("name").toString(), QStringLiteral("Desk"));
 }
 
 void TstWsProfileHandlers::controlsPresetForAnotherDeviceLoadsWithTheMessage()
 {
-    QJsonObject snapshot = m_bench->rig->controller->capturePreset(QStringLiteral("controls"));
+    QJsonObject snapshot = m_bench->rig.controller->capturePreset(QStringLiteral("controls"));
     snapshot.insert("wheelBase", QJsonObject({{"custom", true}, {"productName", "Another Wheel"},
                                               {"axisMapping", QJsonObject()}}));
     const QString id = profiles()->saveUserPreset(QStringLiteral("controls"), QStringLiteral("Other rig"), snapshot);

@@ -6,40 +6,53 @@
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 #include <memory>
 
 namespace cadreltest {
 
-// The phone app on the bench: the controller on the scripted rig, the real server on a free
-// port with every handler registered in the window's order, and one connected client.
+// The phone app against the running server with every handler registered on a car rig.
 struct WsHandlerRig
 {
-    std::unique_ptr<ControllerRig> rig = std::make_unique<ControllerRig>();
-    std::unique_ptr<rigvane::WebSocketServer> server =
-        std::make_unique<rigvane::WebSocketServer>(rig->controller.get());
-    std::unique_ptr<WsTestClient> client = std::make_unique<WsTestClient>();
+    // Destroyed from the last: the client, the server with its handlers, then the controller.
+    ControllerRig rig;
+    std::unique_ptr<rigvane::WebSocketServer> server;
+    WsTestClient client;
 
-    // False when the server or the client could not be brought up.
-    bool start()
+    bool start(const QStringList &subscriptions)
     {
-        rigvane::registerWsHandlers(server.get(), rig->controller.get());
-        return server->start(0) && client->open(server->serverPort());
+        server = std::make_unique<rigvane::WebSocketServer>(rig.controller.get());
+        rigvane::registerWsHandlers(server.get(), rig.controller.get());
+        return server->start(0) && client.open(server->serverPort()) && client.subscribe(subscriptions);
+    }
+
+    template <typename Handler>
+    Handler *handler() const
+    {
+        return server->findChild<Handler *>();
     }
 
     QJsonObject ask(const QString &event, const QJsonObject &data = QJsonObject())
     {
-        return client->request(event, data);
+        return client.request(event, data);
     }
 
-    ~WsHandlerRig()
+    // The data of every push of that name received since the mark.
+    QList<QJsonObject> pushes(const QString &event, int mark = 0) const
     {
-        // The client first, the controller last: handlers never outlive the server.
-        client.reset();
-        server.reset();
-        rig.reset();
+        QList<QJsonObject> found;
+        const QList<QJsonObject> all = client.messages();
+        for (qsizetype i = mark; i < all.size(); ++i) {
+            if (all.at(i).value(QStringLiteral("event")).toString() == event)
+                found.append(all.at(i).value(QStringLiteral("data")).toObject());
+        }
+        return found;
     }
+
+    // Waits until every push emitted so far has arrived: a reply follows them on the socket.
+    void flush() { client.request(QStringLiteral("action_subscribe")); }
 };
 
 } // namespace cadreltest

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "profiles/ledsettings.h"
+#include "remote/wshandler.h"
+
+namespace rigvane {
+
+// The receiver's LED strip for the phone app: count, brightness, power, colour mode with its
+// global, per-LED and zone colours, the editing selection, and the push of the configuration to
+// the receiver with its progress. It holds no state: each setter changes a copy of the
+// controller's settings and stores it whole, once.
+class WsLedHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxLedCount = 300;
+    static constexpr int MaxBrightness = 99;
+
+    WsLedHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+    // The eleven keys of the profile's LED section.
+    static QJsonObject ledSettingsJson(const LedSettings &settings);
+    // The colour the strip gives one LED in the settings' mode.
+    static RgbColor ledShownColor(const LedSettings &settings, int index);
+
+private:
+    QJsonObject setSettings(const QString &event, const QJsonObject &data, LedSettings settings);
+    QJsonObject setColor(const QString &event, const QJsonObject &data, LedSettings settings);
+    QJsonObject zoneEvent(int index, const QString &event, const QJsonObject &data, LedSettings settings);
+    QJsonObject triggerPush(const QString &event);
+};
+
+} // namespace rigvane

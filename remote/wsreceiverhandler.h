@@ -1,0 +1,41 @@
+#pragma once
+
+#include "remote/wshandler.h"
+
+class QTimer;
+
+namespace rigvane {
+
+class ReceiverConfigManager;
+
+// The car receiver's configuration for the phone app: connection and settings state as one
+// object, the receiver settings of the active profile, and the receiver tools (resync, console
+// command, gyro calibration, mounting detection, radio search, mode). Every reply carries the
+// whole object; the manager's changes are pushed once they have been quiet for 50 ms, and the
+// receiver's console lines are forwarded as they come.
+class WsReceiverHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PushDelayMs = 50;
+
+    WsReceiverHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+    QJsonObject configJson() const;
+
+public Q_SLOTS:
+    void onPushTimer();
+
+private:
+    ReceiverConfigManager *manager() const;
+    QJsonObject makeReply(const QString &event, bool success, const QString &message = QString()) const;
+    QJsonObject setConfig(const QString &event, const QJsonObject &data);
+
+    QTimer *m_pushTimer = nullptr;
+};
+
+} // namespace rigvane
