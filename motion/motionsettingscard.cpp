@@ -142,10 +142,11 @@ cadrel::SliderRow *MotionSettingsCard::makeSettingRow(const QString &label, int 
 
 void MotionSettingsCard::onStrokeChanged(int stroke)
 {
+    // A park left at mid-stroke stays there; any other park is only kept inside the stroke.
+    const bool parkAtMid = m_park->value() == m_lastStroke / 2;
     setRowRange(m_travel, 20, stroke - 10);
     setRowRange(m_park, 5, stroke - 5);
-    // A park left at mid-stroke stays there; any other park is only kept inside the stroke.
-    if (m_park->value() == m_lastStroke / 2)
+    if (parkAtMid)
         m_park->setValue(stroke / 2);
     m_lastStroke = stroke;
     refreshUnsavedState();

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTcpServer>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
@@ -38,6 +39,18 @@ using rigvane::MotionSystemController;
 using rigvane::MotionSystemWidget;
 
 namespace {
+
+// The text of the newest log row (the first table), cells joined by blanks.
+QString newestRow(const QTextEdit *view)
+{
+    const QList<QTextFrame *> rows = view->document()->rootFrame()->childFrames();
+    if (rows.isEmpty())
+        return QString();
+    QTextCursor cursor(view->document());
+    cursor.setPosition(rows.first()->firstPosition());
+    cursor.setPosition(rows.first()->lastPosition(), QTextCursor::KeepAnchor);
+    return cursor.selectedText().simplified();
+}
 
 // The page over a rig whose clock the test steps.
 struct PageRig : MotionRig
@@ -68,10 +81,7 @@ struct PageRig : MotionRig
         test()->targetSelector()->setCurrentIndex(int(targetLabels().indexOf(label)), false);
     }
     void tick() { QMetaObject::invokeMethod(page->refreshTimer(), "timeout"); }
-    QString newestLogText() const
-    {
-        return logCard()->view()->document()->firstBlock().text();
-    }
+    QString newestLogText() const { return newestRow(logCard()->view()); }
 };
 
 QColor bulletColour(const QTextEdit *view)
@@ -369,12 +379,12 @@ private Q_SLOTS:
 
     void sleep_longStoredTimeCountsAsUnsaved()
     {
+        PageRig rig;
         {
             QSettings store(QStringLiteral("Quennel"), QStringLiteral("MotionSystem"));
             store.setValue(QStringLiteral("sleepEnabled"), true);
             store.setValue(QStringLiteral("sleepSeconds"), 200);
         }
-        PageRig rig;
         rig.controller->loadSettings();
         QCOMPARE(rig.controller->settings().sleepSeconds, 200);
         rig.makePage();
@@ -524,7 +534,7 @@ private Q_SLOTS:
         const QString plain = card.view()->toPlainText();
         QVERIFY(!plain.contains(QStringLiteral("bold")));
         QVERIFY(plain.contains(QStringLiteral("row 2\n")));
-        QVERIFY(card.view()->document()->firstBlock().text().endsWith(QStringLiteral("row 301")));
+        QVERIFY(newestRow(card.view()).endsWith(QStringLiteral("row 301")));
         card.appendLog(QStringLiteral("row 302"));
         QVERIFY(!card.view()->toPlainText().contains(QStringLiteral("row 2\n")));
 
