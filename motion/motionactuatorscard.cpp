@@ -65,6 +65,12 @@ void MotionActuatorsCard::rebuildActuatorBars(int count, const QMap<int, int> &p
         // Rich text only for the page's own caption codes; nothing from the wire lands here.
         bar.nameLabel->setTextFormat(Qt::RichText);
         bar.nameLabel->setAlignment(Qt::AlignCenter);
+        // Six narrow bars leave no room for "A5 YAW" on one line: the code goes under the name.
+        // Room for two lines under every bar keeps the bars of one height and width.
+        bar.nameLabel->setWordWrap(true);
+        bar.nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // Rich text lays its lines out a little looser than the font metrics say.
+        bar.nameLabel->setFixedHeight(2 * bar.nameLabel->fontMetrics().lineSpacing() + 6);
         bar.nameLabel->setFont(cadrel::font(12.5, 600));
         v->addWidget(bar.nameLabel);
         bar.valueLabel = new QLabel(QStringLiteral("—"), column);

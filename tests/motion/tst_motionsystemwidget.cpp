@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "layoutprobe.h"
 #include "motionrig.h"
 
 #include "cadrelui/components/busybutton.h"
@@ -545,6 +546,37 @@ private Q_SLOTS:
         QCOMPARE(card.count(), 0);
         QCOMPARE(card.countPill()->text(), QStringLiteral("0"));
         QVERIFY(card.view()->toPlainText().trimmed().isEmpty());
+    }
+
+    void layout_noOverlapAtWindowWidth_data()
+    {
+        QTest::addColumn<int>("dof");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("5, free with six sliders") << 5 << "Free";
+        QTest::newRow("2, haptics") << 2 << "Haptics";
+        QTest::newRow("3, full system") << 3 << "Full system";
+    }
+    void layout_noOverlapAtWindowWidth()
+    {
+        QFETCH(int, dof);
+        QFETCH(QString, target);
+        PageRig rig;
+        rig.makePage();
+        rig.page->setPlatformDof(dof);
+        rig.page->show();
+        rig.chooseTarget(target);
+        rig.logCard()->showButton()->click();
+        // The page's width in the window's scroll area at 1280 x 720.
+        rig.page->resize(960, rig.page->heightForWidth(960) > 0 ? rig.page->heightForWidth(960)
+                                                                : rig.page->sizeHint().height());
+        // The rows and bars of earlier platforms go with the deferred deletes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QStringList problems = cadreltest::overlapProblems(rig.page.get());
+        if (!qEnvironmentVariableIsEmpty("MOTION_PAGE_GRAB"))
+            rig.page->grab().save(QString::fromLocal8Bit(qgetenv("MOTION_PAGE_GRAB"))
+                                  + QStringLiteral("-%1.png").arg(dof));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void webToggle_allPortsTaken_unchecksAndSaysSo()
