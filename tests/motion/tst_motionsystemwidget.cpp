@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "layoutprobe.h"
+#include "modalanswerer.h"
 #include "motionrig.h"
 
 #include "cadrelui/components/busybutton.h"
@@ -327,6 +328,35 @@ private Q_SLOTS:
                  QStringLiteral("Running the full system test — Release aborts"));
     }
 
+    void buzzAndHaptics_startShortTests()
+    {
+        PageRig rig;
+        if (!rig.open())
+            QSKIP("no pseudo-terminal for the board");
+        rig.makePage();
+        QVERIFY(!rig.settings()->positionRows().at(1).buzz->isEnabled());
+        QVERIFY(rig.alive());
+        QPushButton *buzz = rig.settings()->positionRows().at(1).buzz;
+        QVERIFY(buzz->isEnabled());
+        buzz->click();
+        QVERIFY(rig.controller->isTestRunning());
+        QVERIFY(rig.newestLogText().endsWith(QStringLiteral("Buzzing actuator 2")));
+        QCOMPARE(rig.test()->runButton()->text(), QStringLiteral("Running · 2s"));
+        QVERIFY(!buzz->isEnabled());
+
+        // A second test while one runs is refused: no clock, the reason in the log.
+        rig.test()->presetButtons().at(3)->click();   // Impact
+        QCOMPARE(rig.test()->amplitudeRow()->value(), 40);
+        QCOMPARE(rig.test()->frequencyRow()->value(), 8);
+        rig.page->show();
+        rig.chooseTarget(QStringLiteral("Haptics"));
+        QCOMPARE(rig.test()->hintLabel()->text(),
+                 QStringLiteral("Running haptics: 4.0 mm at 8 Hz — Release aborts"));
+        rig.page->onTestClicked();
+        QVERIFY2(rig.newestLogText().contains(QStringLiteral("●! Test already running")),
+                 qPrintable(rig.newestLogText()));
+    }
+
     void runButton_fillNeverPassesItsWidth()
     {
         rigvane::MotionRunButton button(QStringLiteral("Run"));
@@ -577,6 +607,38 @@ private Q_SLOTS:
             rig.page->grab().save(QString::fromLocal8Bit(qgetenv("MOTION_PAGE_GRAB"))
                                   + QStringLiteral("-%1.png").arg(dof));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void webToggle_startsPanelShowsCodeAndStops()
+    {
+        PageRig rig;
+        rig.makePage();
+        cadreltest::ModalAnswerer answerer;
+        answerer.reject();
+        QPushButton *web = rig.card()->webButton();
+        web->click();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.last().className, QStringLiteral("rigvane::MotionWebDialog"));
+        QVERIFY(web->isChecked());
+        QVERIFY(rig.page->webPanel()->isListening());
+        const QString url = rig.page->webPanel()->url();
+        QLabel *link = rig.card()->webLinkLabel();
+        QCOMPARE(link->text(), QStringLiteral("Web panel running at %1").arg(url));
+        QVERIFY(!link->isHidden());
+        QVERIFY(rig.newestLogText().endsWith(QStringLiteral("Web panel started at %1").arg(url)));
+
+        // A click on the link shows the code again, while the panel listens.
+        answerer.reject();
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QVERIFY(rig.page->eventFilter(link, &release));
+        QCOMPARE(answerer.seen().size(), 2);
+
+        web->click();
+        QVERIFY(!rig.page->webPanel()->isListening());
+        QVERIFY(link->isHidden());
+        QVERIFY(link->text().isEmpty());
+        QVERIFY(rig.newestLogText().endsWith(QStringLiteral("Web panel stopped")));
     }
 
     void webToggle_allPortsTaken_unchecksAndSaysSo()
