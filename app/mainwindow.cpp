@@ -18,6 +18,7 @@
 #include "core/snapshotmode.h"
 #include "core/version.h"
 #include "motion/motionsystemcontroller.h"
+#include "motion/motionsystemwidget.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "race/racecontrol.h"
@@ -38,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -214,9 +216,15 @@ void MainWindow::onRaceControlActiveChanged()
 
 QWidget *MainWindow::buildMotionPanel()
 {
-    // The motion controller lives as long as the window; its page comes later.
+    // The motion controller lives as long as the window; the page only borrows it.
     m_motionController = new rigvane::MotionSystemController(this);
-    return new QWidget;
+    m_motionPage = new rigvane::MotionSystemWidget(m_motionController);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_motionPage);
+    return scroll;
 }
 
 QWidget *MainWindow::buildDashboardPage()
@@ -299,8 +307,8 @@ void MainWindow::goToPage(int index)
     m_currentPage = index;
     m_pageStack->setCurrentIndexAnimated(index);
 
-    // No motion page holds a platform here, so its title names no degrees of freedom.
-    const rigvane::PageEntry entry = rigvane::pageEntry(index, 0);
+    const rigvane::PageEntry entry =
+        rigvane::pageEntry(index, m_motionPage ? m_motionPage->platformDof() : 0);
     m_pageHeader->setTitle(entry.title);
     m_pageHeader->setBackText(entry.backText);
     m_sidebar->setCurrentIndex(entry.sidebarItem, true);
@@ -376,6 +384,10 @@ void MainWindow::selectMotionPlatform(const QString &key)
     if (key != QLatin1String("motion_2dof") && key != QLatin1String("motion_3dof")
         && key != QLatin1String("motion_5dof"))
         return;
+    if (m_motionPage)
+        m_motionPage->setPlatformDof(key == QLatin1String("motion_2dof")   ? 2
+                                     : key == QLatin1String("motion_3dof") ? 3
+                                                                           : 5);
     goToPage(Page::MotionPanel);
 }
 

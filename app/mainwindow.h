@@ -22,6 +22,7 @@ class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
 class MotionSystemController;
+class MotionSystemWidget;
 class RaceControl;
 class RigvaneController;
 class WebSocketServer;
@@ -45,6 +46,7 @@ public:
     rigvane::RigvaneController *controller() const { return m_controller; }
     rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
     rigvane::MotionSystemController *motionController() const { return m_motionController; }
+    rigvane::MotionSystemWidget *motionPage() const { return m_motionPage; }
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
@@ -144,6 +146,7 @@ private:
     rigvane::RigvaneController *m_controller = nullptr;
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
     rigvane::MotionSystemController *m_motionController = nullptr;
+    rigvane::MotionSystemWidget *m_motionPage = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;

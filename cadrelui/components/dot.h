@@ -18,6 +18,7 @@ public:
     int dotSize() const { return m_size; }
     bool isPulsing() const { return m_pulsing; }
     bool hasRipple() const { return m_ripple; }
+    int ripplePeriod() const { return m_ripplePeriod; }
     qreal phase() const { return m_phase; }
 
     void setColor(const QColor &color);

@@ -155,7 +155,7 @@ private slots:
         QTest::newRow("3") << 3 << "Rigvane" << "" << 2 << "tx web";
         QTest::newRow("4") << 4 << "RC Helicopter" << "Rigvane" << 2 << "tx web prof";
         QTest::newRow("5") << 5 << "VEQ Motion System" << "" << 1 << "ctl";
-        QTest::newRow("6") << 6 << "VEQ Motion System" << "System" << 1 << "ctl";
+        QTest::newRow("6") << 6 << "5DOF VEQ Motion System" << "System" << 1 << "ctl";
         QTest::newRow("7") << 7 << "Race control" << "" << 3 << "";
         QTest::newRow("outside") << 9 << "" << "" << 0 << "";
     }
