@@ -1,6 +1,7 @@
 #include "heli/helicoptercurvesdialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "car/contentscrollarea.h"
 #include "heli/curvepreviewwidget.h"
 #include "heli/helidialogstyle.h"
 
@@ -42,7 +43,12 @@ HelicopterCurvesDialog::HelicopterCurvesDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
 
-    layout->addWidget(buildCurveGroup(
+    // The groups scroll on a short screen; the buttons stay in view.
+    auto *content = new QWidget;
+    auto *groups = new QVBoxLayout(content);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->setSpacing(12);
+    groups->addWidget(buildCurveGroup(
         Pitch, tr("Pitch Curve (Collective)"),
         tr("Shapes how the collective stick maps to CH3. Stick low → high gives the blade-pitch "
            "profile. When enabled it replaces the Collective Range.")));
@@ -58,7 +64,9 @@ HelicopterCurvesDialog::HelicopterCurvesDialog(QWidget *parent)
         m_motorChannel->addItem(tr("CH%1").arg(channel + 1), channel);
     motorRow->addWidget(m_motorChannel, 1);
     static_cast<QVBoxLayout *>(throttle->layout())->addLayout(motorRow);
-    layout->addWidget(throttle);
+    groups->addWidget(throttle);
+
+    layout->addWidget(new ContentScrollArea(content, this), 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));

@@ -1,6 +1,7 @@
 #include "heli/helicopterflysettingsdialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "car/contentscrollarea.h"
 #include "cadrelui/theme/fonts.h"
 #include "heli/helidialogstyle.h"
 
@@ -72,13 +73,18 @@ HelicopterFlySettingsDialog::HelicopterFlySettingsDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
 
+    // The groups scroll on a short screen; the buttons stay in view.
+    auto *content = new QWidget;
+    auto *groups = new QVBoxLayout(content);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->setSpacing(12);
     auto *collective = new QGroupBox(tr("Collective Range"), this);
     QGridLayout *grid = groupGrid(collective);
     grid->addWidget(hintLabel(tr("Idle is the lowest collective sent; Max caps the top of the range."),
                               collective), 0, 0, 1, 3);
     m_idle = addSliderRow(grid, 1, tr("Idle"), 0, 50, "idle");
     m_max = addSliderRow(grid, 2, tr("Max"), 50, 100, "max");
-    layout->addWidget(collective);
+    groups->addWidget(collective);
 
     auto *expo = new QGroupBox(tr("Stick Expo"), this);
     grid = groupGrid(expo);
@@ -88,7 +94,7 @@ HelicopterFlySettingsDialog::HelicopterFlySettingsDialog(QWidget *parent)
     m_expo[0] = addSliderRow(grid, 1, tr("Aileron (Roll)"), 0, 100, "expoRoll");
     m_expo[1] = addSliderRow(grid, 2, tr("Elevator (Pitch)"), 0, 100, "expoPitch");
     m_expo[2] = addSliderRow(grid, 3, tr("Rudder (Yaw)"), 0, 100, "expoRudder");
-    layout->addWidget(expo);
+    groups->addWidget(expo);
 
     auto *rates = new QGroupBox(tr("Dual Rates"), this);
     grid = groupGrid(rates);
@@ -110,7 +116,7 @@ HelicopterFlySettingsDialog::HelicopterFlySettingsDialog(QWidget *parent)
                                          "border-radius:6px;padding:4px 8px;}")
                               .arg(helistyle::Inset, helistyle::Text, helistyle::Line));
     grid->addWidget(m_mode, 5, 1, 1, 2);
-    layout->addWidget(rates);
+    groups->addWidget(rates);
 
     auto *safety = new QGroupBox(tr("Throttle Safety"), this);
     auto *safetyLayout = new QVBoxLayout(safety);
@@ -132,7 +138,9 @@ HelicopterFlySettingsDialog::HelicopterFlySettingsDialog(QWidget *parent)
     rampRow->addWidget(m_ramp.slider, 1);
     rampRow->addWidget(m_ramp.value);
     safetyLayout->addLayout(rampRow);
-    layout->addWidget(safety);
+    groups->addWidget(safety);
+
+    layout->addWidget(new ContentScrollArea(content, this), 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
