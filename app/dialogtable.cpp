@@ -11,6 +11,10 @@
 #include "car/radiocalibrationdialog.h"
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
+#include "heli/helicopterconfigdialog.h"
+#include "heli/helicoptercurvesdialog.h"
+#include "heli/helicopterelrsdialog.h"
+#include "heli/helicopterflysettingsdialog.h"
 #include "motion/motionwebdialog.h"
 #include "profiles/profilemanagerdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
@@ -50,6 +54,21 @@ DialogEntry live(const char *name)
     entry.name = QString::fromLatin1(name);
     entry.factory = [](DialogLauncher &launcher, QWidget *parent) -> QDialog * {
         return new D(launcher.controller(), parent);
+    };
+    return entry;
+}
+
+// A helicopter dialog built as D(parent), loaded with the controller's configuration. The
+// helicopter page stores what comes back.
+template <typename D>
+DialogEntry heliEditor(const char *name)
+{
+    DialogEntry entry;
+    entry.name = QString::fromLatin1(name);
+    entry.factory = [](DialogLauncher &launcher, QWidget *parent) -> QDialog * {
+        auto *dialog = new D(parent);
+        dialog->setConfig(launcher.controller()->helicopterConfig());
+        return dialog;
     };
     return entry;
 }
@@ -135,10 +154,15 @@ QList<DialogEntry> buildTable()
         profiles,
         entry("disclaimer",
               [](DialogLauncher &, QWidget *parent) -> QDialog * { return new DisclaimerDialog(parent); }),
-        entry("heli-config"),
-        entry("heli-fly"),
-        entry("heli-curves"),
-        entry("heli-arming"),
+        entry("heli-config",
+              [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+                  auto *dialog = new HelicopterConfigDialog(l.controller(), parent);
+                  dialog->setConfig(l.controller()->helicopterConfig());
+                  return dialog;
+              }),
+        heliEditor<HelicopterFlySettingsDialog>("heli-fly"),
+        heliEditor<HelicopterCurvesDialog>("heli-curves"),
+        heliEditor<HelicopterElrsDialog>("heli-arming"),
         entry("dash-settings", [](DialogLauncher &, QWidget *parent) -> QDialog * {
             // The dashboard's own gear button opens it on its settings; here the defaults show.
             DashboardSettings settings;

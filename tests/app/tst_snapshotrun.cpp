@@ -55,7 +55,9 @@ const QStringList kDialogFiles = {
     "09-dlg-axis.png",     "10-dlg-drive.png",      "11-dlg-buttons.png", "12-dlg-led.png",
     "14-dlg-ffb.png",      "16-dlg-radio-cal.png",  "17-dlg-pedal-verify.png",
     "18-dlg-onboarding.png",  "22-dlg-web-status.png",
-    "23-dlg-profiles.png", "24-dlg-disclaimer.png", "29-dlg-dash-settings.png",
+    "23-dlg-profiles.png", "24-dlg-disclaimer.png",
+    "25-dlg-heli-config.png", "26-dlg-heli-fly.png", "27-dlg-heli-curves.png",
+    "28-dlg-heli-arming.png", "29-dlg-dash-settings.png",
     "30-dlg-motion-web.png",  "31-dlg-msgbox.png"};
 
 // One program started with its own settings and an output folder that does not exist yet.

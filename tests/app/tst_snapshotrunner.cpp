@@ -180,6 +180,7 @@ private slots:
         }
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
                                      "pedal-verify", "onboarding", "web-status", "profiles", "disclaimer",
+                                     "heli-config", "heli-fly", "heli-curves", "heli-arming",
                                      "dash-settings", "motion-web", "msgbox"}));
     }
 };
