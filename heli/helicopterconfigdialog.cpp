@@ -6,6 +6,7 @@
 #include "core/helicoptermixer.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
+#include "heli/helidialoglabels.h"
 #include "heli/helidialogstyle.h"
 
 #include <QCheckBox>
@@ -29,6 +30,9 @@ namespace rigvane {
 
 namespace {
 
+using helistyle::hintLabel;
+using helistyle::valueLabel;
+
 using Config = HelicopterConfig;
 
 constexpr int BarRange = 1000;
@@ -51,23 +55,6 @@ QString roleName(int fn)
 QString numbered(const char *base, int fn)
 {
     return QLatin1String(base) + QString::number(fn);
-}
-
-QLabel *hintLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(helistyle::Hint);
-    return label;
-}
-
-QLabel *valueLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFont(cadrel::monoFont(12));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(helistyle::Muted));
-    return label;
 }
 
 QProgressBar *liveBar(const QString &name, QWidget *parent)

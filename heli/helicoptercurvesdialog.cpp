@@ -3,6 +3,7 @@
 #include "cadrelui/dialogchrome.h"
 #include "car/contentscrollarea.h"
 #include "heli/curvepreviewwidget.h"
+#include "heli/helidialoglabels.h"
 #include "heli/helidialogstyle.h"
 
 #include <QCheckBox>
@@ -24,13 +25,6 @@ namespace {
 
 constexpr int FirstMotorChannel = 5;
 constexpr int LastMotorChannel = 15;
-
-QLabel *mutedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(helistyle::Hint);
-    return label;
-}
 
 } // namespace
 
@@ -100,7 +94,7 @@ QGroupBox *HelicopterCurvesDialog::buildCurveGroup(Curve curve, const QString &t
     auto *grid = new QGridLayout;
     grid->setSpacing(4);
     for (int i = 0; i < int(c.points.size()); ++i) {
-        grid->addWidget(mutedLabel(QStringLiteral("%1%").arg(i * 25), group), i, 0);
+        grid->addWidget(helistyle::hintLabel(QStringLiteral("%1%").arg(i * 25), group, false), i, 0);
         auto *spin = new QSpinBox(group);
         spin->setObjectName(prefix + QStringLiteral("Point%1").arg(i));
         spin->setRange(0, 100);
@@ -116,9 +110,7 @@ QGroupBox *HelicopterCurvesDialog::buildCurveGroup(Curve curve, const QString &t
     row->addLayout(grid);
     layout->addLayout(row);
 
-    auto *hintLabel = mutedLabel(hint, group);
-    hintLabel->setWordWrap(true);
-    layout->addWidget(hintLabel);
+    layout->addWidget(helistyle::hintLabel(hint, group));
 
     connect(c.enable, &QCheckBox::toggled, this, [this, curve](bool on) {
         curveField(curve).enabled = on;

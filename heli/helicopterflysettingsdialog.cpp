@@ -3,6 +3,7 @@
 #include "cadrelui/dialogchrome.h"
 #include "car/contentscrollarea.h"
 #include "cadrelui/theme/fonts.h"
+#include "heli/helidialoglabels.h"
 #include "heli/helidialogstyle.h"
 
 #include <QCheckBox>
@@ -23,22 +24,14 @@ namespace rigvane {
 
 namespace {
 
+using helistyle::hintLabel;
+
 using Config = HelicopterConfig;
 
-QLabel *hintLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(helistyle::Hint);
-    return label;
-}
-
+// Right-aligned beside its slider, wide enough for "100%".
 QLabel *valueLabel(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFont(cadrel::monoFont(12));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(helistyle::Muted));
+    QLabel *label = helistyle::valueLabel(text, name, parent);
     label->setMinimumWidth(44);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
