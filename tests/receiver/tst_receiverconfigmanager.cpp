@@ -1,4 +1,4 @@
-#include "../core/controllerrig.h"
+#include "receiverbench.h"
 #include "../core/telemetryframes.h"
 #include "fakeelrsreceiver.h"
 #include "fakereceiverconsole.h"
@@ -19,40 +19,8 @@ using rigvane::ReceiverConfigManager;
 using rigvane::ReceiverElrsLink;
 using rigvane::ReceiverSettings;
 
-namespace {
-
-struct Bench
-{
-    ControllerRig rig;
-    FakeElrsReceiver rx{&rig.transmitter};
-    ReceiverConfigManager *manager = rig.controller->receiverConfigManager();
-    ReceiverElrsLink *link = manager->elrsLink();
-
-    Bench()
-    {
-        link->setClock([this] { return rig.nowMs; });
-        rig.controller->telemetryState()->setClocks([this] { return rig.nowMs; },
-                                                    [this] { return rig.nowMs; });
-    }
-    bool drive()
-    {
-        if (!rig.connectCar())
-            return false;
-        rig.settle();
-        rig.start();
-        return rig.controller->isRunning();
-    }
-    void setCaps(bool imu, bool gps, const QString &firmware = QString())
-    {
-        ReceiverCaps caps;
-        caps.imu = imu;
-        caps.gps = gps;
-        caps.firmware = firmware;
-        manager->storeReceiverCaps(caps);
-    }
-};
-
-} // namespace
+// Fresh on every test: setCaps is the first thing a test does to it.
+using Bench = cadreltest::ReceiverBench;
 
 // The receiver configuration manager: its settings record, caps, texts and the telemetry
 // frames that make it look for the receiver.
