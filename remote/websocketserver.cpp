@@ -278,11 +278,14 @@ void WebSocketServer::unsubscribe(QWebSocket *client, const QJsonObject &data)
 
 void WebSocketServer::onHandlerPushEvent(const QString &event, const QJsonObject &data)
 {
-    const QJsonObject message = WsMessage::push(event, data);
-    const QString text = WsMessage::encode(message);
+    // Frame and input pushes come every few milliseconds: encode only when someone listens.
+    QString text;
     for (QWebSocket *client : std::as_const(m_clients)) {
-        if (m_subscriptions.value(client).contains(event))
-            client->sendTextMessage(text);
+        if (!m_subscriptions.value(client).contains(event))
+            continue;
+        if (text.isNull())
+            text = WsMessage::encode(WsMessage::push(event, data));
+        client->sendTextMessage(text);
     }
 }
 
