@@ -22,6 +22,7 @@
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "race/racecontrol.h"
+#include "race/racemanager.h"
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
 
@@ -204,6 +205,7 @@ void MainWindow::setupPages()
     m_raceControl = new rigvane::RaceControl(this);
     connect(m_raceControl, &rigvane::RaceControl::activeChanged, this,
             &MainWindow::onRaceControlActiveChanged);
+    m_raceManager = new rigvane::RaceManager(m_raceControl, this);
     m_pageStack->addWidget(new QWidget);
 }
 

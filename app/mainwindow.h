@@ -24,6 +24,7 @@ class FrameGrip;
 class MotionSystemController;
 class MotionSystemWidget;
 class RaceControl;
+class RaceManager;
 class RigvaneController;
 class WebSocketServer;
 } // namespace rigvane
@@ -48,6 +49,7 @@ public:
     rigvane::MotionSystemController *motionController() const { return m_motionController; }
     rigvane::MotionSystemWidget *motionPage() const { return m_motionPage; }
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
+    rigvane::RaceManager *raceManager() const { return m_raceManager; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -148,6 +150,7 @@ private:
     rigvane::MotionSystemController *m_motionController = nullptr;
     rigvane::MotionSystemWidget *m_motionPage = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
+    rigvane::RaceManager *m_raceManager = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;
