@@ -87,6 +87,10 @@ MainWindow::~MainWindow()
         m_autoConnect->stop();
     // First, while the server and the stations' links still run: the stations' watchdogs go
     // off so that no car stops because this PC went away.
+    // The race feed and the hold of idle cars end before that, so no stop follows the
+    // watchdogs-off while the shutdown lets it reach the stations.
+    if (m_raceManager)
+        m_raceManager->feedTimer()->stop();
     if (m_raceControl)
         m_raceControl->shutdown();
     if (m_webSocketServer) {

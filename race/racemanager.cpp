@@ -55,7 +55,22 @@ RaceManager::RaceManager(RaceControl *control, QObject *parent, RaceClocks clock
     m_feedTimer->start();
 }
 
-RaceManager::~RaceManager() = default;
+RaceManager::~RaceManager()
+{
+    // Race control may already be gone (a sibling made before this): nothing a dying session
+    // or lap timer signals may reach the hooks or the relays any more.
+    m_feedTimer->stop();
+    for (RaceSession *s : std::as_const(m_sessions)) {
+        disconnect(s, nullptr, this, nullptr);
+        delete s;
+    }
+    for (LapTimer *timer : std::as_const(m_timers)) {
+        disconnect(timer, nullptr, this, nullptr);
+        delete timer;
+    }
+    m_sessions.clear();
+    m_timers.clear();
+}
 
 const RaceManager::Race *RaceManager::race(const QString &raceId) const
 {
