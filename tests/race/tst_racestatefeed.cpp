@@ -27,6 +27,7 @@ private Q_SLOTS:
     void raceGaps_lapDownThenSameLap();
     void qualifying_noGapWithoutABestAhead();
     void finished_sixRowsAndTheReceiversOwnPlace();
+    void finished_unknownCarIsATagAndALappedCarShowsLaps();
     void hold_evenTicksSpacedAndNeverWhileOffOrCountingDown();
     void hold_leavesStoppedAndRacingCarsAlone();
 
@@ -258,6 +259,33 @@ void TstRaceStateFeed::finished_sixRowsAndTheReceiversOwnPlace()
     QCOMPARE(sixth.value("value").toDouble(), double((1000 + 2 * 2600 + 60) - (1000 + 2 * 2100 + 10)));
     QCOMPARE(sixth.value("fl").toBool(), false);
     QVERIFY(states(0).last().value("results").toObject().value("rows").toArray().at(0).toObject().value("you").toBool());
+}
+
+void TstRaceStateFeed::finished_unknownCarIsATagAndALappedCarShowsLaps()
+{
+    QVERIFY(m_rig->startStations(1));
+    m_rig->build();
+    QVERIFY(m_rig->goOnline());
+    RaceManager *manager = m_rig->manager();
+    manager->setTransponder(RaceManagerRig::id(0), 1);
+    QVERIFY(m_rig->goGreen(QStringLiteral("r1"), race::Race, 5));
+    for (quint32 cs : {1000u, 3000u, 5000u})
+        m_rig->pass(99, cs);
+    for (quint32 cs : {1100u, 3300u})
+        m_rig->pass(1, cs);
+    manager->session(QStringLiteral("r1"))->endNow();
+    tick();
+    QVERIFY(m_rig->waitFor(0, QString(sp::SetLoungeRaceState), 1));
+    const QJsonObject results = states(0).last().value("results").toObject();
+    QCOMPARE(results.value("place").toInt(), 2);
+    QCOMPARE(results.value("laps").toInt(), 5);
+    const QJsonArray rows = results.value("rows").toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toObject().value("name").toString(), QStringLiteral("TAG 99"));
+    QCOMPARE(rows.at(1).toObject().value("kind").toString(), QStringLiteral("laps"));
+    QCOMPARE(rows.at(1).toObject().value("value").toInt(), 1);
+    QCOMPARE(rows.at(1).toObject().value("you").toBool(), true);
+    QCOMPARE(rows.at(1).toObject().value("name").toString(), QStringLiteral("Bay 0"));
 }
 
 void TstRaceStateFeed::hold_evenTicksSpacedAndNeverWhileOffOrCountingDown()
