@@ -8,6 +8,7 @@
 #include "profiles/profilemanager.h"
 #include "receiver/dashboardwidget.h"
 #include "receiver/motioncalibrationdialog.h"
+#include "receiver/transmissionview.h"
 
 #include <QAction>
 #include <QMenu>
@@ -168,6 +169,24 @@ void DialogLauncher::onOpenMotionCalibration()
     const QPointer<MotionCalibrationDialog> dialog = new MotionCalibrationDialog(m_controller, m_window);
     dialog->exec();
     delete dialog.data();
+}
+
+void DialogLauncher::onConfigureTransmission(bool rfSettings)
+{
+    // Guarded like the calibration: the window deletes its children should it go during exec.
+    const QPointer<TransmissionView> view = new TransmissionView(m_controller, m_window);
+    if (rfSettings)
+        view->showRfSettingsTab();
+    view->exec();
+    delete view.data();
+}
+
+void DialogLauncher::onConfigureReceiver()
+{
+    const QPointer<TransmissionView> view = new TransmissionView(m_controller, m_window);
+    view->showReceiverTab();
+    view->exec();
+    delete view.data();
 }
 
 } // namespace rigvane

@@ -72,6 +72,11 @@ public Q_SLOTS:
     // The step-by-step FFB and motion calibration, run modally over the window; it applies
     // everything itself, so its result is not used.
     void onOpenMotionCalibration();
+    // The Telemetry window, run modally over the window: on its RF settings tab when asked,
+    // else on its first tab; the other opens it on its Receiver tab.
+    void onConfigureTransmission(bool rfSettings);
+    void onConfigureTransmission() { onConfigureTransmission(false); }
+    void onConfigureReceiver();
     // Runs the menu under the pill (4 px below its lower left corner).
     void showProfileMenu(QWidget *pill);
     void activateProfileFromMenu(const QString &id);

@@ -18,6 +18,7 @@
 #include "motion/motionwebdialog.h"
 #include "profiles/profilemanagerdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
+#include "receiver/transmissionview.h"
 #include "remote/webstatusdialog.h"
 
 #include <QMessageBox>
@@ -139,7 +140,7 @@ QList<DialogEntry> buildTable()
         drive,
         buttons,
         led,
-        entry("transmission"),
+        live<TransmissionView>("transmission"),
         live<WheelFfbDialog>("ffb"),
         entry("motion-output"),
         live<RadioCalibrationDialog>("radio-cal"),

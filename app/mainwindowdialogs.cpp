@@ -26,6 +26,8 @@ void MainWindow::wireDialogOpeners()
     if (!m_carPage)
         return;
     connect(m_carPage, &rigvane::CarPage::dialogRequested, m_dialogs, &rigvane::DialogLauncher::open);
+    connect(m_carPage, &rigvane::CarPage::telemetryWindowRequested, m_dialogs,
+            qOverload<bool>(&rigvane::DialogLauncher::onConfigureTransmission));
     // After the force-feedback set-up closed the rig rows follow.
     if (m_statusDisplays)
         connect(m_carPage, &rigvane::CarPage::rigCardsRefreshRequested, m_statusDisplays,
