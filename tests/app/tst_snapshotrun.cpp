@@ -53,6 +53,7 @@ const QStringList kPageFiles = {
 // The dialogs this program has; the others keep their slot in the run without an image.
 const QStringList kDialogFiles = {
     "09-dlg-axis.png",     "10-dlg-drive.png",      "11-dlg-buttons.png", "12-dlg-led.png",
+    "13-dlg-transmission.png",
     "14-dlg-ffb.png",      "16-dlg-radio-cal.png",  "17-dlg-pedal-verify.png",
     "18-dlg-onboarding.png",  "22-dlg-web-status.png",
     "23-dlg-profiles.png", "24-dlg-disclaimer.png",
