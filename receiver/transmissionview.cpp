@@ -94,8 +94,13 @@ void TransmissionView::buildUi()
     m_rfTab = new RfSettingsTab(m_controller, m_tabs);
     connect(m_rfTab, &RfSettingsTab::linkRefreshRequested, this, &TransmissionView::refreshLinkFromController);
     m_tabs->addTab(m_rfTab, tr("RF settings"));
-    m_receiverPanel = new ReceiverSettingsPanel(m_controller, m_tabs);
-    m_tabs->addTab(m_receiverPanel, tr("Receiver"));
+    // The receiver panel needs a controller to read from; without one the tab stays empty.
+    if (m_controller) {
+        m_receiverPanel = new ReceiverSettingsPanel(m_controller, m_tabs);
+        m_tabs->addTab(m_receiverPanel, tr("Receiver"));
+    } else {
+        m_tabs->addTab(new QWidget(m_tabs), tr("Receiver"));
+    }
     layout->addWidget(m_tabs, 1);
 
     auto *closeRow = new QHBoxLayout;
