@@ -4,6 +4,7 @@
 #include "testmain.h"
 
 #include "app/carpage.h"
+#include "app/dialoglauncher.h"
 #include "app/mainwindow.h"
 #include "app/telemetrycard.h"
 #include "cadrelui/components/listrow.h"
@@ -431,6 +432,23 @@ private Q_SLOTS:
             card->allSensorsRow()->click();
         QVERIFY(answers.waitAllAnswered());
         QCOMPARE(shownTab, tab);
+        QVERIFY(window.findChildren<TransmissionView *>().isEmpty());
+    }
+
+    void launcher_opensTheReceiverTab()
+    {
+        ControllerRig rig;
+        QWidget window;
+        rigvane::DialogLauncher launcher(rig.controller.get(), &window);
+        ModalAnswerer answers;
+        int shownTab = -1;
+        answers.when<TransmissionView>([&shownTab](TransmissionView *view) {
+            shownTab = view->tabs()->currentIndex();
+            view->reject();
+        });
+        launcher.onConfigureReceiver();
+        QVERIFY(answers.waitAllAnswered());
+        QCOMPARE(shownTab, 2);
         QVERIFY(window.findChildren<TransmissionView *>().isEmpty());
     }
 };
