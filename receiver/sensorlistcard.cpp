@@ -20,8 +20,11 @@ namespace rigvane {
 namespace {
 
 const char SmallButtonStyle[] = "QPushButton { padding: 4px 12px; font-size: 9pt; }";
-const QColor FreshColor(0x0F, 0x17, 0x20);
-const QColor StaleColor(0x9A, 0xA4, 0xB2);
+// Written through the theme's colour map, so the dark theme keeps the rows readable.
+QColor fixedColor(const char *hex)
+{
+    return QColor(cadrel::remapColors(QLatin1String(hex)));
+}
 
 } // namespace
 
@@ -155,7 +158,7 @@ void SensorListCard::refreshSensors()
         if (item->text(1) != value)
             item->setText(1, value);
         const bool stale = sensor.updatedMs == 0 || now - sensor.updatedMs > StaleMs;
-        const QBrush brush(stale ? StaleColor : FreshColor);
+        const QBrush brush(fixedColor(stale ? "#9AA4B2" : "#0F1720"));
         item->setForeground(0, brush);
         item->setForeground(1, brush);
     }
