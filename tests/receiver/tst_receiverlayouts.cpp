@@ -1,6 +1,6 @@
 // The receiver settings panel (every section open), the calibration dialog and the Telemetry
-// window laid out at the screen sizes users have, in the theme this build installs: nothing on top of another, nothing
-// clipped.
+// window laid out at the screen sizes users have, in the theme this build installs: nothing on
+// top of another, nothing clipped.
 #include "receiverbench.h"
 #include "layoutprobe.h"
 #include "testmain.h"
