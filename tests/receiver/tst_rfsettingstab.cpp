@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include "core/elrsparametermanager.h"
+#include "receiver/linkstatuscard.h"
 #include "receiver/rfsettingstab.h"
 #include "receiver/transmissionview.h"
 #include "receiver/wifiupdatecard.h"
@@ -189,8 +190,10 @@ private Q_SLOTS:
         QComboBox *rate = b.tab()->parameterCombo(QStringLiteral("Packet Rate"));
         QCOMPARE(rate->count(), 3);
         QCOMPARE(rate->currentText(), QStringLiteral("150Hz"));
-        // The module's power option text reaches the link grid.
+        // The module's power option text reaches the link grid, before any link statistics.
         QCOMPARE(b.tab()->txPowerText(), QStringLiteral("25mW"));
+        QCOMPARE(b.view->linkCard()->valueLabel(rigvane::LinkStatusCard::TxPower)->text(), QStringLiteral("25mW"));
+        QCOMPARE(b.view->linkCard()->valueLabel(rigvane::LinkStatusCard::Rssi1)->text(), QStringLiteral("--"));
     }
 
     void pending_choosingTheCurrentValueAgainRemovesTheMark()

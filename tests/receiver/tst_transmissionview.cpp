@@ -394,7 +394,11 @@ private Q_SLOTS:
         } else if (way == 1) {
             QTest::keyClick(view, Qt::Key_Escape);
         } else {
-            view->close();
+            // The header's round close button of the dialog chrome.
+            for (QPushButton *button : view->findChildren<QPushButton *>()) {
+                if (button->text().isEmpty() && button->toolTip() == QLatin1String("Close"))
+                    button->click();
+            }
         }
         QVERIFY(!view->isVisible());
         QVERIFY(!rig.controller->isConfigMode());
