@@ -4,6 +4,7 @@
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
+#include "motion/ffbmotionpreviewdialog.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "receiver/dashboardwidget.h"
@@ -168,6 +169,19 @@ void DialogLauncher::onOpenMotionCalibration()
     const QPointer<MotionCalibrationDialog> dialog = new MotionCalibrationDialog(m_controller, m_window);
     dialog->exec();
     delete dialog.data();
+}
+
+void DialogLauncher::onOpenMotionPreview()
+{
+    auto *preview = new FfbMotionPreviewDialog(m_controller, m_window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+}
+
+void DialogLauncher::onOpenMotionOutput()
+{
+    open(QStringLiteral("motion-output"));
+    emit motionOutputClosed();
 }
 
 } // namespace rigvane

@@ -1,0 +1,66 @@
+#include "motion/previewpainting.h"
+
+#include "cadrelui/theme/fonts.h"
+#include "cadrelui/theme/tokens.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rigvane {
+
+void drawPreviewPanel(QPainter &painter, const QRect &rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(cadrel::Tokens::surfaceAlt);
+    painter.drawRoundedRect(rect.adjusted(0, 0, -1, -1), 10, 10);
+    painter.restore();
+}
+
+void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &caption,
+                       const QString &value)
+{
+    const QRect area = rect.adjusted(10, 8, -10, 0);
+    painter.save();
+    painter.setFont(cadrel::font(12, 500));
+    painter.setPen(cadrel::Tokens::muted);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, caption);
+    painter.setFont(cadrel::monoFont(12.5, 400));
+    painter.setPen(cadrel::Tokens::ink);
+    painter.drawText(area, Qt::AlignRight | Qt::AlignTop, value);
+    painter.restore();
+}
+
+QString signedNumber(float x, int decimals, const QString &suffix)
+{
+    const bool small = std::fabs(x) < 0.05f;
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(double(x) * scale) / scale;
+    // -0.04 reads "0" like +0.04 does, not "-0".
+    if (rounded == 0.0 && small)
+        rounded = 0.0;
+    const QString text = QString::number(rounded, 'f', decimals);
+    const QString sign = (x > 0.0f && !small) ? QStringLiteral("+") : QString();
+    return sign + text + suffix;
+}
+
+QColor mixColor(const QColor &a, const QColor &b, float t)
+{
+    const double k = std::clamp(double(t), 0.0, 1.0);
+    const auto mix = [k](double from, double to) { return from + (to - from) * k; };
+    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
+                            float(mix(a.blueF(), b.blueF())), 1.0f);
+}
+
+QString previewStatusDot(bool on)
+{
+    const QColor color = on ? cadrel::Tokens::green : cadrel::Tokens::faint;
+    return QStringLiteral("<span style='color:%1'>●</span>").arg(color.name(QColor::HexRgb));
+}
+
+} // namespace rigvane
