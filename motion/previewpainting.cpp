@@ -40,13 +40,15 @@ QString signedNumber(float x, int decimals, const QString &suffix)
 {
     const bool small = std::fabs(x) < 0.05f;
     const double scale = std::pow(10.0, decimals);
-    double rounded = std::round(double(x) * scale) / scale;
-    // -0.04 reads "0" like +0.04 does, not "-0".
-    if (rounded == 0.0 && small)
-        rounded = 0.0;
-    const QString text = QString::number(rounded, 'f', decimals);
-    const QString sign = (x > 0.0f && !small) ? QStringLiteral("+") : QString();
-    return sign + text + suffix;
+    const double magnitude = std::round(std::fabs(double(x)) * scale) / scale;
+    // The sign is written here, so -0.06 reads "-0" as +0.06 reads "+0", while -0.04 reads "0"
+    // like +0.04.
+    QString sign;
+    if (x > 0.0f && !small)
+        sign = QStringLiteral("+");
+    else if (x < 0.0f && (!small || magnitude > 0.0))
+        sign = QStringLiteral("-");
+    return sign + QString::number(magnitude, 'f', decimals) + suffix;
 }
 
 QColor mixColor(const QColor &a, const QColor &b, float t)
