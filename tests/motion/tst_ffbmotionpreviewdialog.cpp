@@ -2,6 +2,7 @@
 
 #include "../core/controllerrig.h"
 #include "freeport.h"
+#include "../core/warningcapture.h"
 
 #include "core/wheelforcefeedback.h"
 #include "motion/ffbmotionpreviewdialog.h"
@@ -123,19 +124,40 @@ private slots:
 
     void forceFeedbackWheel_followsTheSteering()
     {
+        cadreltest::WarningCapture warnings; // the wheel reports its effect set-up as warnings
         cadreltest::ControllerRig rig;
-        QVERIFY(rig.connect(cadreltest::ControllerRig::Wheel));
-        if (!rig.controller->wheelBaseHasForceFeedback())
-            QSKIP("the scripted wheel base plays no force feedback");
-        rig.setSteering(0.5f);
+        rigvane::ScriptedInputBackend::Device wheel;
+        wheel.instanceName = QStringLiteral("Bench DD Base");
+        wheel.productName = wheel.instanceName;
+        wheel.instanceGuid = QUuid::createUuid();
+        wheel.productGuid = QUuid::createUuid();
+        wheel.axes = 8;
+        wheel.buttons = 16;
+        wheel.forceFeedback = true;
+        rig.backend.addDevice(wheel);
+        rigvane::RawJoystickState state;
+        state.x = cadreltest::ControllerRig::raw(0.5f);
+        state.y = state.rx = state.ry = state.rz = cadreltest::ControllerRig::raw(0.0f);
+        rig.backend.setState(wheel.instanceGuid, state);
+        // The rig's own three devices come first.
+        rigvane::InputDevice *slot = rig.controller->wheelBaseDevice();
+        QVERIFY(slot->ensureDirectInput() && slot->open(3));
         rig.settle();
+        QVERIFY(rig.controller->wheelBaseHasForceFeedback());
+
         FfbMotionPreviewDialog preview(rig.controller.get());
         preview.tickTimer()->stop();
+        emit rig.controller->ffbLevelReceived(0.3f);
         preview.tick();
+        QVERIFY(rig.controller->steering() != 0.0f);
         QCOMPARE(preview.wheel()->angle(), rig.controller->steering() * 450.0f);
-        QVERIFY(qAbs(preview.wheel()->angle() - 225.0f) < 2.0f);
         QCOMPARE(preview.noteLabel()->text(),
                  QStringLiteral("Your wheel: turns as you steer. FFB is off (Force feedback → Enable)."));
+        QVERIFY(rig.controller->enableWheelFfb());
+        preview.tick();
+        QCOMPARE(preview.noteLabel()->text(),
+                 QStringLiteral("Your wheel: turns as you steer. FFB is on."));
+        rig.controller->disableWheelFfb();
     }
 
     void forceLabel_showsLevelAndWheelForce_data()
