@@ -10,6 +10,8 @@
 #include "motion/previewrig3d.h"
 #include "motion/previewwheel.h"
 
+#include "car/contentscrollarea.h"
+
 #include "cadrelui/components/factories.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/fonts.h"
@@ -58,9 +60,12 @@ FfbMotionPreviewDialog::FfbMotionPreviewDialog(RigvaneController *controller, QW
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    auto *columns = new QHBoxLayout;
+    // The two columns scroll when the screen is shorter than their views need.
+    auto *body = new QWidget;
+    auto *columns = new QHBoxLayout(body);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(16);
-    layout->addLayout(columns, 1);
+    layout->addWidget(new ContentScrollArea(body, this), 1);
 
     auto *left = new QVBoxLayout;
     left->setSpacing(10);

@@ -3,6 +3,7 @@
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRect>
@@ -27,10 +28,15 @@ void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &capt
 {
     const QRect area = rect.adjusted(10, 8, -10, 0);
     painter.save();
-    painter.setFont(cadrel::font(12, 500));
+    const QFont valueFont = cadrel::monoFont(12.5, 400);
+    const QFont captionFont = cadrel::font(12, 500);
+    // In a narrow view the caption gives way to the value rather than running into it.
+    const int room = area.width() - QFontMetrics(valueFont).horizontalAdvance(value) - 6;
+    painter.setFont(captionFont);
     painter.setPen(cadrel::Tokens::muted);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, caption);
-    painter.setFont(cadrel::monoFont(12.5, 400));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop,
+                     QFontMetrics(captionFont).elidedText(caption, Qt::ElideRight, qMax(0, room)));
+    painter.setFont(valueFont);
     painter.setPen(cadrel::Tokens::ink);
     painter.drawText(area, Qt::AlignRight | Qt::AlignTop, value);
     painter.restore();
