@@ -32,6 +32,8 @@ void previewFrame(benchmark::State &state, bool large)
     preview.resize(large ? QSize(1920, 1080) : preview.minimumSizeHint());
     QImage target(preview.size(), QImage::Format_ARGB32_Premultiplied);
     rigvane::MotionTelemetrySender *sender = g_controller->motionTelemetrySender();
+    // The first paint loads fonts and builds caches; the frames after it are what counts.
+    preview.render(&target);
     float phase = 0.0f;
     for (auto _ : state) {
         // A car cornering and pitching, so every view draws its live form.
