@@ -4,6 +4,7 @@
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
+#include "motion/ffbmotionpreviewdialog.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "receiver/dashboardwidget.h"
@@ -187,6 +188,19 @@ void DialogLauncher::onConfigureReceiver()
     view->showReceiverTab();
     view->exec();
     delete view.data();
+}
+
+void DialogLauncher::onOpenMotionPreview()
+{
+    auto *preview = new FfbMotionPreviewDialog(m_controller, m_window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+}
+
+void DialogLauncher::onOpenMotionOutput()
+{
+    open(QStringLiteral("motion-output"));
+    emit motionOutputClosed();
 }
 
 } // namespace rigvane

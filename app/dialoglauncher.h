@@ -77,6 +77,11 @@ public Q_SLOTS:
     void onConfigureTransmission(bool rfSettings);
     void onConfigureTransmission() { onConfigureTransmission(false); }
     void onConfigureReceiver();
+    // The FFB and motion preview, over the window without blocking it; it deletes itself when
+    // closed.
+    void onOpenMotionPreview();
+    // The motion output dialog, run modally (the car page's rig row refreshes afterwards).
+    void onOpenMotionOutput();
     // Runs the menu under the pill (4 px below its lower left corner).
     void showProfileMenu(QWidget *pill);
     void activateProfileFromMenu(const QString &id);
@@ -87,6 +92,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The onboarding guide's "start" on its last page.
     void startTransmissionRequested();
+    // The motion output dialog closed: the rig rows show its outcome.
+    void motionOutputClosed();
 
 private:
     RigvaneController *m_controller;

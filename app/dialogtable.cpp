@@ -15,6 +15,7 @@
 #include "heli/helicoptercurvesdialog.h"
 #include "heli/helicopterelrsdialog.h"
 #include "heli/helicopterflysettingsdialog.h"
+#include "motion/motionoutputdialog.h"
 #include "motion/motionwebdialog.h"
 #include "profiles/profilemanagerdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
@@ -142,7 +143,7 @@ QList<DialogEntry> buildTable()
         led,
         live<TransmissionView>("transmission"),
         live<WheelFfbDialog>("ffb"),
-        entry("motion-output"),
+        live<MotionOutputDialog>("motion-output"),
         live<RadioCalibrationDialog>("radio-cal"),
         live<PedalVerificationDialog>("pedal-verify"),
         onboarding,
