@@ -55,7 +55,8 @@ ConfigureCard::ConfigureCard(QWidget *parent)
     addRow(grid, LedStrip, tr("LED strip"), tr("Car LED colours and effects"),
            QStringLiteral("led"));
     addRow(grid, Dashboard, tr("Dashboard"), tr("Full-screen instrument cluster"));
-    addRow(grid, MotionRigOutput, tr("Motion rig output"), tr("Stream car motion to SimHub, FlyPT…"));
+    addRow(grid, MotionRigOutput, tr("Motion rig output"), tr("Stream car motion to SimHub, FlyPT…"),
+           QStringLiteral("motion-output"));
     addRow(grid, MotionCalibration, tr("FFB and motion calibration"),
            tr("Step by step: flat, front up, flat again"));
     addRow(grid, MotionPreview, tr("FFB and motion preview"),

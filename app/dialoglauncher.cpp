@@ -4,10 +4,12 @@
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
+#include "motion/ffbmotionpreviewdialog.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "receiver/dashboardwidget.h"
 #include "receiver/motioncalibrationdialog.h"
+#include "receiver/transmissionview.h"
 
 #include <QAction>
 #include <QMenu>
@@ -168,6 +170,37 @@ void DialogLauncher::onOpenMotionCalibration()
     const QPointer<MotionCalibrationDialog> dialog = new MotionCalibrationDialog(m_controller, m_window);
     dialog->exec();
     delete dialog.data();
+}
+
+void DialogLauncher::onConfigureTransmission(bool rfSettings)
+{
+    // Guarded like the calibration: the window deletes its children should it go during exec.
+    const QPointer<TransmissionView> view = new TransmissionView(m_controller, m_window);
+    if (rfSettings)
+        view->showRfSettingsTab();
+    view->exec();
+    delete view.data();
+}
+
+void DialogLauncher::onConfigureReceiver()
+{
+    const QPointer<TransmissionView> view = new TransmissionView(m_controller, m_window);
+    view->showReceiverTab();
+    view->exec();
+    delete view.data();
+}
+
+void DialogLauncher::onOpenMotionPreview()
+{
+    auto *preview = new FfbMotionPreviewDialog(m_controller, m_window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+}
+
+void DialogLauncher::onOpenMotionOutput()
+{
+    open(QStringLiteral("motion-output"));
+    emit motionOutputClosed();
 }
 
 } // namespace rigvane

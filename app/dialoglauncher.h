@@ -72,6 +72,16 @@ public Q_SLOTS:
     // The step-by-step FFB and motion calibration, run modally over the window; it applies
     // everything itself, so its result is not used.
     void onOpenMotionCalibration();
+    // The Telemetry window, run modally over the window: on its RF settings tab when asked,
+    // else on its first tab; the other opens it on its Receiver tab.
+    void onConfigureTransmission(bool rfSettings);
+    void onConfigureTransmission() { onConfigureTransmission(false); }
+    void onConfigureReceiver();
+    // The FFB and motion preview, over the window without blocking it; it deletes itself when
+    // closed.
+    void onOpenMotionPreview();
+    // The motion output dialog, run modally (the car page's rig row refreshes afterwards).
+    void onOpenMotionOutput();
     // Runs the menu under the pill (4 px below its lower left corner).
     void showProfileMenu(QWidget *pill);
     void activateProfileFromMenu(const QString &id);
@@ -82,6 +92,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The onboarding guide's "start" on its last page.
     void startTransmissionRequested();
+    // The motion output dialog closed: the rig rows show its outcome.
+    void motionOutputClosed();
 
 private:
     RigvaneController *m_controller;

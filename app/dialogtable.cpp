@@ -15,9 +15,11 @@
 #include "heli/helicoptercurvesdialog.h"
 #include "heli/helicopterelrsdialog.h"
 #include "heli/helicopterflysettingsdialog.h"
+#include "motion/motionoutputdialog.h"
 #include "motion/motionwebdialog.h"
 #include "profiles/profilemanagerdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
+#include "receiver/transmissionview.h"
 #include "remote/webstatusdialog.h"
 
 #include <QMessageBox>
@@ -139,9 +141,9 @@ QList<DialogEntry> buildTable()
         drive,
         buttons,
         led,
-        entry("transmission"),
+        live<TransmissionView>("transmission"),
         live<WheelFfbDialog>("ffb"),
-        entry("motion-output"),
+        live<MotionOutputDialog>("motion-output"),
         live<RadioCalibrationDialog>("radio-cal"),
         live<PedalVerificationDialog>("pedal-verify"),
         onboarding,

@@ -26,10 +26,17 @@ void MainWindow::wireDialogOpeners()
     if (!m_carPage)
         return;
     connect(m_carPage, &rigvane::CarPage::dialogRequested, m_dialogs, &rigvane::DialogLauncher::open);
-    // After the force-feedback set-up closed the rig rows follow.
-    if (m_statusDisplays)
+    connect(m_carPage, &rigvane::CarPage::telemetryWindowRequested, m_dialogs,
+            qOverload<bool>(&rigvane::DialogLauncher::onConfigureTransmission));
+    connect(m_carPage, &rigvane::CarPage::motionOutputSetupRequested, m_dialogs,
+            &rigvane::DialogLauncher::onOpenMotionOutput);
+    // After the force-feedback or motion output set-up closed the rig rows follow.
+    if (m_statusDisplays) {
         connect(m_carPage, &rigvane::CarPage::rigCardsRefreshRequested, m_statusDisplays,
                 &rigvane::StatusDisplays::updateRigCards);
+        connect(m_dialogs, &rigvane::DialogLauncher::motionOutputClosed, m_statusDisplays,
+                &rigvane::StatusDisplays::updateRigCards);
+    }
 }
 
 bool MainWindow::isDeviceDialogOpen() const
@@ -83,6 +90,8 @@ void MainWindow::onConfigureAction(int action)
         m_dialogs->onOpenDashboard();
     else if (action == ConfigureCard::MotionCalibration)
         m_dialogs->onOpenMotionCalibration();
+    else if (action == ConfigureCard::MotionPreview)
+        m_dialogs->onOpenMotionPreview();
 }
 
 void MainWindow::onOnboardingStartRequested()

@@ -224,6 +224,7 @@ public:
     // Telemetry (the work is TelemetryState's).
     // The sensor table in sensor order (a key without a table entry gives an empty field).
     QList<TelemetryField> telemetrySensors() const;
+    bool findTelemetrySensor(const QString &key, TelemetryField *field) const;
     void checkTelemetryFreshness();
     void setCarLinked(bool linked);
     void removeTelemetrySensor(const QString &key);

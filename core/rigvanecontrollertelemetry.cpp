@@ -60,6 +60,11 @@ QList<TelemetryField> RigvaneController::telemetrySensors() const
     return m_telemetry->telemetrySensors();
 }
 
+bool RigvaneController::findTelemetrySensor(const QString &key, TelemetryField *field) const
+{
+    return m_telemetry->findTelemetrySensor(key, field);
+}
+
 void RigvaneController::checkTelemetryFreshness()
 {
     m_telemetry->checkTelemetryFreshness();

@@ -334,6 +334,16 @@ QList<TelemetryField> TelemetryState::telemetrySensors() const
     return list;
 }
 
+bool TelemetryState::findTelemetrySensor(const QString &key, TelemetryField *field) const
+{
+    const auto it = m_sensors.constFind(key);
+    if (it == m_sensors.constEnd())
+        return false;
+    if (field)
+        *field = it.value();
+    return true;
+}
+
 bool TelemetryState::isSensorStorePending() const
 {
     return m_storeTimer->isActive();

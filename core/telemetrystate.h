@@ -90,6 +90,8 @@ public:
 
     // Sensor table
     QList<TelemetryField> telemetrySensors() const;
+    // The sensor of that key; false when the table has none.
+    bool findTelemetrySensor(const QString &key, TelemetryField *field) const;
     int staleSensorCount() const { return m_staleCount; }
     bool isSensorStorePending() const;
     // Replaces the table with the active profile's stored sensors (values empty, never updated).

@@ -799,7 +799,7 @@ private slots:
             if (actions.size() > reported.size())
                 reported << actions.last().at(0).toInt();
         }
-        QCOMPARE(asked, QStringList({"axis", "drive", "buttons", "ffb", "led"}));
+        QCOMPARE(asked, QStringList({"axis", "drive", "buttons", "ffb", "led", "motion-output"}));
         for (const QString &name : asked) {
             const rigvane::DialogEntry *entry = rigvane::findDialog(name);
             QVERIFY2(entry && entry->factory, qPrintable(name));

@@ -11,6 +11,7 @@
 #include "app/mainwindow.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
+#include "motion/ffbmotionpreviewdialog.h"
 
 #include <QDialog>
 #include <QLayout>
@@ -83,6 +84,30 @@ private slots:
         const QStringList problems = cadreltest::overlapProblems(widget);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         delete widget;
+    }
+
+    // The preview is a window of its own rather than a row of the table.
+    void motionPreview_laysOutWithoutOverlap_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1600x1000") << QSize(1600, 1000);
+    }
+
+    void motionPreview_laysOutWithoutOverlap()
+    {
+        QFETCH(QSize, screen);
+        auto *preview = new rigvane::FfbMotionPreviewDialog(m_rig->controller.get(), m_window.get());
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        cadrel::fitDialogToArea(preview, screen);
+        preview->layout()->activate();
+        QCoreApplication::processEvents();
+        QVERIFY2(preview->width() <= screen.width() && preview->height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(preview->width()).arg(preview->height())));
+        const QStringList problems = cadreltest::overlapProblems(preview);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        delete preview;
     }
 
 private:

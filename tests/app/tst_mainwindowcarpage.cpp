@@ -5,12 +5,17 @@
 #include "app/devicescard.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
+#include "app/transmissioncard.h"
 #include "cadrelui/components/devicerow.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/pagestack.h"
 #include "core/rigvanecontroller.h"
 #include "fakeserialportlister.h"
 #include "modalanswerer.h"
+#include "motion/ffbmotionpreviewdialog.h"
+#include "motion/motiontelemetrysender.h"
+
+#include <QPushButton>
 
 #include <QComboBox>
 #include <QDialog>
@@ -58,6 +63,40 @@ private slots:
         QCOMPARE(answerer.last().title, QStringLiteral("FFB and motion calibration"));
         // Discarded once it closed.
         QVERIFY(!window.findChild<QDialog *>(QString(), Qt::FindDirectChildrenOnly));
+    }
+
+    void motionOutput_opensModallyFromTheRigRowAndTheConfigureRow()
+    {
+        MainWindow window;
+        window.goToPage(rigvane::Page::RcCar);
+        cadreltest::ModalAnswerer answerer;
+        answerer.reject();
+        answerer.reject();
+        window.carPage()->transmissionCard()->motionSetupButton()->click();
+        window.carPage()->configureCard()->row(rigvane::ConfigureCard::MotionRigOutput)->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.seen().size(), 2);
+        for (const cadreltest::ModalAnswerer::Seen &seen : answerer.seen()) {
+            QCOMPARE(seen.className, QStringLiteral("rigvane::MotionOutputDialog"));
+            QCOMPARE(seen.title, QStringLiteral("Motion Rig Output"));
+        }
+        QVERIFY(!window.findChild<QDialog *>(QString(), Qt::FindDirectChildrenOnly));
+    }
+
+    void motionPreviewRow_opensWithoutBlockingAndGoesWithTheWindow()
+    {
+        auto window = std::make_unique<MainWindow>();
+        window->goToPage(rigvane::Page::RcCar);
+        window->carPage()->configureCard()->row(rigvane::ConfigureCard::MotionPreview)->click();
+        auto *preview = window->findChild<rigvane::FfbMotionPreviewDialog *>();
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QVERIFY(!preview->isModal());
+        QVERIFY(preview->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(preview->parentWidget(), window.get());
+        // The window takes its controller down before its children; the open preview must
+        // neither tick on it nor release its hold on a sender that is gone.
+        window.reset();
     }
 };
 

@@ -53,7 +53,8 @@ const QStringList kPageFiles = {
 // The dialogs this program has; the others keep their slot in the run without an image.
 const QStringList kDialogFiles = {
     "09-dlg-axis.png",     "10-dlg-drive.png",      "11-dlg-buttons.png", "12-dlg-led.png",
-    "14-dlg-ffb.png",      "16-dlg-radio-cal.png",  "17-dlg-pedal-verify.png",
+    "13-dlg-transmission.png",
+    "14-dlg-ffb.png",      "15-dlg-motion-output.png", "16-dlg-radio-cal.png",  "17-dlg-pedal-verify.png",
     "18-dlg-onboarding.png",  "22-dlg-web-status.png",
     "23-dlg-profiles.png", "24-dlg-disclaimer.png",
     "25-dlg-heli-config.png", "26-dlg-heli-fly.png", "27-dlg-heli-curves.png",

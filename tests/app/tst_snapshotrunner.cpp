@@ -178,7 +178,7 @@ private slots:
             QCOMPARE(saved.size(), size);
             QTRY_VERIFY2(!guard, qPrintable(entry.name));
         }
-        QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "ffb", "radio-cal",
+        QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "transmission", "ffb", "motion-output", "radio-cal",
                                      "pedal-verify", "onboarding", "web-status", "profiles", "disclaimer",
                                      "heli-config", "heli-fly", "heli-curves", "heli-arming",
                                      "dash-settings", "motion-web", "msgbox"}));

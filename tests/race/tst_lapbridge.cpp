@@ -330,7 +330,8 @@ void TstLapBridge::unansweredCommandTimesOut()
     waited.start();
     timer->sendBridgeCommand(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("reboot")}}, answer.callback());
     QTRY_COMPARE_WITH_TIMEOUT(answer.calls, 1, 6000);
-    QVERIFY(waited.elapsed() >= LapTimer::BridgeAnswerMs - 50);
+    // A coarse timer may fire up to 5% early.
+    QVERIFY(waited.elapsed() >= LapTimer::BridgeAnswerMs * 95 / 100 - 50);
     QCOMPARE(answer.message, QStringLiteral("The lap bridge didn't answer."));
     bridge.send(ack(1, true)); // too late: ignored
     QTest::qWait(50);

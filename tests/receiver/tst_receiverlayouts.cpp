@@ -1,6 +1,6 @@
-// The receiver settings panel (every section open) and the calibration dialog laid out at the
-// screen sizes users have, in the theme this build installs: nothing on top of another, nothing
-// clipped.
+// The receiver settings panel (every section open), the calibration dialog and the Telemetry
+// window laid out at the screen sizes users have, in the theme this build installs: nothing on
+// top of another, nothing clipped.
 #include "receiverbench.h"
 #include "layoutprobe.h"
 #include "testmain.h"
@@ -9,6 +9,12 @@
 #include "cadrelui/theme/theme.h"
 #include "receiver/motioncalibrationdialog.h"
 #include "receiver/receiversettingspanel.h"
+#include "receiver/rfsettingstab.h"
+#include "receiver/transmissionview.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTimer>
 
 #include <QLayout>
 #include <QSettings>
@@ -72,6 +78,55 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(dialog.width() <= 1280 && dialog.height() <= 720);
         const QStringList problems = cadreltest::overlapProblems(&dialog);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The Telemetry window on each tab, its RF settings as the module's tree and as the manual
+    // table.
+    void telemetryWindow_laysOutWithoutOverlap_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("rfState");
+        QTest::newRow("telemetry") << 0 << -1;
+        QTest::newRow("rf idle") << 1 << -1;
+        QTest::newRow("rf editable") << 1 << int(rigvane::RfSettingsTab::Editable);
+        QTest::newRow("rf manual") << 1 << int(rigvane::RfSettingsTab::Manual);
+        QTest::newRow("receiver") << 2 << -1;
+    }
+    void telemetryWindow_laysOutWithoutOverlap()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, rfState);
+        ReceiverBench b;
+        QVERIFY(b.rig.connectTransmitter());
+        b.rig.transmitter.setReply("WALKRF", {"WALK: starting",
+                                              "FIELD 1: 00 0B 47 65 6E 65 72 61 6C 00",
+                                              "FIELD 2: 01 09 50 61 63 6B 65 74 20 52 61 74 65 00 35 30 48 7A 3B "
+                                              "32 35 30 48 7A 00 01 00 01 00 00",
+                                              "WALK: done"});
+        rigvane::TransmissionView view(b.rig.controller.get());
+        view.tabs()->setCurrentIndex(tab);
+        rigvane::RfSettingsTab *rf = view.rfTab();
+        if (rfState >= 0)
+            b.rig.controller->startConfigMode();
+        if (rfState == rigvane::RfSettingsTab::Editable) {
+            rf->engageTimer()->stop();
+            rf->onEngageTimeout();
+            QTRY_COMPARE(rf->rfState(), rigvane::RfSettingsTab::Editable);
+            rf->onComboActivated(QStringLiteral("Packet Rate"), 0);
+        } else if (rfState == rigvane::RfSettingsTab::Manual) {
+            rf->engageTimer()->stop();
+            rf->onUseManualClicked();
+            QCOMPARE(rf->rfState(), rigvane::RfSettingsTab::Manual);
+            rf->manualRows().at(0).combo->setCurrentIndex(1);
+        }
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        cadrel::fitDialogToArea(&view, QSize(1280, 720));
+        view.layout()->activate();
+        QCoreApplication::processEvents();
+        QVERIFY(view.width() <= 1280 && view.height() <= 720);
+        const QStringList problems = cadreltest::overlapProblems(&view);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };

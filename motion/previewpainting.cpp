@@ -1,0 +1,74 @@
+#include "motion/previewpainting.h"
+
+#include "cadrelui/theme/fonts.h"
+#include "cadrelui/theme/tokens.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rigvane {
+
+void drawPreviewPanel(QPainter &painter, const QRect &rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(cadrel::Tokens::surfaceAlt);
+    painter.drawRoundedRect(rect.adjusted(0, 0, -1, -1), 10, 10);
+    painter.restore();
+}
+
+void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &caption,
+                       const QString &value)
+{
+    const QRect area = rect.adjusted(10, 8, -10, 0);
+    painter.save();
+    const QFont valueFont = cadrel::monoFont(12.5, 400);
+    const QFont captionFont = cadrel::font(12, 500);
+    // In a narrow view the caption gives way to the value rather than running into it.
+    const int room = area.width() - QFontMetrics(valueFont).horizontalAdvance(value) - 6;
+    painter.setFont(captionFont);
+    painter.setPen(cadrel::Tokens::muted);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop,
+                     QFontMetrics(captionFont).elidedText(caption, Qt::ElideRight, qMax(0, room)));
+    painter.setFont(valueFont);
+    painter.setPen(cadrel::Tokens::ink);
+    painter.drawText(area, Qt::AlignRight | Qt::AlignTop, value);
+    painter.restore();
+}
+
+QString signedNumber(float x, int decimals, const QString &suffix)
+{
+    const bool small = std::fabs(x) < 0.05f;
+    const double scale = std::pow(10.0, decimals);
+    const double magnitude = std::round(std::fabs(double(x)) * scale) / scale;
+    // The sign is written here, so -0.06 reads "-0" as +0.06 reads "+0", while -0.04 reads "0"
+    // like +0.04.
+    QString sign;
+    if (x > 0.0f && !small)
+        sign = QStringLiteral("+");
+    else if (x < 0.0f && (!small || magnitude > 0.0))
+        sign = QStringLiteral("-");
+    return sign + QString::number(magnitude, 'f', decimals) + suffix;
+}
+
+QColor mixColor(const QColor &a, const QColor &b, float t)
+{
+    const double k = std::clamp(double(t), 0.0, 1.0);
+    const auto mix = [k](double from, double to) { return from + (to - from) * k; };
+    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
+                            float(mix(a.blueF(), b.blueF())), 1.0f);
+}
+
+QString previewStatusDot(bool on)
+{
+    const QColor color = on ? cadrel::Tokens::green : cadrel::Tokens::faint;
+    return QStringLiteral("<span style='color:%1'>●</span>").arg(color.name(QColor::HexRgb));
+}
+
+} // namespace rigvane
