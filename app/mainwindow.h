@@ -83,6 +83,12 @@ public Q_SLOTS:
     void onConfigureLed();
     void showProfileMenu();
     void onWebStatusClicked();
+    // The firmware update dialogs; the receiver and transmitter ones refresh the device status
+    // afterwards.
+    void onUpdateReceiverFirmware();
+    void onUpdateTransmitterFirmware();
+    void onUpdateTransmitterSocFirmware();
+    void onUpdateTransmitterSocFirmwareV2();
     // A Configure row of the car page (ConfigureCard::Action).
     void onConfigureAction(int action);
     // The onboarding guide's start: a click on the start button when it is ready to start.
