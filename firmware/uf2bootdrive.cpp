@@ -11,12 +11,11 @@ class SystemUf2BootDrive final : public Uf2BootDrive
 public:
     QString rootPath() const override
     {
-        const auto volumes = QStorageInfo::mountedVolumes();
-        for (const QStorageInfo &volume : volumes) {
-            if (volume.isValid() && volume.isReady() && volume.name().toUpper() == volumeName())
-                return volume.rootPath();
-        }
-        return QString();
+        QList<Volume> volumes;
+        const auto mounted = QStorageInfo::mountedVolumes();
+        for (const QStorageInfo &volume : mounted)
+            volumes.append({volume.name(), volume.rootPath(), volume.isValid() && volume.isReady()});
+        return pickBootVolume(volumes);
     }
 };
 
@@ -25,6 +24,15 @@ const Uf2BootDrive *s_installed = nullptr;
 } // namespace
 
 Uf2BootDrive::~Uf2BootDrive() = default;
+
+QString Uf2BootDrive::pickBootVolume(const QList<Volume> &volumes)
+{
+    for (const Volume &volume : volumes) {
+        if (volume.ready && volume.name.toUpper() == QLatin1String("RPI-RP2"))
+            return volume.rootPath;
+    }
+    return QString();
+}
 
 const Uf2BootDrive &Uf2BootDrive::current()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace rigvane {
@@ -18,8 +19,15 @@ public:
     // Installs a finder the caller keeps alive; nullptr brings back the system's.
     static void install(const Uf2BootDrive *drive);
 
-    // The volume name the boot loader gives its drive, compared upper-cased.
-    static QString volumeName() { return QStringLiteral("RPI-RP2"); }
+    struct Volume
+    {
+        QString name;
+        QString rootPath;
+        bool ready = true;
+    };
+    // The root path of the first ready volume, in the listed order, whose name upper-cased is
+    // the boot loader's "RPI-RP2"; empty when there is none.
+    static QString pickBootVolume(const QList<Volume> &volumes);
 };
 
 } // namespace rigvane
