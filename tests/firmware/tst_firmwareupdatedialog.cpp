@@ -206,6 +206,23 @@ private slots:
         QVERIFY(b.startButton()->isEnabled());
     }
 
+    void deviceTextIsShownLiterally()
+    {
+        Uf2Bench b;
+        b.board.setVersionLine("VEQ: <b>1.4.0</b>");
+        QVERIFY(b.setUp(FirmwareUpdateDialog::Receiver, "<i>1.5.0</i>"));
+        ModalAnswerer answerer;
+        answerer.when<QMessageBox>([](QMessageBox *box) {
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            box->button(QMessageBox::No)->click();
+        });
+        b.dialog->onStart();
+        QTRY_COMPARE(int(b.dialog->state()), int(FirmwareUpdateDialog::Done));
+        QCOMPARE(b.detail(), QStringLiteral("Current: <b>1.4.0</b>\nLatest:  <i>1.5.0</i>"));
+        for (const char *name : {"statusLabel", "detailLabel"})
+            QCOMPARE(b.dialog->findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
+    }
+
     void start_withoutTheLinkFails()
     {
         Uf2Bench b;
