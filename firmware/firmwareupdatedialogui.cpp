@@ -4,6 +4,7 @@
 
 #include "cadrelui/components/factories.h"
 #include "cadrelui/theme/theme.h"
+#include "cadrelui/theme/tokens.h"
 #include "core/rigvanecontroller.h"
 
 #include <QComboBox>
@@ -28,12 +29,19 @@ struct Step
     QStringList bold;
 };
 
+// The table's ink: #0F1720 in the light theme. Colours inside rich text escape the dark theme's
+// style sheet rewrite, so the dark theme's ink is named here.
+QString inkName()
+{
+    return cadrel::isDark() ? cadrel::colorName(cadrel::Tokens::ink) : QStringLiteral("#0F1720");
+}
+
 QString boldWords(QString text, const QStringList &bold)
 {
     text = text.toHtmlEscaped();
     for (const QString &word : bold) {
         const QString escaped = word.toHtmlEscaped();
-        text.replace(escaped, QStringLiteral("<b style=\"color:#0F1720\">%1</b>").arg(escaped));
+        text.replace(escaped, QStringLiteral("<b style=\"color:%1\">%2</b>").arg(inkName(), escaped));
     }
     return text;
 }
@@ -186,7 +194,7 @@ QString FirmwareUpdateDialog::instructionsHtml() const
             {"Press Start below to check for updates.", {"Start"}},
         };
     }
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\" style=\"color:#0F1720\">");
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\" style=\"color:%1\">").arg(inkName());
     for (int i = 0; i < steps.size(); ++i) {
         const QString padding = i == 0 ? QStringLiteral(" style=\"padding-right:8px\"") : QString();
         html += QStringLiteral("<tr><td valign=\"top\"%1><b>%2.</b></td><td>%3</td></tr>")
