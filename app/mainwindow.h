@@ -21,6 +21,7 @@ class DebugConsole;
 class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
+class HelicopterSetupWidget;
 class MotionSystemController;
 class MotionSystemWidget;
 class RaceControl;
@@ -47,6 +48,7 @@ public:
     rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
     rigvane::MotionSystemController *motionController() const { return m_motionController; }
     rigvane::MotionSystemWidget *motionPage() const { return m_motionPage; }
+    rigvane::HelicopterSetupWidget *helicopterPage() const { return m_helicopterPage; }
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
@@ -115,6 +117,7 @@ private:
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
     QWidget *buildMotionPanel();
+    QWidget *buildHelicopterPage();
     QWidget *buildInfoPage();
     void startAutoConnect();
     void restartForTheme();
@@ -147,6 +150,7 @@ private:
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
     rigvane::MotionSystemController *m_motionController = nullptr;
     rigvane::MotionSystemWidget *m_motionPage = nullptr;
+    rigvane::HelicopterSetupWidget *m_helicopterPage = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
