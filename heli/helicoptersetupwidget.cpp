@@ -430,7 +430,9 @@ QWidget *HelicopterSetupWidget::buildFirmwareSection()
         auto *title = new QLabel(tr(spec.title), frame);
         title->setFont(cadrel::font(14, 600));
         texts->addWidget(title);
-        texts->addWidget(cadrel::makeLabel(tr(spec.subtitle), "muted", frame));
+        QLabel *subtitle = cadrel::makeLabel(tr(spec.subtitle), "muted", frame);
+        subtitle->setWordWrap(true);
+        texts->addWidget(subtitle);
         layout->addLayout(texts, 1);
         auto *update = makePointingButton(tr("Update"), frame);
         update->setProperty("small", true);
