@@ -1,4 +1,5 @@
 #include "helipagerig.h"
+#include "layoutprobe.h"
 #include "modalanswerer.h"
 #include "testmain.h"
 
@@ -13,8 +14,12 @@
 #include "cadrelui/components/segmented.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/txbutton.h"
+#include "cadrelui/theme/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
 #include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +53,12 @@ class TestHelicopterSetupWidget : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        qputenv("VEQCADREL_THEME", "light");
+        cadrel::installTheme(*qApp);
+    }
+
     void init() { cadreltest::failOnUnexpectedWarnings(); }
 
     void startButton_followsTransmitterAndJoystick_data()
@@ -460,6 +471,66 @@ private slots:
         QVERIFY(!rig.page->portPicker()->isEnabled());
         QCOMPARE(rig.page->portPicker()->itemText(1),
                  QStringLiteral("%1 (VEQ Transmitter)").arg(rig.heli.rig.transmitter.portName()));
+    }
+
+    void telemetry_runsModally()
+    {
+        HeliPageRig rig;
+        ModalAnswerer answerer;
+        answerer.reject();
+        rig.configureRow(QStringLiteral("Telemetry"))->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().className, QStringLiteral("rigvane::TransmissionView"));
+        QVERIFY(!rig.page->findChild<QDialog *>());
+    }
+
+    void attitudeIndicator_opensAnotherWindowEachClick()
+    {
+        HeliPageRig rig;
+        const auto indicators = [] {
+            QList<rigvane::AttitudeIndicatorWidget *> found;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *a = qobject_cast<rigvane::AttitudeIndicatorWidget *>(w))
+                    found.append(a);
+            }
+            return found;
+        };
+        rig.configureRow(QStringLiteral("Attitude indicator"))->click();
+        rig.configureRow(QStringLiteral("Attitude indicator"))->click();
+        const auto open = indicators();
+        QCOMPARE(open.size(), 2);
+        for (rigvane::AttitudeIndicatorWidget *indicator : open) {
+            QVERIFY(indicator->isFullScreen());
+            QVERIFY(indicator->testAttribute(Qt::WA_DeleteOnClose));
+            QPointer<QWidget> guard(indicator);
+            indicator->close();
+            QTRY_VERIFY(guard.isNull());
+        }
+    }
+
+    void layout_noOverlap_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("two columns") << 980;
+        QTest::newRow("stacked") << 640;
+    }
+
+    void layout_noOverlap()
+    {
+        QFETCH(int, width);
+        HeliPageRig rig;
+        HelicopterConfig config = rig.controller()->helicopterConfig();
+        config.arm.enabled = true; // the arm button shown too
+        rig.controller()->setHelicopterConfig(config);
+        rig.page->updateTransmissionUi();
+        // The device rows pick their wide or narrow form as they are resized, which changes
+        // the page's height: settle twice.
+        for (int pass = 0; pass < 2; ++pass) {
+            rig.page->resize(width, rig.page->heightForWidth(width));
+            QCoreApplication::processEvents();
+        }
+        const QStringList problems = cadreltest::overlapProblems(rig.page.get());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void connect_withoutPortWarns()
