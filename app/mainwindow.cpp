@@ -23,6 +23,7 @@
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "race/racecontrol.h"
+#include "race/racemanager.h"
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
 
@@ -87,6 +88,10 @@ MainWindow::~MainWindow()
         m_autoConnect->stop();
     // First, while the server and the stations' links still run: the stations' watchdogs go
     // off so that no car stops because this PC went away.
+    // The race feed and the hold of idle cars end before that, so no stop follows the
+    // watchdogs-off while the shutdown lets it reach the stations.
+    if (m_raceManager)
+        m_raceManager->feedTimer()->stop();
     if (m_raceControl)
         m_raceControl->shutdown();
     if (m_webSocketServer) {
@@ -204,6 +209,7 @@ void MainWindow::setupPages()
     m_raceControl = new rigvane::RaceControl(this);
     connect(m_raceControl, &rigvane::RaceControl::activeChanged, this,
             &MainWindow::onRaceControlActiveChanged);
+    m_raceManager = new rigvane::RaceManager(m_raceControl, this);
     m_pageStack->addWidget(new QWidget);
 }
 

@@ -25,6 +25,7 @@ class HelicopterSetupWidget;
 class MotionSystemController;
 class MotionSystemWidget;
 class RaceControl;
+class RaceManager;
 class RigvaneController;
 class WebSocketServer;
 } // namespace rigvane
@@ -50,6 +51,7 @@ public:
     rigvane::MotionSystemWidget *motionPage() const { return m_motionPage; }
     rigvane::HelicopterSetupWidget *helicopterPage() const { return m_helicopterPage; }
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
+    rigvane::RaceManager *raceManager() const { return m_raceManager; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -152,6 +154,7 @@ private:
     rigvane::MotionSystemWidget *m_motionPage = nullptr;
     rigvane::HelicopterSetupWidget *m_helicopterPage = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
+    rigvane::RaceManager *m_raceManager = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;
