@@ -21,9 +21,11 @@ class DebugConsole;
 class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
+class HelicopterSetupWidget;
 class MotionSystemController;
 class MotionSystemWidget;
 class RaceControl;
+class RaceManager;
 class RigvaneController;
 class WebSocketServer;
 } // namespace rigvane
@@ -47,7 +49,9 @@ public:
     rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
     rigvane::MotionSystemController *motionController() const { return m_motionController; }
     rigvane::MotionSystemWidget *motionPage() const { return m_motionPage; }
+    rigvane::HelicopterSetupWidget *helicopterPage() const { return m_helicopterPage; }
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
+    rigvane::RaceManager *raceManager() const { return m_raceManager; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -121,6 +125,7 @@ private:
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
     QWidget *buildMotionPanel();
+    QWidget *buildHelicopterPage();
     QWidget *buildInfoPage();
     void startAutoConnect();
     void restartForTheme();
@@ -153,7 +158,9 @@ private:
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
     rigvane::MotionSystemController *m_motionController = nullptr;
     rigvane::MotionSystemWidget *m_motionPage = nullptr;
+    rigvane::HelicopterSetupWidget *m_helicopterPage = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
+    rigvane::RaceManager *m_raceManager = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;

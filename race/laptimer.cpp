@@ -729,7 +729,7 @@ void LapTimer::sendBridgeCommand(QJsonObject command, BridgeCallback done)
     const int id = m_bridgeId++;
     command.insert(QStringLiteral("id"), id);
     m_bridgeCommands.insert(id, done);
-    QTimer::singleShot(BridgeAnswerMs, this, [this, id] {
+    QTimer::singleShot(BridgeAnswerMs, Qt::PreciseTimer, this, [this, id] {
         auto it = m_bridgeCommands.find(id);
         if (it == m_bridgeCommands.end())
             return;

@@ -4,15 +4,34 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace rigvane {
+
+namespace {
+
+void markAsDialogCard(QFrame *card)
+{
+    card->setObjectName(QStringLiteral("card"));
+    card->setProperty("dlgCard", true);
+}
+
+} // namespace
 
 QFrame *makeDialogCard(QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("card"));
-    card->setProperty("dlgCard", true);
+    markAsDialogCard(card);
     return card;
+}
+
+QVBoxLayout *styleAsDialogCard(QFrame *card, int spacing)
+{
+    markAsDialogCard(card);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 QLabel *makeHeadingLabel(const QString &text, QWidget *parent)

@@ -4,6 +4,7 @@
 
 class QFrame;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace rigvane {
@@ -12,6 +13,9 @@ namespace rigvane {
 
 // A frame drawn by the stylesheet as a card inside a dialog; the caller gives it a layout.
 QFrame *makeDialogCard(QWidget *parent);
+// Makes a frame (a card class of its own) such a card and gives it its column: margins 16,
+// the given spacing.
+QVBoxLayout *styleAsDialogCard(QFrame *card, int spacing);
 // The card's heading (role "h2"), plain text.
 QLabel *makeHeadingLabel(const QString &text, QWidget *parent);
 // The small word-wrapped hint under controls, plain text.

@@ -20,11 +20,7 @@ FrameLogCard::FrameLogCard(RigvaneController *controller, QWidget *parent)
     : QFrame(parent)
     , m_controller(controller)
 {
-    setObjectName(QStringLiteral("card"));
-    setProperty("dlgCard", true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
+    auto *layout = styleAsDialogCard(this, 10);
 
     auto *header = new QHBoxLayout;
     header->addWidget(makeHeadingLabel(tr("Receiver telemetry (raw)"), this));

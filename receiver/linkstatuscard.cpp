@@ -24,11 +24,7 @@ QString rssiText(int rssi)
 LinkStatusCard::LinkStatusCard(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("card"));
-    setProperty("dlgCard", true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
+    auto *layout = styleAsDialogCard(this, 10);
     layout->addWidget(makeHeadingLabel(tr("Link status"), this));
 
     const QString captions[CellCount] = {tr("RSSI 1 (dBm)"), tr("RSSI 2 (dBm)"), tr("Link Quality"),

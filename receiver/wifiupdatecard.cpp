@@ -15,11 +15,7 @@ WifiUpdateCard::WifiUpdateCard(RigvaneController *controller, QWidget *parent)
     : QFrame(parent)
     , m_controller(controller)
 {
-    setObjectName(QStringLiteral("card"));
-    setProperty("dlgCard", true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
+    auto *layout = styleAsDialogCard(this, 8);
     layout->addWidget(makeHeadingLabel(tr("WiFi update mode"), this));
     auto *text = new QLabel(
         tr("For ExpressLRS firmware updates. Power-cycle the device afterwards to drive again."), this);
