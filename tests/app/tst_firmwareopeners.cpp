@@ -9,6 +9,7 @@
 #include "app/mainwindow.h"
 #include "core/rigvanecontroller.h"
 #include "firmware/firmwareupdatedialog.h"
+#include "heli/helicoptersetupwidget.h"
 
 #include <QMessageBox>
 #include <QTest>
@@ -102,6 +103,41 @@ private slots:
         // Once it is closed, errors are shown again.
         window.onError(QStringLiteral("port went away"));
         QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
+    }
+
+    // The helicopter page's firmware rows reach the same openers as the car page's.
+    void helicopterRowsOpenTheDialogForTheirTarget_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::newRow("receiver") << 0;
+        QTest::newRow("transmitter") << 1;
+        QTest::newRow("system software") << 2;
+    }
+
+    void helicopterRowsOpenTheDialogForTheirTarget()
+    {
+        QFETCH(int, target);
+        MainWindow window;
+        QVERIFY(window.helicopterPage());
+        cadreltest::FakeTransmitter transmitter;
+        QVERIFY(transmitter.open());
+        QVERIFY(window.controller()->connectTransmitter(transmitter.portName(), 115200));
+        cadreltest::ModalAnswerer answerer;
+        int seenTarget = -1;
+        answerer.when<FirmwareUpdateDialog>([&](FirmwareUpdateDialog *dialog) {
+            seenTarget = dialog->target();
+            dialog->reject();
+        });
+        rigvane::HelicopterSetupWidget *page = window.helicopterPage();
+        if (target == 0)
+            emit page->updateReceiverFirmwareRequested();
+        else if (target == 1)
+            emit page->updateTransmitterFirmwareRequested();
+        else
+            emit page->updateTransmitterSocFirmwareRequested();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(seenTarget, target);
+        QVERIFY(!window.isDeviceDialogOpen());
     }
 };
 
