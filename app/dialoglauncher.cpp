@@ -4,6 +4,7 @@
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
+#include "firmware/firmwareupdatedialog.h"
 #include "motion/ffbmotionpreviewdialog.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -195,6 +196,31 @@ void DialogLauncher::onOpenMotionPreview()
     auto *preview = new FfbMotionPreviewDialog(m_controller, m_window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
+}
+
+bool DialogLauncher::onUpdateFirmware(int target)
+{
+    if (target != FirmwareUpdateDialog::Receiver && !m_controller->isSerialConnected()) {
+        const QString title = target == FirmwareUpdateDialog::Transmitter
+            ? tr("VEQ Transmitter Required")
+            : target == FirmwareUpdateDialog::TransmitterSoc ? tr("VEQ Transmitter SOC Update")
+                                                             : tr("VEQ Transmitter SOC Update (V2)");
+        const QString text = target == FirmwareUpdateDialog::Transmitter
+            ? tr("Please connect the VEQ Transmitter before updating firmware.")
+            : tr("Please connect the VEQ Transmitter first.\nThe SOC update is performed over the "
+                 "USB serial connection.");
+        QMessageBox::warning(m_window, title, text);
+        return false;
+    }
+    // The dialog closes and reopens the device's port: the controller's errors meanwhile are
+    // its business, not a box over it.
+    m_deviceDialogOpen = true;
+    {
+        FirmwareUpdateDialog dialog(m_controller, target, m_window);
+        dialog.exec();
+    }
+    m_deviceDialogOpen = false;
+    return true;
 }
 
 void DialogLauncher::onOpenMotionOutput()

@@ -82,6 +82,10 @@ public Q_SLOTS:
     void onOpenMotionPreview();
     // The motion output dialog, run modally (the car page's rig row refreshes afterwards).
     void onOpenMotionOutput();
+    // A firmware update dialog for the target (receiver, transmitter, system software, system
+    // software V2), run modally with the device-dialog flag set; the transmitter targets need
+    // the transmitter port open and otherwise only warn. True when the dialog ran.
+    bool onUpdateFirmware(int target);
     // Runs the menu under the pill (4 px below its lower left corner).
     void showProfileMenu(QWidget *pill);
     void activateProfileFromMenu(const QString &id);

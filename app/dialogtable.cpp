@@ -11,6 +11,7 @@
 #include "car/radiocalibrationdialog.h"
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
+#include "firmware/firmwareupdatedialog.h"
 #include "heli/helicopterconfigdialog.h"
 #include "heli/helicoptercurvesdialog.h"
 #include "heli/helicopterelrsdialog.h"
@@ -147,9 +148,14 @@ QList<DialogEntry> buildTable()
         live<RadioCalibrationDialog>("radio-cal"),
         live<PedalVerificationDialog>("pedal-verify"),
         onboarding,
-        entry("fw-receiver"),
+        entry("fw-receiver", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+            return new FirmwareUpdateDialog(l.controller(), FirmwareUpdateDialog::Receiver, parent);
+        }),
         entry("fw-receiver-v4"),
-        entry("fw-soc-v2"),
+        entry("fw-soc-v2", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+            return new FirmwareUpdateDialog(l.controller(), FirmwareUpdateDialog::TransmitterSocV2,
+                                            parent);
+        }),
         entry("web-status", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
             return new WebStatusDialog(l.webSocketServer(), parent);
         }),

@@ -17,6 +17,7 @@
 #include "core/rigvanecontroller.h"
 #include "core/snapshotmode.h"
 #include "core/version.h"
+#include "heli/helicoptersetupwidget.h"
 #include "motion/motionsystemcontroller.h"
 #include "motion/motionsystemwidget.h"
 #include "profiles/deviceconnections.h"
@@ -198,11 +199,10 @@ void MainWindow::setupPages()
 {
     m_pageStack->addWidget(buildDashboardPage());
     m_pageStack->addWidget(buildCarPage());
-    // The helicopter page, the motion panel and race control keep their places in the stack
-    // until they are built.
+    // Race control keeps its place in the stack until it is built.
     m_pageStack->addWidget(buildInfoPage());
     m_pageStack->addWidget(buildVehicleChooser());
-    m_pageStack->addWidget(new QWidget);
+    m_pageStack->addWidget(buildHelicopterPage());
     m_pageStack->addWidget(buildMotionChooser());
     m_pageStack->addWidget(buildMotionPanel());
     // Restored from the settings; its links wait for the race page's first show.
@@ -230,6 +230,31 @@ QWidget *MainWindow::buildMotionPanel()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_motionPage);
+    return scroll;
+}
+
+QWidget *MainWindow::buildHelicopterPage()
+{
+    using rigvane::ConfigureCard;
+    using rigvane::HelicopterSetupWidget;
+    m_helicopterPage = new HelicopterSetupWidget(m_controller);
+    // The same firmware actions as the car page's firmware rows, so both open in one place.
+    connect(m_helicopterPage, &HelicopterSetupWidget::updateReceiverFirmwareRequested, this,
+            [this] { onConfigureAction(ConfigureCard::FirmwareReceiver); });
+    connect(m_helicopterPage, &HelicopterSetupWidget::updateTransmitterFirmwareRequested, this,
+            [this] { onConfigureAction(ConfigureCard::FirmwareTransmitter); });
+    connect(m_helicopterPage, &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested, this,
+            [this] { onConfigureAction(ConfigureCard::FirmwareTransmitterSoc); });
+
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(m_helicopterPage);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(holder);
     return scroll;
 }
 
@@ -379,6 +404,8 @@ void MainWindow::selectProduct(const QString &key)
             return;
         if (profiles)
             profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), tr("RC Helicopter"));
+        if (m_helicopterPage)
+            m_helicopterPage->refresh();
         goToPage(Page::RcHelicopter);
         return;
     }

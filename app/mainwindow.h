@@ -21,6 +21,7 @@ class DebugConsole;
 class DialogLauncher;
 class StatusDisplays;
 class FrameGrip;
+class HelicopterSetupWidget;
 class MotionSystemController;
 class MotionSystemWidget;
 class RaceControl;
@@ -48,6 +49,7 @@ public:
     rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
     rigvane::MotionSystemController *motionController() const { return m_motionController; }
     rigvane::MotionSystemWidget *motionPage() const { return m_motionPage; }
+    rigvane::HelicopterSetupWidget *helicopterPage() const { return m_helicopterPage; }
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
     rigvane::RaceManager *raceManager() const { return m_raceManager; }
     rigvane::CarPage *carPage() const { return m_carPage; }
@@ -85,6 +87,12 @@ public Q_SLOTS:
     void onConfigureLed();
     void showProfileMenu();
     void onWebStatusClicked();
+    // The firmware update dialogs; the receiver and transmitter ones refresh the device status
+    // afterwards.
+    void onUpdateReceiverFirmware();
+    void onUpdateTransmitterFirmware();
+    void onUpdateTransmitterSocFirmware();
+    void onUpdateTransmitterSocFirmwareV2();
     // A Configure row of the car page (ConfigureCard::Action).
     void onConfigureAction(int action);
     // The onboarding guide's start: a click on the start button when it is ready to start.
@@ -117,6 +125,7 @@ private:
     QWidget *buildVehicleChooser();
     QWidget *buildMotionChooser();
     QWidget *buildMotionPanel();
+    QWidget *buildHelicopterPage();
     QWidget *buildInfoPage();
     void startAutoConnect();
     void restartForTheme();
@@ -149,6 +158,7 @@ private:
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
     rigvane::MotionSystemController *m_motionController = nullptr;
     rigvane::MotionSystemWidget *m_motionPage = nullptr;
+    rigvane::HelicopterSetupWidget *m_helicopterPage = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
     rigvane::RaceManager *m_raceManager = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;

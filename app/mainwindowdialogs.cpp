@@ -7,6 +7,7 @@
 #include "app/dialoglauncher.h"
 #include "app/statusdisplays.h"
 #include "app/transmissioncard.h"
+#include "firmware/firmwareupdatedialog.h"
 
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/txbutton.h"
@@ -92,6 +93,36 @@ void MainWindow::onConfigureAction(int action)
         m_dialogs->onOpenMotionCalibration();
     else if (action == ConfigureCard::MotionPreview)
         m_dialogs->onOpenMotionPreview();
+    else if (action == ConfigureCard::FirmwareReceiver)
+        onUpdateReceiverFirmware();
+    else if (action == ConfigureCard::FirmwareTransmitter)
+        onUpdateTransmitterFirmware();
+    else if (action == ConfigureCard::FirmwareTransmitterSoc)
+        onUpdateTransmitterSocFirmware();
+    else if (action == ConfigureCard::FirmwareTransmitterSocV2)
+        onUpdateTransmitterSocFirmwareV2();
+}
+
+void MainWindow::onUpdateReceiverFirmware()
+{
+    if (m_dialogs->onUpdateFirmware(rigvane::FirmwareUpdateDialog::Receiver))
+        updateDeviceStatus();
+}
+
+void MainWindow::onUpdateTransmitterFirmware()
+{
+    if (m_dialogs->onUpdateFirmware(rigvane::FirmwareUpdateDialog::Transmitter))
+        updateDeviceStatus();
+}
+
+void MainWindow::onUpdateTransmitterSocFirmware()
+{
+    m_dialogs->onUpdateFirmware(rigvane::FirmwareUpdateDialog::TransmitterSoc);
+}
+
+void MainWindow::onUpdateTransmitterSocFirmwareV2()
+{
+    m_dialogs->onUpdateFirmware(rigvane::FirmwareUpdateDialog::TransmitterSocV2);
 }
 
 void MainWindow::onOnboardingStartRequested()

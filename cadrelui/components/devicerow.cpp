@@ -208,6 +208,8 @@ void DeviceRow::relayout()
         m_grid->addWidget(m_combo, 1, 0, 1, c + 3);
         m_grid->setColumnStretch(c, 1);
     }
+    // The narrow form is taller: the layouts above must ask again.
+    updateGeometry();
 }
 
 } // namespace cadrel

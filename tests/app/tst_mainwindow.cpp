@@ -11,6 +11,8 @@
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
 #include "core/rigvanecontroller.h"
+#include "heli/helicoptersetupwidget.h"
+#include "profiles/helicopterconfig.h"
 #include "app/autoconnectretry.h"
 #include "core/deviceidentitymatcher.h"
 #include "profiles/deviceidentity.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWindow>
@@ -369,6 +372,35 @@ private slots:
         QCOMPARE(profiles->activeVehicleType(), QStringLiteral("rc_helicopter"));
         QCoreApplication::processEvents();
         QCOMPARE(onboarding.count(), 0);
+    }
+
+    // Page 4 scrolls the helicopter page, which reloads the helicopter profile when the
+    // helicopter is chosen (it follows no profile switch of its own).
+    void helicopterPage_reloadedWhenChosen()
+    {
+        MainWindow w;
+        rigvane::ProfileManager *profiles = w.controller()->profileManager();
+        profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), QStringLiteral("Heli"));
+        rigvane::HelicopterConfig config = w.controller()->helicopterConfig();
+        config.invertRoll = true;
+        profiles->setHelicopterConfig(config);
+        QVERIFY(profiles->saveActiveProfile());
+        profiles->ensureProfileForVehicle(QStringLiteral("rc_car"), QStringLiteral("Default"));
+
+        rigvane::HelicopterSetupWidget *page = w.helicopterPage();
+        QVERIFY(page);
+        auto *scroll = qobject_cast<QScrollArea *>(w.findChild<cadrel::PageStack *>()->widget(4));
+        QVERIFY(scroll);
+        QVERIFY(scroll->widgetResizable());
+        QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(scroll->widget()->isAncestorOf(page));
+        QVERIFY(!page->config().invertRoll);
+
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("I Agree"));
+        w.selectProduct(QStringLiteral("rc_helicopter"));
+        QCOMPARE(w.currentPage(), 4);
+        QVERIFY(page->config().invertRoll);
     }
 
     void themeSwitch_answers_data()

@@ -55,7 +55,7 @@ const QStringList kDialogFiles = {
     "09-dlg-axis.png",     "10-dlg-drive.png",      "11-dlg-buttons.png", "12-dlg-led.png",
     "13-dlg-transmission.png",
     "14-dlg-ffb.png",      "15-dlg-motion-output.png", "16-dlg-radio-cal.png",  "17-dlg-pedal-verify.png",
-    "18-dlg-onboarding.png",  "22-dlg-web-status.png",
+    "18-dlg-onboarding.png",  "19-dlg-fw-receiver.png", "21-dlg-fw-soc-v2.png", "22-dlg-web-status.png",
     "23-dlg-profiles.png", "24-dlg-disclaimer.png",
     "25-dlg-heli-config.png", "26-dlg-heli-fly.png", "27-dlg-heli-curves.png",
     "28-dlg-heli-arming.png", "29-dlg-dash-settings.png",

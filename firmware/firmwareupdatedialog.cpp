@@ -1,0 +1,473 @@
+#include "firmware/firmwareupdatedialog.h"
+
+#include "cadrelui/dialogchrome.h"
+#include "core/releaseaddresses.h"
+#include "core/rigvanecontroller.h"
+#include "firmware/deviceversionline.h"
+#include "firmware/returningport.h"
+#include "firmware/uf2bootdrive.h"
+#include "firmware/uf2image.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace rigvane {
+
+FirmwareUpdateDialog::FirmwareUpdateDialog(RigvaneController *controller, int target, QWidget *parent)
+    : QDialog(parent), m_controller(controller), m_target(target)
+{
+    setWindowTitle(tr("%1 Firmware Update").arg(deviceName(target)));
+    setModal(true);
+    setMinimumSize(480, 380);
+    m_network = new QNetworkAccessManager(this);
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setObjectName(QStringLiteral("firmwarePollTimer"));
+    m_pollTimer->setInterval(PollIntervalMs);
+    buildUi();
+
+    if (target == Receiver)
+        connect(controller, &RigvaneController::receiverDataReceived, this,
+                &FirmwareUpdateDialog::onLineReceived);
+    else if (target == Transmitter)
+        connect(controller, &RigvaneController::transmitterLineReceived, this,
+                &FirmwareUpdateDialog::onLineReceived);
+    else if (target == TransmitterSoc)
+        connect(controller, &RigvaneController::transmitterLineReceived, this,
+                &FirmwareUpdateDialog::onSocLine);
+    else
+        connect(controller, &RigvaneController::transmitterLineReceived, this,
+                &FirmwareUpdateDialog::onOtaLine);
+    connect(m_pollTimer, &QTimer::timeout, this, &FirmwareUpdateDialog::onPollTimer);
+    cadrel::applyDialogChrome(this, QString());
+}
+
+FirmwareUpdateDialog::~FirmwareUpdateDialog()
+{
+    m_pollTimer->stop();
+    // A pending request must not answer into a half-destroyed dialog: the widget base deletes
+    // the network manager (and with it the reply) before the connections go.
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+    delete m_network;
+    m_network = nullptr;
+    if (m_openedReceiverPort && m_controller->isReceiverConnected())
+        m_controller->disconnectReceiver();
+}
+
+QString FirmwareUpdateDialog::deviceName(int target)
+{
+    switch (target) {
+    case Receiver:
+        return tr("VEQ Receiver");
+    case Transmitter:
+        return tr("VEQ Transmitter");
+    case TransmitterSoc:
+        return tr("VEQ Transmitter Software");
+    default:
+        return tr("VEQ Transmitter Software (V2)");
+    }
+}
+
+QString FirmwareUpdateDialog::findUf2BootDrive()
+{
+    return Uf2BootDrive::current().rootPath();
+}
+
+void FirmwareUpdateDialog::onStart()
+{
+    if (m_target == TransmitterSocV2 && m_state == OtaUpdating) {
+        setStatus(tr("Cancelling update..."));
+        m_startButton->setEnabled(false);
+        sendCommand("SOC_OTA_CANCEL");
+        return;
+    }
+    m_startButton->setEnabled(false);
+    setDetail(QString());
+    m_progress->hide();
+    m_instructionsCard->hide();
+    if (m_receiverCard)
+        m_receiverCard->hide();
+    if (m_target == Receiver || m_target == Transmitter)
+        startVersionCheck();
+    else
+        startSoc();
+}
+
+void FirmwareUpdateDialog::startVersionCheck()
+{
+    m_reconnecting = false;
+    m_state = CheckingVersion;
+    setStatus(tr("Checking current version..."));
+    setProgress(5);
+    if (!linkOpen()) {
+        fail(tr("%1 is not connected.").arg(deviceName(m_target)));
+        return;
+    }
+    sendCommand("VER");
+    startPolling();
+}
+
+void FirmwareUpdateDialog::onLineReceived(const QString &line)
+{
+    if (m_state != CheckingVersion && m_state != Verifying)
+        return;
+    const QString version = deviceVersionFromLine(line);
+    if (version.isNull())
+        return;
+    m_pollTimer->stop();
+    if (m_state == CheckingVersion) {
+        m_deviceVersion = version;
+        setDetail(tr("Current version: %1").arg(version));
+        setProgress(10);
+        m_state = CheckingForUpdate;
+        setStatus(tr("Checking for updates..."));
+        setProgress(15);
+        requestVersionFile(m_target == Receiver ? receiverVersionUrl() : transmitterVersionUrl());
+        return;
+    }
+    if (version.trimmed() == m_latestVersion.trimmed())
+        finish(tr("Updated successfully!\nVersion: %1").arg(version));
+    else if (version == m_deviceVersion)
+        fail(tr("Update may not have been applied.\nPlease try again."));
+    else
+        finish(tr("Updated successfully.\nVersion: %1").arg(version));
+}
+
+void FirmwareUpdateDialog::requestVersionFile(const QString &url)
+{
+    QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url)));
+    m_reply = reply;
+    // A version file is a line; anything far larger is not one and is not read whole.
+    abortBeyond(reply, MaxVersionFileBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionFileReply(reply); });
+}
+
+void FirmwareUpdateDialog::abortBeyond(QNetworkReply *reply, qint64 limit)
+{
+    // Both files are read whole into memory: one announced or arriving beyond its limit is
+    // dropped at once, before it is buffered.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, limit] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, limit] {
+        if (reply->bytesAvailable() > limit)
+            reply->abort();
+    });
+}
+
+void FirmwareUpdateDialog::onVersionFileReply(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const QByteArray body = reply->error() == QNetworkReply::NoError
+        ? reply->read(MaxVersionFileBytes + 1)
+        : QByteArray();
+    if (reply->error() != QNetworkReply::NoError || body.size() > MaxVersionFileBytes) {
+        fail(tr("Could not check for updates.\nPlease check your internet connection."));
+        return;
+    }
+    m_latestVersion = QString::fromUtf8(body).trimmed();
+    if (m_target == TransmitterSoc) {
+        onSocVersionFile(m_latestVersion);
+        return;
+    }
+    if (offerUpdate())
+        startDownload();
+}
+
+bool FirmwareUpdateDialog::offerUpdate()
+{
+    setDetail(tr("Current: %1\nLatest:  %2").arg(m_deviceVersion, m_latestVersion));
+    setProgress(20);
+    if (m_deviceVersion == m_latestVersion) {
+        finish(tr("Already up to date.\nVersion: %1").arg(m_deviceVersion));
+        return false;
+    }
+    setStatus(tr("New update available! %1 \u2192 %2").arg(m_deviceVersion, m_latestVersion));
+    if (!ask(tr("Update Available"),
+             tr("A new version is available.\n\nCurrent: %1\nLatest:  %2\n\nDo you want to update now?")
+                 .arg(m_deviceVersion, m_latestVersion))) {
+        finish(tr("Update canceled. You can check again anytime."));
+        return false;
+    }
+    return true;
+}
+
+void FirmwareUpdateDialog::startDownload()
+{
+    m_state = Downloading;
+    setStatus(tr("Downloading update..."));
+    setProgress(25);
+    const QString url = m_target == Receiver ? receiverFirmwareUrl() : transmitterFirmwareUrl();
+    QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url)));
+    m_reply = reply;
+    abortBeyond(reply, MaxUf2ImageBytes);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (total >= 1)
+            setProgress(25 + int(25 * qMin(received, total) / total));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
+}
+
+void FirmwareUpdateDialog::onDownloadFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const QByteArray image = reply->error() == QNetworkReply::NoError
+        ? reply->read(MaxUf2ImageBytes + 1)
+        : QByteArray();
+    if (reply->error() != QNetworkReply::NoError || image.size() > MaxUf2ImageBytes) {
+        fail(tr("Could not download the update.\nPlease check your internet connection."));
+        return;
+    }
+    // The boot loader takes whatever lands on its drive; only a whole RP2040 image goes there.
+    if (!isUf2Image(image)) {
+        fail(tr("The downloaded update is not a valid firmware image."));
+        return;
+    }
+    m_imagePath = QDir(m_tempDir.path()).filePath(QStringLiteral("firmware.uf2"));
+    QFile file(m_imagePath);
+    if (!m_tempDir.isValid() || !file.open(QIODevice::WriteOnly)
+        || file.write(image) != image.size() || !file.flush()) {
+        fail(tr("Could not save the update file."));
+        return;
+    }
+    file.close();
+    setProgress(50);
+    prepareDevice();
+}
+
+void FirmwareUpdateDialog::prepareDevice()
+{
+    m_state = Preparing;
+    setStatus(tr("Preparing device for update..."));
+    setProgress(55);
+    m_portName = m_target == Receiver ? m_controller->receiverPortName() : m_controller->serialPortName();
+    const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
+    for (const SerialPortInfo &port : ports) {
+        if (port.portName == m_portName) {
+            m_usbVendorId = port.vendorId;
+            m_usbProductId = port.productId;
+            break;
+        }
+    }
+    sendCommand("DFU");
+    QTimer::singleShot(500, this, [this] {
+        if (m_target == Receiver)
+            m_controller->disconnectReceiver();
+        else
+            m_controller->disconnectTransmitter();
+        m_state = WaitingForDrive;
+        setStatus(tr("Waiting for device..."));
+        setProgress(60);
+        startPolling();
+    });
+}
+
+void FirmwareUpdateDialog::installUpdate()
+{
+    m_state = Installing;
+    setStatus(tr("Installing update..."));
+    setProgress(70);
+    const QString drive = findUf2BootDrive();
+    if (drive.isEmpty()) {
+        fail(tr("Connection to device lost. Please try again."));
+        return;
+    }
+    QFile image(m_imagePath);
+    if (!image.open(QIODevice::ReadOnly)) {
+        fail(tr("Could not read the update file."));
+        return;
+    }
+    QFile target(QDir(drive).filePath(QStringLiteral("firmware.uf2")));
+    if (!target.open(QIODevice::WriteOnly)) {
+        fail(tr("Could not write the update to the device."));
+        return;
+    }
+    const QByteArray bytes = image.readAll();
+    image.close();
+    // A short write leaves a partial image on the drive: that is a failure, not an update.
+    const bool written = target.write(bytes) == bytes.size() && target.flush();
+    target.close();
+    if (!written) {
+        fail(tr("Could not write the update to the device."));
+        return;
+    }
+    setProgress(85);
+    m_state = Restarting;
+    setStatus(tr("Update applied. Device restarting..."));
+    setProgress(90);
+    startPolling();
+}
+
+void FirmwareUpdateDialog::onDeviceBack()
+{
+    setStatus(tr("Reconnecting to %1...").arg(deviceName(m_target)));
+    setProgress(95);
+    m_reconnecting = true;
+    startPolling();
+}
+
+void FirmwareUpdateDialog::verifyAfterRestart()
+{
+    if (!linkOpen()) {
+        const bool opened = m_target == Receiver ? m_controller->connectReceiver(m_portName, 115200)
+                                                 : m_controller->connectTransmitter(m_portName, 115200);
+        if (!opened) {
+            if (m_tick <= 10)
+                return;
+            m_reconnecting = false;
+            fail(tr("Could not reconnect to verify the update.\nPlease reconnect and check manually."));
+            return;
+        }
+    }
+    m_reconnecting = false;
+    m_state = Verifying;
+    setStatus(tr("Verifying update..."));
+    sendCommand("VER");
+    m_tick = 0;
+}
+
+void FirmwareUpdateDialog::onPollTimer()
+{
+    ++m_tick;
+    if (m_reconnecting) {
+        verifyAfterRestart();
+        return;
+    }
+    if (m_state >= SocCheckingVersion && m_state <= OtaUpdating)
+        pollSoc();
+    else
+        pollUf2();
+}
+
+void FirmwareUpdateDialog::pollUf2()
+{
+    switch (m_state) {
+    case CheckingVersion:
+    case Verifying:
+        if (m_tick > 20) {
+            fail(tr("Could not reach the %1.\nMake sure it is connected.").arg(deviceName(m_target)));
+            return;
+        }
+        if (m_tick % 6 == 0)
+            sendCommand("VER");
+        break;
+    case WaitingForDrive:
+        if (!findUf2BootDrive().isEmpty()) {
+            m_pollTimer->stop();
+            setDetail(tr("Device ready"));
+            installUpdate();
+            return;
+        }
+        if (m_tick > 30) {
+            fail(tr("Could not connect to device for update.\nPlease disconnect and reconnect, then try again."));
+            return;
+        }
+        setStatus(tr("Preparing device for update... (%1s)").arg(m_tick * PollIntervalMs / 1000));
+        break;
+    case Restarting: {
+        // The boot loader is still copying while its drive is mounted: no limit meanwhile.
+        if (!findUf2BootDrive().isEmpty()) {
+            setStatus(tr("Installing update, please wait..."));
+            m_tick = 0;
+            return;
+        }
+        setStatus(tr("Device restarting..."));
+        const QString port = findReturningPort(m_controller->availableSerialPorts(), m_portName,
+                                               m_usbVendorId, m_usbProductId);
+        if (!port.isEmpty()) {
+            m_portName = port;
+            m_pollTimer->stop();
+            setStatus(tr("Device found. Starting up..."));
+            QTimer::singleShot(2000, this, &FirmwareUpdateDialog::onDeviceBack);
+            return;
+        }
+        if (m_tick > 40)
+            fail(tr("Device is taking longer than expected to restart.\nThe update may have completed. Please reconnect and check."));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool FirmwareUpdateDialog::ask(const QString &title, const QString &text)
+{
+    m_pollTimer->stop();
+    // The versions and notes in the text come from outside: shown as plain text.
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void FirmwareUpdateDialog::finish(const QString &text)
+{
+    m_state = Done;
+    m_reconnecting = false;
+    m_pollTimer->stop();
+    setStatus(text);
+    setProgress(100);
+    m_startButton->hide();
+    m_closeButton->setText(tr("Done"));
+}
+
+void FirmwareUpdateDialog::fail(const QString &message)
+{
+    m_state = Error;
+    m_reconnecting = false;
+    m_pollTimer->stop();
+    setStatus(tr("Error: %1").arg(message));
+    setDetail(tr("Please close this dialog and try again."));
+    m_startButton->setText(tr("Retry"));
+    m_startButton->setEnabled(true);
+    m_startButton->show();
+}
+
+void FirmwareUpdateDialog::setProgress(int value)
+{
+    m_progress->show();
+    m_progress->setValue(value);
+}
+
+void FirmwareUpdateDialog::setStatus(const QString &text)
+{
+    m_statusLabel->setText(text);
+}
+
+void FirmwareUpdateDialog::setDetail(const QString &text)
+{
+    m_detailLabel->setText(text);
+}
+
+void FirmwareUpdateDialog::sendCommand(const QByteArray &command)
+{
+    const QByteArray line = command + '\n';
+    if (m_target == Receiver)
+        m_controller->receiverWrite(line);
+    else
+        m_controller->serialWrite(line);
+}
+
+bool FirmwareUpdateDialog::linkOpen() const
+{
+    return m_target == Receiver ? m_controller->isReceiverConnected() : m_controller->isSerialConnected();
+}
+
+void FirmwareUpdateDialog::startPolling()
+{
+    m_tick = 0;
+    m_pollTimer->start();
+}
+
+} // namespace rigvane

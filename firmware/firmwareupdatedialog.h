@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+
+class QComboBox;
+class QFrame;
+class QJsonObject;
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace rigvane {
+
+class RigvaneController;
+
+// Updates one of four things over its serial link, for one use: the receiver's or the
+// transmitter's microcontroller (a UF2 image copied onto the RP2040 boot drive), or the
+// transmitter's system-on-chip software (it updates itself to a named version, or runs its own
+// A/B update while the dialog asks for its status). The window keeps the controller's error
+// boxes quiet while it runs, because the UF2 path closes and reopens the device's port.
+class FirmwareUpdateDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Target { Receiver = 0, Transmitter = 1, TransmitterSoc = 2, TransmitterSocV2 = 3 };
+    enum State {
+        Idle = 0,
+        CheckingVersion,
+        CheckingForUpdate,
+        Downloading,
+        Preparing,
+        WaitingForDrive,
+        Installing,
+        Restarting,
+        Verifying,
+        SocCheckingVersion,
+        SocCheckingForUpdate,
+        SocUpdating,
+        SocVerifying,
+        OtaChecking,
+        OtaUpdating,
+        Done,
+        Error,
+    };
+
+    static constexpr int PollIntervalMs = 500;
+
+    FirmwareUpdateDialog(RigvaneController *controller, int target, QWidget *parent = nullptr);
+    ~FirmwareUpdateDialog() override;
+
+    int target() const { return m_target; }
+    State state() const { return m_state; }
+    int tick() const { return m_tick; }
+    QString deviceVersion() const { return m_deviceVersion; }
+    QString latestVersion() const { return m_latestVersion; }
+    QString portName() const { return m_portName; }
+    bool openedReceiverPort() const { return m_openedReceiverPort; }
+    QTimer *pollTimer() const { return m_pollTimer; }
+
+    // The device's name as the dialog shows it ("VEQ Receiver", ...).
+    static QString deviceName(int target);
+    // The root path of the mounted RP2040 boot drive, empty when none is mounted.
+    static QString findUf2BootDrive();
+
+public Q_SLOTS:
+    void onStart();
+    void onLineReceived(const QString &line);
+    void onPollTimer();
+    void onReceiverRefreshPorts();
+    void onReceiverConnectClicked();
+
+private:
+    // The UF2 path.
+    void startVersionCheck();
+    void requestVersionFile(const QString &url);
+    void abortBeyond(QNetworkReply *reply, qint64 limit);
+    void onVersionFileReply(QNetworkReply *reply);
+    void startDownload();
+    void onDownloadFinished(QNetworkReply *reply);
+    void prepareDevice();
+    void installUpdate();
+    void onDeviceBack();
+    void verifyAfterRestart();
+    void pollUf2();
+
+    // The system-on-chip paths.
+    void startSoc();
+    void onSocLine(const QString &line);
+    void onOtaLine(const QString &line);
+    void onSocVersionFile(const QString &body);
+    void startSocUpdate();
+    void onOtaCheckReply(const QJsonObject &reply);
+    void onOtaStatusReply(const QJsonObject &reply);
+    void pollSoc();
+
+    // Both: the published version has arrived; compares and asks. False when the user said No
+    // or the versions are the same (the dialog has then finished).
+    bool offerUpdate();
+    bool ask(const QString &title, const QString &text);
+    void finish(const QString &text);
+    void fail(const QString &message);
+    void setProgress(int value);
+    void setStatus(const QString &text);
+    void setDetail(const QString &text);
+    void sendCommand(const QByteArray &command);
+    bool linkOpen() const;
+    void startPolling();
+
+    void buildUi();
+    QString instructionsHtml() const;
+    void updateReceiverCard();
+    void setHint(const QString &text, const char *style);
+
+    RigvaneController *m_controller;
+    int m_target;
+    State m_state = Idle;
+    int m_tick = 0;
+    bool m_reconnecting = false;
+    QString m_deviceVersion;
+    QString m_latestVersion;
+    QString m_imagePath;
+    QString m_portName;
+    quint16 m_usbVendorId = 0;
+    quint16 m_usbProductId = 0;
+    bool m_openedReceiverPort = false;
+
+    QNetworkAccessManager *m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QTemporaryDir m_tempDir;
+    QTimer *m_pollTimer = nullptr;
+
+    QFrame *m_instructionsCard = nullptr;
+    QFrame *m_receiverCard = nullptr;
+    QComboBox *m_portPicker = nullptr;
+    QPushButton *m_refreshButton = nullptr;
+    QPushButton *m_connectButton = nullptr;
+    QLabel *m_hintLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_detailLabel = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QPushButton *m_startButton = nullptr;
+};
+
+} // namespace rigvane

@@ -1,0 +1,814 @@
+#include "heli/helicoptersetupwidget.h"
+
+#include "car/buttonconfigdialog.h"
+#include "core/crsfprotocol.h"
+#include "core/helicoptermixer.h"
+#include "core/inputdevice.h"
+#include "core/inputdeviceinfo.h"
+#include "core/rigvanecontroller.h"
+#include "core/serialportinfo.h"
+#include "heli/helicontrolgaugewidget.h"
+#include "heli/helicopterconfigdialog.h"
+#include "heli/helicoptercurvesdialog.h"
+#include "heli/helicopterelrsdialog.h"
+#include "heli/helicopterflysettingsdialog.h"
+#include "profiles/profilemanager.h"
+#include "receiver/attitudeindicatorwidget.h"
+#include "receiver/transmissionview.h"
+
+#include "cadrelui/components/busybutton.h"
+#include "cadrelui/components/card.h"
+#include "cadrelui/components/channelcell.h"
+#include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/factories.h"
+#include "cadrelui/components/listrow.h"
+#include "cadrelui/components/meter.h"
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/responsivegrid.h"
+#include "cadrelui/components/segmented.h"
+#include "cadrelui/components/toast.h"
+#include "cadrelui/components/txbutton.h"
+#include "cadrelui/components/wraprow.h"
+#include "cadrelui/theme/fonts.h"
+#include "cadrelui/theme/theme.h"
+#include "cadrelui/theme/tokens.h"
+
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace rigvane {
+
+namespace {
+
+struct RoleText
+{
+    const char *title;
+    const char *subtitle;
+    const char *placeholder;
+};
+
+constexpr RoleText roleTexts[HelicopterSetupWidget::RoleCount] = {
+    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Joystick"),
+     QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Cyclic · roll & pitch"),
+     QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Choose joystick")},
+    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Throttle"),
+     QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Collective"),
+     QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Choose throttle")},
+    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Pedals"),
+     QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Rudder · tail"),
+     QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Choose pedals")},
+};
+
+struct LiveRowText
+{
+    const char *caption;
+    const char *initial;
+    qreal meter;
+};
+
+constexpr LiveRowText liveRowTexts[HelicopterSetupWidget::LiveAxisCount] = {
+    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH1 Roll"), "1500", 0.5},
+    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH2 Pitch"), "1500", 0.5},
+    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH3 Throttle"), "1000", 0.0},
+    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH4 Rudder"), "1500", 0.5},
+};
+
+// The values the four main channels carry for the sticks as they are now, before the glitch
+// hold and the soft start of a running transmission.
+struct LiveValues
+{
+    std::array<float, HelicopterSetupWidget::LiveAxisCount> value{};
+    std::array<int, HelicopterSetupWidget::LiveAxisCount> ticks{};
+};
+
+LiveValues liveValues(const HelicopterConfig &config, const HelicopterMixer::Inputs &in,
+                      float rateScale)
+{
+    using Config = HelicopterConfig;
+    // Sticks not yet moved since their device appeared rest centred, as the mixing reads
+    // them; the collective keeps its idle end.
+    const float roll = in.joystick.readCentred(config.joystickXAxis);
+    const float pitch = in.joystick.readCentred(config.joystickYAxis);
+    const float collective = in.throttle.read(config.throttleAxis);
+    float rudder = 0.0f;
+    if (config.pedalsDifferential && config.pedalsAxis2 >= 0 && in.pedals.connected) {
+        rudder = std::clamp((in.pedals.read(config.pedalsAxis2) + 1.0f) / 2.0f
+                                - (in.pedals.read(config.pedalsAxis) + 1.0f) / 2.0f,
+                            -1.0f, 1.0f);
+    } else {
+        rudder = in.pedals.readCentred(config.pedalsAxis);
+    }
+
+    LiveValues out;
+    const float bipolar[] = {roll, pitch, 0.0f, rudder};
+    for (int axis : {int(Config::Roll), int(Config::Pitch), int(Config::Rudder)}) {
+        const float v = config.calibration[std::size_t(axis)].apply(bipolar[axis], true) * rateScale;
+        out.value[std::size_t(axis)] = v;
+        out.ticks[std::size_t(axis)] = bipolarToCrsf(v);
+    }
+    const AxisConfig &lever = config.calibration[Config::Collective];
+    float v = lever.apply(collective, false);
+    if (config.pitchCurve.enabled) {
+        // The curve sees the whole lever travel whatever output range the collective has.
+        AxisConfig full = lever;
+        full.minOutput = 0.0f;
+        full.maxOutput = 1.0f;
+        v = evaluateCurve5(config.pitchCurve, std::clamp(full.apply(collective, false), 0.0f, 1.0f));
+    }
+    out.value[Config::Collective] = v;
+    out.ticks[Config::Collective] = unipolarToCrsf(v);
+    return out;
+}
+
+QPushButton *makePointingButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void warn(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+}
+
+} // namespace
+
+HelicopterSetupWidget::HelicopterSetupWidget(RigvaneController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_config(controller->helicopterConfig())
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setSpacing(16);
+    outer->setContentsMargins(0, 0, 0, 28);
+
+    auto *row = new cadrel::WrapRow(16);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(16);
+    left->addWidget(buildLiveControlSection());
+    left->addWidget(buildDeviceSetupSection());
+    left->addWidget(buildConfigureSection());
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->setSpacing(16);
+    right->addWidget(buildTransmitterSection());
+    right->addWidget(buildFirmwareSection());
+    right->addStretch();
+    row->addLayout(left, 2, 560);
+    row->addLayout(right, 1, 300);
+    outer->addLayout(row);
+    outer->addWidget(buildChannelActivitySection());
+    outer->addWidget(buildSaveProfileSection());
+    outer->addStretch();
+
+    connect(m_controller, &RigvaneController::inputChanged, this,
+            &HelicopterSetupWidget::onLiveUpdate);
+    connect(m_controller, &RigvaneController::runningChanged, this,
+            &HelicopterSetupWidget::updateTransmissionUi);
+    connect(m_controller, &RigvaneController::serialConnectedChanged, this, [this] {
+        fillTransmitterPorts();
+        updateTransmissionUi();
+    });
+    connect(m_controller, &RigvaneController::heliJoystickConnectedChanged, this,
+            &HelicopterSetupWidget::updateTransmissionUi);
+    connect(m_controller, &RigvaneController::heliArmedChanged, this,
+            &HelicopterSetupWidget::updateTransmissionUi);
+
+    refresh();
+}
+
+HelicopterSetupWidget::~HelicopterSetupWidget() = default;
+
+QWidget *HelicopterSetupWidget::buildLiveControlSection()
+{
+    auto *card = new cadrel::Card(this, cadrel::Card::Raised);
+    QVBoxLayout *body = card->bodyLayout();
+    body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(22);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(cadrel::makeLabel(tr("Live control"), "h2", card));
+    header->addStretch();
+    m_liveHint = cadrel::makeLabel(tr("Move each control to verify the output"), "muted", card);
+    header->addWidget(m_liveHint);
+    body->addLayout(header);
+
+    m_gauge = new HeliControlGaugeWidget(card);
+    body->addWidget(m_gauge);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(14);
+    grid->setColumnStretch(1, 1);
+    for (int axis = 0; axis < LiveAxisCount; ++axis) {
+        const LiveRowText &t = liveRowTexts[axis];
+        auto *caption = new QLabel(tr(t.caption), card);
+        caption->setFont(cadrel::font(13.5, 500));
+        caption->setStyleSheet(
+            QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::muted)));
+        caption->setMinimumWidth(96);
+        auto *meter = new cadrel::Meter(card, cadrel::Tokens::accent);
+        meter->setCenterMark(true, Qt::white);
+        meter->setValue(t.meter);
+        auto *value = new QLabel(tr("%1 µs").arg(QLatin1String(t.initial)), card);
+        value->setFont(cadrel::monoFont(12.5, 400));
+        value->setMinimumWidth(70);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(caption, axis, 0);
+        grid->addWidget(meter, axis, 1);
+        grid->addWidget(value, axis, 2);
+        m_meters[std::size_t(axis)] = meter;
+        m_valueLabels[std::size_t(axis)] = value;
+    }
+    body->addLayout(grid);
+
+    auto *rates = new QVBoxLayout;
+    rates->setSpacing(8);
+    rates->addWidget(cadrel::makeLabel(tr("Rate"), "muted", card));
+    m_rateChips = new cadrel::Segmented({tr("Beginner"), tr("Sport"), tr("3D")}, card);
+    m_rateChips->setObjectName(QStringLiteral("heliRateChips"));
+    rates->addWidget(m_rateChips);
+    body->addLayout(rates);
+
+    connect(m_rateChips, &cadrel::Segmented::currentIndexChanged, this, [this](int index) {
+        if (!m_rateGuard)
+            m_controller->setHeliRateMode(index);
+    });
+    connect(m_controller, &RigvaneController::heliRateModeChanged, this,
+            &HelicopterSetupWidget::updateRateChips);
+    updateRateChips();
+    return card;
+}
+
+QWidget *HelicopterSetupWidget::buildChannelActivitySection()
+{
+    auto *card = new cadrel::Card(this, cadrel::Card::Normal);
+    auto *header = new QHBoxLayout;
+    header->addWidget(cadrel::makeLabel(tr("Channel activity"), "h2", card));
+    header->addStretch();
+    m_channelHint = cadrel::makeLabel(tr("Start transmission to see output"), "muted", card);
+    header->addWidget(m_channelHint);
+    card->bodyLayout()->addLayout(header);
+
+    auto *holder = new QWidget(card);
+    auto *grid = new cadrel::ResponsiveGrid(68, 8, holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int channel = 1; channel <= HelicopterMixer::ChannelCount; ++channel) {
+        auto *cell = new cadrel::ChannelCell(channel, holder);
+        grid->addWidget(cell);
+        m_channelCells.append(cell);
+    }
+    card->bodyLayout()->addWidget(holder);
+    return card;
+}
+
+QWidget *HelicopterSetupWidget::buildDeviceSetupSection()
+{
+    auto *card = new cadrel::Card(this, cadrel::Card::Normal);
+    QVBoxLayout *body = card->bodyLayout();
+    body->setSpacing(10);
+    m_refreshButton = new cadrel::BusyButton(tr("Refresh"), card);
+    m_refreshButton->setCursor(Qt::PointingHandCursor);
+    m_refreshButton->setObjectName(QStringLiteral("heliRefreshBtn"));
+    connect(m_refreshButton, &QPushButton::clicked, this,
+            &HelicopterSetupWidget::onRefreshClicked);
+    body->addLayout(cadrel::makeCardHeader(tr("Controls"),
+                                           tr("One device can fill more than one role"),
+                                           m_refreshButton));
+
+    for (int role = 0; role < RoleCount; ++role) {
+        const RoleText &t = roleTexts[role];
+        auto *deviceRow = new cadrel::DeviceRow(QString(), tr(t.title), tr(t.subtitle), card);
+        QComboBox *picker = deviceRow->combo();
+        deviceRow->setCanConnect(
+            [picker] { return picker->count() > 0 && picker->currentData().toInt() >= 0; });
+        connect(picker, qOverload<int>(&QComboBox::currentIndexChanged), deviceRow,
+                &cadrel::DeviceRow::updateButton);
+        connect(deviceRow, &cadrel::DeviceRow::connectRequested, this,
+                [this, role] { toggleRoleDevice(role); });
+        connect(deviceRow, &cadrel::DeviceRow::disconnectRequested, this,
+                [this, role] { toggleRoleDevice(role); });
+        m_roleRows[std::size_t(role)] = deviceRow;
+        body->addWidget(deviceRow);
+    }
+    return card;
+}
+
+QWidget *HelicopterSetupWidget::buildConfigureSection()
+{
+    struct RowSpec
+    {
+        const char *title;
+        const char *tooltip;
+        void (HelicopterSetupWidget::*open)();
+    };
+    static const RowSpec rows[] = {
+        {QT_TR_NOOP("Channel mapping & calibration"),
+         QT_TR_NOOP("Assign axes and calibrate roll, pitch, collective and rudder"),
+         &HelicopterSetupWidget::openChannelMapping},
+        {QT_TR_NOOP("Button mapping"), QT_TR_NOOP("Map joystick / throttle / pedal buttons to CH5+"),
+         &HelicopterSetupWidget::openButtonMapping},
+        {QT_TR_NOOP("Fly settings"),
+         QT_TR_NOOP("Collective range, flight throttle safety and dual rates"),
+         &HelicopterSetupWidget::openFlySettings},
+        {QT_TR_NOOP("Curves"), QT_TR_NOOP("Pitch and throttle curves"),
+         &HelicopterSetupWidget::openCurves},
+        {QT_TR_NOOP("Arming & safety"), QT_TR_NOOP("ExpressLRS arm channel"),
+         &HelicopterSetupWidget::openArming},
+        {QT_TR_NOOP("Telemetry"), QT_TR_NOOP("Link status, sensors and RF settings"),
+         &HelicopterSetupWidget::openTelemetry},
+        {QT_TR_NOOP("Attitude indicator"),
+         QT_TR_NOOP("Full-screen artificial horizon from attitude telemetry"),
+         &HelicopterSetupWidget::openAttitudeIndicator},
+    };
+
+    auto *card = new cadrel::Card(this, cadrel::Card::Normal);
+    QVBoxLayout *body = card->bodyLayout();
+    body->setSpacing(6);
+    body->addLayout(cadrel::makeCardHeader(tr("Configure")));
+    body->addSpacing(4);
+    for (const RowSpec &spec : rows) {
+        auto *listRow = new cadrel::ListRow(tr(spec.title), card);
+        listRow->setToolTip(tr(spec.tooltip));
+        const auto open = spec.open;
+        connect(listRow, &cadrel::ListRow::clicked, this, [this, open] { (this->*open)(); });
+        body->addWidget(listRow);
+    }
+    return card;
+}
+
+QWidget *HelicopterSetupWidget::buildTransmitterSection()
+{
+    auto *card = new cadrel::Card(this, cadrel::Card::Raised);
+    QVBoxLayout *body = card->bodyLayout();
+    body->setSpacing(12);
+    body->addLayout(cadrel::makeCardHeader(tr("VEQ Transmitter"), tr("Same hardware as RC Car")));
+
+    m_portPicker = new QComboBox(card);
+    m_portPicker->setObjectName(QStringLiteral("heliTransmitterCombo"));
+    m_portPicker->setCursor(Qt::PointingHandCursor);
+    m_portPicker->setMinimumContentsLength(14);
+    m_portPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(m_portPicker, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HelicopterSetupWidget::updateTransmissionUi);
+    body->addWidget(m_portPicker);
+
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setSpacing(10);
+    m_statusPill = new cadrel::Pill(card, cadrel::Pill::Status);
+    m_statusPill->setHeight(26);
+    statusRow->addWidget(m_statusPill);
+    statusRow->addStretch();
+    m_connectButton = makePointingButton(tr("Connect"), card);
+    m_connectButton->setMinimumWidth(104);
+    connect(m_connectButton, &QPushButton::clicked, this,
+            &HelicopterSetupWidget::onConnectClicked);
+    statusRow->addWidget(m_connectButton);
+    body->addLayout(statusRow);
+
+    body->addWidget(cadrel::makeHairline(card));
+
+    m_startStop = new cadrel::TxButton(card);
+    connect(m_startStop, &QPushButton::clicked, this, &HelicopterSetupWidget::onStartStopClicked);
+    body->addWidget(m_startStop);
+
+    m_armButton = makePointingButton(tr("Arming: safe"), card);
+    m_armButton->setCheckable(true);
+    connect(m_armButton, &QPushButton::clicked, this, &HelicopterSetupWidget::onArmClicked);
+    body->addWidget(m_armButton);
+
+    m_statusLabel = cadrel::makeLabel(QString(), "muted", card);
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setWordWrap(true);
+    body->addWidget(m_statusLabel);
+    return card;
+}
+
+QWidget *HelicopterSetupWidget::buildFirmwareSection()
+{
+    struct RowSpec
+    {
+        const char *title;
+        const char *subtitle;
+        void (HelicopterSetupWidget::*signal)();
+        bool needsTransmitter;
+    };
+    static const RowSpec rows[] = {
+        {QT_TR_NOOP("Transmitter"), QT_TR_NOOP("MCU firmware"),
+         &HelicopterSetupWidget::updateTransmitterFirmwareRequested, true},
+        {QT_TR_NOOP("Receiver"), QT_TR_NOOP("Pick the receiver's port in the updater"),
+         &HelicopterSetupWidget::updateReceiverFirmwareRequested, false},
+        {QT_TR_NOOP("Transmitter SoC"), QT_TR_NOOP("System software"),
+         &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested, true},
+    };
+
+    auto *card = new cadrel::Card(this, cadrel::Card::Normal);
+    QVBoxLayout *body = card->bodyLayout();
+    body->setSpacing(8);
+    body->addLayout(cadrel::makeCardHeader(tr("Firmware"), tr("Update VEQ hardware over USB"),
+                                           nullptr, nullptr, &m_firmwareSubtitle));
+    for (const RowSpec &spec : rows) {
+        auto *frame = new QFrame(card);
+        frame->setProperty("row", true);
+        auto *layout = new QHBoxLayout(frame);
+        layout->setContentsMargins(14, 10, 10, 10);
+        layout->setSpacing(10);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto *title = new QLabel(tr(spec.title), frame);
+        title->setFont(cadrel::font(14, 600));
+        texts->addWidget(title);
+        QLabel *subtitle = cadrel::makeLabel(tr(spec.subtitle), "muted", frame);
+        subtitle->setWordWrap(true);
+        texts->addWidget(subtitle);
+        layout->addLayout(texts, 1);
+        auto *update = makePointingButton(tr("Update"), frame);
+        update->setProperty("small", true);
+        const auto signal = spec.signal;
+        connect(update, &QPushButton::clicked, this, [this, signal] { emit(this->*signal)(); });
+        layout->addWidget(update);
+        body->addWidget(frame);
+        m_firmwareRows.append(frame);
+        if (spec.needsTransmitter)
+            m_txFirmwareRows.append(frame);
+    }
+    return card;
+}
+
+QWidget *HelicopterSetupWidget::buildSaveProfileSection()
+{
+    auto *card = new cadrel::Card(this, cadrel::Card::Normal);
+    QVBoxLayout *body = card->bodyLayout();
+    body->setContentsMargins(22, 16, 16, 16);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *caption = new QLabel(tr("Save profile"), card);
+    caption->setFont(cadrel::font(15, 600));
+    row->addWidget(caption);
+    m_profileName = new QLineEdit(tr("RC Helicopter"), card);
+    m_profileName->setProperty("inset", true);
+    m_profileName->setPlaceholderText(tr("Profile name"));
+    row->addWidget(m_profileName, 1);
+    m_saveButton = makePointingButton(tr("Save profile"), card);
+    m_saveButton->setProperty("primary", true);
+    connect(m_saveButton, &QPushButton::clicked, this, &HelicopterSetupWidget::onSaveClicked);
+    row->addWidget(m_saveButton);
+    body->addLayout(row);
+    return card;
+}
+
+void HelicopterSetupWidget::refresh()
+{
+    m_config = m_controller->helicopterConfig();
+    for (int role = 0; role < RoleCount; ++role) {
+        if (!isRoleConnected(role))
+            fillDevicePicker(m_roleRows[std::size_t(role)]->combo(), tr(roleTexts[role].placeholder));
+    }
+    updateDeviceRows();
+    fillTransmitterPorts();
+    updateTransmissionUi();
+}
+
+void HelicopterSetupWidget::fillDevicePicker(QComboBox *picker, const QString &placeholder)
+{
+    {
+        const QSignalBlocker blocker(picker);
+        picker->clear();
+        picker->addItem(placeholder, -1);
+        const QList<InputDeviceInfo> devices = m_controller->availableInputDevices();
+        for (const InputDeviceInfo &device : devices) {
+            picker->addItem(tr("%1 (%2 axes)").arg(device.instanceName).arg(device.axes),
+                            device.index);
+        }
+    }
+    // The button follows the picker even though its signal was held back.
+    for (cadrel::DeviceRow *row : m_roleRows) {
+        if (row && row->combo() == picker)
+            row->updateButton();
+    }
+}
+
+void HelicopterSetupWidget::updateDeviceRows()
+{
+    for (int role = 0; role < RoleCount; ++role) {
+        cadrel::DeviceRow *row = m_roleRows[std::size_t(role)];
+        const bool connected = isRoleConnected(role);
+        const QString name = roleDeviceName(role);
+        if (connected) {
+            QComboBox *picker = row->combo();
+            for (int i = 0; i < picker->count(); ++i) {
+                if (picker->itemText(i).startsWith(name)) {
+                    picker->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+        row->setState(connected ? cadrel::DeviceRow::Connected : cadrel::DeviceRow::NotConnected);
+        // The name comes from the device: a tooltip shows it as text, never as markup.
+        row->pill()->setToolTip(connected ? name.toHtmlEscaped() : QString());
+    }
+}
+
+void HelicopterSetupWidget::fillTransmitterPorts()
+{
+    const QSignalBlocker blocker(m_portPicker);
+    m_portPicker->clear();
+    m_portPicker->addItem(tr("Choose VEQ Transmitter"), QString());
+    const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
+    for (const SerialPortInfo &port : ports) {
+        const QString text = port.description.isEmpty()
+            ? port.portName
+            : tr("%1 (%2)").arg(port.portName, port.description);
+        m_portPicker->addItem(text, port.portName);
+    }
+}
+
+void HelicopterSetupWidget::toggleRoleDevice(int role)
+{
+    if (role < 0 || role >= RoleCount)
+        return;
+    if (isRoleConnected(role)) {
+        if (role == JoystickRole)
+            m_controller->disconnectHeliJoystick();
+        else if (role == ThrottleRole)
+            m_controller->disconnectHeliThrottle();
+        else
+            m_controller->disconnectHeliPedals();
+    } else {
+        const int index = m_roleRows[std::size_t(role)]->combo()->currentData().toInt();
+        if (index < 0)
+            return;
+        if (role == JoystickRole)
+            m_controller->connectHeliJoystick(index);
+        else if (role == ThrottleRole)
+            m_controller->connectHeliThrottle(index);
+        else
+            m_controller->connectHeliPedals(index);
+        // Connecting stores the device's identity in the profile's configuration.
+        m_config = m_controller->helicopterConfig();
+    }
+    updateDeviceRows();
+}
+
+bool HelicopterSetupWidget::isRoleConnected(int role) const
+{
+    if (role == JoystickRole)
+        return m_controller->isHeliJoystickConnected();
+    if (role == ThrottleRole)
+        return m_controller->isHeliThrottleConnected();
+    return m_controller->isHeliPedalsConnected();
+}
+
+QString HelicopterSetupWidget::roleDeviceName(int role) const
+{
+    if (role == JoystickRole)
+        return m_controller->heliJoystickDeviceName();
+    if (role == ThrottleRole)
+        return m_controller->heliThrottleDeviceName();
+    return m_controller->heliPedalsDeviceName();
+}
+
+void HelicopterSetupWidget::updateTransmissionUi()
+{
+    const bool tx = m_controller->isSerialConnected();
+    const bool joystick = m_controller->isHeliJoystickConnected();
+    const bool running = m_controller->isRunning();
+    const bool armed = m_controller->isHeliArmed();
+
+    m_connectButton->setText(tx ? tr("Disconnect") : tr("Connect"));
+    const bool primary = !tx && !m_portPicker->currentData().toString().isEmpty();
+    if (m_connectButton->property("primary").toBool() != primary)
+        cadrel::setStyleProperty(m_connectButton, "primary", primary);
+
+    m_statusPill->setTone(tx ? 3 : 0);
+    m_statusPill->setText(tx ? tr("Connected") : tr("Not connected"));
+    m_statusPill->setToolTip(tx ? m_controller->serialPortName().toHtmlEscaped() : QString());
+
+    m_portPicker->setEnabled(!tx);
+
+    m_startStop->setState(running ? cadrel::TxButton::Transmitting
+                              : (tx && joystick) ? cadrel::TxButton::Ready
+                                                 : cadrel::TxButton::Locked);
+
+    m_armButton->setVisible(m_controller->helicopterConfig().arm.enabled);
+    m_armButton->setEnabled(running);
+    m_armButton->setText(armed ? tr("Armed — motor live") : tr("Arming: safe"));
+    if (m_armButton->property("danger").toBool() != armed)
+        cadrel::setStyleProperty(m_armButton, "danger", armed);
+    {
+        const QSignalBlocker blocker(m_armButton);
+        m_armButton->setChecked(armed);
+    }
+
+    m_statusLabel->setText(running ? tr("Sending CH1–CH4 to the receiver")
+                           : !tx   ? tr("Connect the VEQ Transmitter to start")
+                           : joystick ? tr("Everything is connected")
+                                      : tr("Connect a joystick to start"));
+
+    updateChannelActivity(running);
+
+    for (QWidget *row : std::as_const(m_txFirmwareRows)) {
+        if (tx) {
+            row->setGraphicsEffect(nullptr);
+        } else if (!row->graphicsEffect()) {
+            auto *dim = new QGraphicsOpacityEffect(row);
+            dim->setOpacity(0.45);
+            row->setGraphicsEffect(dim);
+        }
+    }
+    m_firmwareSubtitle->setText(tx ? tr("Update VEQ hardware over USB")
+                                   : tr("Connect the VEQ Transmitter to update it"));
+}
+
+void HelicopterSetupWidget::updateChannelActivity(bool running)
+{
+    m_channelHint->setText(running ? tr("Live output in µs") : tr("Start transmission to see output"));
+    if (!running) {
+        for (cadrel::ChannelCell *cell : std::as_const(m_channelCells))
+            cell->setPulseWidth(-1);
+    }
+}
+
+void HelicopterSetupWidget::onLiveUpdate()
+{
+    if (!isVisible())
+        return;
+    HelicopterMixer::Inputs inputs;
+    inputs.joystick = HelicopterMixer::readDevice(m_controller->heliJoystickDevice());
+    inputs.throttle = HelicopterMixer::readDevice(m_controller->heliThrottleDevice());
+    inputs.pedals = HelicopterMixer::readDevice(m_controller->heliPedalsDevice());
+    const LiveValues live = liveValues(m_config, inputs, m_controller->heliRateScale());
+
+    m_gauge->setRoll(live.value[RollAxis]);
+    m_gauge->setPitch(live.value[PitchAxis]);
+    m_gauge->setCollective(live.value[CollectiveAxis]);
+    m_gauge->setYaw(live.value[RudderAxis]);
+    for (int axis = 0; axis < LiveAxisCount; ++axis) {
+        const int us = crsfToMicroseconds(live.ticks[std::size_t(axis)]);
+        m_meters[std::size_t(axis)]->setValue((us - 1000) / 1000.0);
+        m_valueLabels[std::size_t(axis)]->setText(tr("%1 µs").arg(us));
+    }
+
+    if (m_controller->isRunning()) {
+        for (int channel = 0; channel < m_channelCells.size(); ++channel)
+            m_channelCells[channel]->setPulseWidth(
+                crsfToMicroseconds(m_controller->channelValue(channel)));
+    }
+}
+
+void HelicopterSetupWidget::updateRateChips()
+{
+    const HelicopterConfig current = m_controller->helicopterConfig();
+    const HeliDualRates &rates = current.dualRates;
+    m_rateGuard = true;
+    m_rateChips->setItems({tr("%1\n%2%").arg(tr("Beginner")).arg(rates.beginnerPct),
+                           tr("%1\n%2%").arg(tr("Sport")).arg(rates.sportPct),
+                           tr("%1\n%2%").arg(tr("3D")).arg(rates.threeDPct)});
+    m_rateChips->setCurrentIndex(m_controller->heliRateMode(), true);
+    m_rateChips->setEnabled(rates.enabled);
+    m_rateChips->setToolTip(rates.enabled ? QString()
+                                          : tr("Dual rates are off — enable them in Fly settings"));
+    m_rateGuard = false;
+}
+
+void HelicopterSetupWidget::onRefreshClicked()
+{
+    m_refreshButton->setBusyFor(tr("Scanning…"), 600);
+    refresh();
+    QTimer::singleShot(600, this, [this] { cadrel::showToast(this, tr("Device list updated")); });
+}
+
+void HelicopterSetupWidget::onConnectClicked()
+{
+    if (m_controller->isSerialConnected()) {
+        m_controller->disconnectTransmitter();
+    } else {
+        const QString port = m_portPicker->currentData().toString();
+        if (port.isEmpty()) {
+            warn(this, tr("VEQ Transmitter"), tr("Please select a VEQ Transmitter."));
+            return;
+        }
+        m_controller->connectTransmitter(port, 115200);
+    }
+    updateTransmissionUi();
+}
+
+void HelicopterSetupWidget::onStartStopClicked()
+{
+    if (m_controller->isRunning())
+        m_controller->stopTransmission();
+    else
+        m_controller->startTransmission();
+    updateTransmissionUi();
+}
+
+void HelicopterSetupWidget::onArmClicked()
+{
+    m_controller->setHeliArmed(m_armButton->isChecked());
+    updateTransmissionUi();
+}
+
+void HelicopterSetupWidget::onSaveClicked()
+{
+    QString name = m_profileName->text().trimmed();
+    if (name.isEmpty())
+        name = tr("RC Helicopter");
+    ProfileManager *profiles = m_controller->profileManager();
+    const QString id = profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), name);
+    // A name another profile has is refused and reported by the profile manager; the
+    // configuration is saved all the same.
+    profiles->renameProfile(id, name);
+    // The controller's configuration, not the page's copy: the attitude indicator and the
+    // phone app change it behind this page, and saving the copy would undo their edits.
+    m_config = m_controller->helicopterConfig();
+    profiles->setHelicopterConfig(m_config);
+    profiles->saveActiveProfile();
+    cadrel::showToast(this, tr("Saved “%1”").arg(name));
+}
+
+template <typename Dialog>
+bool HelicopterSetupWidget::runHeliDialog(Dialog &dialog)
+{
+    dialog.setConfig(m_controller->helicopterConfig());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    m_config = dialog.config();
+    m_controller->setHelicopterConfig(m_config);
+    return true;
+}
+
+void HelicopterSetupWidget::openChannelMapping()
+{
+    if (!m_controller->isHeliJoystickConnected()) {
+        warn(this, tr("Joystick Required"),
+             tr("Please connect a joystick before mapping and calibrating inputs."));
+        return;
+    }
+    HelicopterConfigDialog dialog(m_controller, this);
+    runHeliDialog(dialog);
+}
+
+void HelicopterSetupWidget::openButtonMapping()
+{
+    if (!m_controller->isHeliJoystickConnected() && !m_controller->isHeliThrottleConnected()
+        && !m_controller->isHeliPedalsConnected()) {
+        warn(this, tr("Device Required"),
+             tr("Please connect a joystick, throttle or pedals before configuring buttons."));
+        return;
+    }
+    ButtonConfigDialog dialog(m_controller, this);
+    dialog.setDevices({m_controller->heliJoystickDevice(), m_controller->heliThrottleDevice(),
+                       m_controller->heliPedalsDevice()},
+                      {tr("Joystick"), tr("Throttle"), tr("Pedals")});
+    dialog.setMappings(m_controller->buttonMappings());
+    if (dialog.exec() == QDialog::Accepted)
+        m_controller->setButtonMappings(dialog.mappings());
+}
+
+void HelicopterSetupWidget::openFlySettings()
+{
+    HelicopterFlySettingsDialog dialog(this);
+    if (runHeliDialog(dialog))
+        updateRateChips();
+}
+
+void HelicopterSetupWidget::openCurves()
+{
+    HelicopterCurvesDialog dialog(this);
+    runHeliDialog(dialog);
+}
+
+void HelicopterSetupWidget::openArming()
+{
+    HelicopterElrsDialog dialog(this);
+    if (runHeliDialog(dialog))
+        updateTransmissionUi();
+}
+
+void HelicopterSetupWidget::openTelemetry()
+{
+    TransmissionView view(m_controller, this);
+    view.exec();
+}
+
+void HelicopterSetupWidget::openAttitudeIndicator()
+{
+    auto *indicator = new AttitudeIndicatorWidget(m_controller, nullptr);
+    indicator->setAttribute(Qt::WA_DeleteOnClose);
+    indicator->showFullScreen();
+    indicator->setFocus();
+}
+
+} // namespace rigvane

@@ -1,0 +1,46 @@
+#include "fakereleaseserver.h"
+
+#include <QSettings>
+#include <QTcpSocket>
+
+namespace cadreltest {
+
+FakeReleaseServer::FakeReleaseServer(QObject *parent) : QTcpServer(parent)
+{
+    connect(this, &QTcpServer::newConnection, this, &FakeReleaseServer::onNewConnection);
+}
+
+bool FakeReleaseServer::start()
+{
+    if (!listen(QHostAddress::LocalHost, 0))
+        return false;
+    QSettings().setValue(QStringLiteral("releases/baseUrl"),
+                         QStringLiteral("http://127.0.0.1:%1/").arg(serverPort()));
+    return true;
+}
+
+void FakeReleaseServer::onNewConnection()
+{
+    while (QTcpSocket *socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+            socket->setProperty("request", request);
+            if (!request.contains("\r\n\r\n"))
+                return;
+            const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
+            const QString path = first.size() > 1 ? QString::fromLatin1(first.at(1)) : QString();
+            m_requests.append(path);
+            const File file = m_files.value(path, File{QByteArray("not found"), 404});
+            const QByteArray reason = file.status == 200 ? "OK" : "Error";
+            const qint64 length = file.declaredLength >= 0 ? file.declaredLength : file.body.size();
+            socket->write("HTTP/1.1 " + QByteArray::number(file.status) + ' ' + reason
+                          + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                          + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + file.body);
+            if (file.declaredLength < 0)
+                socket->disconnectFromHost();
+        });
+    }
+}
+
+} // namespace cadreltest
