@@ -56,6 +56,7 @@ public:
     explicit RaceManager(RaceControl *control, QObject *parent = nullptr, RaceClocks clocks = RaceClocks());
     ~RaceManager() override;
 
+    RaceControl *control() const { return m_control; }
     const QList<Race> &races() const { return m_races; }
     const QList<RaceResult> &history() const { return m_history; }
     const Race *race(const QString &raceId) const;
