@@ -18,7 +18,10 @@
 #include "heli/helicopterflysettingsdialog.h"
 #include "motion/motionoutputdialog.h"
 #include "motion/motionwebdialog.h"
+#include "app/mainwindow.h"
 #include "profiles/profilemanagerdialog.h"
+#include "race/racetvboard.h"
+#include "race/racetvdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
 #include "receiver/transmissionview.h"
 #include "remote/webstatusdialog.h"
@@ -192,6 +195,17 @@ QList<DialogEntry> buildTable()
                       QMessageBox::Information, DialogLauncher::tr("About Input Monitor"),
                       DialogLauncher::tr("View real-time input values from your connected devices."),
                       QMessageBox::Ok, parent);
+              }),
+        // The race control page opens it on the board it holds; here the dialog brings its own.
+        entry("tv-board",
+              [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+                  auto *window = qobject_cast<MainWindow *>(l.window());
+                  if (!window || !window->raceManager())
+                      return nullptr;
+                  auto *board = new rigvane::RaceTvBoard(window->raceManager());
+                  auto *dialog = new rigvane::RaceTvDialog(board, window->raceManager(), parent);
+                  board->setParent(dialog);
+                  return dialog;
               }),
     };
 }

@@ -83,7 +83,7 @@ private slots:
     void quitTime_followsTheLastPosition()
     {
         QCOMPARE(SnapshotRunner::quitTimeMs(false), 12900);
-        QCOMPARE(SnapshotRunner::quitTimeMs(true), 42800);
+        QCOMPARE(SnapshotRunner::quitTimeMs(true), 44100);
     }
 
     void grabPage_savesTheWholeWindow()
@@ -144,7 +144,7 @@ private slots:
                                      "fw-receiver", "fw-receiver-v4", "fw-soc-v2", "web-status",
                                      "profiles", "disclaimer", "heli-config", "heli-fly",
                                      "heli-curves", "heli-arming", "dash-settings", "motion-web",
-                                     "msgbox"}));
+                                     "msgbox", "tv-board"}));
         QCOMPARE(names.size(), SnapshotRunner::DialogCount);
     }
 
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "transmission", "ffb", "motion-output", "radio-cal",
                                      "pedal-verify", "onboarding", "fw-receiver", "fw-soc-v2", "web-status", "profiles", "disclaimer",
                                      "heli-config", "heli-fly", "heli-curves", "heli-arming",
-                                     "dash-settings", "motion-web", "msgbox"}));
+                                     "dash-settings", "motion-web", "msgbox", "tv-board"}));
     }
 };
 
