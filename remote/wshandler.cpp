@@ -15,4 +15,11 @@ QJsonObject WsHandler::unhandled(const QString &event, const QString &handlerMes
     return WsMessage::error(handlerMessage, event);
 }
 
+WsHandler::ReplySender WsHandler::deferReply() const
+{
+    if (m_requester)
+        return m_requester;
+    return [](const QJsonObject &) {};
+}
+
 } // namespace rigvane
