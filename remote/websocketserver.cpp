@@ -255,10 +255,11 @@ void WebSocketServer::onTextMessageReceived(const QString &message)
             self->sendJson(guard.data(), reply);
     });
     const QJsonObject reply = handler->handleEvent(event, data);
+    const bool deferred = handler->isReplyDeferred();
     handler->setRequester({});
     // A handler may run the event loop (a modal box, a blocking port open) while the client goes.
-    // An empty reply is one the handler sends later itself.
-    if (!reply.isEmpty() && guard && m_lastSeen.contains(client))
+    // A deferred reply is sent later by the handler itself.
+    if (!deferred && guard && m_lastSeen.contains(client))
         sendJson(client, reply);
 }
 

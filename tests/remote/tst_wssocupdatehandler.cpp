@@ -4,13 +4,16 @@
 #include "wshandlerrig.h"
 
 #include "core/rigvanecontroller.h"
+#include "remote/socupdaterrun.h"
 #include "remote/wssocupdatehandler.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebSocket>
 
 using rigvane::WsSocUpdateHandler;
 
@@ -186,6 +189,19 @@ private Q_SLOTS:
 
     void morePollsThanTheLimitEndInTimedOut()
     {
+        // Three hundred polls with a stand-in interpreter that only prints the answer file: the
+        // handler's side (process, output, count) is the same, in a fraction of the time.
+        QTemporaryDir fastBin;
+        QVERIFY(fastBin.isValid());
+        QFile shim(fastBin.filePath(QStringLiteral("python3")));
+        QVERIFY(shim.open(QIODevice::WriteOnly));
+        shim.write("#!/bin/sh\nexec cat \"$(dirname \"$1\")/answer-$2\"\n");
+        shim.close();
+        QVERIFY(shim.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(fastBin.path()) + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
         SocBench b;
         QVERIFY(b.start());
         QVERIFY(b.startUpdate());
@@ -215,6 +231,24 @@ private Q_SLOTS:
         QCOMPARE(b.ask(QStringLiteral("soc_update_check")),
                  QJsonObject({{"event", "soc_update_check"}, {"success", false}, {"message", "Updater timed out"}}));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void replyToAClientThatLeftIsDropped()
+    {
+        SocBench b;
+        QVERIFY(b.start());
+        b.sleep(QStringLiteral("check"), 0.5);
+        b.answer(QStringLiteral("check"), R"({"ok": true})");
+        b.ws.client.socket()->sendTextMessage(QStringLiteral(R"({"event": "soc_update_check"})"));
+        QVERIFY(QTest::qWaitFor([&] { return !b.handler()->findChildren<rigvane::SocUpdaterRun *>().isEmpty(); }));
+        b.ws.client.socket()->close();
+        QVERIFY(QTest::qWaitFor([&] { return b.ws.server->clientCount() == 0; }));
+        // The script ends after the client went: nothing is sent, and the next client is served.
+        QVERIFY(QTest::qWaitFor([&] { return b.handler()->findChildren<rigvane::SocUpdaterRun *>().isEmpty(); }));
+        cadreltest::WsTestClient next;
+        QVERIFY(next.open(b.ws.server->serverPort()));
+        b.sleep(QStringLiteral("check"), 0);
+        QCOMPARE(next.request(QStringLiteral("soc_update_check"), {}, 5000).value(QStringLiteral("success")).toBool(), true);
     }
 
     void rcFramesKeepFlowingWhileTheScriptRuns()
