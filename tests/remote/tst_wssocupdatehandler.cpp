@@ -22,10 +22,12 @@ namespace {
 const QString Progress = QStringLiteral("event_soc_update_progress");
 
 // Answers each command with the file "answer-<command>" beside it (nothing when absent), after
-// sleeping the seconds in "sleep-<command>".
+// sleeping the seconds in "sleep-<command>"; notes every command in "calls".
 const char *const UpdaterScript = R"(import os, sys, time
 here = os.path.dirname(os.path.abspath(__file__))
 command = sys.argv[1]
+with open(os.path.join(here, 'calls'), 'a') as calls:
+    calls.write(command + '\n')
 def read(name, default):
     path = os.path.join(here, name)
     return open(path).read() if os.path.exists(path) else default
@@ -63,6 +65,12 @@ struct SocBench
     }
     QJsonObject ask(const QString &event, int timeoutMs = 5000) { return ws.client.request(event, {}, timeoutMs); }
     QList<QJsonObject> progress() const { return ws.pushes(Progress); }
+    QStringList calls() const
+    {
+        QFile file(dir.filePath(QStringLiteral("calls")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
     // One status poll, driven by the test, up to its push.
     bool poll()
     {
@@ -157,13 +165,19 @@ private Q_SLOTS:
         QCOMPARE(b.ask(QStringLiteral("soc_update_start")),
                  QJsonObject({{"event", "soc_update_start"}, {"success", false},
                               {"message", "An update is already in progress"}}));
+        QCOMPARE(b.calls(), QStringList{"start"});
 
         b.answer(QStringLiteral("status"), R"({"state": "installing", "percent": 40, "message": "Installing"})");
         QVERIFY(b.poll());
         QCOMPARE(b.progress().last(), QJsonObject({{"state", "installing"}, {"progress", 40}, {"message", "Installing"}}));
         QVERIFY(b.handler()->isRunning());
 
-        // A failed status call reads as idle, and idle ends the poll.
+        // A status call that fails reads as idle but does not end the poll.
+        b.answer(QStringLiteral("status"), QByteArray());
+        QVERIFY(b.poll());
+        QCOMPARE(b.progress().last(), QJsonObject({{"state", "idle"}, {"progress", 0}, {"message", ""}}));
+        QVERIFY(b.handler()->isRunning());
+
         b.answer(QStringLiteral("status"), R"({"state": "success", "percent": 100, "message": "Done",
                                                "target_version": "2.1.0"})");
         QVERIFY(b.poll());
