@@ -328,7 +328,8 @@ private slots:
                                 "normal power-up."));
         QCOMPARE(b.dialog->job(), 0);
         QCOMPARE(b.server.requests().size(), 3);
-        QVERIFY(b.server.requests().at(1).startsWith(pathOf(rigvane::receiverV4ManifestUrl())));
+        QVERIFY(b.server.requests().at(1).startsWith(pathOf(rigvane::receiverV4ManifestUrl()) + "?t="));
+        QVERIFY(b.server.requests().at(2).startsWith(pathOf(rigvane::receiverV4FirmwareUrl()) + "?t="));
         QCOMPARE(b.child<QProgressBar>("progress")->value(), 100);
         QVERIFY(values.contains(1) && values.contains(5) && values.contains(97));
         QVERIFY(b.status().startsWith(QStringLiteral("Updated to 1.4.2. Now power-cycle the receiver once")));
