@@ -14,6 +14,7 @@
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
 #include "remote/wsprofilehandler.h"
+#include "race/wsloungehandler.h"
 
 namespace rigvane {
 
@@ -47,6 +48,7 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
     add<WsHelicopterHandler>(server, controller);
     add<WsTelemetryHandler>(server, controller);
     add<WsReceiverHandler>(server, controller);
+    add<WsLoungeHandler>(server, controller);
 }
 
 } // namespace rigvane
