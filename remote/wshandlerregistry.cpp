@@ -16,6 +16,7 @@
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
 #include "remote/wsprofilehandler.h"
+#include "race/wsloungehandler.h"
 
 namespace rigvane {
 
@@ -51,6 +52,7 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
     add<WsHelicopterHandler>(server, controller);
     add<WsTelemetryHandler>(server, controller);
     add<WsReceiverHandler>(server, controller);
+    add<WsLoungeHandler>(server, controller);
 }
 
 } // namespace rigvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "remote/wshandler.h"
+
+class QTimer;
+
+namespace rigvane {
+
+class LoungeDriverCheck;
+class LoungeRaceData;
+
+// The station end of race control: serves the lounge requests race control sends over the
+// station's WebSocket server, applies them to the controller's race-control hold, the armed
+// start and the driver check, and pushes the station's lounge state on every change and its
+// live object every 100 ms. Every request is answered with data or an error, never with a
+// success flag.
+class WsLoungeHandler : public WsHandler
+{
+    Q_OBJECT
+
+public:
+    static constexpr int LiveIntervalMs = 100;
+
+    WsLoungeHandler(RigvaneController *controller, QObject *parent);
+
+    QStringList eventNames() const override;
+    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+
+    QJsonObject stateJson() const;
+    QJsonObject liveJson() const;
+
+    LoungeRaceData *raceData() const { return m_raceData; }
+    LoungeDriverCheck *driverCheck() const { return m_driverCheck; }
+
+private:
+    static QJsonObject reply(const QString &event, const QJsonObject &data);
+    QJsonObject stateReply(const QString &event) const { return reply(event, stateJson()); }
+    void pushState();
+    void pushLive();
+    void onManagedLeft();
+
+    QTimer *m_liveTimer = nullptr;
+    LoungeRaceData *m_raceData = nullptr;
+    LoungeDriverCheck *m_driverCheck = nullptr;
+};
+
+} // namespace rigvane
