@@ -12,6 +12,7 @@
 #include "car/wheelffbdialog.h"
 #include "core/rigvanecontroller.h"
 #include "firmware/firmwareupdatedialog.h"
+#include "firmware/receiverv4updatedialog.h"
 #include "heli/helicopterconfigdialog.h"
 #include "heli/helicoptercurvesdialog.h"
 #include "heli/helicopterelrsdialog.h"
@@ -154,7 +155,9 @@ QList<DialogEntry> buildTable()
         entry("fw-receiver", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
             return new FirmwareUpdateDialog(l.controller(), FirmwareUpdateDialog::Receiver, parent);
         }),
-        entry("fw-receiver-v4"),
+        entry("fw-receiver-v4", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+            return new ReceiverV4UpdateDialog(l.controller(), parent);
+        }),
         entry("fw-soc-v2", [](DialogLauncher &l, QWidget *parent) -> QDialog * {
             return new FirmwareUpdateDialog(l.controller(), FirmwareUpdateDialog::TransmitterSocV2,
                                             parent);

@@ -90,6 +90,7 @@ public Q_SLOTS:
     // The firmware update dialogs; the receiver and transmitter ones refresh the device status
     // afterwards.
     void onUpdateReceiverFirmware();
+    void onUpdateReceiverV4Firmware();
     void onUpdateTransmitterFirmware();
     void onUpdateTransmitterSocFirmware();
     void onUpdateTransmitterSocFirmwareV2();

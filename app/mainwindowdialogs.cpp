@@ -95,6 +95,8 @@ void MainWindow::onConfigureAction(int action)
         m_dialogs->onOpenMotionPreview();
     else if (action == ConfigureCard::FirmwareReceiver)
         onUpdateReceiverFirmware();
+    else if (action == ConfigureCard::FirmwareReceiverV4)
+        onUpdateReceiverV4Firmware();
     else if (action == ConfigureCard::FirmwareTransmitter)
         onUpdateTransmitterFirmware();
     else if (action == ConfigureCard::FirmwareTransmitterSoc)
@@ -107,6 +109,15 @@ void MainWindow::onUpdateReceiverFirmware()
 {
     if (m_dialogs->onUpdateFirmware(rigvane::FirmwareUpdateDialog::Receiver))
         updateDeviceStatus();
+}
+
+void MainWindow::onUpdateReceiverV4Firmware()
+{
+    // The dialog may close the receiver's console port: errors about it are expected meanwhile.
+    m_dialogs->setDeviceDialogOpen(true);
+    m_dialogs->open(QStringLiteral("fw-receiver-v4"));
+    m_dialogs->setDeviceDialogOpen(false);
+    updateDeviceStatus();
 }
 
 void MainWindow::onUpdateTransmitterFirmware()

@@ -3,6 +3,7 @@
 #include "cadrelui/dialogchrome.h"
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
+#include "firmware/boundeddownload.h"
 #include "firmware/deviceversionline.h"
 #include "firmware/returningport.h"
 #include "firmware/uf2bootdrive.h"
@@ -148,22 +149,8 @@ void FirmwareUpdateDialog::requestVersionFile(const QString &url)
     QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url)));
     m_reply = reply;
     // A version file is a line; anything far larger is not one and is not read whole.
-    abortBeyond(reply, MaxVersionFileBytes);
+    abortReplyBeyond(reply, MaxVersionFileBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionFileReply(reply); });
-}
-
-void FirmwareUpdateDialog::abortBeyond(QNetworkReply *reply, qint64 limit)
-{
-    // Both files are read whole into memory: one announced or arriving beyond its limit is
-    // dropped at once, before it is buffered.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, limit] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [reply, limit] {
-        if (reply->bytesAvailable() > limit)
-            reply->abort();
-    });
 }
 
 void FirmwareUpdateDialog::onVersionFileReply(QNetworkReply *reply)
@@ -211,7 +198,7 @@ void FirmwareUpdateDialog::startDownload()
     const QString url = m_target == Receiver ? receiverFirmwareUrl() : transmitterFirmwareUrl();
     QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url)));
     m_reply = reply;
-    abortBeyond(reply, MaxUf2ImageBytes);
+    abortReplyBeyond(reply, MaxUf2ImageBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total >= 1)
             setProgress(25 + int(25 * qMin(received, total) / total));

@@ -80,7 +80,6 @@ private:
     // The UF2 path.
     void startVersionCheck();
     void requestVersionFile(const QString &url);
-    void abortBeyond(QNetworkReply *reply, qint64 limit);
     void onVersionFileReply(QNetworkReply *reply);
     void startDownload();
     void onDownloadFinished(QNetworkReply *reply);

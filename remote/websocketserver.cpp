@@ -249,9 +249,17 @@ void WebSocketServer::onTextMessageReceived(const QString &message)
         return;
     }
     const QPointer<QWebSocket> guard(client);
+    const QPointer<WebSocketServer> self(this);
+    handler->setRequester([self, guard](const QJsonObject &reply) {
+        if (self && guard && self->m_lastSeen.contains(guard.data()))
+            self->sendJson(guard.data(), reply);
+    });
     const QJsonObject reply = handler->handleEvent(event, data);
+    const bool deferred = handler->isReplyDeferred();
+    handler->setRequester({});
     // A handler may run the event loop (a modal box, a blocking port open) while the client goes.
-    if (guard && m_lastSeen.contains(client))
+    // A deferred reply is sent later by the handler itself.
+    if (!deferred && guard && m_lastSeen.contains(client))
         sendJson(client, reply);
 }
 

@@ -15,4 +15,12 @@ QJsonObject WsHandler::unhandled(const QString &event, const QString &handlerMes
     return WsMessage::error(handlerMessage, event);
 }
 
+WsHandler::ReplySender WsHandler::deferReply()
+{
+    m_replyDeferred = true;
+    if (m_requester)
+        return m_requester;
+    return [](const QJsonObject &) {};
+}
+
 } // namespace rigvane

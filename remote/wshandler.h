@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rigvane {
 
 class RigvaneController;
@@ -30,15 +32,31 @@ public:
 
     RigvaneController *controller() const { return m_controller; }
 
+    // Sends a reply to the client whose request is being served; a no-op once it has left.
+    using ReplySender = std::function<void(const QJsonObject &reply)>;
+    // Set by the server around each handleEvent call.
+    void setRequester(ReplySender sender)
+    {
+        m_requester = std::move(sender);
+        m_replyDeferred = false;
+    }
+    // Whether the request just served took deferReply(): its returned object is not sent.
+    bool isReplyDeferred() const { return m_replyDeferred; }
+
 Q_SIGNALS:
     void pushEvent(const QString &event, const QJsonObject &data);
 
 protected:
     // {"event": "error", "source": event, "message": handlerMessage}.
     static QJsonObject unhandled(const QString &event, const QString &handlerMessage);
+    // For a reply that is only known later: handleEvent keeps the sender and returns any object
+    // (the server does not send it); the sender delivers the reply to that client alone.
+    ReplySender deferReply();
 
 private:
     RigvaneController *const m_controller;
+    ReplySender m_requester;
+    bool m_replyDeferred = false;
 };
 
 } // namespace rigvane

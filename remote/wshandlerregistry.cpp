@@ -5,10 +5,12 @@
 #include "remote/wsbuttonhandler.h"
 #include "remote/wscalibrationhandler.h"
 #include "remote/wsdevicehandler.h"
+#include "remote/wsfirmwarehandler.h"
 #include "remote/wshelicopterhandler.h"
 #include "remote/wsinputhandler.h"
 #include "remote/wsledhandler.h"
 #include "remote/wsreceiverhandler.h"
+#include "remote/wssocupdatehandler.h"
 #include "remote/wstelemetryhandler.h"
 #include "remote/wstransmissionhandler.h"
 #include "remote/wsescpresethandler.h"
@@ -43,6 +45,8 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
     add<WsProfileHandler>(server, controller);
     add<WsEscPresetHandler>(server, controller);
     add<WsPresetHandler>(server, controller);
+    add<WsFirmwareHandler>(server, controller);
+    add<WsSocUpdateHandler>(server, controller);
     add<WsCalibrationHandler>(server, controller);
     add<WsLedHandler>(server, controller);
     add<WsHelicopterHandler>(server, controller);

@@ -623,8 +623,6 @@ private slots:
         Bench bench;
         QTest::ignoreMessage(QtWarningMsg, "DialogLauncher: no dialog named \"axes\"");
         QVERIFY(!bench.launcher.open(QStringLiteral("axes")));
-        // A row without a factory is no fault: nothing opens, nothing is said.
-        QVERIFY(!bench.launcher.open(QStringLiteral("fw-receiver-v4")));
         QVERIFY(bench.window.findChildren<QDialog *>().isEmpty());
     }
 };

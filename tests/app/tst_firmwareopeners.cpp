@@ -9,6 +9,7 @@
 #include "app/mainwindow.h"
 #include "core/rigvanecontroller.h"
 #include "firmware/firmwareupdatedialog.h"
+#include "firmware/receiverv4updatedialog.h"
 #include "heli/helicoptersetupwidget.h"
 
 #include <QMessageBox>
@@ -103,6 +104,26 @@ private slots:
         // Once it is closed, errors are shown again.
         window.onError(QStringLiteral("port went away"));
         QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
+    }
+
+    // The V4 row needs no transmitter: it opens its own dialog with errors kept quiet meanwhile.
+    void receiverV4RowOpensItsDialogWithoutAGuard()
+    {
+        MainWindow window;
+        cadreltest::ModalAnswerer answerer;
+        QString seenTitle;
+        bool quiet = false;
+        answerer.when<rigvane::ReceiverV4UpdateDialog>([&](rigvane::ReceiverV4UpdateDialog *dialog) {
+            seenTitle = dialog->windowTitle();
+            quiet = window.isDeviceDialogOpen();
+            dialog->reject();
+        });
+        window.onConfigureAction(ConfigureCard::FirmwareReceiverV4);
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(seenTitle, QStringLiteral("VEQ Receiver V4 Firmware"));
+        QVERIFY(quiet);
+        QVERIFY(!window.isDeviceDialogOpen());
+        QVERIFY(window.findChildren<rigvane::ReceiverV4UpdateDialog *>().isEmpty());
     }
 
     // The helicopter page's firmware rows reach the same openers as the car page's.

@@ -179,7 +179,7 @@ private slots:
             QTRY_VERIFY2(!guard, qPrintable(entry.name));
         }
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "transmission", "ffb", "motion-output", "radio-cal",
-                                     "pedal-verify", "onboarding", "fw-receiver", "fw-soc-v2", "web-status", "profiles", "disclaimer",
+                                     "pedal-verify", "onboarding", "fw-receiver", "fw-receiver-v4", "fw-soc-v2", "web-status", "profiles", "disclaimer",
                                      "heli-config", "heli-fly", "heli-curves", "heli-arming",
                                      "dash-settings", "motion-web", "msgbox", "tv-board"}));
     }
