@@ -268,22 +268,28 @@ void WsFirmwareHandler::acceptVersionLine(const QString &version)
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onVersionFileReply(reply); });
 }
 
-void WsFirmwareHandler::onVersionFileReply(QNetworkReply *reply)
+bool WsFirmwareHandler::takeRemoteVersion(QNetworkReply *reply, const QString &state)
 {
     reply->deleteLater();
     const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->read(MaxVersionFileBytes + 1)
                                                                      : QByteArray();
     if (reply->error() != QNetworkReply::NoError || body.size() > MaxVersionFileBytes) {
         pushError(QStringLiteral("Could not check for updates. Please check your internet connection."));
-        return;
+        return false;
     }
     m_remoteVersion = QString::fromUtf8(body).trimmed();
-    pushProgress(QStringLiteral("downloading_version"),
-                 QStringLiteral("Current: %1, Latest: %2").arg(m_currentVersion, m_remoteVersion), 20);
+    pushProgress(state, QStringLiteral("Current: %1, Latest: %2").arg(m_currentVersion, m_remoteVersion), 20);
     if (m_currentVersion == m_remoteVersion) {
         pushDone(QStringLiteral("Already up to date. Version: %1").arg(m_currentVersion));
-        return;
+        return false;
     }
+    return true;
+}
+
+void WsFirmwareHandler::onVersionFileReply(QNetworkReply *reply)
+{
+    if (!takeRemoteVersion(reply, QStringLiteral("downloading_version")))
+        return;
     pushProgress(QStringLiteral("downloading_version"),
                  QStringLiteral("New update available: %1 \u2192 %2").arg(m_currentVersion, m_remoteVersion), 22);
     startDownload();
@@ -546,20 +552,8 @@ void WsFirmwareHandler::onSocLine(const QString &line)
 
 void WsFirmwareHandler::onSocVersionFileReply(QNetworkReply *reply)
 {
-    reply->deleteLater();
-    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->read(MaxVersionFileBytes + 1)
-                                                                     : QByteArray();
-    if (reply->error() != QNetworkReply::NoError || body.size() > MaxVersionFileBytes) {
-        pushError(QStringLiteral("Could not check for updates. Please check your internet connection."));
+    if (!takeRemoteVersion(reply, QStringLiteral("soc_downloading_version")))
         return;
-    }
-    m_remoteVersion = QString::fromUtf8(body).trimmed();
-    pushProgress(QStringLiteral("soc_downloading_version"),
-                 QStringLiteral("Current: %1, Latest: %2").arg(m_currentVersion, m_remoteVersion), 20);
-    if (m_currentVersion == m_remoteVersion) {
-        pushDone(QStringLiteral("Already up to date. Version: %1").arg(m_currentVersion));
-        return;
-    }
     // The version rides in a one-line command: anything but a plain version could carry a
     // second command to the chip.
     if (!isPlainVersion(m_remoteVersion)) {

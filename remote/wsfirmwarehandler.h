@@ -80,6 +80,9 @@ private:
 
     // UF2 path.
     void startVersionCheck();
+    // Reads a finished version-file reply into m_remoteVersion; false once it ended the run
+    // (a failed check, or already up to date).
+    bool takeRemoteVersion(QNetworkReply *reply, const QString &state);
     void onVersionFileReply(QNetworkReply *reply);
     void startDownload();
     void onDownloadFinished(QNetworkReply *reply);
