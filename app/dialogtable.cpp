@@ -17,6 +17,7 @@
 #include "heli/helicoptercurvesdialog.h"
 #include "heli/helicopterelrsdialog.h"
 #include "heli/helicopterflysettingsdialog.h"
+#include "motion/ffbmotionpreviewdialog.h"
 #include "motion/motionoutputdialog.h"
 #include "motion/motionwebdialog.h"
 #include "app/mainwindow.h"
@@ -210,6 +211,8 @@ QList<DialogEntry> buildTable()
                   board->setParent(dialog);
                   return dialog;
               }),
+        // Opened without blocking from the Configure row; here it is built like the others.
+        live<FfbMotionPreviewDialog>("motion-preview"),
     };
 }
 

@@ -28,7 +28,7 @@ public:
     static constexpr int CollapsedSidebarPosition = 8;
     static constexpr int FirstDialogPosition = 9;
     // The rows of the dialog table (dialogTable()); row k has position FirstDialogPosition + k.
-    static constexpr int DialogCount = 24;
+    static constexpr int DialogCount = 25;
 
     // Schedules the whole run and returns at once. Reads "VEQCADREL_SNAPSHOT_SIZE" and
     // "VEQCADREL_SNAPSHOT_DIALOGS".

@@ -60,7 +60,8 @@ const QStringList kDialogFiles = {
     "23-dlg-profiles.png", "24-dlg-disclaimer.png",
     "25-dlg-heli-config.png", "26-dlg-heli-fly.png", "27-dlg-heli-curves.png",
     "28-dlg-heli-arming.png", "29-dlg-dash-settings.png",
-    "30-dlg-motion-web.png",  "31-dlg-msgbox.png", "32-dlg-tv-board.png"};
+    "30-dlg-motion-web.png",  "31-dlg-msgbox.png", "32-dlg-tv-board.png",
+    "33-dlg-motion-preview.png"};
 
 // One program started with its own settings and an output folder that does not exist yet.
 class Run

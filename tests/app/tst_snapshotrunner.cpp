@@ -83,7 +83,7 @@ private slots:
     void quitTime_followsTheLastPosition()
     {
         QCOMPARE(SnapshotRunner::quitTimeMs(false), 12900);
-        QCOMPARE(SnapshotRunner::quitTimeMs(true), 44100);
+        QCOMPARE(SnapshotRunner::quitTimeMs(true), 45400);
     }
 
     void grabPage_savesTheWholeWindow()
@@ -144,7 +144,7 @@ private slots:
                                      "fw-receiver", "fw-receiver-v4", "fw-soc-v2", "web-status",
                                      "profiles", "disclaimer", "heli-config", "heli-fly",
                                      "heli-curves", "heli-arming", "dash-settings", "motion-web",
-                                     "msgbox", "tv-board"}));
+                                     "msgbox", "tv-board", "motion-preview"}));
         QCOMPARE(names.size(), SnapshotRunner::DialogCount);
     }
 
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "transmission", "ffb", "motion-output", "radio-cal",
                                      "pedal-verify", "onboarding", "fw-receiver", "fw-receiver-v4", "fw-soc-v2", "web-status", "profiles", "disclaimer",
                                      "heli-config", "heli-fly", "heli-curves", "heli-arming",
-                                     "dash-settings", "motion-web", "msgbox", "tv-board"}));
+                                     "dash-settings", "motion-web", "msgbox", "tv-board", "motion-preview"}));
     }
 };
 
