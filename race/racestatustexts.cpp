@@ -136,11 +136,9 @@ QString stationReadiness(const RaceStation &station)
 
 QString ordinalText(int n)
 {
-    // The remainders of a negative number are negative; the suffix follows the magnitude.
-    const int magnitude = n < 0 ? -(n % 100) : n % 100;
-    if (magnitude >= 11 && magnitude <= 13)
+    if (n % 100 >= 11 && n % 100 <= 13)
         return QStringLiteral("%1th").arg(n);
-    switch (magnitude % 10) {
+    switch (n % 10) {
     case 1: return QStringLiteral("%1st").arg(n);
     case 2: return QStringLiteral("%1nd").arg(n);
     case 3: return QStringLiteral("%1rd").arg(n);
