@@ -8,6 +8,7 @@
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
+#include "car/contentscrollarea.h"
 #include "race/laptimer.h"
 #include "race/racecarcontrols.h"
 #include "race/racecartexts.h"
@@ -99,19 +100,24 @@ RaceCarDialog::RaceCarDialog(RaceControl *control, RaceManager *manager, const Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 8, 24, 24);
     layout->setSpacing(14);
+    // The column scrolls on a small screen; the stop button below it stays in reach.
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
 
     auto *header = new QHBoxLayout;
     m_pill = new cadrel::Pill(this, cadrel::Pill::Status);
     m_pill->setObjectName(QStringLiteral("carState"));
     header->addWidget(m_pill);
     header->addStretch();
-    layout->addLayout(header);
+    column->addLayout(header);
 
     // It quotes the station's host: plain text.
     m_status = cadrel::makeLabel(QString(), "warning", this);
     m_status->setObjectName(QStringLiteral("carStatus"));
     m_status->setWordWrap(true);
-    layout->addWidget(m_status);
+    column->addWidget(m_status);
 
     auto *identity = new QGridLayout;
     identity->setHorizontalSpacing(12);
@@ -143,14 +149,14 @@ RaceCarDialog::RaceCarDialog(RaceControl *control, RaceManager *manager, const Q
     m_race->setEnabled(m_manager->races().size() > 1);
     identity->addWidget(m_transponder, 3, 0);
     identity->addWidget(m_race, 3, 1);
-    layout->addLayout(identity);
+    column->addLayout(identity);
 
     m_pickRow = new QWidget(this);
     m_pickRow->setObjectName(QStringLiteral("transponderPick"));
     m_pickLayout = new QHBoxLayout(m_pickRow);
     m_pickLayout->setContentsMargins(0, 0, 0, 0);
     m_pickLayout->setSpacing(6);
-    layout->addWidget(m_pickRow);
+    column->addWidget(m_pickRow);
 
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
@@ -158,9 +164,13 @@ RaceCarDialog::RaceCarDialog(RaceControl *control, RaceManager *manager, const Q
     tiles->addWidget(statTile(tr("Brake"), cadrel::Tokens::redText, &m_brake), 1);
     tiles->addWidget(statTile(tr("Steer"), cadrel::Tokens::blueText, &m_steer), 1);
     tiles->addWidget(statTile(tr("Gear"), cadrel::Tokens::ink, &m_gear), 1);
-    layout->addLayout(tiles);
+    m_gas->setObjectName(QStringLiteral("liveGas"));
+    m_brake->setObjectName(QStringLiteral("liveBrake"));
+    m_steer->setObjectName(QStringLiteral("liveSteer"));
+    m_gear->setObjectName(QStringLiteral("liveGear"));
+    column->addLayout(tiles);
 
-    layout->addWidget(raceControls());
+    column->addWidget(raceControls());
 
     RaceCarTuningSection::Actions actions;
     actions.trim = [this](int step) {
@@ -179,14 +189,14 @@ RaceCarDialog::RaceCarDialog(RaceControl *control, RaceManager *manager, const Q
     actions.strength = [this](int step) { saveFfb(m_tuning.strengthPatch(step)); };
     actions.centering = [this](int step) { saveFfb(m_tuning.centeringPatch(step)); };
     m_tuningSection = new RaceCarTuningSection(std::move(actions), this);
-    layout->addWidget(m_tuningSection);
+    column->addWidget(m_tuningSection);
 
     if (m_manager->checkState(m_stationId) != RaceManager::NoCheck) {
         QPushButton *check = cadrel::makeButton(tr("Run the driver check again"), false, this);
         check->setObjectName(QStringLiteral("carCheck"));
         check->setToolTip(tr("The car shows the check on its screen: wheel right, left, gas, brake. It is held "
                              "until the driver has done it."));
-        layout->addWidget(check);
+        column->addWidget(check);
         connect(check, &QPushButton::clicked, this, [this] {
             m_manager->askCheck(m_stationId);
             cadrel::showToast(this, tr("Check asked: it is on the car's screen"));
@@ -197,6 +207,7 @@ RaceCarDialog::RaceCarDialog(RaceControl *control, RaceManager *manager, const Q
     m_stop->setObjectName(QStringLiteral("carStop"));
     cadrel::setStyleProperty(m_stop, "big", true);
     m_stop->setMinimumHeight(56);
+    layout->addWidget(new ContentScrollArea(content, this), 1);
     layout->addWidget(m_stop);
     connect(m_stop, &QPushButton::clicked, this, &RaceCarDialog::toggleStop);
 
