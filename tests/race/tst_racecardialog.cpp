@@ -1,4 +1,4 @@
-#include "racemanagerrig.h"
+#include "racepagerig.h"
 
 #include "layoutprobe.h"
 #include "testmain.h"
@@ -10,6 +10,8 @@
 #include "cadrelui/theme/theme.h"
 #include "race/racecardialog.h"
 #include "race/racecartexts.h"
+#include "race/racecontrolpage.h"
+#include "race/raceview.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -104,7 +106,7 @@ private slots:
     void init()
     {
         cadreltest::failOnUnexpectedWarnings();
-        m_rig = std::make_unique<RaceManagerRig>();
+        m_rig = std::make_unique<cadreltest::RacePageRig>();
     }
 
     void cleanup() { m_rig.reset(); }
@@ -659,6 +661,35 @@ private slots:
         QTest::qWait(300);
     }
 
+    void page_opensTheDialogForACar()
+    {
+        QVERIFY(startOnline(3));
+        rigvane::RaceControlPage *page = m_rig->makePage();
+        // From the race view (its tiles and entrant rows ask through openCar).
+        emit page->raceView()->openCar(RaceManagerRig::id(2));
+        QList<RaceCarDialog *> open = page->findChildren<RaceCarDialog *>();
+        QCOMPARE(open.size(), 1);
+        RaceCarDialog *dialog = open.first();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("03 · Bay 2"));
+        QPointer<RaceCarDialog> guard(dialog);
+        dialog->reject();
+        QTRY_VERIFY(guard.isNull());
+
+        // The first car, and a station in no race, are car 01.
+        page->openCarDialog(RaceManagerRig::id(0));
+        QCOMPARE(page->findChild<RaceCarDialog *>()->windowTitle(), QStringLiteral("01 · Bay 0"));
+        delete page->findChild<RaceCarDialog *>();
+
+        // A station race control does not know never shows and goes away.
+        page->openCarDialog(QStringLiteral("gone0000"));
+        guard = page->findChild<RaceCarDialog *>();
+        QVERIFY(guard);
+        QVERIFY(!guard->isVisible());
+        QTRY_VERIFY(guard.isNull());
+    }
+
     void layout_noOverlap_data()
     {
         QTest::addColumn<QSize>("screen");
@@ -710,7 +741,7 @@ private:
     rigvane::RaceControl *control() const { return m_rig->control(); }
     rigvane::RaceManager *manager() const { return m_rig->manager(); }
 
-    std::unique_ptr<RaceManagerRig> m_rig;
+    std::unique_ptr<cadreltest::RacePageRig> m_rig;
 };
 
 CADREL_TEST_MAIN(TestRaceCarDialog)
