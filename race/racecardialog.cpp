@@ -358,8 +358,10 @@ void RaceCarDialog::fineTune(int step)
     const int cap = stationSpeedCap(*station);
     const int current = cap == 0 ? 100 : cap;
     const int wanted = std::clamp((current + 5 * step) / 5 * 5, 10, 100);
-    if (wanted != current)
-        setSpeedCap(wanted >= 100 ? 0 : wanted);
+    // Below the stepper's floor a "−" would round up to 10 %: a step down never frees the car.
+    if (wanted == current || (step < 0 && wanted > current))
+        return;
+    setSpeedCap(wanted >= 100 ? 0 : wanted);
 }
 
 void RaceCarDialog::toggleStop()

@@ -243,6 +243,8 @@ private slots:
         QTest::newRow("75 %, up") << 75 << 1 << capAt(80);
         QTest::newRow("17 %, down") << 17 << -1 << capAt(10);
         QTest::newRow("17 %, up") << 17 << 1 << capAt(20);
+        QTest::newRow("5 %, down never raises the cap") << 5 << -1 << QJsonObject();
+        QTest::newRow("5 %, up") << 5 << 1 << capAt(10);
     }
 
     void fineTune()
