@@ -61,8 +61,8 @@ RaceCarTuningSection::RaceCarTuningSection(Actions actions, QWidget *parent)
     // Steering trim: undo back to the centre found at opening, then the stepper.
     {
         auto *row = new QHBoxLayout;
-        row->addWidget(settingRow(tr("Steering trim"), cadrel::makeLabel(tr("Steering center, applied live"), "muted", this)),
-                       1);
+        QLabel *caption = cadrel::makeLabel(tr("Steering center, applied live"), "muted", this);
+        row->addWidget(settingRow(tr("Steering trim"), caption), 1);
         m_undo = cadrel::makeButton(tr("Undo"), false, this);
         m_undo->setObjectName(QStringLiteral("trimUndo"));
         m_undo->setProperty("ghost", true);
@@ -76,15 +76,15 @@ RaceCarTuningSection::RaceCarTuningSection(Actions actions, QWidget *parent)
 
     {
         auto *row = new QHBoxLayout;
-        row->addWidget(settingRow(tr("Smooth deceleration"),
-                                  cadrel::makeLabel(tr("Lift off and the car slows gradually, like engine braking"),
-                                                    "muted", this)),
-                       1);
+        QLabel *caption
+            = cadrel::makeLabel(tr("Lift off and the car slows gradually, like engine braking"), "muted", this);
+        row->addWidget(settingRow(tr("Smooth deceleration"), caption), 1);
         m_smooth = new cadrel::Toggle(this);
         m_smooth->setObjectName(QStringLiteral("smoothDeceleration"));
         row->addWidget(m_smooth);
         layout->addLayout(row);
-        connect(m_smooth, &QAbstractButton::clicked, this, [smooth = actions.smoothDeceleration](bool on) { smooth(on); });
+        connect(m_smooth, &QAbstractButton::clicked, this,
+                [smooth = actions.smoothDeceleration](bool on) { smooth(on); });
     }
 
     m_rateRow = new QWidget(this);
