@@ -1,0 +1,18 @@
+#include "numtile.h"
+
+#include "stylesheets.h"
+
+namespace rcui {
+
+NumTile::NumTile(QWidget *parent, int width, int height, int fontSize, int radius)
+    : QLabel(parent)
+    , m_fontSize(fontSize)
+    , m_radius(radius)
+{
+    setTextFormat(Qt::PlainText);
+    setFixedSize(width, height);
+    setAlignment(Qt::AlignCenter);
+    styleTile(this, QString(), 0);
+}
+
+} // namespace rcui
