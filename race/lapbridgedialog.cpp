@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -216,6 +217,16 @@ void LapBridgeDialog::refresh()
     const QString apps = status.clients == 1 ? tr("1 app connected") : tr("%1 apps connected").arg(status.clients);
     const QString firmware = tr("Firmware %1 · hardware %2 · %3").arg(status.fw, status.id, apps);
     m_status->setText(wifi + QLatin1Char('\n') + decoder + QLatin1Char('\n') + firmware);
+}
+
+void LapBridgeDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Return belongs to the field it is typed in; it never presses one of the dialog's buttons.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace rigvane

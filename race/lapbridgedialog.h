@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class QKeyEvent;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,9 @@ public:
 
 public Q_SLOTS:
     void refresh();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<LapTimer> m_timer;

@@ -1,7 +1,10 @@
+#include "cadrelui/components/spinner.h"
+#include "race/lapbridgeconnectdialog.h"
 #include "race/lapbridgedialog.h"
 #include "race/lapdeviceregistry.h"
 #include "race/laptimer.h"
 
+#include "fakenetworkinterfacelister.h"
 #include "logcapture.h"
 #include "scriptedlapbridge.h"
 #include "testmain.h"
@@ -17,6 +20,7 @@
 #include <memory>
 
 using cadreltest::ScriptedLapBridge;
+using rigvane::LapBridgeConnectDialog;
 using rigvane::LapBridgeDialog;
 using rigvane::LapTimer;
 
@@ -53,6 +57,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void connect_oneBridgeFoundConnectsAtOnce();
+    void connect_twoBridgesOfferAChoice();
+    void connect_noneFoundOffersTheAddress();
+    void connect_closingDuringTheSearchLeavesTheTimerAlone();
     void settings_statusLines_data();
     void settings_statusLines();
     void settings_fieldsKeepTheStateOfOpening();
@@ -73,6 +81,7 @@ private:
 
     std::unique_ptr<ScriptedLapBridge> m_bridge;
     std::unique_ptr<LapTimer> m_timer;
+    std::unique_ptr<cadreltest::FakeNetworkInterfaceLister> m_interfaces;
     qint64 m_monotonic = 5000;
     qint64 m_wall = 1'700'000'000'000;
 };
@@ -89,12 +98,16 @@ void TstLapBridgeDialogs::init()
     clocks.monotonicMs = [this] { return m_monotonic; };
     clocks.wallMs = [this] { return m_wall; };
     m_timer = std::make_unique<LapTimer>(QStringLiteral("race"), nullptr, clocks);
+    // The search sweeps 127.0.0.x only.
+    m_interfaces = std::make_unique<cadreltest::FakeNetworkInterfaceLister>();
+    m_interfaces->setLoopbackOnly();
 }
 
 void TstLapBridgeDialogs::cleanup()
 {
     m_timer.reset();
     m_bridge.reset();
+    m_interfaces.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QSettings().clear();
 }
@@ -132,6 +145,114 @@ QJsonObject bridgeState(bool linked, std::initializer_list<std::pair<QString, QJ
 }
 
 } // namespace
+
+namespace {
+
+QStringList choiceTexts(const QWidget &dialog)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList texts;
+    for (const QPushButton *button : dialog.findChildren<QPushButton *>(QStringLiteral("bridgeChoice")))
+        texts << button->text();
+    return texts;
+}
+
+} // namespace
+
+void TstLapBridgeDialogs::connect_oneBridgeFoundConnectsAtOnce()
+{
+    m_interfaces->addInterface(QStringLiteral("eth-test"), {QStringLiteral("127.0.0.5/24")});
+    LapBridgeConnectDialog dialog(m_timer.get());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Lap timer"));
+    auto *spinner = dialog.findChild<cadrel::Spinner *>("bridgeSpinner");
+    QVERIFY(spinner->forceAnimation());
+    dialog.show();
+    QTRY_COMPARE(text(dialog, "bridgeSearchStatus"), QStringLiteral("Looking for the lap timer…"));
+    QVERIFY(dialog.findChild<QWidget *>("bridgeManual")->isHidden());
+    QVERIFY(!spinner->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 15000);
+    QVERIFY(choiceTexts(dialog).isEmpty());
+    QCOMPARE(m_timer->linkMode(), LapTimer::Bridge);
+    QCOMPARE(m_timer->bridgeStatus().address, BridgeAddress);
+    QVERIFY(m_bridge->waitForClient());
+}
+
+void TstLapBridgeDialogs::connect_twoBridgesOfferAChoice()
+{
+    ScriptedLapBridge other(QHostAddress(QStringLiteral("127.0.0.21")));
+    if (!other.isListening())
+        QSKIP("port 80 on 127.0.0.21 is not available here");
+    m_bridge->setHttpState(QJsonObject {{"device", "veq-lap-bridge"}, {"name", "Loop A"}, {"bridgeId", "7"}});
+    other.setHttpState(QJsonObject {{"device", "veq-lap-bridge"}});
+    m_interfaces->addInterface(QStringLiteral("eth-test"), {QStringLiteral("127.0.0.5/24")});
+    LapBridgeConnectDialog dialog(m_timer.get());
+    dialog.show();
+    QTRY_COMPARE_WITH_TIMEOUT(text(dialog, "bridgeSearchStatus"), QStringLiteral("Which one?"), 15000);
+    QCOMPARE(choiceTexts(dialog), (QStringList {"Loop A   ·   ID 7", "Lap bridge"}));
+    for (const QPushButton *button : dialog.findChildren<QPushButton *>("bridgeChoice")) {
+        QVERIFY(button->property("primary").toBool());
+        QVERIFY(button->minimumHeight() >= 48);
+    }
+    QVERIFY(dialog.findChild<QWidget *>("bridgeManual")->isHidden());
+    QVERIFY(dialog.findChild<cadrel::Spinner *>("bridgeSpinner")->isHidden());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+    dialog.findChildren<QPushButton *>("bridgeChoice").at(1)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_timer->bridgeStatus().address, QStringLiteral("127.0.0.21"));
+    QVERIFY(other.waitForClient());
+}
+
+void TstLapBridgeDialogs::connect_noneFoundOffersTheAddress()
+{
+    // A bridge this race used before fills the address.
+    QVERIFY(openBridge(bridgeState(true, {})));
+    m_timer->disconnectTimer();
+    QCOMPARE(m_timer->rememberedBridge(), BridgeAddress);
+
+    LapBridgeConnectDialog dialog(m_timer.get());
+    dialog.show();
+    QTRY_COMPARE(text(dialog, "bridgeSearchStatus"), QStringLiteral("Not showing up?"));
+    QVERIFY(!dialog.findChild<QWidget *>("bridgeManual")->isHidden());
+    QVERIFY(dialog.findChild<cadrel::Spinner *>("bridgeSpinner")->isHidden());
+    QVERIFY(choiceTexts(dialog).isEmpty());
+    auto *address = dialog.findChild<QLineEdit *>("bridgeAddress");
+    QCOMPARE(address->text(), BridgeAddress);
+    QCOMPARE(address->maxLength(), LapBridgeConnectDialog::AddressMaxLength);
+
+    dialog.findChild<QPushButton *>("bridgeTryAgain")->click();
+    QCOMPARE(text(dialog, "bridgeSearchStatus"), QStringLiteral("Looking for the lap timer…"));
+    QVERIFY(dialog.findChild<QWidget *>("bridgeManual")->isHidden());
+    QTRY_COMPARE(text(dialog, "bridgeSearchStatus"), QStringLiteral("Not showing up?"));
+
+    address->setText(QStringLiteral("   "));
+    dialog.findChild<QPushButton *>("bridgeConnect")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(m_timer->linkState(), LapTimer::Off);
+
+    address->setText(QStringLiteral(" ws://127.0.0.20/ws "));
+    QTest::keyClick(address, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_timer->bridgeStatus().address, BridgeAddress);
+}
+
+void TstLapBridgeDialogs::connect_closingDuringTheSearchLeavesTheTimerAlone()
+{
+    m_interfaces->addInterface(QStringLiteral("eth-test"), {QStringLiteral("127.0.0.5/24")});
+    auto dialog = std::make_unique<LapBridgeConnectDialog>(m_timer.get());
+    dialog->show();
+    QTRY_COMPARE(text(*dialog, "bridgeSearchStatus"), QStringLiteral("Looking for the lap timer…"));
+    dialog.reset();
+    QTest::qWait(1500);
+    QCOMPARE(m_timer->linkState(), LapTimer::Off);
+    QVERIFY(!m_bridge->hasClient());
+
+    // Nor does a dialog whose timer has gone connect anything.
+    LapBridgeConnectDialog orphan(m_timer.get());
+    m_timer.reset();
+    orphan.connectTo(BridgeAddress);
+    QCOMPARE(orphan.result(), int(QDialog::Rejected));
+}
 
 void TstLapBridgeDialogs::settings_statusLines_data()
 {
