@@ -22,7 +22,7 @@
 #include "motion/motionwebdialog.h"
 #include "app/mainwindow.h"
 #include "profiles/profilemanagerdialog.h"
-#include "race/racetvboard.h"
+#include "race/racecontrolpage.h"
 #include "race/racetvdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
 #include "receiver/transmissionview.h"
@@ -203,13 +203,12 @@ QList<DialogEntry> buildTable()
         // The race control page opens it on the board it holds; here the dialog brings its own.
         entry("tv-board",
               [](DialogLauncher &l, QWidget *parent) -> QDialog * {
+                  // The race page's own board: one TV server for the whole program.
                   auto *window = qobject_cast<MainWindow *>(l.window());
-                  if (!window || !window->raceManager())
+                  if (!window || !window->raceControlPage())
                       return nullptr;
-                  auto *board = new rigvane::RaceTvBoard(window->raceManager());
-                  auto *dialog = new rigvane::RaceTvDialog(board, window->raceManager(), parent);
-                  board->setParent(dialog);
-                  return dialog;
+                  return new rigvane::RaceTvDialog(window->raceControlPage()->tvBoard(), window->raceManager(),
+                                                   parent);
               }),
         // Opened without blocking from the Configure row; here it is built like the others.
         live<FfbMotionPreviewDialog>("motion-preview"),

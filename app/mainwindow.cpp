@@ -23,6 +23,7 @@
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "race/racecontrol.h"
+#include "race/racecontrolpage.h"
 #include "race/racemanager.h"
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
@@ -199,7 +200,6 @@ void MainWindow::setupPages()
 {
     m_pageStack->addWidget(buildDashboardPage());
     m_pageStack->addWidget(buildCarPage());
-    // Race control keeps its place in the stack until it is built.
     m_pageStack->addWidget(buildInfoPage());
     m_pageStack->addWidget(buildVehicleChooser());
     m_pageStack->addWidget(buildHelicopterPage());
@@ -210,7 +210,8 @@ void MainWindow::setupPages()
     connect(m_raceControl, &rigvane::RaceControl::activeChanged, this,
             &MainWindow::onRaceControlActiveChanged);
     m_raceManager = new rigvane::RaceManager(m_raceControl, this);
-    m_pageStack->addWidget(new QWidget);
+    m_raceControlPage = new rigvane::RaceControlPage(m_raceControl, m_raceManager);
+    m_pageStack->addWidget(m_raceControlPage);
 }
 
 void MainWindow::onRaceControlActiveChanged()

@@ -25,6 +25,7 @@ class HelicopterSetupWidget;
 class MotionSystemController;
 class MotionSystemWidget;
 class RaceControl;
+class RaceControlPage;
 class RaceManager;
 class RigvaneController;
 class WebSocketServer;
@@ -52,6 +53,7 @@ public:
     rigvane::HelicopterSetupWidget *helicopterPage() const { return m_helicopterPage; }
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
     rigvane::RaceManager *raceManager() const { return m_raceManager; }
+    rigvane::RaceControlPage *raceControlPage() const { return m_raceControlPage; }
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -162,6 +164,7 @@ private:
     rigvane::HelicopterSetupWidget *m_helicopterPage = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
     rigvane::RaceManager *m_raceManager = nullptr;
+    rigvane::RaceControlPage *m_raceControlPage = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
     rigvane::ProcessStarter m_processStarter;

@@ -100,6 +100,8 @@ public:
     LinkMode linkMode() const { return m_mode; }
     LinkState linkState() const { return m_state; }
     bool isReconnecting() const { return m_reconnecting; }
+    // A link was asked for and not given up since (a lost one is still wanted back).
+    bool linkWanted() const { return m_wantLink; }
     QString linkLabel() const { return m_linkLabel; }
     QString deviceKey() const { return m_deviceKey; }
     QString rememberedDecoder() const { return m_rememberedDecoder; }

@@ -574,7 +574,7 @@ private slots:
         for (const rigvane::DialogEntry &entry : rigvane::dialogTable()) {
             if (!entry.factory)
                 continue;
-            // Built on the main window's race manager, which this bench has not.
+            // Built on the main window's race page, which this bench has not.
             if (entry.name == QLatin1String("tv-board"))
                 continue;
             if (entry.writeBack)

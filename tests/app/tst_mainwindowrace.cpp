@@ -9,12 +9,18 @@
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanager.h"
 #include "race/racecontrol.h"
+#include "race/racecontrolpage.h"
+#include "race/racetvboard.h"
+#include "app/pagetable.h"
+#include "cadrelui/pagestack.h"
 #include "race/stationprotocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -120,6 +126,47 @@ private Q_SLOTS:
         QCOMPARE(window.raceControl()->isActive(), activeAfter);
         QCOMPARE(window.controller()->loungeState().optedOut, optedOutAfter);
         QCOMPARE(QSettings().value(QStringLiteral("raceControl/active")).toBool(), activeAfter);
+    }
+
+    void racePage_isPageSevenAndOpensTheLinksOnItsFirstShow_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("running") << false;
+        QTest::newRow("snapshot mode") << true;
+    }
+
+    void racePage_isPageSevenAndOpensTheLinksOnItsFirstShow()
+    {
+        QFETCH(bool, snapshot);
+        cadreltest::ScriptedStation station;
+        QVERIFY(station.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        station.setReply(QString(sp::GetLoungeState), {{"deviceId", "TX1"}, {"supported", true}});
+        storeStation(QStringLiteral("127.0.0.2"), station.port());
+        QSettings().setValue(QStringLiteral("raceControl/active"), true);
+        QTemporaryDir snapshots;
+        if (snapshot)
+            qputenv("VEQCADREL_SNAPSHOT_DIR", snapshots.path().toUtf8());
+        auto unset = qScopeGuard([] { qunsetenv("VEQCADREL_SNAPSHOT_DIR"); });
+        MainWindow window;
+        auto *stack = window.findChild<cadrel::PageStack *>(QStringLiteral("contentStack"));
+        QVERIFY(stack);
+        QVERIFY(window.raceControlPage());
+        QCOMPARE(stack->widget(rigvane::Page::RaceControl), window.raceControlPage());
+        QCOMPARE(window.raceControlPage()->tvBoard()->parent(), window.raceControlPage());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        rigvane::RaceControl *control = window.raceControl();
+        QVERIFY(control->links().isEmpty());
+        window.goToPage(rigvane::Page::RaceControl);
+        QTRY_VERIFY(window.raceControlPage()->isVisible());
+        if (snapshot) {
+            QTest::qWait(200);
+            QVERIFY(control->links().isEmpty());
+            QCOMPARE(station.clientCount(), 0);
+        } else {
+            QTRY_COMPARE(station.clientCount(), 1);
+            QTRY_COMPARE(control->station(QStringLiteral("0e5a1b2c"))->state, rigvane::RaceStation::Online);
+        }
     }
 
     void closingWindow_switchesStationWatchdogsOffFirst()

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QDialog;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+
+namespace rcui {
+class CountChip;
+class Pill;
+class StatusLine;
+class StepPill;
+} // namespace rcui
+
+namespace rigvane {
+
+class RaceControl;
+class RaceHistoryView;
+class RaceManager;
+class RaceTvBoard;
+class RaceView;
+
+// The operator's desk: one PC controls the cars of every driving station in the venue. Top
+// bar with the races, the history, activation, settings and the TV board; a second bar with
+// the selected race's steps and the car counters; the all-races, race and history views; and
+// while race control is off, a gate over everything that offers to switch it on. It only asks
+// race control and the race manager for changes and always shows what they report back.
+class RaceControlPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RefreshMs = 150;
+    static constexpr int ConfirmMs = 3000;
+    enum View { AllRacesView = 0, OneRaceView = 1, HistoryView = 2 };
+
+    RaceControlPage(RaceControl *control, RaceManager *manager, QWidget *parent = nullptr);
+    ~RaceControlPage() override;
+
+    void refresh();
+    void toggleActive();
+    // An empty id, or one the race manager does not have, shows all races.
+    void selectRace(const QString &raceId);
+    void showHistory();
+    void rebuildRacePills();
+    void showSettingsMenu();
+    void openCarDialog(const QString &stationId);
+    // The station ids of all races, in race and station order, that race control knows.
+    QStringList knownStations() const;
+
+    RaceTvBoard *tvBoard() const { return m_tvBoard; }
+    RaceView *raceView() const { return m_raceView; }
+    RaceHistoryView *historyView() const { return m_historyView; }
+    QString selectedRace() const { return m_selectedRace; }
+    bool historyShown() const { return m_history; }
+    QStackedWidget *stack() const { return m_stack; }
+    QWidget *gate() const { return m_gate; }
+    QPushButton *gateButton() const { return m_gateButton; }
+    QPushButton *activationButton() const { return m_activationButton; }
+    QTimer *refreshTimer() const { return m_refreshTimer; }
+    QTimer *deactivateTimer() const { return m_deactivateTimer; }
+    QWidget *topBar() const { return m_topBar; }
+    QWidget *secondBar() const { return m_secondBar; }
+    QWidget *bottomBar() const { return m_bottomBar; }
+    rcui::Pill *allRacesPill() const { return m_allRacesPill; }
+    rcui::Pill *addRacePill() const { return m_addRacePill; }
+    rcui::Pill *historyPill() const { return m_historyPill; }
+    rcui::Pill *settingsPill() const { return m_settingsPill; }
+    rcui::Pill *tvPill() const { return m_tvPill; }
+    const QList<QPair<QString, rcui::Pill *>> &racePills() const { return m_racePills; }
+    QWidget *stepStrip() const { return m_stepStrip; }
+    rcui::StepPill *stepPill(int index) const { return m_steps[index]; }
+    QFrame *resultsConnector() const { return m_resultsConnector; }
+    QLabel *title() const { return m_title; }
+    rcui::CountChip *drivingChip() const { return m_counts[0]; }
+    rcui::CountChip *stoppedChip() const { return m_counts[1]; }
+    rcui::CountChip *offlineChip() const { return m_counts[2]; }
+    rcui::StatusLine *lapTimerLine() const { return m_lapTimerLine; }
+    rcui::StatusLine *safetyLine() const { return m_safetyLine; }
+    QLabel *hint() const { return m_hint; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private Q_SLOTS:
+    void openStationsDialog();
+    void openRaceListDialog();
+    void openTvDialog();
+
+private:
+    void openOwnedDialog(QDialog *dialog);
+    QWidget *makeBar(const QString &name, bool filled, bool lineAbove, bool lineBelow);
+    void buildTopBar();
+    void buildSecondBar();
+    void buildStack();
+    void buildGate();
+    void setBarsVisible(bool visible);
+    int phaseOf(const QString &raceId) const;
+    bool isRunning(const QString &raceId) const;
+    bool raceControlOn() const;
+    QStringList scope(const QStringList &known) const;
+    void refreshTopBar(bool on);
+    void refreshActivation(bool on);
+    void refreshSecondBar(bool on, const QStringList &known);
+    // The race cards and the bottom bar's commands; built with the race cards.
+    void refreshRaceCards();
+    void refreshBottomBar();
+
+    RaceControl *m_control;
+    RaceManager *m_manager;
+    RaceTvBoard *m_tvBoard;
+    QTimer *m_refreshTimer;
+    QTimer *m_deactivateTimer;
+    QString m_selectedRace;
+    bool m_history = false;
+    // "VEQCADREL_RACE_VIEW" as it was at construction.
+    QString m_startView;
+    QList<QPair<QString, rcui::Pill *>> m_racePills;
+    QString m_raceCardKey;
+
+    QWidget *m_topBar = nullptr;
+    QWidget *m_secondBar = nullptr;
+    QWidget *m_bottomBar = nullptr;
+    rcui::Pill *m_allRacesPill = nullptr;
+    QHBoxLayout *m_racePillRow = nullptr;
+    rcui::Pill *m_addRacePill = nullptr;
+    rcui::Pill *m_historyPill = nullptr;
+    QPushButton *m_activationButton = nullptr;
+    rcui::Pill *m_settingsPill = nullptr;
+    rcui::Pill *m_tvPill = nullptr;
+    QWidget *m_stepStrip = nullptr;
+    rcui::StepPill *m_steps[3] = {};
+    QFrame *m_resultsConnector = nullptr;
+    QLabel *m_title = nullptr;
+    rcui::CountChip *m_counts[3] = {};
+    rcui::StatusLine *m_lapTimerLine = nullptr;
+    rcui::StatusLine *m_safetyLine = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QLabel *m_hint = nullptr;
+    QHBoxLayout *m_raceCardRow = nullptr;
+    RaceView *m_raceView = nullptr;
+    RaceHistoryView *m_historyView = nullptr;
+    QWidget *m_gate = nullptr;
+    QPushButton *m_gateButton = nullptr;
+};
+
+} // namespace rigvane

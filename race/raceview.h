@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class QFrame;
+
+namespace rigvane {
+
+class RaceManager;
+
+// The working area of one race on the race control page: its set-up, the pre-start check and
+// live page, the results and the countdown, one page each. Which page shows follows the
+// session's phase and the operator's tab. Polls the race manager while visible.
+class RaceView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Page { SetupPage = 0, LivePage = 1, ResultsPage = 2, CountdownPage = 3 };
+    static constexpr int RefreshMs = 150;
+    static constexpr int ConfirmMs = 3000;
+
+    RaceView(RaceManager *manager, QWidget *parent);
+    ~RaceView() override;
+
+    void showRace(const QString &raceId);
+    void setTab(int tab);
+    bool canShowTab(int tab) const;
+    // Leaves the race's session for the set-up page: the race is closed (a finished session
+    // goes back to Idle, a running one is left alone).
+    void backToSetup();
+
+    QString raceId() const { return m_raceId; }
+    int tab() const { return m_tab; }
+    QStackedWidget *pages() const { return m_pages; }
+    QTimer *liveTimer() const { return m_liveTimer; }
+    QTimer *confirmTimer() const { return m_confirmTimer; }
+    QLabel *resultsCaption() const { return m_resultsCaption; }
+    QLabel *resultsTitle() const { return m_resultsTitle; }
+    QLabel *resultsDetail() const { return m_resultsDetail; }
+    QPushButton *newSessionButton() const { return m_newSessionButton; }
+    QFrame *resultsCard() const { return m_resultsCard; }
+    QVBoxLayout *resultsLayout() const { return m_resultsLayout; }
+
+public Q_SLOTS:
+    // The refresh of the live timer, public so tests can step it.
+    void refreshLive();
+
+Q_SIGNALS:
+    void openCar(const QString &stationId);
+    void tabChanged(int tab);
+    void countdownChanged(bool on);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildSetup();
+    QWidget *buildLive();
+    QWidget *buildResults();
+    QWidget *buildCountdown();
+    void choosePage();
+    void rebuild();
+    void fillResults();
+    void changeTab(int tab);
+    int fittingTab() const;
+
+    RaceManager *m_manager;
+    QString m_raceId;
+    QTimer *m_liveTimer;
+    bool m_syncing = false;
+    int m_tab = 0;
+    int m_seenPhase = -1;
+    bool m_countdownShown = false;
+    QStackedWidget *m_pages = nullptr;
+    QString m_entrantsSignature;
+    QString m_checklistSignature;
+    QTimer *m_confirmTimer;
+    QString m_standingsSignature;
+    QString m_chipsSignature;
+    QString m_resultsSignature;
+    QLabel *m_resultsCaption = nullptr;
+    QLabel *m_resultsTitle = nullptr;
+    QLabel *m_resultsDetail = nullptr;
+    QPushButton *m_newSessionButton = nullptr;
+    QFrame *m_resultsCard = nullptr;
+    QVBoxLayout *m_resultsLayout = nullptr;
+};
+
+} // namespace rigvane

@@ -1,0 +1,128 @@
+// The race view's results page: who leads or won the session and its standings.
+#include "race/raceview.h"
+
+#include "race/racemanager.h"
+#include "race/racescrollarea.h"
+#include "race/racesession.h"
+#include "race/racetexts.h"
+#include "race/rcui/factories.h"
+#include "race/rcui/palette.h"
+#include "race/rcui/stylesheets.h"
+#include "race/resulttable.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace rigvane {
+
+QWidget *RaceView::buildResults()
+{
+    const rcui::Palette &p = rcui::palette();
+    auto *page = new QWidget;
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(16, 16, 16, 16);
+    pageLayout->setSpacing(16);
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(12);
+    pageLayout->addWidget(raceScrollArea(column, page), 1);
+
+    QFrame *header = rcui::card(column, 16);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(20, 16, 16, 16);
+    headerLayout->setSpacing(16);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_resultsCaption = rcui::caption(QString(), header);
+    m_resultsTitle = rcui::label(QString(), 52, p.ink, header, 700);
+    m_resultsDetail = rcui::plainLabel(QString(), 14, 400, p.muted, header);
+    m_resultsDetail->setWordWrap(true);
+    texts->addWidget(m_resultsCaption);
+    texts->addWidget(m_resultsTitle);
+    texts->addWidget(m_resultsDetail);
+    headerLayout->addLayout(texts, 1);
+    m_newSessionButton = new QPushButton(tr("NEW SESSION"), header);
+    m_newSessionButton->setFixedHeight(72);
+    m_newSessionButton->setMinimumWidth(190);
+    rcui::styleButton(m_newSessionButton, QStringLiteral("ink"), 30, 14, 700, true);
+    connect(m_newSessionButton, &QPushButton::clicked, this, &RaceView::backToSetup);
+    headerLayout->addWidget(m_newSessionButton, 0, Qt::AlignVCenter);
+    columnLayout->addWidget(header);
+
+    m_resultsCard = rcui::card(column, 16);
+    m_resultsLayout = new QVBoxLayout(m_resultsCard);
+    m_resultsLayout->setContentsMargins(0, 12, 0, 0);
+    m_resultsLayout->setSpacing(0);
+    columnLayout->addWidget(m_resultsCard);
+    columnLayout->addStretch(1);
+    return page;
+}
+
+void RaceView::fillResults()
+{
+    const RaceSession *session = m_manager->session(m_raceId);
+    if (!session)
+        return;
+    const RaceSession::Phase phase = session->phase();
+    const bool fromSession = phase != RaceSession::Idle && !session->noTimer();
+    const QList<RaceResult::Row> rows = fromSession ? session->results() : QList<RaceResult::Row>();
+    const race::RaceConfig config = session->config();
+
+    QString signature = QStringLiteral("%1|%2|%3").arg(int(phase)).arg(int(config.type)).arg(fromSession ? 1 : 0);
+    for (const RaceResult::Row &row : rows)
+        signature += QStringLiteral("|%1:%2:%3:%4:%5:%6:%7")
+                         .arg(row.transponder)
+                         .arg(row.laps)
+                         .arg(row.last)
+                         .arg(row.best)
+                         .arg(row.finished ? 1 : 0)
+                         .arg(row.lastPass >= 0 ? 1 : 0)
+                         .arg(row.name + row.car);
+    if (signature == m_resultsSignature)
+        return;
+    m_resultsSignature = signature;
+
+    const bool finished = phase == RaceSession::Finished;
+    m_newSessionButton->setVisible(finished);
+    const QString length
+        = config.isLapRace() ? tr("%1 laps").arg(config.laps) : tr("%1 min").arg(config.minutes);
+    const QString type = race::typeName(config.type);
+    const QString caption = finished ? tr("%1 finished · %2").arg(type, length)
+                                     : tr("%1 on track · %2 · results so far").arg(type, length);
+    m_resultsCaption->setText(caption.toUpper());
+
+    const RaceResult::Row *reference = nullptr;
+    for (const RaceResult::Row &row : rows) {
+        if (row.lastPass >= 0) {
+            reference = &row;
+            break;
+        }
+    }
+    m_resultsCard->setVisible(!rows.isEmpty());
+    if (reference) {
+        const QString name = race::transponderText(*reference);
+        if (config.type == race::Race)
+            m_resultsTitle->setText(finished ? tr("%1 wins").arg(name) : tr("%1 is leading").arg(name));
+        else
+            m_resultsTitle->setText(tr("Fastest: %1").arg(name));
+        QStringList detail;
+        if (!reference->car.isEmpty())
+            detail << reference->car;
+        detail << tr("best lap %1").arg(race::lapTimeText(reference->best));
+        m_resultsDetail->setText(detail.join(QStringLiteral(" · ")));
+    } else if (finished) {
+        m_resultsTitle->setText(tr("No laps recorded"));
+        m_resultsDetail->clear();
+    } else {
+        m_resultsTitle->setText(tr("No laps yet"));
+        m_resultsDetail->setText(tr("The standings fill in as the cars cross the line."));
+    }
+    fillResultTable(m_resultsLayout, m_resultsCard, rows, config.type, false);
+}
+
+} // namespace rigvane
