@@ -47,6 +47,7 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     , m_tvBoard(new RaceTvBoard(manager, this))
     , m_refreshTimer(new QTimer(this))
     , m_deactivateTimer(new QTimer(this))
+    , m_resumeTimer(new QTimer(this))
 {
     const rcui::Palette &p = rcui::palette();
     setObjectName(QStringLiteral("rcPage"));
@@ -59,6 +60,9 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     m_deactivateTimer->setObjectName(QStringLiteral("racePageDeactivateConfirm"));
     m_deactivateTimer->setSingleShot(true);
     m_deactivateTimer->setInterval(ConfirmMs);
+    m_resumeTimer->setObjectName(QStringLiteral("racePageResumeConfirm"));
+    m_resumeTimer->setSingleShot(true);
+    m_resumeTimer->setInterval(ConfirmMs);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -71,11 +75,13 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     layout->addWidget(m_stack, 1);
     m_bottomBar = makeBar(QStringLiteral("rcBottom"), false, true, false);
     m_bottomBar->setFixedHeight(92);
+    buildBottomBar();
     layout->addWidget(m_bottomBar);
     buildGate();
 
     connect(m_refreshTimer, &QTimer::timeout, this, &RaceControlPage::refresh);
     connect(m_deactivateTimer, &QTimer::timeout, this, &RaceControlPage::refresh);
+    connect(m_resumeTimer, &QTimer::timeout, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::activeChanged, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::stationsChanged, this, [this] {
         m_raceCardKey.clear();

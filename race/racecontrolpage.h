@@ -13,10 +13,13 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace rcui {
 class CountChip;
+class NumTile;
 class Pill;
+class SegBar;
 class StatusLine;
 class StepPill;
 } // namespace rcui
@@ -43,6 +46,35 @@ public:
     static constexpr int ConfirmMs = 3000;
     enum View { AllRacesView = 0, OneRaceView = 1, HistoryView = 2 };
 
+    // One car of a race card; the keys are what its tile and action button were last styled for.
+    struct CarRow
+    {
+        QString stationId;
+        QWidget *row = nullptr;
+        rcui::NumTile *tile = nullptr;
+        QLabel *name = nullptr;
+        rcui::StatusLine *status = nullptr;
+        QPushButton *action = nullptr;
+        QString tileKey;
+        QString actionKey;
+    };
+
+    struct RaceCard
+    {
+        QString raceId;
+        QFrame *card = nullptr;
+        QPushButton *header = nullptr;
+        QLabel *name = nullptr;
+        QLabel *caption = nullptr;
+        QLabel *big = nullptr;
+        QLabel *small = nullptr;
+        QPushButton *start = nullptr;
+        QVBoxLayout *rows = nullptr;
+        QPushButton *stop = nullptr;
+        QPushButton *remove = nullptr;
+        QList<CarRow> cars;
+    };
+
     RaceControlPage(RaceControl *control, RaceManager *manager, QWidget *parent = nullptr);
     ~RaceControlPage() override;
 
@@ -56,6 +88,25 @@ public:
     void openCarDialog(const QString &stationId);
     // The station ids of all races, in race and station order, that race control knows.
     QStringList knownStations() const;
+
+    // What acts on cars: a row's button, the bottom bar's commands and the removal of a race.
+    void toggleCar(const QString &stationId);
+    void stopAll();
+    // The two-click release of the stopped cars of "all" (every known station) or "race" (the
+    // selected race). A second click releases only when the first was for the same scope.
+    void resumeAll(const QString &scope);
+    void stopOrResumeRace();
+    void setRaceMaxSpeed(int percent);
+    void confirmRemoveRace(const QString &raceId);
+
+    const QList<RaceCard> &raceCards() const { return m_raceCards; }
+    QTimer *resumeTimer() const { return m_resumeTimer; }
+    QString resumeScope() const { return m_resumeScope; }
+    QWidget *maxSpeedGroup() const { return m_maxSpeedGroup; }
+    rcui::SegBar *maxSpeedBar() const { return m_maxSpeedBar; }
+    QPushButton *raceButton() const { return m_raceButton; }
+    QPushButton *resumeAllButton() const { return m_resumeAllButton; }
+    QPushButton *stopAllButton() const { return m_stopAllButton; }
 
     RaceTvBoard *tvBoard() const { return m_tvBoard; }
     RaceView *raceView() const { return m_raceView; }
@@ -113,9 +164,18 @@ private:
     void refreshTopBar(bool on);
     void refreshActivation(bool on);
     void refreshSecondBar(bool on, const QStringList &known);
-    // The race cards and the bottom bar's commands; built with the race cards.
-    void refreshRaceCards();
-    void refreshBottomBar();
+    void buildBottomBar();
+    // Rebuilds the cards only when the races or their known stations changed.
+    void buildRaceCard();
+    RaceCard makeRaceCard(const QString &raceId);
+    CarRow makeCarRow(const QString &stationId, QWidget *parent);
+    void refreshRaceCards(bool on);
+    // True when the row's car is running.
+    bool refreshCarRow(CarRow &row, bool on);
+    void refreshBottomBar(bool on, const QStringList &known);
+    void refreshRaceButton(bool resumeMode, bool armed);
+    // START on an open race: hands over to the race view's own confirmed start.
+    void startRaceNow(const QString &raceId);
 
     RaceControl *m_control;
     RaceManager *m_manager;
@@ -128,6 +188,10 @@ private:
     QString m_startView;
     QList<QPair<QString, rcui::Pill *>> m_racePills;
     QString m_raceCardKey;
+    QList<RaceCard> m_raceCards;
+    QTimer *m_resumeTimer;
+    // The scope the running resume-confirm timer was armed for.
+    QString m_resumeScope;
 
     QWidget *m_topBar = nullptr;
     QWidget *m_secondBar = nullptr;
@@ -153,6 +217,11 @@ private:
     RaceHistoryView *m_historyView = nullptr;
     QWidget *m_gate = nullptr;
     QPushButton *m_gateButton = nullptr;
+    QWidget *m_maxSpeedGroup = nullptr;
+    rcui::SegBar *m_maxSpeedBar = nullptr;
+    QPushButton *m_raceButton = nullptr;
+    QPushButton *m_resumeAllButton = nullptr;
+    QPushButton *m_stopAllButton = nullptr;
 };
 
 } // namespace rigvane

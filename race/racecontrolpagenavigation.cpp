@@ -48,6 +48,8 @@ void RaceControlPage::selectRace(const QString &raceId)
     if (!m_selectedRace.isEmpty() && raceId != m_selectedRace && phaseOf(m_selectedRace) == RaceSession::Finished)
         m_manager->closeRace(m_selectedRace);
     m_history = false;
+    // An armed resume belongs to the view it was clicked in.
+    m_resumeTimer->stop();
     m_selectedRace = m_manager->race(raceId) ? raceId : QString();
     if (m_selectedRace.isEmpty()) {
         m_stack->setCurrentIndex(AllRacesView);
@@ -65,6 +67,7 @@ void RaceControlPage::showHistory()
         m_manager->closeRace(m_selectedRace);
     m_selectedRace.clear();
     m_history = true;
+    m_resumeTimer->stop();
     m_stack->setCurrentIndex(HistoryView);
     setBarsVisible(true);
     refresh();

@@ -81,8 +81,8 @@ void RaceControlPage::refresh()
     m_hint->setText(tr("No cars yet. Open Settings → Stations to add the transmitters in this venue."));
     m_hint->setVisible(on && known.isEmpty());
     if (m_selectedRace.isEmpty() && !m_history)
-        refreshRaceCards();
-    refreshBottomBar();
+        refreshRaceCards(on);
+    refreshBottomBar(on, known);
 }
 
 void RaceControlPage::refreshTopBar(bool on)
@@ -185,10 +185,5 @@ void RaceControlPage::refreshSecondBar(bool on, const QStringList &known)
     else
         m_safetyLine->setStatus(tr("Safety link off"), 2);
 }
-
-// The race cards and the race commands of the bottom bar come with the race cards.
-void RaceControlPage::refreshRaceCards() {}
-
-void RaceControlPage::refreshBottomBar() {}
 
 } // namespace rigvane
