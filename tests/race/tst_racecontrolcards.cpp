@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "modalanswerer.h"
+#include "bench/racepagescene.h"
 #include "racepagerig.h"
 
 #include "cadrelui/components/toast.h"
@@ -556,6 +557,35 @@ private Q_SLOTS:
         // Unknown race: nothing asked.
         page()->confirmRemoveRace(QStringLiteral("nope"));
         QCOMPARE(int(answers.seen().size()), 1);
+    }
+
+    // The page benchmark's scene: a refresh on unchanged state makes nothing, in either view.
+    void benchScene_unchangedRefreshCreatesNothing()
+    {
+        RacePageScene scene;
+        QCOMPARE(scene.page->raceCards().size(), RacePageScene::Races);
+        QCOMPARE(scene.page->raceCards().at(2).cars.size(), RacePageScene::StationsPerRace);
+        const auto objects = [&] { return scene.page->findChildren<QObject *>().size(); };
+        scene.page->refresh();
+        qsizetype widgets = QApplication::allWidgets().size();
+        qsizetype children = objects();
+        for (int i = 0; i < 3; ++i)
+            scene.page->refresh();
+        QCOMPARE(QApplication::allWidgets().size(), widgets);
+        QCOMPARE(objects(), children);
+
+        scene.showLive();
+        QCOMPARE(scene.page->raceView()->tab(), 1);
+        scene.page->raceView()->refreshLive();
+        scene.page->refresh();
+        widgets = QApplication::allWidgets().size();
+        children = objects();
+        for (int i = 0; i < 3; ++i) {
+            scene.page->raceView()->refreshLive();
+            scene.page->refresh();
+        }
+        QCOMPARE(QApplication::allWidgets().size(), widgets);
+        QCOMPARE(objects(), children);
     }
 };
 
