@@ -140,6 +140,7 @@ public:
     QLabel *hint() const { return m_hint; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -174,6 +175,8 @@ private:
     bool refreshCarRow(CarRow &row, bool on);
     void refreshBottomBar(bool on, const QStringList &known);
     void refreshRaceButton(bool resumeMode, bool armed);
+    int stopAllTextWidth(int pixelSize) const;
+    void fitStopAllText();
     // START on an open race: hands over to the race view's own confirmed start.
     void startRaceNow(const QString &raceId);
 

@@ -9,9 +9,12 @@
 #include "race/stationprotocol.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/palette.h"
+#include "race/rcui/racefont.h"
 #include "race/rcui/segbar.h"
 #include "race/rcui/stylesheets.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,6 +29,8 @@ namespace {
 namespace sp = stationprotocol;
 
 constexpr int StopAllMinWidth = 240;
+constexpr int StopAllFontPx = 34;
+constexpr int StopAllMinFontPx = 20;
 
 const QString ScopeAll = QStringLiteral("all");
 const QString ScopeRace = QStringLiteral("race");
@@ -83,9 +88,38 @@ void RaceControlPage::buildBottomBar()
     m_stopAllButton->setFixedHeight(68);
     // It takes what the bar leaves; its long text must not make the page wider than the window.
     m_stopAllButton->setMinimumWidth(StopAllMinWidth);
-    rcui::styleButton(m_stopAllButton, QStringLiteral("stop"), 34, 14, 700, true);
+    rcui::styleButton(m_stopAllButton, QStringLiteral("stop"), StopAllFontPx, 14, 700, true);
     connect(m_stopAllButton, &QPushButton::clicked, this, &RaceControlPage::stopAll);
+    m_stopAllButton->setProperty("pad", m_stopAllButton->sizeHint().width() - stopAllTextWidth(StopAllFontPx));
+    m_stopAllButton->setProperty("px", StopAllFontPx);
+    m_stopAllButton->installEventFilter(this);
     row->addWidget(m_stopAllButton, 1);
+}
+
+int RaceControlPage::stopAllTextWidth(int pixelSize) const
+{
+    return QFontMetrics(rcui::raceFont(pixelSize, 700)).horizontalAdvance(m_stopAllButton->text());
+}
+
+// Beside the race's own controls the bar leaves STOP ALL less room than its text takes at full
+// size: the text steps down until it fits, so it is never cut off.
+void RaceControlPage::fitStopAllText()
+{
+    const int room = m_stopAllButton->width() - m_stopAllButton->property("pad").toInt();
+    int pixelSize = StopAllFontPx;
+    while (pixelSize > StopAllMinFontPx && stopAllTextWidth(pixelSize) > room)
+        pixelSize -= 2;
+    if (m_stopAllButton->property("px").toInt() == pixelSize)
+        return;
+    m_stopAllButton->setProperty("px", pixelSize);
+    rcui::styleButton(m_stopAllButton, QStringLiteral("stop"), pixelSize, 14, 700, true);
+}
+
+bool RaceControlPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_stopAllButton && event->type() == QEvent::Resize)
+        fitStopAllText();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RaceControlPage::refreshBottomBar(bool on, const QStringList &known)

@@ -8,9 +8,11 @@
 #include "race/racestatustexts.h"
 #include "race/raceview.h"
 #include "race/rcui/numtile.h"
+#include "race/rcui/racefont.h"
 #include "race/rcui/segbar.h"
 #include "race/rcui/statusline.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -171,6 +173,26 @@ private Q_SLOTS:
         QVERIFY(m_rig->setState(0, heli));
         page()->refresh();
         QVERIFY(!page()->stopAllButton()->isEnabled());
+    }
+
+    // Beside the race's controls the text steps down so it is not cut; alone it is full size.
+    void stopAll_textFitsTheRoomItHas()
+    {
+        QVERIFY(online(1));
+        // As narrow as the window's race page can be squeezed, below the page's own minimum.
+        page()->setMinimumSize(1, 1);
+        page()->resize(1000, 600);
+        QPushButton *button = page()->stopAllButton();
+        const auto fits = [button] {
+            const int px = button->property("px").toInt();
+            return QFontMetrics(rcui::raceFont(px, 700)).horizontalAdvance(button->text())
+                   <= button->width() - button->property("pad").toInt();
+        };
+        QTRY_COMPARE(button->property("px").toInt(), 34);
+        page()->selectRace(R1);
+        QTRY_VERIFY(button->property("px").toInt() < 34 && fits());
+        page()->selectRace(QString());
+        QTRY_COMPARE(button->property("px").toInt(), 34);
     }
 
     void resumeAll_twoClicksReachTheResumableOnly()
