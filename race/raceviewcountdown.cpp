@@ -47,23 +47,28 @@ QWidget *RaceView::buildCountdown()
     auto *heading = new QVBoxLayout;
     heading->setSpacing(6);
     m_countdownCaption = rcui::caption(QString(), page);
+    m_countdownCaption->setObjectName(QStringLiteral("rvCountdownCaption"));
     heading->addWidget(m_countdownCaption);
     heading->addWidget(rcui::plainLabel(tr("Get ready. The clock starts on GO."), 22, 600, p.ink, page));
     left->addLayout(heading);
     m_lights = new rcui::Lights(page, 72, 16);
+    m_lights->setObjectName(QStringLiteral("rvLights"));
     left->addWidget(m_lights, 0, Qt::AlignLeft);
     auto *waiting = new QVBoxLayout;
     waiting->setSpacing(10);
     m_waitingLine = rcui::plainLabel(QString(), 14, 400, p.muted, page);
+    m_waitingLine->setObjectName(QStringLiteral("rvWaitingLine"));
     waiting->addWidget(m_waitingLine);
     auto *chipHolder = new QWidget(page);
     m_chips = new cadrel::FlowLayout(chipHolder, 8, 8);
+    m_chips->setObjectName(QStringLiteral("rvChips"));
     m_chips->setContentsMargins(0, 0, 0, 0);
     waiting->addWidget(chipHolder);
     left->addLayout(waiting);
     left->addStretch(1);
     body->addLayout(left, 1);
     m_bigNumber = rcui::label(QString(), 420, p.ink, page, 700);
+    m_bigNumber->setObjectName(QStringLiteral("rvBigNumber"));
     m_bigNumber->setAlignment(Qt::AlignCenter);
     m_bigNumber->setMinimumWidth(400);
     // The number draws as large as the page allows; it must not make the window taller.

@@ -80,16 +80,20 @@ QWidget *RaceView::buildPreStart()
     texts->setSpacing(4);
     texts->addWidget(rcui::caption(tr("Ready to start"), startCard));
     m_lengthLine = rcui::label(QString(), 44, p.ink, startCard, 700);
+    m_lengthLine->setObjectName(QStringLiteral("rvLengthLine"));
     m_factsLine = rcui::plainLabel(QString(), 14, 400, p.muted, startCard);
+    m_factsLine->setObjectName(QStringLiteral("rvFactsLine"));
     texts->addWidget(m_lengthLine);
     texts->addWidget(m_factsLine);
     startBox->addLayout(texts);
     m_startButton = new QPushButton(tr("▶  START"), startCard);
+    m_startButton->setObjectName(QStringLiteral("rvStartButton"));
     m_startButton->setFixedHeight(76);
     rcui::styleButton(m_startButton, QStringLiteral("ink"), 34, 14, 700, true);
     connect(m_startButton, &QPushButton::clicked, this, &RaceView::startNow);
     startBox->addWidget(m_startButton);
     m_startError = rcui::plainLabel(QString(), 13, 600, p.redText, startCard);
+    m_startError->setObjectName(QStringLiteral("rvStartError"));
     m_startError->setWordWrap(true);
     m_startError->hide();
     startBox->addWidget(m_startError);
@@ -106,6 +110,7 @@ QWidget *RaceView::buildPreStart()
     checkBox->setSpacing(0);
     checkBox->addWidget(rcui::caption(tr("Before you start · drivers"), checkCard));
     m_checklist = new QVBoxLayout;
+    m_checklist->setObjectName(QStringLiteral("rvChecklist"));
     m_checklist->setSpacing(0);
     checkBox->addLayout(m_checklist);
     layout->addWidget(checkCard);

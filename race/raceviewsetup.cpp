@@ -105,6 +105,7 @@ QWidget *RaceView::buildSetup()
 
     // Left column: type, length, start and the lap timer card.
     m_setupLeft = new QWidget(page);
+    m_setupLeft->setObjectName(QStringLiteral("rvSetupLeft"));
     m_setupLeft->setFixedWidth(540);
     auto *left = new QVBoxLayout(m_setupLeft);
     left->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +113,7 @@ QWidget *RaceView::buildSetup()
     pageLayout->addWidget(m_setupLeft, 0, Qt::AlignTop);
 
     m_typeBlock = new QWidget(m_setupLeft);
+    m_typeBlock->setObjectName(QStringLiteral("rvTypeBlock"));
     auto *typeBox = new QVBoxLayout(m_typeBlock);
     typeBox->setContentsMargins(0, 0, 0, 0);
     typeBox->setSpacing(10);
@@ -129,6 +131,7 @@ QWidget *RaceView::buildSetup()
     }
     typeBox->addLayout(typeRow);
     m_typeDescription = rcui::plainLabel(QString(), 13, 400, p.muted, m_typeBlock);
+    m_typeDescription->setObjectName(QStringLiteral("rvTypeDescription"));
     m_typeDescription->setWordWrap(true);
     typeBox->addWidget(m_typeDescription);
     left->addWidget(m_typeBlock);
@@ -139,8 +142,10 @@ QWidget *RaceView::buildSetup()
     lengthBox->setSpacing(10);
     QWidget *lengthTitle = rcui::labelledRow(2, tr("How long?"), lengthBlock);
     m_lengthNumber = rowNumber(lengthTitle);
+    m_lengthNumber->setObjectName(QStringLiteral("rvLengthNumber"));
     lengthBox->addWidget(lengthTitle);
     m_timingGroup = new QWidget(lengthBlock);
+    m_timingGroup->setObjectName(QStringLiteral("rvTimingGroup"));
     auto *timingBox = new QVBoxLayout(m_timingGroup);
     timingBox->setContentsMargins(0, 0, 0, 0);
     timingBox->setSpacing(10);
@@ -163,6 +168,7 @@ QWidget *RaceView::buildSetup()
     lengthBox->addWidget(m_timingGroup);
 
     m_presetRow = new QWidget(lengthBlock);
+    m_presetRow->setObjectName(QStringLiteral("rvPresetRow"));
     auto *presetBox = new QHBoxLayout(m_presetRow);
     presetBox->setContentsMargins(0, 0, 0, 0);
     presetBox->setSpacing(8);
@@ -177,10 +183,12 @@ QWidget *RaceView::buildSetup()
         });
     }
     m_unitLabel = rcui::plainLabel(tr("minutes"), 15, 400, p.muted, m_presetRow);
+    m_unitLabel->setObjectName(QStringLiteral("rvUnitLabel"));
     presetBox->addWidget(m_unitLabel);
     lengthBox->addWidget(m_presetRow);
 
     m_formatRow = new QWidget(lengthBlock);
+    m_formatRow->setObjectName(QStringLiteral("rvFormatRow"));
     auto *formatBox = new QHBoxLayout(m_formatRow);
     formatBox->setContentsMargins(0, 0, 0, 0);
     formatBox->setSpacing(10);
@@ -190,12 +198,14 @@ QWidget *RaceView::buildSetup()
     });
     formatBox->addWidget(m_formatBar, 1);
     m_otherButton = rcui::button(tr("Other"), QStringLiteral("outline"), 54, 14, m_formatRow, 12);
+    m_otherButton->setObjectName(QStringLiteral("rvOtherButton"));
     connect(m_otherButton, &QPushButton::clicked, this, &RaceView::askOtherLength);
     formatBox->addWidget(m_otherButton);
     lengthBox->addWidget(m_formatRow);
     left->addWidget(lengthBlock);
 
     m_startBlock = new QWidget(m_setupLeft);
+    m_startBlock->setObjectName(QStringLiteral("rvStartBlock"));
     auto *startBox = new QVBoxLayout(m_startBlock);
     startBox->setContentsMargins(0, 0, 0, 0);
     startBox->setSpacing(10);
@@ -205,12 +215,15 @@ QWidget *RaceView::buildSetup()
     startCardBox->setContentsMargins(0, 0, 0, 0);
     startCardBox->setSpacing(0);
     m_countdownSwitch = new rcui::Switch(startCard);
+    m_countdownSwitch->setObjectName(QStringLiteral("rvCountdownSwitch"));
     connect(m_countdownSwitch, &rcui::Switch::clicked, this, [this](bool checked) {
         editConfig([checked](race::RaceConfig &c) { c.standingStart = checked; });
     });
     m_countdownRow = switchRow(tr("Countdown start"), tr("All cars wait, then go together"), m_countdownSwitch, startCard);
+    m_countdownRow->setObjectName(QStringLiteral("rvCountdownRow"));
     startCardBox->addWidget(m_countdownRow);
     m_countRow = new QWidget(startCard);
+    m_countRow->setObjectName(QStringLiteral("rvCountRow"));
     auto *countBox = new QHBoxLayout(m_countRow);
     countBox->setContentsMargins(14, 0, 12, 12);
     countBox->setSpacing(12);
@@ -229,6 +242,7 @@ QWidget *RaceView::buildSetup()
     stopSwitch->setChecked(true);
     stopSwitch->setEnabled(false);
     startCardBox->addWidget(switchRow(tr("Stop cars at the finish"), QString(), stopSwitch, startCard, &m_stopSubText));
+    m_stopSubText->setObjectName(QStringLiteral("rvStopSubText"));
     startBox->addWidget(startCard);
     left->addWidget(m_startBlock);
 
@@ -238,21 +252,27 @@ QWidget *RaceView::buildSetup()
     timerBox->setSpacing(6);
     timerBox->addWidget(rcui::plainLabel(tr("Lap timer"), 17, 600, p.ink, m_lapTimerCard));
     m_notConnectedLine = rcui::plainLabel(tr("Not connected: no laps or places."), 14, 400, p.muted, m_lapTimerCard);
+    m_notConnectedLine->setObjectName(QStringLiteral("rvNotConnectedLine"));
     m_notConnectedLine->setWordWrap(true);
     timerBox->addWidget(m_notConnectedLine);
     m_bridgeLine = richLabel(15, 600, p.ink, m_lapTimerCard);
+    m_bridgeLine->setObjectName(QStringLiteral("rvBridgeLine"));
     m_decoderLine = richLabel(15, 600, p.ink, m_lapTimerCard);
+    m_decoderLine->setObjectName(QStringLiteral("rvDecoderLine"));
     timerBox->addWidget(m_bridgeLine);
     timerBox->addWidget(m_decoderLine);
     timerBox->addSpacing(8);
     m_connectButton = rcui::button(tr("Connect a lap timer"), QStringLiteral("outline"), 52, 15, m_lapTimerCard, 12);
+    m_connectButton->setObjectName(QStringLiteral("rvConnectButton"));
     connect(m_connectButton, &QPushButton::clicked, this, &RaceView::onConnectTimer);
     timerBox->addWidget(m_connectButton);
     m_bridgeSettingsButton
         = rcui::button(tr("Lap bridge settings"), QStringLiteral("plain"), 40, 13, m_lapTimerCard, 12);
+    m_bridgeSettingsButton->setObjectName(QStringLiteral("rvBridgeSettingsButton"));
     connect(m_bridgeSettingsButton, &QPushButton::clicked, this, &RaceView::onBridgeSettings);
     timerBox->addWidget(m_bridgeSettingsButton);
     m_timerFailureLine = rcui::plainLabel(QString(), 12, 400, p.muted, m_lapTimerCard);
+    m_timerFailureLine->setObjectName(QStringLiteral("rvTimerFailureLine"));
     m_timerFailureLine->setWordWrap(true);
     timerBox->addWidget(m_timerFailureLine);
     left->addWidget(m_lapTimerCard);
@@ -267,9 +287,12 @@ QWidget *RaceView::buildSetup()
     entrantsBox->setSpacing(10);
     QWidget *entrantsTitle = rcui::labelledRow(3, tr("Who is racing?"), page, &m_entrantsTitle);
     m_entrantsNumber = rowNumber(entrantsTitle);
+    m_entrantsTitle->setObjectName(QStringLiteral("rvEntrantsTitle"));
+    m_entrantsNumber->setObjectName(QStringLiteral("rvEntrantsNumber"));
     entrantsBox->addWidget(entrantsTitle);
     QFrame *entrantsCard = rcui::card(page, 14);
     m_entrantsLayout = new QVBoxLayout(entrantsCard);
+    m_entrantsLayout->setObjectName(QStringLiteral("rvEntrantsLayout"));
     m_entrantsLayout->setContentsMargins(0, 0, 0, 0);
     m_entrantsLayout->setSpacing(0);
     entrantsBox->addWidget(entrantsCard);
@@ -280,11 +303,14 @@ QWidget *RaceView::buildSetup()
     linkedBox->setContentsMargins(14, 10, 10, 10);
     linkedBox->setSpacing(10);
     m_connectedLine = richLabel(15, 600, p.ink, m_timerCard);
+    m_connectedLine->setObjectName(QStringLiteral("rvConnectedLine"));
     linkedBox->addWidget(m_connectedLine, 1);
     m_bridgeButton = rcui::button(tr("Lap bridge"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
+    m_bridgeButton->setObjectName(QStringLiteral("rvBridgeButton"));
     connect(m_bridgeButton, &QPushButton::clicked, this, &RaceView::onBridgeSettings);
     linkedBox->addWidget(m_bridgeButton);
     m_disconnectButton = rcui::button(tr("Disconnect"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
+    m_disconnectButton->setObjectName(QStringLiteral("rvDisconnectButton"));
     connect(m_disconnectButton, &QPushButton::clicked, this, [this] {
         if (LapTimer *timer = m_manager->lapTimer(m_raceId))
             timer->disconnectTimer();
@@ -300,18 +326,22 @@ QWidget *RaceView::buildSetup()
     auto *summaryBox = new QVBoxLayout;
     summaryBox->setSpacing(3);
     m_summaryLine = rcui::label(QString(), 28, p.ink, createCard, 700);
+    m_summaryLine->setObjectName(QStringLiteral("rvSummaryLine"));
     m_transponderWarning = rcui::plainLabel(QString(), 13, 400, p.amber, createCard);
+    m_transponderWarning->setObjectName(QStringLiteral("rvTransponderWarning"));
     m_transponderWarning->setWordWrap(true);
     summaryBox->addWidget(m_summaryLine);
     summaryBox->addWidget(m_transponderWarning);
     createBox->addLayout(summaryBox);
     m_createButton = new QPushButton(tr("CREATE SESSION"), createCard);
+    m_createButton->setObjectName(QStringLiteral("rvCreateButton"));
     m_createButton->setFixedHeight(60);
     rcui::styleButton(m_createButton, QStringLiteral("ink"), 28, 14, 700, true);
     connect(m_createButton, &QPushButton::clicked, this, &RaceView::onCreate);
     createBox->addWidget(m_createButton);
     m_createError = rcui::plainLabel(tr("No car is entered and online. Switch at least one on in the list above."), 13,
                                      600, p.redText, createCard);
+    m_createError->setObjectName(QStringLiteral("rvCreateError"));
     m_createError->setWordWrap(true);
     m_createError->hide();
     createBox->addWidget(m_createError);
