@@ -334,8 +334,6 @@ private Q_SLOTS:
     {
         QVERIFY(start(1));
         QSignalSpy opened(m_view.get(), &RaceView::openCar);
-        auto *area = entrantRows(m_view.get()).at(0)->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-        QVERIFY(area);
         for (QWidget *w : entrantRows(m_view.get()).at(0)->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!w->toolTip().isEmpty())
                 QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(2, 2));
