@@ -185,6 +185,7 @@ private:
     QLabel *m_waitingLine = nullptr;
     cadrel::FlowLayout *m_chips = nullptr;
     QLabel *m_bigNumber = nullptr;
+    int m_bigNumberPx = 420;
 
     // Live page.
     QList<RaceCarTile *> m_tiles;

@@ -6,6 +6,7 @@
 #include "race/racemanager.h"
 #include "race/racesession.h"
 #include "race/racestation.h"
+#include "race/racescrollarea.h"
 #include "race/raceviewtexts.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/lights.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,7 +40,9 @@ QWidget *RaceView::buildCountdown()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *body = new QHBoxLayout;
+    // In a low window the waiting cars scroll; the number takes the height that is left.
+    auto *bodyWidget = new QWidget;
+    auto *body = new QHBoxLayout(bodyWidget);
     body->setContentsMargins(56, 0, 56, 0);
     body->setSpacing(40);
     auto *left = new QVBoxLayout;
@@ -74,7 +78,7 @@ QWidget *RaceView::buildCountdown()
     // The number draws as large as the page allows; it must not make the window taller.
     m_bigNumber->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     body->addWidget(m_bigNumber, 0, Qt::AlignCenter);
-    layout->addLayout(body, 1);
+    layout->addWidget(raceScrollArea(bodyWidget, page), 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(16, 0, 16, 16);
@@ -102,6 +106,12 @@ void RaceView::refreshCountdown()
     if (!r || !session)
         return;
     m_countdownCaption->setText(raceLengthText(m_manager, m_raceId).toUpper());
+    // 420 px where the page allows, smaller in a low window so the digit is never cut.
+    const int px = std::clamp(int(m_bigNumber->height() / 1.25), 96, 420);
+    if (px != m_bigNumberPx) {
+        m_bigNumberPx = px;
+        rcui::styleLabel(m_bigNumber, px, 700, rcui::palette().ink, true);
+    }
     const int n = std::max(1, session->config().countdownSeconds);
     const int left = session->countdownLeft();
     m_lights->setLit(std::min(5, int(std::ceil((n - left + 1) * 5.0 / n))));

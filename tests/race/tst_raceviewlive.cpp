@@ -10,6 +10,7 @@
 #include "race/rcui/lights.h"
 
 #include "cadrelui/components/flowlayout.h"
+#include "layoutprobe.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -472,6 +473,44 @@ private Q_SLOTS:
         m_rig->monotonic += 60000 - 42300;
         m_view->refreshLive();
         QCOMPARE(text("rvLiveDetail"), QStringLiteral("Stragglers have 0:43"));
+    }
+
+    // The area the race view gets in a 1280x720 window.
+    void layout_cleanInASmallWindow()
+    {
+        QVERIFY(start(5));
+        for (int i = 0; i < 4; ++i)
+            m_rig->manager()->setTransponder(RaceManagerRig::id(i), 11 + i);
+        m_rig->control()->setDriver(RaceManagerRig::id(0), QStringLiteral("A driver with a rather long name"));
+        QVERIFY(m_rig->setState(4, with(RaceManagerRig::carState(), transmissionOff())));
+        QVERIFY(m_rig->linkTimer(R1));
+        m_view->resize(1000, 390);
+        m_view->showRace(R1);
+        m_view->show();
+        auto check = [this](const char *what) {
+            m_view->refreshLive();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (int i = 0; i < 4; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+            const QStringList problems = cadreltest::overlapProblems(m_view->pages()->currentWidget());
+            if (!problems.isEmpty())
+                qWarning("%s: %s", what, qPrintable(problems.join(QLatin1Char('\n'))));
+            return problems.isEmpty();
+        };
+        QVERIFY(check("set-up"));
+        m_rig->manager()->openRace(R1);
+        m_view->setTab(1);
+        QVERIFY(check("pre-start"));
+        QVERIFY(m_rig->launch(R1, race::Race, true));
+        QVERIFY(check("countdown"));
+        session()->cancelCountdown();
+        QVERIFY(m_rig->goGreen(R1, race::Race));
+        m_rig->pass(11, 1000);
+        m_rig->pass(12, 1100);
+        QTRY_VERIFY(session()->results().at(1).lastPass >= 0);
+        QVERIFY(check("live"));
     }
 
     void unchangedRefresh_createsNoWidget()
