@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -93,12 +94,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private Q_SLOTS:
-    // Filled in by the stations and race list dialogs.
     void openStationsDialog();
     void openRaceListDialog();
     void openTvDialog();
 
 private:
+    void openOwnedDialog(QDialog *dialog);
     QWidget *makeBar(const QString &name, bool filled, bool lineAbove, bool lineBelow);
     void buildTopBar();
     void buildSecondBar();

@@ -3,8 +3,10 @@
 
 #include "core/snapshotmode.h"
 #include "race/racecontrol.h"
+#include "race/racelistdialog.h"
 #include "race/racemanager.h"
 #include "race/racesession.h"
+#include "race/racestationsdialog.h"
 #include "race/racetvboard.h"
 #include "race/racetvdialog.h"
 #include "race/raceview.h"
@@ -134,16 +136,25 @@ void RaceControlPage::showSettingsMenu()
 
 void RaceControlPage::openTvDialog()
 {
-    auto *dialog = new RaceTvDialog(m_tvBoard, m_manager, this);
+    openOwnedDialog(new RaceTvDialog(m_tvBoard, m_manager, this));
+}
+
+void RaceControlPage::openStationsDialog()
+{
+    openOwnedDialog(new RaceStationsDialog(m_control, this));
+}
+
+void RaceControlPage::openRaceListDialog()
+{
+    openOwnedDialog(new RaceListDialog(m_manager, this));
+}
+
+// Window-modal and gone once closed, so the page's dialogs never pile up.
+void RaceControlPage::openOwnedDialog(QDialog *dialog)
+{
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
-
-// The stations dialog opens here once it exists.
-void RaceControlPage::openStationsDialog() {}
-
-// The race list dialog opens here once it exists.
-void RaceControlPage::openRaceListDialog() {}
 
 // The car dialog opens here once it exists: its car index is the car number less one, or 0
 // for the first car and a station no race holds.

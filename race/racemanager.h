@@ -57,6 +57,8 @@ public:
     ~RaceManager() override;
 
     RaceControl *control() const { return m_control; }
+    // The clocks its sessions and lap timers stamp with; the screens age crossings on them.
+    const RaceClocks &clocks() const { return m_clocks; }
     const QList<Race> &races() const { return m_races; }
     const QList<RaceResult> &history() const { return m_history; }
     const Race *race(const QString &raceId) const;

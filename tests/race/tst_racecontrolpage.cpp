@@ -3,6 +3,8 @@
 #include "racepagerig.h"
 
 #include "race/racehistoryview.h"
+#include "race/racelistdialog.h"
+#include "race/racestationsdialog.h"
 #include "race/racetvboard.h"
 #include "race/raceview.h"
 #include "race/rcui/countchip.h"
@@ -10,7 +12,9 @@
 #include "race/rcui/statusline.h"
 #include "race/rcui/steppill.h"
 
+#include <QDialog>
 #include <QHideEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -420,6 +424,38 @@ private Q_SLOTS:
         p->refresh();
         QCOMPARE(p->tvPill()->text(), QStringLiteral("TV: off"));
         QCOMPARE(p->tvPill()->sizeHint(), off);
+    }
+
+    // The Settings menu's entries open their dialogs over the page, window-modal, and each
+    // is gone once closed.
+    void settingsEntries_openTheirDialogs_data()
+    {
+        QTest::addColumn<QByteArray>("slot");
+        QTest::addColumn<QByteArray>("dialogClass");
+        QTest::newRow("stations") << QByteArray("openStationsDialog")
+                                  << QByteArray(RaceStationsDialog::staticMetaObject.className());
+        QTest::newRow("races") << QByteArray("openRaceListDialog")
+                               << QByteArray(RaceListDialog::staticMetaObject.className());
+    }
+
+    void settingsEntries_openTheirDialogs()
+    {
+        QFETCH(QByteArray, slot);
+        QFETCH(QByteArray, dialogClass);
+        QVERIFY(online(1));
+        RaceControlPage *p = page();
+        QVERIFY(QMetaObject::invokeMethod(p, slot.constData()));
+        QDialog *dialog = nullptr;
+        for (QDialog *candidate : p->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+            if (dialogClass == candidate->metaObject()->className())
+                dialog = candidate;
+        }
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QPointer<QDialog> guard(dialog);
+        dialog->close();
+        QTRY_VERIFY(guard.isNull());
     }
 };
 
