@@ -3,6 +3,8 @@
 #include "race/raceview.h"
 
 #include "race/clickarea.h"
+#include "race/lapbridgeconnectdialog.h"
+#include "race/lapbridgedialog.h"
 #include "race/laptimer.h"
 #include "race/racecontrol.h"
 #include "race/racemanager.h"
@@ -10,6 +12,7 @@
 #include "race/racesession.h"
 #include "race/racestation.h"
 #include "race/racestatustexts.h"
+#include "race/racetagdialog.h"
 #include "race/racetexts.h"
 #include "race/raceviewtexts.h"
 #include "race/rcui/factories.h"
@@ -423,8 +426,12 @@ void RaceView::onConnectTimer()
         return;
     m_timerError.clear();
     const bool active = timer->linkState() != LapTimer::Off || timer->isReconnecting();
-    if (active)
+    if (active) {
         timer->disconnectTimer();
+    } else {
+        LapBridgeConnectDialog dialog(timer, this);
+        dialog.exec();
+    }
     refreshLive();
 }
 
@@ -433,12 +440,17 @@ void RaceView::onBridgeSettings()
     LapTimer *timer = m_manager->lapTimer(m_raceId);
     if (!timer || !timer->bridgeStatus().answered)
         return;
+    LapBridgeDialog dialog(timer, this);
+    dialog.exec();
     refreshLive();
 }
 
 void RaceView::openTagDialog(const QString &stationId)
 {
-    Q_UNUSED(stationId);
+    auto *dialog = new RaceTagDialog(m_manager, stationId, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 void RaceView::refreshSetup()

@@ -3,6 +3,8 @@
 #include "modalanswerer.h"
 #include "racemanagerrig.h"
 
+#include "race/lapbridgeconnectdialog.h"
+#include "race/racetagdialog.h"
 #include "race/raceview.h"
 #include "race/raceviewtexts.h"
 #include "race/rcui/numtile.h"
@@ -385,6 +387,42 @@ private Q_SLOTS:
         QCOMPARE(m_rig->manager()->lapTimer(R1)->linkState(), LapTimer::Off);
         QCOMPARE(find<QPushButton>("rvConnectButton")->text(), QStringLiteral("Connect a lap timer"));
         QVERIFY(shown("rvNotConnectedLine"));
+    }
+
+    void dialogs_openFromThePage()
+    {
+        QVERIFY(start(1));
+        QVERIFY(m_rig->linkTimer(R1));
+        m_view->refreshLive();
+        QWidget *row = entrantRows(m_view.get()).at(0);
+        QVERIFY(labelTexts(row).contains(QStringLiteral("No transponder, laps won't count")));
+        QPushButton *fix = nullptr;
+        for (QPushButton *b : row->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Fix"))
+                fix = b;
+        }
+        QVERIFY(fix);
+        fix->click();
+        auto *tag = m_view->findChild<RaceTagDialog *>();
+        QVERIFY(tag);
+        QCOMPARE(tag->windowModality(), Qt::WindowModal);
+        QVERIFY(tag->testAttribute(Qt::WA_DeleteOnClose));
+        tag->close();
+
+        m_rig->manager()->lapTimer(R1)->disconnectTimer();
+        m_view->refreshLive();
+        cadreltest::ModalAnswerer answerer;
+        bool connectShown = false;
+        answerer.when<LapBridgeConnectDialog>([&connectShown](LapBridgeConnectDialog *dialog) {
+            connectShown = true;
+            dialog->reject();
+        });
+        find<QPushButton>("rvConnectButton")->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QVERIFY(connectShown);
+        // Without the bridge link up there are no bridge settings to open.
+        find<QPushButton>("rvBridgeSettingsButton")->click();
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void unchangedRefresh_createsNoWidget()
