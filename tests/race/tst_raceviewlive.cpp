@@ -288,6 +288,34 @@ private Q_SLOTS:
         QCOMPARE(session()->phase(), RaceSession::Idle);
     }
 
+    void launch_answerForAnotherRaceChangesNothing()
+    {
+        QVERIFY(start(1));
+        QVERIFY(m_rig->linkTimer(R1));
+        m_rig->manager()->openRace(R1);
+        // A decoder that refuses to start: the failure shows for the race it belongs to.
+        m_rig->air().setAutoReply(true, false);
+        show();
+        pressStart(QStringLiteral("Start"));
+        QTRY_VERIFY(!find<QLabel>("rvStartError")->isHidden());
+        QCOMPARE(text("rvStartError"), QStringLiteral("The lap timer didn't start."));
+
+        // Now the decoder stays silent; the operator picks another race before it times out.
+        m_rig->air().setAutoReply(false);
+        const QString other = m_rig->manager()->addRace();
+        m_view->showRace(R1);
+        m_view->setTab(1);
+        pressStart(QStringLiteral("Start"));
+        QVERIFY(find<QLabel>("rvStartError")->isHidden());
+        QSignalSpy tabs(m_view.get(), &RaceView::tabChanged);
+        m_view->showRace(other);
+        tabs.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!session()->isLaunching(), 5000);
+        QVERIFY(find<QLabel>("rvStartError")->isHidden());
+        QCOMPARE(m_view->raceId(), other);
+        QVERIFY(tabs.isEmpty());
+    }
+
     void launch_startsTheSession()
     {
         QVERIFY(start(1));
