@@ -69,6 +69,9 @@ RaceCarTile::RaceCarTile(RaceManager *manager, const QString &stationId, QWidget
     line1->setSpacing(8);
     m_name = rcui::plainLabel(QString(), 20, 600, p.ink, m_header);
     m_station = rcui::plainLabel(QString(), 13, 400, p.muted, m_header);
+    // A long name wraps rather than widening the tile past its column.
+    m_name->setWordWrap(true);
+    m_station->setWordWrap(true);
     line1->addWidget(m_name);
     line1->addWidget(m_station, 1, Qt::AlignBottom);
     lines->addLayout(line1);

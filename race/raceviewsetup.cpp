@@ -636,7 +636,10 @@ void RaceView::rebuildEntrants()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addStretch(1);
-        texts->addWidget(rcui::plainLabel(driver.isEmpty() ? station->name : driver, 16, 600, p.ink, area));
+        // Long names and details wrap rather than widen the column past the window.
+        QLabel *nameLine = rcui::plainLabel(driver.isEmpty() ? station->name : driver, 16, 600, p.ink, area);
+        nameLine->setWordWrap(true);
+        texts->addWidget(nameLine);
         QString detail = driver.isEmpty() ? tr("Car %1 · click to name the driver").arg(number) : station->name;
         const bool noTransponder = canRace && linked && transponder < 1;
         if (!canRace)
@@ -645,7 +648,9 @@ void RaceView::rebuildEntrants()
             detail = tr("No transponder, laps won't count");
         else if (linked)
             detail += tr(" · transponder %1").arg(transponder);
-        texts->addWidget(rcui::plainLabel(detail, 12, noTransponder ? 600 : 400, noTransponder ? p.amber : p.muted, area));
+        QLabel *detailLine = rcui::plainLabel(detail, 12, noTransponder ? 600 : 400, noTransponder ? p.amber : p.muted, area);
+        detailLine->setWordWrap(true);
+        texts->addWidget(detailLine);
         texts->addStretch(1);
         areaBox->addLayout(texts, 1);
         QLabel *edit = rcui::plainLabel(tr("Edit  ›"), 13, 600, p.ink, area);

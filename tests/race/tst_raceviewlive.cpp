@@ -509,7 +509,7 @@ private Q_SLOTS:
         QVERIFY(start(5));
         for (int i = 0; i < 4; ++i)
             m_rig->manager()->setTransponder(RaceManagerRig::id(i), 11 + i);
-        m_rig->control()->setDriver(RaceManagerRig::id(0), QStringLiteral("A driver with a rather long name"));
+        m_rig->control()->setDriver(RaceManagerRig::id(0), QStringLiteral("A driver with a rather long name, and a longer one still than that"));
         QVERIFY(m_rig->setState(4, with(RaceManagerRig::carState(), transmissionOff())));
         QVERIFY(m_rig->linkTimer(R1));
         m_view->resize(1000, 390);
