@@ -5,6 +5,7 @@
 #include "race/racequestion.h"
 #include "race/racemanager.h"
 #include "race/racesession.h"
+#include "race/racestarttransmission.h"
 #include "race/racestation.h"
 #include "race/racestatustexts.h"
 #include "race/racetexts.h"
@@ -249,7 +250,7 @@ void RaceCarTile::onAction()
         return;
     const CarStatus status = carStatusText(*m_manager, *station);
     if (status.transmissionOff) {
-        startTransmission();
+        raceStartTransmission(m_manager, m_stationId, this);
         return;
     }
     if (status.notReady) {
@@ -263,14 +264,6 @@ void RaceCarTile::onAction()
     }
     const QLatin1String event = stationStopped(*station) ? sp::ActionLoungeRelease : sp::ActionLoungeStop;
     m_manager->control()->command(m_stationId, QString(event), QJsonObject(), {});
-}
-
-} // namespace rigvane
-
-namespace rigvane {
-
-void RaceCarTile::startTransmission()
-{
 }
 
 } // namespace rigvane

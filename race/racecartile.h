@@ -46,7 +46,6 @@ public:
 
 private:
     void onAction();
-    void startTransmission();
 
     RaceManager *m_manager;
     QString m_stationId;

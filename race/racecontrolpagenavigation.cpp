@@ -2,6 +2,7 @@
 #include "race/racecontrolpage.h"
 
 #include "core/snapshotmode.h"
+#include "race/racecardialog.h"
 #include "race/racecontrol.h"
 #include "race/racelistdialog.h"
 #include "race/racemanager.h"
@@ -156,11 +157,13 @@ void RaceControlPage::openOwnedDialog(QDialog *dialog)
     dialog->open();
 }
 
-// The car dialog opens here once it exists: its car index is the car number less one, or 0
-// for the first car and a station no race holds.
+// The car index is the car number less one, or 0 for the first car and a station no race
+// holds. A dialog for a station race control has forgotten closes itself unseen.
 void RaceControlPage::openCarDialog(const QString &stationId)
 {
-    Q_UNUSED(stationId);
+    const int number = m_manager->carNumber(stationId);
+    openOwnedDialog(
+        new RaceCarDialog(m_control, m_manager, stationId, number < 2 ? 0 : number - 1, this));
 }
 
 } // namespace rigvane

@@ -99,7 +99,6 @@ private:
     void onConnectTimer();
     void onBridgeSettings();
     void openTagDialog(const QString &stationId);
-    void startTransmission(const QString &stationId);
     void refreshPreStart();
     void fillChecklist();
     void refreshCountdown();

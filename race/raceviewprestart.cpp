@@ -7,6 +7,7 @@
 #include "race/racemanager.h"
 #include "race/racequestion.h"
 #include "race/racesession.h"
+#include "race/racestarttransmission.h"
 #include "race/racestation.h"
 #include "race/racestatustexts.h"
 #include "race/racetexts.h"
@@ -216,7 +217,7 @@ void RaceView::fillChecklist()
         const QString readiness = station ? stationReadiness(*station) : QString();
         const QString name = m_manager->driverName(id);
         QPushButton *start = rcui::button(tr("Start transmission"), QStringLiteral("amber"), 44, 13, card, 10);
-        connect(start, &QPushButton::clicked, this, [this, id] { startTransmission(id); });
+        connect(start, &QPushButton::clicked, this, [this, id] { raceStartTransmission(m_manager, id, this); });
         addRow(false,
                readiness.isEmpty() ? tr("%1: transmission is off. The car will not move.").arg(name)
                                    : tr("%1: transmission is off (%2). The car will not move.").arg(name, readiness),
@@ -236,11 +237,6 @@ void RaceView::fillChecklist()
                                             : tr("%1 is not ready: the car isn't answering the check.").arg(name),
                mark, 60);
     }
-}
-
-void RaceView::startTransmission(const QString &stationId)
-{
-    Q_UNUSED(stationId);
 }
 
 void RaceView::startNow()

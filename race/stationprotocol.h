@@ -20,6 +20,13 @@ inline constexpr QLatin1String SetLoungeRaceState("set_lounge_race_state");
 inline constexpr QLatin1String ActionLoungeArmStart("action_lounge_arm_start");
 inline constexpr QLatin1String ActionLoungeCheck("action_lounge_check");
 
+// Requests of the phone app's interface that race control also sends to a station.
+inline constexpr QLatin1String ActionStart("action_start");
+inline constexpr QLatin1String GetAxisSettings("get_axis_settings");
+inline constexpr QLatin1String SetAxisSettings("set_axis_settings");
+inline constexpr QLatin1String GetWheelFfb("get_wheel_ffb");
+inline constexpr QLatin1String SetWheelFfb("set_wheel_ffb");
+
 // Pushes from a station.
 inline constexpr QLatin1String EventLoungeState("event_lounge_state");
 inline constexpr QLatin1String EventLoungeLive("event_lounge_live");
@@ -88,6 +95,14 @@ inline constexpr QLatin1String KeyThrottle("throttle");
 inline constexpr QLatin1String KeyBrake("brake");
 inline constexpr QLatin1String KeyGear("gear");
 inline constexpr QLatin1String KeyPitLimiterActive("pitLimiterActive");
+
+// Keys of the axis settings and wheel force feedback that race control tunes.
+inline constexpr QLatin1String KeySteeringCenter("steeringCenter");
+inline constexpr QLatin1String KeySmoothDeceleration("smoothDeceleration");
+inline constexpr QLatin1String KeyDecelRate("decelRate");
+inline constexpr QLatin1String KeyStrength("strength");
+inline constexpr QLatin1String KeyCentering("centering");
+inline constexpr QLatin1String KeyCapable("capable");
 
 // Stop reasons.
 inline constexpr QLatin1String StopOperator("operator");
