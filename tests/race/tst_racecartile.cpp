@@ -219,6 +219,9 @@ private Q_SLOTS:
         QCOMPARE(m_tile->actionButton()->text(), QStringLiteral("Start\ntransmission"));
         QVERIFY(m_tile->actionButton()->isEnabled());
         QCOMPARE(m_tile->statusLine()->kind(), 3);
+        m_rig->station(0).setReplyObject(QString(sp::ActionStart), {{"event", "action_start"}, {"success", true}});
+        m_tile->actionButton()->click();
+        QVERIFY(m_rig->waitFor(0, QString(sp::ActionStart), 1));
     }
 
     void action_stopsAndReleases()

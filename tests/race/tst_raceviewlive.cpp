@@ -237,6 +237,26 @@ private Q_SLOTS:
         QCOMPARE(session()->phase(), RaceSession::Idle);
     }
 
+    void preStart_startTransmissionAsksTheStation()
+    {
+        QVERIFY(start(1));
+        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(), transmissionOff())));
+        m_rig->station(0).setReplyObject(QString(sp::ActionStart),
+                                         {{"event", "action_start"}, {"success", false}, {"message", "Not yet"}});
+        m_rig->manager()->openRace(R1);
+        show();
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        for (QPushButton *b : m_view->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Start transmission"))
+                b->click();
+        }
+        QVERIFY(m_rig->waitFor(0, QString(sp::ActionStart), 1));
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("Start transmission"));
+        QCOMPARE(answerer.last().text, QStringLiteral("Transmission did not start on Bay 0.\n\nNot yet"));
+    }
+
     void preStart_offAndNotReadyListedOnce()
     {
         QVERIFY(start(1));
