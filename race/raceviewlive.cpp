@@ -204,14 +204,7 @@ void RaceView::fillStandings()
     const race::RaceType type = session->config().type;
     QString signature = QString::number(int(type));
     for (const RaceResult::Row &row : rows)
-        signature += QStringLiteral("|%1:%2:%3:%4:%5:%6:%7")
-                         .arg(row.transponder)
-                         .arg(row.laps)
-                         .arg(row.last)
-                         .arg(row.best)
-                         .arg(row.finished ? 1 : 0)
-                         .arg(row.lastPass >= 0 ? 1 : 0)
-                         .arg(row.name + row.car);
+        signature += QLatin1Char('|') + row.shownSignature();
     if (signature == m_standingsSignature)
         return;
     m_standingsSignature = signature;

@@ -49,14 +49,7 @@ void RaceView::fillResults()
 
     QString signature = QStringLiteral("%1|%2|%3").arg(int(phase)).arg(int(config.type)).arg(fromSession ? 1 : 0);
     for (const RaceResult::Row &row : rows)
-        signature += QStringLiteral("|%1:%2:%3:%4:%5:%6:%7")
-                         .arg(row.transponder)
-                         .arg(row.laps)
-                         .arg(row.last)
-                         .arg(row.best)
-                         .arg(row.finished ? 1 : 0)
-                         .arg(row.lastPass >= 0 ? 1 : 0)
-                         .arg(row.name + row.car);
+        signature += QLatin1Char('|') + row.shownSignature();
     if (signature == m_resultsSignature)
         return;
     m_resultsSignature = signature;
