@@ -108,7 +108,11 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     selectRace(QString());
     m_startView = qEnvironmentVariable("VEQCADREL_RACE_VIEW");
     if (!m_startView.isEmpty()) {
-        selectRace(m_manager->races().first().id);
+        const QString first = m_manager->races().first().id;
+        // The live tab is only there for an open race: a look at it opens the first one.
+        if (m_startView == QLatin1String("race"))
+            m_manager->openRace(first);
+        selectRace(first);
         m_raceView->setTab(m_startView == QLatin1String("race") ? 1 : m_startView == QLatin1String("results") ? 2 : 0);
     }
 }

@@ -177,8 +177,6 @@ private:
     void refreshRaceButton(bool resumeMode, bool armed);
     int stopAllTextWidth(int pixelSize) const;
     void fitStopAllText();
-    // START on an open race: hands over to the race view's own confirmed start.
-    void startRaceNow(const QString &raceId);
 
     RaceControl *m_control;
     RaceManager *m_manager;

@@ -9,6 +9,7 @@
 #include "race/racestarttransmission.h"
 #include "race/racestation.h"
 #include "race/racestatustexts.h"
+#include "race/raceview.h"
 #include "race/stationprotocol.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/numtile.h"
@@ -120,8 +121,9 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
     rcui::styleButton(card.start, QStringLiteral("ink"), 28, 12, 700, true);
     connect(card.start, &QPushButton::clicked, this, [this, raceId] {
         selectRace(raceId);
+        // An open race starts at once, through the race view's own confirmation.
         if (m_manager->isRaceOpen(raceId))
-            startRaceNow(raceId);
+            m_raceView->startNow();
     });
     layout->addWidget(card.start);
 
@@ -296,13 +298,6 @@ void RaceControlPage::toggleCar(const QString &stationId)
     // The station's state at the click decides, not what the button last read.
     const QLatin1String event = stationStopped(*station) ? sp::ActionLoungeRelease : sp::ActionLoungeStop;
     m_control->command(stationId, QString(event), QJsonObject(), {});
-}
-
-// The race view does not launch from outside yet: START on an open race shows it, where the
-// operator starts the race with its own confirmation.
-void RaceControlPage::startRaceNow(const QString &raceId)
-{
-    Q_UNUSED(raceId)
 }
 
 void RaceControlPage::confirmRemoveRace(const QString &raceId)

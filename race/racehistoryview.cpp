@@ -6,6 +6,7 @@
 #include "race/racetexts.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/palette.h"
+#include "race/resultscolumn.h"
 #include "race/resulttable.h"
 
 #include <QFrame>
@@ -43,33 +44,13 @@ RaceHistoryView::RaceHistoryView(RaceManager *manager, QWidget *parent)
     , m_manager(manager)
 {
     const rcui::Palette &p = rcui::palette();
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
-
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(12);
-    layout->addWidget(raceScrollArea(column, this), 1);
-    QFrame *header = rcui::card(column, 16);
-    auto *headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(20, 16, 16, 16);
-    headerLayout->setSpacing(4);
-    m_caption = rcui::caption(QString(), header);
-    m_title = rcui::label(QString(), 52, p.ink, header, 700);
-    m_detail = rcui::plainLabel(QString(), 14, 400, p.muted, header);
-    m_detail->setWordWrap(true);
-    headerLayout->addWidget(m_caption);
-    headerLayout->addWidget(m_title);
-    headerLayout->addWidget(m_detail);
-    columnLayout->addWidget(header);
-    m_resultsCard = rcui::card(column, 16);
-    m_resultsLayout = new QVBoxLayout(m_resultsCard);
-    m_resultsLayout->setContentsMargins(0, 12, 0, 0);
-    m_resultsLayout->setSpacing(0);
-    columnLayout->addWidget(m_resultsCard);
-    columnLayout->addStretch(1);
+    const ResultsColumn column = buildResultsColumn(this);
+    QHBoxLayout *layout = column.pageLayout;
+    m_caption = column.caption;
+    m_title = column.title;
+    m_detail = column.detail;
+    m_resultsCard = column.resultsCard;
+    m_resultsLayout = column.resultsLayout;
 
     m_listWidget = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listWidget);

@@ -22,6 +22,18 @@ qint64 readInt64(const QJsonValue &value, qint64 fallback)
 
 } // namespace
 
+QString RaceResult::Row::shownSignature() const
+{
+    return QStringLiteral("%1:%2:%3:%4:%5:%6:%7")
+        .arg(transponder)
+        .arg(laps)
+        .arg(last)
+        .arg(best)
+        .arg(finished ? 1 : 0)
+        .arg(lastPass >= 0 ? 1 : 0)
+        .arg(name + car);
+}
+
 RaceResult::Row RaceResult::Row::fromJson(const QJsonObject &json)
 {
     Row row;

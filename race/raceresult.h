@@ -29,6 +29,8 @@ struct RaceResult
 
         static Row fromJson(const QJsonObject &json);
         QJsonObject toJson() const;
+        // What a standings or results row shows, so a screen rebuilds only when it changes.
+        QString shownSignature() const;
     };
 
     // Wall-clock ms at which the session ended.

@@ -1,5 +1,6 @@
 #include "race/raceview.h"
 
+#include "race/racecartile.h"
 #include "race/racemanager.h"
 #include "race/racesession.h"
 
@@ -111,10 +112,26 @@ void RaceView::refreshLive()
     if (!m_manager->race(m_raceId) || !session || !m_manager->lapTimer(m_raceId))
         return;
     choosePage();
-    if (session->phase() == RaceSession::Countdown)
+    if (session->phase() == RaceSession::Countdown) {
+        refreshCountdown();
         return;
-    if (m_tab == 2)
+    }
+    if (m_tab == 0) {
+        refreshSetup();
+    } else if (m_tab == 1) {
+        for (RaceCarTile *tile : std::as_const(m_tiles))
+            tile->refresh();
+        const bool idle = session->phase() == RaceSession::Idle;
+        m_sideStack->setCurrentIndex(idle ? 0 : 1);
+        if (idle) {
+            refreshPreStart();
+        } else {
+            refreshLivePanel();
+            fillStandings();
+        }
+    } else {
         fillResults();
+    }
 }
 
 void RaceView::choosePage()
@@ -183,24 +200,5 @@ void RaceView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_liveTimer->stop();
 }
-
-// The set-up, pre-start/live and countdown pages and the tile grid are filled in by their
-// own files once they exist; until then the frame holds empty pages.
-QWidget *RaceView::buildSetup()
-{
-    return new QWidget;
-}
-
-QWidget *RaceView::buildLive()
-{
-    return new QWidget;
-}
-
-QWidget *RaceView::buildCountdown()
-{
-    return new QWidget;
-}
-
-void RaceView::rebuild() {}
 
 } // namespace rigvane

@@ -1,17 +1,34 @@
 #pragma once
 
+#include "race/raceconfig.h"
+
+#include <QList>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class QFrame;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
-class QFrame;
+
+namespace cadrel {
+class FlowLayout;
+}
+
+namespace rcui {
+class Lights;
+class SegBar;
+class Switch;
+} // namespace rcui
 
 namespace rigvane {
 
+class RaceCarTile;
 class RaceManager;
 
 // The working area of one race on the race control page: its set-up, the pre-start check and
@@ -47,10 +64,13 @@ public:
     QPushButton *newSessionButton() const { return m_newSessionButton; }
     QFrame *resultsCard() const { return m_resultsCard; }
     QVBoxLayout *resultsLayout() const { return m_resultsLayout; }
+    const QList<RaceCarTile *> &tiles() const { return m_tiles; }
 
 public Q_SLOTS:
     // The refresh of the live timer, public so tests can step it.
     void refreshLive();
+    // Asks for a confirmation that repeats every open point, then launches the session.
+    void startNow();
 
 Q_SIGNALS:
     void openCar(const QString &stationId);
@@ -66,9 +86,26 @@ private:
     QWidget *buildLive();
     QWidget *buildResults();
     QWidget *buildCountdown();
+    QWidget *buildPreStart();
     void choosePage();
     void rebuild();
     void fillResults();
+    void refreshSetup();
+    void refreshLapTimerLines(bool idle);
+    void editConfig(const std::function<void(race::RaceConfig &)> &fn);
+    void rebuildEntrants();
+    void askOtherLength();
+    void onCreate();
+    void onConnectTimer();
+    void onBridgeSettings();
+    void openTagDialog(const QString &stationId);
+    void refreshPreStart();
+    void fillChecklist();
+    void refreshCountdown();
+    void refreshLivePanel();
+    void fillStandings();
+    void onEnd();
+    void onCancelRace();
     void changeTab(int tab);
     int fittingTab() const;
 
@@ -92,6 +129,74 @@ private:
     QPushButton *m_newSessionButton = nullptr;
     QFrame *m_resultsCard = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
+
+    // Set-up page.
+    QString m_timerError;
+    QWidget *m_setupLeft = nullptr;
+    QWidget *m_typeBlock = nullptr;
+    QList<QPushButton *> m_typeButtons;
+    QLabel *m_typeDescription = nullptr;
+    QLabel *m_lengthNumber = nullptr;
+    QWidget *m_timingGroup = nullptr;
+    QList<QPushButton *> m_timingButtons;
+    QWidget *m_presetRow = nullptr;
+    QList<QPushButton *> m_presetButtons;
+    QLabel *m_unitLabel = nullptr;
+    QWidget *m_formatRow = nullptr;
+    rcui::SegBar *m_formatBar = nullptr;
+    QPushButton *m_otherButton = nullptr;
+    QWidget *m_startBlock = nullptr;
+    QWidget *m_countdownRow = nullptr;
+    rcui::Switch *m_countdownSwitch = nullptr;
+    QWidget *m_countRow = nullptr;
+    rcui::SegBar *m_countBar = nullptr;
+    QFrame *m_startSeparator = nullptr;
+    QLabel *m_stopSubText = nullptr;
+    QFrame *m_lapTimerCard = nullptr;
+    QLabel *m_notConnectedLine = nullptr;
+    QLabel *m_bridgeLine = nullptr;
+    QLabel *m_decoderLine = nullptr;
+    QPushButton *m_connectButton = nullptr;
+    QPushButton *m_bridgeSettingsButton = nullptr;
+    QLabel *m_timerFailureLine = nullptr;
+    QLabel *m_entrantsNumber = nullptr;
+    QLabel *m_entrantsTitle = nullptr;
+    QVBoxLayout *m_entrantsLayout = nullptr;
+    QFrame *m_timerCard = nullptr;
+    QLabel *m_connectedLine = nullptr;
+    QPushButton *m_bridgeButton = nullptr;
+    QPushButton *m_disconnectButton = nullptr;
+    QLabel *m_summaryLine = nullptr;
+    QLabel *m_transponderWarning = nullptr;
+    QPushButton *m_createButton = nullptr;
+    QLabel *m_createError = nullptr;
+
+    // Pre-start panel.
+    QLabel *m_lengthLine = nullptr;
+    QLabel *m_factsLine = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QLabel *m_startError = nullptr;
+    QVBoxLayout *m_checklist = nullptr;
+
+    // Countdown page.
+    QLabel *m_countdownCaption = nullptr;
+    rcui::Lights *m_lights = nullptr;
+    QLabel *m_waitingLine = nullptr;
+    cadrel::FlowLayout *m_chips = nullptr;
+    QLabel *m_bigNumber = nullptr;
+    int m_bigNumberPx = 420;
+
+    // Live page.
+    QList<RaceCarTile *> m_tiles;
+    QGridLayout *m_tileGrid = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+    QStackedWidget *m_sideStack = nullptr;
+    QLabel *m_liveCaption = nullptr;
+    QLabel *m_liveTitle = nullptr;
+    QLabel *m_liveDetail = nullptr;
+    QPushButton *m_endButton = nullptr;
+    QFrame *m_standingsCard = nullptr;
+    QVBoxLayout *m_standingsLayout = nullptr;
 };
 
 } // namespace rigvane

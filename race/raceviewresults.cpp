@@ -2,12 +2,12 @@
 #include "race/raceview.h"
 
 #include "race/racemanager.h"
-#include "race/racescrollarea.h"
 #include "race/racesession.h"
 #include "race/racetexts.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/palette.h"
 #include "race/rcui/stylesheets.h"
+#include "race/resultscolumn.h"
 #include "race/resulttable.h"
 
 #include <QFrame>
@@ -21,45 +21,19 @@ namespace rigvane {
 
 QWidget *RaceView::buildResults()
 {
-    const rcui::Palette &p = rcui::palette();
     auto *page = new QWidget;
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(16, 16, 16, 16);
-    pageLayout->setSpacing(16);
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(12);
-    pageLayout->addWidget(raceScrollArea(column, page), 1);
-
-    QFrame *header = rcui::card(column, 16);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(20, 16, 16, 16);
-    headerLayout->setSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    m_resultsCaption = rcui::caption(QString(), header);
-    m_resultsTitle = rcui::label(QString(), 52, p.ink, header, 700);
-    m_resultsDetail = rcui::plainLabel(QString(), 14, 400, p.muted, header);
-    m_resultsDetail->setWordWrap(true);
-    texts->addWidget(m_resultsCaption);
-    texts->addWidget(m_resultsTitle);
-    texts->addWidget(m_resultsDetail);
-    headerLayout->addLayout(texts, 1);
-    m_newSessionButton = new QPushButton(tr("NEW SESSION"), header);
+    const ResultsColumn column = buildResultsColumn(page);
+    m_resultsCaption = column.caption;
+    m_resultsTitle = column.title;
+    m_resultsDetail = column.detail;
+    m_resultsCard = column.resultsCard;
+    m_resultsLayout = column.resultsLayout;
+    m_newSessionButton = new QPushButton(tr("NEW SESSION"), column.caption->parentWidget());
     m_newSessionButton->setFixedHeight(72);
     m_newSessionButton->setMinimumWidth(190);
     rcui::styleButton(m_newSessionButton, QStringLiteral("ink"), 30, 14, 700, true);
     connect(m_newSessionButton, &QPushButton::clicked, this, &RaceView::backToSetup);
-    headerLayout->addWidget(m_newSessionButton, 0, Qt::AlignVCenter);
-    columnLayout->addWidget(header);
-
-    m_resultsCard = rcui::card(column, 16);
-    m_resultsLayout = new QVBoxLayout(m_resultsCard);
-    m_resultsLayout->setContentsMargins(0, 12, 0, 0);
-    m_resultsLayout->setSpacing(0);
-    columnLayout->addWidget(m_resultsCard);
-    columnLayout->addStretch(1);
+    column.headerLayout->addWidget(m_newSessionButton, 0, Qt::AlignVCenter);
     return page;
 }
 
@@ -75,14 +49,7 @@ void RaceView::fillResults()
 
     QString signature = QStringLiteral("%1|%2|%3").arg(int(phase)).arg(int(config.type)).arg(fromSession ? 1 : 0);
     for (const RaceResult::Row &row : rows)
-        signature += QStringLiteral("|%1:%2:%3:%4:%5:%6:%7")
-                         .arg(row.transponder)
-                         .arg(row.laps)
-                         .arg(row.last)
-                         .arg(row.best)
-                         .arg(row.finished ? 1 : 0)
-                         .arg(row.lastPass >= 0 ? 1 : 0)
-                         .arg(row.name + row.car);
+        signature += QLatin1Char('|') + row.shownSignature();
     if (signature == m_resultsSignature)
         return;
     m_resultsSignature = signature;

@@ -2,6 +2,7 @@
 // top of another, nothing clipped, no label smaller than its text. Built twice, once per theme
 // (the theme is installed once per process).
 #include "testmain.h"
+#include "testtheme.h"
 
 #include "../core/controllerrig.h"
 #include "layoutprobe.h"
@@ -28,15 +29,8 @@ class TestDialogLayouts : public QObject
 private slots:
     void initTestCase()
     {
-#ifdef CADREL_DARK_THEME
-        qputenv("VEQCADREL_THEME", "dark");
-#else
-        qputenv("VEQCADREL_THEME", "light");
-#endif
-        cadrel::installTheme(*qApp);
-#ifdef CADREL_DARK_THEME
-        QVERIFY(cadrel::isDark());
-#endif
+        cadreltest::installTestTheme();
+        QCOMPARE(cadrel::isDark(), cadreltest::TestThemeIsDark);
         m_rig = std::make_unique<cadreltest::ControllerRig>();
         m_window = std::make_unique<MainWindow>();
     }

@@ -1,4 +1,5 @@
 #include "firmware/receiverv4flasher.h"
+#include "receiverv4images.h"
 #include "stm32bootloaderpeer.h"
 #include "testmain.h"
 
@@ -59,38 +60,12 @@ protected:
     qint64 elapsedMs() const override { return ReceiverV4Flasher::elapsedMs() * clockFactor; }
 };
 
-// A firmware file that passes the image check: a stack pointer in RAM and an odd reset vector
-// inside the image, the rest a counting pattern.
-QByteArray firmwareBytes(int size)
-{
-    QByteArray data(size, 0);
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 7 + 3) & 0xFF);
-    if (size >= 8) {
-        qToLittleEndian<quint32>(0x20024000u, data.data());
-        qToLittleEndian<quint32>(0x08000000u + quint32(qMin(size, 0x200)) - 3u, data.data() + 4);
-    }
-    return data;
-}
-
-QByteArray descriptionFor(const QByteArray &firmware, const QString &version)
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("hardware"), QStringLiteral("VEQ-V4-G0B1"));
-    object.insert(QStringLiteral("flash_address"), QStringLiteral("0x08000000"));
-    object.insert(QStringLiteral("size"), int(firmware.size()));
-    object.insert(QStringLiteral("sha256"), QString::fromLatin1(
-        QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()));
-    object.insert(QStringLiteral("version"), version);
-    return QJsonDocument(object).toJson();
-}
-
 ReceiverV4Flasher::Image imageOf(int size, const QString &version)
 {
-    const QByteArray firmware = firmwareBytes(size);
+    const QByteArray firmware = cadreltest::receiverV4Firmware(size);
     ReceiverV4Flasher::Image image;
     QString error;
-    if (!ReceiverV4Flasher::validateImage(firmware, descriptionFor(firmware, version), &image, &error))
+    if (!ReceiverV4Flasher::validateImage(firmware, cadreltest::receiverV4Description(firmware, version), &image, &error))
         qWarning("test image refused: %s", qPrintable(error));
     return image;
 }
@@ -439,9 +414,9 @@ void TstReceiverV4Flasher::validateImage_data()
     QTest::addColumn<QByteArray>("description");
     QTest::addColumn<QString>("expected");   // "" when accepted
 
-    const QByteArray good = firmwareBytes(6244);
+    const QByteArray good = cadreltest::receiverV4Firmware(6244);
     const auto describe = [](const QByteArray &firmware, const std::function<void(QJsonObject &)> &edit) {
-        QJsonObject object = QJsonDocument::fromJson(descriptionFor(firmware, QStringLiteral(" 1.2.0 "))).object();
+        QJsonObject object = QJsonDocument::fromJson(cadreltest::receiverV4Description(firmware, QStringLiteral(" 1.2.0 "))).object();
         edit(object);
         return QJsonDocument(object).toJson();
     };
@@ -469,16 +444,16 @@ void TstReceiverV4Flasher::validateImage_data()
     QTest::newRow("size missing") << good << describe(good, [](QJsonObject &o) {
         o.remove(QStringLiteral("size"));
     }) << mismatch;
-    QTest::newRow("digest of another file") << good << describe(firmwareBytes(6243), [&good](QJsonObject &o) {
+    QTest::newRow("digest of another file") << good << describe(cadreltest::receiverV4Firmware(6243), [&good](QJsonObject &o) {
         o.insert(QStringLiteral("size"), int(good.size()));
     }) << mismatch;
     QTest::newRow("no version") << good << describe(good, [](QJsonObject &o) {
         o.insert(QStringLiteral("version"), QStringLiteral("  "));
     }) << "The firmware description has no version.";
 
-    const QByteArray largest = firmwareBytes(262144);
+    const QByteArray largest = cadreltest::receiverV4Firmware(262144);
     QTest::newRow("262144 bytes") << largest << describe(largest, same) << "";
-    const QByteArray tooLarge = firmwareBytes(262145);
+    const QByteArray tooLarge = cadreltest::receiverV4Firmware(262145);
     QTest::newRow("262145 bytes") << tooLarge << describe(tooLarge, same)
                                   << "The firmware file is larger than 256 KB.";
     const QByteArray seven = QByteArray(7, char(0x20));
@@ -813,7 +788,7 @@ void TstReceiverV4Flasher::emulatorAgainstOutsideClient()
         QSKIP("stm32flash is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray image = firmwareBytes(5000);
+    const QByteArray image = cadreltest::receiverV4Firmware(5000);
     QFile file(dir.filePath(QStringLiteral("image.bin")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(image);

@@ -7,6 +7,7 @@
 #include "firmware/receiverv4updatedialog.h"
 #include "freeport.h"
 #include "modalanswerer.h"
+#include "receiverv4images.h"
 #include "stm32bootloaderpeer.h"
 #include "testmain.h"
 
@@ -43,29 +44,6 @@ QString pathOf(const QString &url)
     return QUrl(url).path();
 }
 
-// A firmware the image check accepts: stack pointer in RAM, odd reset vector inside the image.
-QByteArray firmwareBytes(int size)
-{
-    QByteArray data(size, 0);
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 13 + 5) & 0xFF);
-    qToLittleEndian<quint32>(0x20024000u, data.data());
-    qToLittleEndian<quint32>(0x08000000u + quint32(qMin(size, 0x200)) - 3u, data.data() + 4);
-    return data;
-}
-
-QByteArray descriptionFor(const QByteArray &firmware, const QString &version)
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("hardware"), QStringLiteral("VEQ-V4-G0B1"));
-    object.insert(QStringLiteral("flash_address"), QStringLiteral("0x08000000"));
-    object.insert(QStringLiteral("size"), int(firmware.size()));
-    object.insert(QStringLiteral("sha256"), QString::fromLatin1(
-        QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()));
-    object.insert(QStringLiteral("version"), version);
-    return QJsonDocument(object).toJson();
-}
-
 rigvane::SerialPortInfo cable(const QString &portName, const QString &description, quint16 vendor,
                               const QString &manufacturer = QString())
 {
@@ -94,9 +72,9 @@ struct V4Bench
         if (!server.start())
             return false;
         server.setFile(pathOf(rigvane::receiverV4VersionUrl()), published);
-        const QByteArray firmware = firmwareBytes(imageSize);
+        const QByteArray firmware = cadreltest::receiverV4Firmware(imageSize);
         server.setFile(pathOf(rigvane::receiverV4FirmwareUrl()), firmware);
-        server.setFile(pathOf(rigvane::receiverV4ManifestUrl()), descriptionFor(firmware, imageVersion));
+        server.setFile(pathOf(rigvane::receiverV4ManifestUrl()), cadreltest::receiverV4Description(firmware, imageVersion));
         return true;
     }
 
@@ -335,7 +313,7 @@ private slots:
         QVERIFY(b.status().startsWith(QStringLiteral("Updated to 1.4.2. Now power-cycle the receiver once")));
         QVERIFY(b.statusStyle().contains(QStringLiteral("#0D8A57")));
         QCOMPARE(b.receiverText(), QStringLiteral("1.4.2"));
-        QCOMPARE(b.board.flash().left(600), firmwareBytes(600));
+        QCOMPARE(b.board.flash().left(600), cadreltest::receiverV4Firmware(600));
         QCOMPARE(b.button("closeBtn")->text(), QStringLiteral("Close"));
         QVERIFY(b.button("closeBtn")->isEnabled());
     }
@@ -357,8 +335,8 @@ private slots:
         b.board.startInFirmware(QStringLiteral("1.4.2"));
         b.board.setVersionAfterGo(version);
         QVERIFY(b.readBoard());
-        const QByteArray firmware = firmwareBytes(300);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("v4-") + version, firmware, descriptionFor(firmware, version))));
+        const QByteArray firmware = cadreltest::receiverV4Firmware(300);
+        QVERIFY(b.useFile(b.writeFile(QStringLiteral("v4-") + version, firmware, cadreltest::receiverV4Description(firmware, version))));
         QCOMPARE(b.status(), QStringLiteral("Ready to install %1 from the file.").arg(version));
         QCOMPARE(b.releaseText(), QStringLiteral("%1 (from v4-%1.bin)").arg(version));
         QVERIFY(b.logLines().contains(QStringLiteral("Using v4-%1.bin: firmware %1, 300 bytes.").arg(version)));
@@ -418,8 +396,8 @@ private slots:
         QFETCH(QString, logLine);
         V4Bench b;
         QVERIFY(b.setUp());
-        QByteArray firmware = firmwareBytes(fault == QLatin1String("big") ? 300 * 1024 : 400);
-        const QByteArray description = fault == QLatin1String("nojson") ? QByteArray() : descriptionFor(firmware, "1.5.0");
+        QByteArray firmware = cadreltest::receiverV4Firmware(fault == QLatin1String("big") ? 300 * 1024 : 400);
+        const QByteArray description = fault == QLatin1String("nojson") ? QByteArray() : cadreltest::receiverV4Description(firmware, "1.5.0");
         if (fault == QLatin1String("sha"))
             firmware[100] = char(firmware.at(100) ^ 1);
         QString path = b.writeFile(QStringLiteral("fw"), firmware, description);
@@ -455,7 +433,7 @@ private slots:
         const QString manifest = pathOf(rigvane::receiverV4ManifestUrl());
         const QString image = pathOf(rigvane::receiverV4FirmwareUrl());
         if (fault == QLatin1String("sha"))
-            b.server.setFile(image, firmwareBytes(601));
+            b.server.setFile(image, cadreltest::receiverV4Firmware(601));
         else if (fault == QLatin1String("404"))
             b.server.setFile(manifest, FakeReleaseServer::File{QByteArray("gone"), 404});
         else
@@ -501,8 +479,8 @@ private slots:
         QVERIFY(b.setUp());
         b.board.startInFirmware(QStringLiteral("1.0.0"));
         b.board.setIgnoresDfu(true);
-        const QByteArray firmware = firmwareBytes(300);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, descriptionFor(firmware, "1.5.0"))));
+        const QByteArray firmware = cadreltest::receiverV4Firmware(300);
+        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, cadreltest::receiverV4Description(firmware, "1.5.0"))));
         b.button("updateBtn")->click();
         QVERIFY(QTest::qWaitFor([&] { return b.powerCycleShown(); }, 10000));
         QCOMPARE(b.status(), QStringLiteral("Power-cycle the board now"));
@@ -523,8 +501,8 @@ private slots:
         QVERIFY(b.setUp());
         b.board.startInBootloader();
         b.board.setVersionAfterGo(QStringLiteral("1.5.0"));
-        const QByteArray firmware = firmwareBytes(96 * 1024);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, descriptionFor(firmware, "1.5.0"))));
+        const QByteArray firmware = cadreltest::receiverV4Firmware(96 * 1024);
+        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, cadreltest::receiverV4Description(firmware, "1.5.0"))));
         b.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
         // The dialog itself is the active modal here: only the box at the end is answered.
@@ -552,8 +530,8 @@ private slots:
         QVERIFY(b.setUp());
         b.board.startInFirmware(QStringLiteral("1.0.0"));
         b.board.setIgnoresDfu(true);
-        const QByteArray firmware = firmwareBytes(300);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, descriptionFor(firmware, "1.5.0"))));
+        const QByteArray firmware = cadreltest::receiverV4Firmware(300);
+        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, cadreltest::receiverV4Description(firmware, "1.5.0"))));
         b.button("updateBtn")->click();
         QVERIFY(QTest::qWaitFor([&] { return b.powerCycleShown(); }, 10000));
         QElapsedTimer clock;
@@ -566,8 +544,8 @@ private slots:
     {
         V4Bench b;
         QVERIFY(b.setUp());
-        const QByteArray firmware = firmwareBytes(100);
-        const QString path = b.writeFile(QStringLiteral("fw"), firmware, descriptionFor(firmware, ""));
+        const QByteArray firmware = cadreltest::receiverV4Firmware(100);
+        const QString path = b.writeFile(QStringLiteral("fw"), firmware, cadreltest::receiverV4Description(firmware, ""));
         for (int i = 0; i < 2005; ++i)
             QVERIFY(!b.useFile(path));
         auto *log = b.child<QPlainTextEdit>("log");

@@ -22,12 +22,6 @@ namespace {
 const QHostAddress BridgeHost(QStringLiteral("127.0.0.20"));
 const QString BridgeAddress = QStringLiteral("127.0.0.20");
 
-QJsonObject ack(int id, bool ok, const QString &error = QString())
-{
-    return {{QStringLiteral("type"), QStringLiteral("ack")}, {QStringLiteral("id"), id},
-            {QStringLiteral("ok"), ok}, {QStringLiteral("error"), error}};
-}
-
 struct Answer
 {
     int calls = 0;
@@ -301,9 +295,9 @@ void TstLapBridge::commandsAreAcknowledgedById()
     QCOMPARE(bridge.received().at(1),
              (QJsonObject{{QStringLiteral("cmd"), QStringLiteral("start")}, {QStringLiteral("seconds"), 600},
                           {QStringLiteral("id"), 2}}));
-    bridge.send(ack(9, true)); // unknown id: ignored
-    bridge.send(ack(1, false, QStringLiteral("bad value")));
-    bridge.send(ack(2, true));
+    bridge.send(ScriptedLapBridge::ack(9, true)); // unknown id: ignored
+    bridge.send(ScriptedLapBridge::ack(1, false, QStringLiteral("bad value")));
+    bridge.send(ScriptedLapBridge::ack(2, true));
     QTRY_VERIFY(started);
     QCOMPARE(config.calls, 1);
     QCOMPARE(config.ok, false);
@@ -333,7 +327,7 @@ void TstLapBridge::unansweredCommandTimesOut()
     // A coarse timer may fire up to 5% early.
     QVERIFY(waited.elapsed() >= LapTimer::BridgeAnswerMs * 95 / 100 - 50);
     QCOMPARE(answer.message, QStringLiteral("The lap bridge didn't answer."));
-    bridge.send(ack(1, true)); // too late: ignored
+    bridge.send(ScriptedLapBridge::ack(1, true)); // too late: ignored
     QTest::qWait(50);
     QCOMPARE(answer.calls, 1);
 }

@@ -29,12 +29,6 @@ namespace {
 const QHostAddress BridgeHost(QStringLiteral("127.0.0.20"));
 const QString BridgeAddress = QStringLiteral("127.0.0.20");
 
-QJsonObject ack(int id, bool ok, const QString &error = QString())
-{
-    return {{QStringLiteral("type"), QStringLiteral("ack")}, {QStringLiteral("id"), id},
-            {QStringLiteral("ok"), ok}, {QStringLiteral("error"), error}};
-}
-
 QJsonObject withoutId(QJsonObject object)
 {
     object.remove(QStringLiteral("id"));
@@ -361,7 +355,7 @@ void TstLapBridgeDialogs::settings_commandsAndTheirAnswers()
     QVERIFY(m_bridge->waitForReceived(1));
     const QJsonObject sent = m_bridge->received().constLast();
     QCOMPARE(withoutId(sent), command);
-    m_bridge->send(ack(sent.value(QStringLiteral("id")).toInt(), true));
+    m_bridge->send(ScriptedLapBridge::ack(sent.value(QStringLiteral("id")).toInt(), true));
     QTRY_COMPARE(text(dialog, "bridgeResult"), success);
     // The Wi-Fi password travels only to the bridge.
     for (const cadreltest::LogCapture::Message &message : log.messages())
@@ -378,9 +372,9 @@ void TstLapBridgeDialogs::settings_refusedCommandsSayWhy()
     const int first = m_bridge->received().at(0).value(QStringLiteral("id")).toInt();
     const int second = m_bridge->received().at(1).value(QStringLiteral("id")).toInt();
     // The label shows the last answer to arrive, whichever command it was for.
-    m_bridge->send(ack(second, false, QStringLiteral("Busy timing")));
+    m_bridge->send(ScriptedLapBridge::ack(second, false, QStringLiteral("Busy timing")));
     QTRY_COMPARE(text(dialog, "bridgeResult"), QStringLiteral("Busy timing"));
-    m_bridge->send(ack(first, false));
+    m_bridge->send(ScriptedLapBridge::ack(first, false));
     QTRY_COMPARE(text(dialog, "bridgeResult"), QStringLiteral("The bridge didn't take that."));
     QVERIFY(button(dialog, "bridgeRestart")->isEnabled());
 }
@@ -400,7 +394,7 @@ void TstLapBridgeDialogs::settings_sliderReleaseSendsOnlyTheBrightness()
     QCOMPARE(withoutId(m_bridge->received().constFirst()),
              (QJsonObject {{QStringLiteral("cmd"), QStringLiteral("config")}, {QStringLiteral("brightness"), 40}}));
     QCOMPARE(text(dialog, "bridgeResult"), QString());
-    m_bridge->send(ack(m_bridge->received().constFirst().value(QStringLiteral("id")).toInt(), false));
+    m_bridge->send(ScriptedLapBridge::ack(m_bridge->received().constFirst().value(QStringLiteral("id")).toInt(), false));
     QTest::qWait(50);
     QCOMPARE(text(dialog, "bridgeResult"), QString());
 }
@@ -436,7 +430,7 @@ void TstLapBridgeDialogs::settings_notConnectedAndTimerGone()
     QVERIFY(m_bridge->waitForReceived(1));
     const int id = m_bridge->received().constLast().value(QStringLiteral("id")).toInt();
     closing.reset();
-    m_bridge->send(ack(id, true));
+    m_bridge->send(ScriptedLapBridge::ack(id, true));
     QTest::qWait(50);
 
     LapBridgeDialog dialog(m_timer.get());

@@ -2,6 +2,7 @@
 
 #include "layoutprobe.h"
 #include "testmain.h"
+#include "testtheme.h"
 
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
@@ -95,12 +96,7 @@ class TestRaceCarDialog : public QObject
 private slots:
     void initTestCase()
     {
-#ifdef RACECARDIALOG_DARK
-        qputenv("VEQCADREL_THEME", "dark");
-#else
-        qputenv("VEQCADREL_THEME", "light");
-#endif
-        cadrel::installTheme(*qApp);
+        cadreltest::installTestTheme();
     }
 
     void init()

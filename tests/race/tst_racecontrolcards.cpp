@@ -5,6 +5,7 @@
 #include "racepagerig.h"
 
 #include "cadrelui/components/toast.h"
+#include "race/racecartile.h"
 #include "race/racestatustexts.h"
 #include "race/raceview.h"
 #include "race/rcui/numtile.h"
@@ -474,8 +475,24 @@ private Q_SLOTS:
         QCOMPARE(first.start->text(), QStringLiteral("▶  START"));
         QVERIFY(!first.remove->isEnabled());
         QCOMPARE(first.remove->toolTip(), QStringLiteral("Not while its race is created or on track"));
+        // START on an open race goes on to the race view's confirmed start.
+        cadreltest::ModalAnswerer answers;
+        answers.answer(QMessageBox::Cancel);
         first.start->click();
+        QVERIFY(answers.waitAllAnswered());
+        QCOMPARE(answers.last().title, QStringLiteral("Start"));
         QCOMPARE(page()->selectedRace(), R1);
+        QCOMPARE(m_rig->manager()->session(R1)->phase(), RaceSession::Idle);
+    }
+
+    void card_setUpOnlyOpensTheRaceView()
+    {
+        QVERIFY(online(1));
+        cadreltest::ModalAnswerer answers;
+        page()->raceCards().at(0).start->click();
+        QCOMPARE(page()->selectedRace(), R1);
+        QCOMPARE(page()->raceView()->tab(), 0);
+        QVERIFY(answers.seen().isEmpty());
     }
 
     void card_headerOpensTheRace()
@@ -598,6 +615,7 @@ private Q_SLOTS:
 
         scene.showLive();
         QCOMPARE(scene.page->raceView()->tab(), 1);
+        QCOMPARE(scene.page->raceView()->findChildren<RaceCarTile *>().size(), RacePageScene::StationsPerRace);
         scene.page->raceView()->refreshLive();
         scene.page->refresh();
         widgets = QApplication::allWidgets().size();

@@ -2,6 +2,7 @@
 // have: no widget on top of another, nothing clipped, no label smaller than its text. Built
 // twice, once per theme (the theme is installed once per process).
 #include "testmain.h"
+#include "testtheme.h"
 
 #include "fakenetworkinterfacelister.h"
 #include "layoutprobe.h"
@@ -31,12 +32,7 @@ class TstRaceDialogLayouts : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-#ifdef CADREL_DARK_THEME
-        qputenv("VEQCADREL_THEME", "dark");
-#else
-        qputenv("VEQCADREL_THEME", "light");
-#endif
-        cadrel::installTheme(*qApp);
+        cadreltest::installTestTheme();
     }
 
     void init()

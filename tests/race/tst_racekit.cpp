@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testtheme.h"
 #include "tests/components/kitprobe.h"
 
 #include "race/rcui/bar.h"
@@ -21,13 +22,9 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
-// Built twice: once in the light theme and once, with RACEKIT_DARK, in the dark one; the theme
+// Built twice: once in the light theme and once, with CADREL_DARK_THEME, in the dark one; the theme
 // is fixed for the process, so each executable checks one table.
-#ifdef RACEKIT_DARK
-constexpr bool Dark = true;
-#else
-constexpr bool Dark = false;
-#endif
+constexpr bool Dark = cadreltest::TestThemeIsDark;
 
 namespace {
 
@@ -46,8 +43,7 @@ class TestRaceKit : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("VEQCADREL_THEME", Dark ? "dark" : "light");
-        cadrel::installTheme(*qApp);
+        cadreltest::installTestTheme();
         QCOMPARE(cadrel::isDark(), Dark);
     }
 

@@ -4,6 +4,7 @@
 #include "receiverbench.h"
 #include "layoutprobe.h"
 #include "testmain.h"
+#include "testtheme.h"
 
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
@@ -28,12 +29,7 @@ class TestReceiverLayouts : public QObject
 private slots:
     void initTestCase()
     {
-#ifdef CADREL_DARK_THEME
-        qputenv("VEQCADREL_THEME", "dark");
-#else
-        qputenv("VEQCADREL_THEME", "light");
-#endif
-        cadrel::installTheme(*qApp);
+        cadreltest::installTestTheme();
     }
 
     void panel_laysOutWithoutOverlap_data()

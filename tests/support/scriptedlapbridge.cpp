@@ -38,6 +38,12 @@ bool ScriptedLapBridge::isListening() const
     return m_tcp->isListening();
 }
 
+QJsonObject ScriptedLapBridge::ack(int id, bool ok, const QString &error)
+{
+    return {{QStringLiteral("type"), QStringLiteral("ack")}, {QStringLiteral("id"), id},
+            {QStringLiteral("ok"), ok}, {QStringLiteral("error"), error}};
+}
+
 QJsonObject ScriptedLapBridge::stateMessage(bool linked, const QString &device)
 {
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("state")},

@@ -45,6 +45,8 @@ public:
     int upgrades() const { return m_upgrades; }
 
     static QJsonObject stateMessage(bool linked, const QString &device = QStringLiteral("veq-lap-bridge"));
+    // The bridge's answer to the command with this id.
+    static QJsonObject ack(int id, bool ok, const QString &error = QString());
 
 private:
     void onNewTcp();
