@@ -11,6 +11,17 @@ namespace rigvane {
 
 namespace sp = stationprotocol;
 
+namespace {
+
+// A saved patch changes only its own keys of the cached object.
+void mergeInto(QJsonObject &cached, const QJsonObject &patch)
+{
+    for (auto it = patch.begin(); it != patch.end(); ++it)
+        cached.insert(it.key(), it.value());
+}
+
+} // namespace
+
 bool RaceCarTuning::loaded() const
 {
     return m_axis.contains(sp::KeySteeringCenter);
@@ -40,14 +51,12 @@ bool RaceCarTuning::takeFfbReply(bool ok, const QJsonObject &reply)
 
 void RaceCarTuning::mergeAxis(const QJsonObject &patch)
 {
-    for (auto it = patch.begin(); it != patch.end(); ++it)
-        m_axis.insert(it.key(), it.value());
+    mergeInto(m_axis, patch);
 }
 
 void RaceCarTuning::mergeFfb(const QJsonObject &patch)
 {
-    for (auto it = patch.begin(); it != patch.end(); ++it)
-        m_ffb.insert(it.key(), it.value());
+    mergeInto(m_ffb, patch);
 }
 
 QJsonObject RaceCarTuning::trimPatch(int step) const
