@@ -149,6 +149,11 @@ struct V4Bench
         button("useFileBtn")->click();
         return dialog->imageLoaded();
     }
+    // Picks a local firmware published with its description for this version.
+    bool useFirmware(const QByteArray &firmware, const QString &version, const QString &name = QStringLiteral("fw"))
+    {
+        return useFile(writeFile(name, firmware, cadreltest::receiverV4Description(firmware, version)));
+    }
 };
 
 } // namespace
@@ -336,7 +341,7 @@ private slots:
         b.board.setVersionAfterGo(version);
         QVERIFY(b.readBoard());
         const QByteArray firmware = cadreltest::receiverV4Firmware(300);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("v4-") + version, firmware, cadreltest::receiverV4Description(firmware, version))));
+        QVERIFY(b.useFirmware(firmware, version, QStringLiteral("v4-") + version));
         QCOMPARE(b.status(), QStringLiteral("Ready to install %1 from the file.").arg(version));
         QCOMPARE(b.releaseText(), QStringLiteral("%1 (from v4-%1.bin)").arg(version));
         QVERIFY(b.logLines().contains(QStringLiteral("Using v4-%1.bin: firmware %1, 300 bytes.").arg(version)));
@@ -480,7 +485,7 @@ private slots:
         b.board.startInFirmware(QStringLiteral("1.0.0"));
         b.board.setIgnoresDfu(true);
         const QByteArray firmware = cadreltest::receiverV4Firmware(300);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, cadreltest::receiverV4Description(firmware, "1.5.0"))));
+        QVERIFY(b.useFirmware(firmware, QStringLiteral("1.5.0")));
         b.button("updateBtn")->click();
         QVERIFY(QTest::qWaitFor([&] { return b.powerCycleShown(); }, 10000));
         QCOMPARE(b.status(), QStringLiteral("Power-cycle the board now"));
@@ -502,7 +507,7 @@ private slots:
         b.board.startInBootloader();
         b.board.setVersionAfterGo(QStringLiteral("1.5.0"));
         const QByteArray firmware = cadreltest::receiverV4Firmware(96 * 1024);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, cadreltest::receiverV4Description(firmware, "1.5.0"))));
+        QVERIFY(b.useFirmware(firmware, QStringLiteral("1.5.0")));
         b.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
         // The dialog itself is the active modal here: only the box at the end is answered.
@@ -531,7 +536,7 @@ private slots:
         b.board.startInFirmware(QStringLiteral("1.0.0"));
         b.board.setIgnoresDfu(true);
         const QByteArray firmware = cadreltest::receiverV4Firmware(300);
-        QVERIFY(b.useFile(b.writeFile(QStringLiteral("fw"), firmware, cadreltest::receiverV4Description(firmware, "1.5.0"))));
+        QVERIFY(b.useFirmware(firmware, QStringLiteral("1.5.0")));
         b.button("updateBtn")->click();
         QVERIFY(QTest::qWaitFor([&] { return b.powerCycleShown(); }, 10000));
         QElapsedTimer clock;

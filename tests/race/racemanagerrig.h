@@ -22,6 +22,14 @@
 
 namespace cadreltest {
 
+// A station state with extra keys set over it.
+inline QJsonObject withKeys(QJsonObject state, const QJsonObject &extra)
+{
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        state.insert(it.key(), it.value());
+    return state;
+}
+
 // Race control with scripted stations on 127.0.0.2, .3, ... (ids "s0", "s1", ..., named
 // "Bay 0", ...), a race manager on stepped clocks with its feed timer stopped so the test
 // steps the feed, and the Bluetooth air with one decoder for the lap timers.

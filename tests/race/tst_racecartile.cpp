@@ -17,19 +17,13 @@
 #include <memory>
 
 using cadreltest::RaceManagerRig;
+using cadreltest::withKeys;
 using namespace rigvane;
 namespace sp = rigvane::stationprotocol;
 
 namespace {
 
 const QString R1 = QStringLiteral("r1");
-
-QJsonObject with(QJsonObject state, const QJsonObject &extra)
-{
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        state.insert(it.key(), it.value());
-    return state;
-}
 
 } // namespace
 
@@ -85,7 +79,7 @@ private Q_SLOTS:
     void helicopter_viewOnly()
     {
         QVERIFY(start());
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(),
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(),
                                          {{QString(sp::KeySupported), false},
                                           {QString(sp::KeySpeedCap), true},
                                           {QString(sp::KeySpeedCapPercent), 50},
@@ -119,7 +113,7 @@ private Q_SLOTS:
         QFETCH(int, pitPercent);
         QFETCH(QString, shown);
         QVERIFY(start());
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(),
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(),
                                          {{QString(sp::KeySpeedCap), cap},
                                           {QString(sp::KeySpeedCapPercent), capPercent},
                                           {QString(sp::KeyPitLimiter), pit},
@@ -134,7 +128,7 @@ private Q_SLOTS:
     {
         QVERIFY(start());
         QVERIFY(m_tile->barsRow()->isHidden());
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(),
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(),
                                          {{QString(sp::KeyLive),
                                            QJsonObject {{"throttle", 0.25}, {"brake", 0.5}, {"steering", -0.75}}}})));
         m_tile->refresh();
@@ -204,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(!fresh.actionButton()->isEnabled());
         QVERIFY(!fresh.styleSheet().contains(cadrel::colorName(rcui::palette().red)));
         // Stopped by the safety link: the tile is framed in red.
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(true, true),
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(true, true),
                                          {{QString(sp::KeyStopReason), QString(sp::StopConnectionLost)}})));
         fresh.refresh();
         QVERIFY(fresh.styleSheet().contains(cadrel::colorName(rcui::palette().red)));
@@ -213,7 +207,7 @@ private Q_SLOTS:
     void transmissionOff_offersTheStart()
     {
         QVERIFY(start());
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(),
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(),
                                          {{QString(sp::KeyLive), QJsonObject {{"running", false}}}})));
         m_tile->refresh();
         QCOMPARE(m_tile->actionButton()->text(), QStringLiteral("Start\ntransmission"));
@@ -240,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(start(2));
         m_rig->manager()->openRace(R1);
         QVERIFY(m_rig->goGreen(R1, race::Race));
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(),
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(),
                                          {{QString(sp::KeyCheck),
                                            QJsonObject {{"state", "running"}, {"answered", true}, {"done", 5}}}})));
         m_tile->refresh();

@@ -24,19 +24,13 @@
 #include <memory>
 
 using cadreltest::RaceManagerRig;
+using cadreltest::withKeys;
 using namespace rigvane;
 namespace sp = rigvane::stationprotocol;
 
 namespace {
 
 const QString R1 = QStringLiteral("r1");
-
-QJsonObject with(QJsonObject state, const QJsonObject &extra)
-{
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        state.insert(it.key(), it.value());
-    return state;
-}
 
 QJsonObject notReady(int done)
 {
@@ -213,9 +207,9 @@ private Q_SLOTS:
     void preStart_notReadyAndTransmissionOff()
     {
         QVERIFY(start(3));
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(), notReady(5))));
-        QVERIFY(m_rig->setState(1, with(RaceManagerRig::carState(), transmissionOff())));
-        QVERIFY(m_rig->setState(2, with(RaceManagerRig::carState(), transmissionOff())));
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(), notReady(5))));
+        QVERIFY(m_rig->setState(1, withKeys(RaceManagerRig::carState(), transmissionOff())));
+        QVERIFY(m_rig->setState(2, withKeys(RaceManagerRig::carState(), transmissionOff())));
         m_rig->manager()->openRace(R1);
         show();
         QCOMPARE(checklist().mid(2),
@@ -240,7 +234,7 @@ private Q_SLOTS:
     void preStart_startTransmissionAsksTheStation()
     {
         QVERIFY(start(1));
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(), transmissionOff())));
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(), transmissionOff())));
         m_rig->station(0).setReplyObject(QString(sp::ActionStart),
                                          {{"event", "action_start"}, {"success", false}, {"message", "Not yet"}});
         m_rig->manager()->openRace(R1);
@@ -260,7 +254,7 @@ private Q_SLOTS:
     void preStart_offAndNotReadyListedOnce()
     {
         QVERIFY(start(1));
-        QVERIFY(m_rig->setState(0, with(with(RaceManagerRig::carState(), notReady(0)), transmissionOff())));
+        QVERIFY(m_rig->setState(0, withKeys(withKeys(RaceManagerRig::carState(), notReady(0)), transmissionOff())));
         m_rig->manager()->openRace(R1);
         show();
         QCOMPARE(checklist().mid(3), QStringList({"! Bay 0: transmission is off. The car will not move."}));
@@ -272,7 +266,7 @@ private Q_SLOTS:
     void preStart_checklistRebuiltOnlyOnAChange()
     {
         QVERIFY(start(1));
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(), notReady(1))));
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(), notReady(1))));
         m_rig->manager()->openRace(R1);
         show();
         auto *box = find<QVBoxLayout>("rvChecklist");
@@ -280,7 +274,7 @@ private Q_SLOTS:
         m_view->refreshLive();
         QCOMPARE(box->itemAt(0)->widget(), first);
         // The driver did one more step: the row says so.
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(), notReady(3))));
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(), notReady(3))));
         m_view->refreshLive();
         QVERIFY(checklist().last().contains(QStringLiteral("Still to do: gas, brake.")));
     }
@@ -288,7 +282,7 @@ private Q_SLOTS:
     void preStart_everyDriverReady()
     {
         QVERIFY(start(1));
-        QVERIFY(m_rig->setState(0, with(RaceManagerRig::carState(),
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(),
                                          {{QString(sp::KeyCheck), QJsonObject {{"state", "ready"}}}})));
         m_rig->manager()->openRace(R1);
         show();
@@ -410,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(before.size(), 2);
         m_view->refreshLive();
         QCOMPARE(chips(), before);
-        QVERIFY(m_rig->setState(1, with(RaceManagerRig::carState(), {{QString(sp::KeySupported), false}})));
+        QVERIFY(m_rig->setState(1, withKeys(RaceManagerRig::carState(), {{QString(sp::KeySupported), false}})));
         m_view->refreshLive();
         QCOMPARE(chips().size(), 1);
         QCOMPARE(text("rvWaitingLine"), QStringLiteral("1 car is waiting."));
@@ -530,7 +524,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             m_rig->manager()->setTransponder(RaceManagerRig::id(i), 11 + i);
         m_rig->control()->setDriver(RaceManagerRig::id(0), QStringLiteral("A driver with a rather long name, and a longer one still than that"));
-        QVERIFY(m_rig->setState(4, with(RaceManagerRig::carState(), transmissionOff())));
+        QVERIFY(m_rig->setState(4, withKeys(RaceManagerRig::carState(), transmissionOff())));
         QVERIFY(m_rig->linkTimer(R1));
         m_view->resize(1000, 390);
         m_view->showRace(R1);
