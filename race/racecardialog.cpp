@@ -517,47 +517,53 @@ void RaceCarDialog::refreshStopButton(const RaceStation &station)
 void RaceCarDialog::loadTuning()
 {
     const QPointer<RaceCarDialog> self(this);
+    const int axisTicket = m_tuning.readAxis();
     m_control->request(m_stationId, QString(sp::GetAxisSettings), QJsonObject(),
-                       [self](bool ok, const QJsonObject &reply) {
+                       [self, axisTicket](bool ok, const QJsonObject &reply) {
         if (!self)
             return;
-        self->m_tuning.takeAxisReply(ok, reply);
+        self->m_tuning.takeAxisReply(axisTicket, ok, reply);
         self->refresh();
     });
-    m_control->request(m_stationId, QString(sp::GetWheelFfb), QJsonObject(), [self](bool ok, const QJsonObject &reply) {
+    const int ffbTicket = m_tuning.readFfb();
+    m_control->request(m_stationId, QString(sp::GetWheelFfb), QJsonObject(),
+                       [self, ffbTicket](bool ok, const QJsonObject &reply) {
         if (!self)
             return;
-        self->m_tuning.takeFfbReply(ok, reply);
+        self->m_tuning.takeFfbReply(ffbTicket, ok, reply);
         self->refresh();
     });
 }
 
 void RaceCarDialog::saveAxis(const QJsonObject &patch)
 {
-    m_tuning.mergeAxis(patch);
+    const int ticket = m_tuning.writeAxis(patch);
     refresh();
     const QPointer<RaceCarDialog> self(this);
-    m_control->request(m_stationId, QString(sp::SetAxisSettings), patch, [self](bool ok, const QJsonObject &reply) {
+    m_control->request(m_stationId, QString(sp::SetAxisSettings), patch,
+                       [self, ticket](bool ok, const QJsonObject &reply) {
         if (!self)
             return;
         const QJsonValue success = reply.value(sp::KeySuccess);
-        if (!ok || (success.isBool() && !success.toBool()))
+        const bool saved = ok && !(success.isBool() && !success.toBool());
+        if (self->m_tuning.takeAxisWriteReply(ticket, saved))
             cadrel::showToast(self, tr("Couldn't save on this station"));
+        self->refresh();
     });
 }
 
 void RaceCarDialog::saveFfb(const QJsonObject &patch)
 {
-    m_tuning.mergeFfb(patch);
+    const int ticket = m_tuning.writeFfb(patch);
     refresh();
     const QPointer<RaceCarDialog> self(this);
-    m_control->request(m_stationId, QString(sp::SetWheelFfb), patch, [self](bool ok, const QJsonObject &reply) {
+    m_control->request(m_stationId, QString(sp::SetWheelFfb), patch,
+                       [self, ticket](bool ok, const QJsonObject &reply) {
         if (!self)
             return;
-        if (self->m_tuning.takeFfbReply(ok, reply))
-            self->refresh();
-        else
+        if (self->m_tuning.takeFfbWriteReply(ticket, ok, reply))
             cadrel::showToast(self, tr("Couldn't update force feedback"));
+        self->refresh();
     });
 }
 

@@ -11,59 +11,54 @@ namespace rigvane {
 
 namespace sp = stationprotocol;
 
-namespace {
-
-// A saved patch changes only its own keys of the cached object.
-void mergeInto(QJsonObject &cached, const QJsonObject &patch)
-{
-    for (auto it = patch.begin(); it != patch.end(); ++it)
-        cached.insert(it.key(), it.value());
-}
-
-} // namespace
-
 bool RaceCarTuning::loaded() const
 {
-    return m_axis.contains(sp::KeySteeringCenter);
+    return axis().contains(sp::KeySteeringCenter);
 }
 
 bool RaceCarTuning::hasFfb() const
 {
-    return m_ffb.contains(sp::KeyStrength);
+    return ffb().contains(sp::KeyStrength);
 }
 
-void RaceCarTuning::takeAxisReply(bool ok, const QJsonObject &reply)
+void RaceCarTuning::takeAxisReply(int ticket, bool ok, const QJsonObject &reply)
 {
     if (!ok || !reply.contains(sp::KeySteeringCenter))
         return;
-    m_axis = reply;
+    m_axis.takeState(ticket, reply);
     if (m_initialCenter == -1)
         m_initialCenter = reply.value(sp::KeySteeringCenter).toInt();
 }
 
-bool RaceCarTuning::takeFfbReply(bool ok, const QJsonObject &reply)
+void RaceCarTuning::takeFfbReply(int ticket, bool ok, const QJsonObject &reply)
 {
+    if (ok && reply.contains(sp::KeyStrength))
+        m_ffb.takeState(ticket, reply);
+}
+
+bool RaceCarTuning::takeAxisWriteReply(int ticket, bool ok)
+{
+    // The axis handler answers a write with its success only, not with the settings.
+    if (!ok)
+        return m_axis.fail(ticket);
+    m_axis.accept(ticket);
+    return false;
+}
+
+bool RaceCarTuning::takeFfbWriteReply(int ticket, bool ok, const QJsonObject &reply)
+{
+    // A reply without the force-feedback state does not say what the station holds.
     if (!ok || !reply.contains(sp::KeyStrength))
-        return false;
-    m_ffb = reply;
-    return true;
-}
-
-void RaceCarTuning::mergeAxis(const QJsonObject &patch)
-{
-    mergeInto(m_axis, patch);
-}
-
-void RaceCarTuning::mergeFfb(const QJsonObject &patch)
-{
-    mergeInto(m_ffb, patch);
+        return m_ffb.fail(ticket);
+    m_ffb.takeState(ticket, reply);
+    return false;
 }
 
 QJsonObject RaceCarTuning::trimPatch(int step) const
 {
     if (!loaded())
         return {};
-    const int center = m_axis.value(sp::KeySteeringCenter).toInt();
+    const int center = axis().value(sp::KeySteeringCenter).toInt();
     return {{QString(sp::KeySteeringCenter), std::clamp(center + step, 0, MaxSteeringCenter)}};
 }
 
@@ -76,13 +71,13 @@ QJsonObject RaceCarTuning::undoPatch() const
 
 QJsonObject RaceCarTuning::ratePatch(int step) const
 {
-    const int rate = m_axis.value(sp::KeyDecelRate).toInt(0);
+    const int rate = axis().value(sp::KeyDecelRate).toInt(0);
     return {{QString(sp::KeyDecelRate), std::clamp(rate + RateStep * step, 1, 100)}};
 }
 
 int RaceCarTuning::ffbPercent(QLatin1String key) const
 {
-    const double fraction = m_ffb.value(key).toDouble(0);
+    const double fraction = ffb().value(key).toDouble(0);
     // A wild value from the wire must not overflow the rounding.
     return int(std::lround(std::clamp(fraction, -1e6, 1e6) * 100));
 }

@@ -611,7 +611,7 @@ private slots:
         QCOMPARE(dialog.findChild<QWidget *>("ffbGrid")->isEnabled(), gridEnabled);
     }
 
-    void tuning_failedSavesToastAndKeepTheAskedValue()
+    void tuning_failedSavesToastAndShowTheStationsValue()
     {
         QVERIFY(startOnline(1));
         ScriptedStationRef station = m_rig->station(0);
@@ -624,13 +624,17 @@ private slots:
         QTRY_COMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1024"));
         QTRY_COMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("50%"));
 
+        // The asked value shows until the station refuses it, then what the station holds.
         step(dialog, "trimStepper", -1)->click();
-        QTRY_COMPARE(toastText(&dialog), QStringLiteral("Couldn't save on this station"));
         QCOMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1023"));
+        QTRY_COMPARE(toastText(&dialog), QStringLiteral("Couldn't save on this station"));
+        QCOMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1024"));
+        QVERIFY(dialog.findChild<QPushButton *>("trimUndo")->isHidden());
 
         step(dialog, "strengthStepper", 1)->click();
-        QTRY_COMPARE(toastText(&dialog), QStringLiteral("Couldn't update force feedback"));
         QCOMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("55%"));
+        QTRY_COMPARE(toastText(&dialog), QStringLiteral("Couldn't update force feedback"));
+        QCOMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("50%"));
 
         // An answer with the whole state replaces the cached object.
         station.setReply(QString(sp::SetWheelFfb), {{"enabled", false}, {"capable", true}, {"strength", 0.8}});
@@ -639,6 +643,71 @@ private slots:
         QCOMPARE(text(dialog, "ffbStatus"), QStringLiteral("Off: the wheel uses its own centering"));
         QVERIFY(m_rig->waitFor(0, QString(sp::SetWheelFfb), 2));
         QCOMPARE(m_rig->received(0, QString(sp::SetWheelFfb)).last(), QJsonObject({{"enabled", false}}));
+    }
+
+    void tuning_lateReplyNeverUndoesANewerStep_data()
+    {
+        QTest::addColumn<QString>("stepper");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonObject>("firstReply");
+        QTest::addColumn<QJsonObject>("secondReply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QJsonObject>("nextSent");
+        const QJsonObject ffb35 {{"enabled", true}, {"capable", true}, {"strength", 0.35}};
+        const QJsonObject ffb40 {{"enabled", true}, {"capable", true}, {"strength", 0.4}};
+        QTest::newRow("strength: the first step's state arrives last")
+            << "strengthStepper" << QString(sp::SetWheelFfb)
+            << QJsonObject({{"event", "set_wheel_ffb"}, {"data", ffb35}})
+            << QJsonObject({{"event", "set_wheel_ffb"}, {"data", ffb40}}) << "40%"
+            << QJsonObject({{"strength", 0.45}});
+        QTest::newRow("trim: the first step's refusal arrives last")
+            << "trimStepper" << QString(sp::SetAxisSettings)
+            << QJsonObject({{"event", "set_axis_settings"}, {"success", false}})
+            << QJsonObject({{"event", "set_axis_settings"}, {"success", true}}) << "1026"
+            << QJsonObject({{"steeringCenter", 1027}});
+    }
+
+    void tuning_lateReplyNeverUndoesANewerStep()
+    {
+        QFETCH(QString, stepper);
+        QFETCH(QString, event);
+        QFETCH(QJsonObject, firstReply);
+        QFETCH(QJsonObject, secondReply);
+        QFETCH(QString, shown);
+        QFETCH(QJsonObject, nextSent);
+        QVERIFY(startOnline(1));
+        ScriptedStationRef station = m_rig->station(0);
+        station.setReply(QString(sp::GetAxisSettings), {{"steeringCenter", 1024}});
+        station.setReply(QString(sp::GetWheelFfb), {{"enabled", true}, {"capable", true}, {"strength", 0.3}});
+        RaceCarDialog dialog(control(), manager(), S0, 0);
+        QTRY_COMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("30%"));
+        QTRY_COMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1024"));
+
+        // Two quick steps; the station is slow, so its answer to the first comes after the
+        // second step went out.
+        station.holdNext(event, 2);
+        station.setReplyObject(event, firstReply);
+        step(dialog, qPrintable(stepper), 1)->click();
+        QVERIFY(m_rig->waitFor(0, event, 1));
+        station.setReplyObject(event, secondReply);
+        step(dialog, qPrintable(stepper), 1)->click();
+        QVERIFY(m_rig->waitFor(0, event, 2));
+        QCOMPARE(stepValue(dialog, qPrintable(stepper)), shown);
+
+        for (int answer = 0; answer < 2; ++answer) {
+            QCOMPARE(station.releaseHeld(1), 1);
+            // A probe answered at once comes back behind the released answer.
+            bool probed = false;
+            control()->request(S0, QString(sp::GetWheelFfb), {},
+                               [&probed](bool, const QJsonObject &) { probed = true; });
+            QTRY_VERIFY(probed);
+            QCOMPARE(stepValue(dialog, qPrintable(stepper)), shown);
+        }
+        QCOMPARE(toastText(&dialog), QString());
+
+        step(dialog, qPrintable(stepper), 1)->click();
+        QVERIFY(m_rig->waitFor(0, event, 3));
+        QCOMPARE(m_rig->received(0, event).last(), nextSent);
     }
 
     void tuning_replyAfterCloseIsDropped()

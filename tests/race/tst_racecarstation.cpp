@@ -123,13 +123,16 @@ private slots:
             QTRY_VERIFY(car->isWheelFfbEnabled());
         }
         QTRY_VERIFY(dialog.findChild<QWidget *>("ffbGrid")->isEnabled());
-        const QString before = stepValue(dialog, "strengthStepper");
+        const int percent = qRound(strength * 100) + (strength > 0.5 ? -5 : 5);
         step(dialog, "strengthStepper", strength > 0.5 ? -1 : 1)->click();
-        const double wanted = (qRound(strength * 100) + (strength > 0.5 ? -5 : 5)) / 100.0;
-        QTRY_VERIFY(qAbs(car->wheelForceFeedback()->settings().strength - wanted) < 1e-4);
-        QVERIFY(stepValue(dialog, "strengthStepper") != before);
+        QTRY_VERIFY(qAbs(car->wheelForceFeedback()->settings().strength - percent / 100.0) < 1e-4);
+        // Every answer of the station is in once a later request has come back.
+        bool answered = false;
+        m_control->request(Station, QStringLiteral("get_wheel_ffb"), {},
+                           [&answered](bool, const QJsonObject &) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("%1%").arg(percent));
         // No save failed.
-        QTest::qWait(100);
         QVERIFY(!dialog.findChild<cadrel::Toast *>());
     }
 

@@ -81,6 +81,23 @@ void ScriptedStation::setDelay(const QString &event, int delayMs)
     m_replies[event].delayMs = delayMs;
 }
 
+void ScriptedStation::holdNext(const QString &event, int count)
+{
+    m_holdNext[event] += count;
+}
+
+int ScriptedStation::releaseHeld(int count)
+{
+    int sent = 0;
+    while (!m_held.isEmpty() && (count < 0 || sent < count)) {
+        const auto [client, reply] = m_held.takeFirst();
+        if (client)
+            client->sendTextMessage(reply);
+        ++sent;
+    }
+    return sent;
+}
+
 void ScriptedStation::push(const QString &event, const QJsonObject &data)
 {
     pushObject(QJsonObject {{QStringLiteral("event"), event}, {QStringLiteral("data"), data}});
@@ -152,6 +169,11 @@ void ScriptedStation::onText(QWebSocket *client, const QString &text)
     if (it == m_replies.constEnd() || it->silent)
         return;
     const QString reply = compact(it->object);
+    if (m_holdNext.value(event) > 0) {
+        --m_holdNext[event];
+        m_held.append({QPointer<QWebSocket>(client), reply});
+        return;
+    }
     if (it->delayMs <= 0) {
         client->sendTextMessage(reply);
         return;

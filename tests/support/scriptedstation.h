@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
 class QWebSocket;
@@ -21,6 +23,9 @@ namespace cadreltest {
 //   setReplyObject(event, object)  answer with this whole object
 //   setError(event, message)       answer {"event":"error","source":event,"message":message}
 //   setSilent(event) / setDelay    never answer that event / answer it after delayMs
+//   holdNext(event, n) / releaseHeld  keep the next n answers to that event (as the table
+//                                  had them then) until released, oldest first, as a station
+//                                  that is slow to answer
 //   setPongs(false)                stop answering pings (the link's liveness check then ends it)
 //   pushState / pushLive / push    send a push to every connected client
 //   dropClients()                  abort every connection, as a station that crashed
@@ -60,6 +65,10 @@ public:
     void setError(const QString &event, const QString &message);
     void setSilent(const QString &event);
     void setDelay(const QString &event, int delayMs);
+    void holdNext(const QString &event, int count = 1);
+    // Sends the oldest held answers (all by default); returns how many were sent.
+    int releaseHeld(int count = -1);
+    int heldCount() const { return int(m_held.size()); }
     void clearReplies() { m_replies.clear(); }
     void setPongs(bool answer) { m_pongs = answer; }
 
@@ -94,6 +103,8 @@ private:
     QWebSocketServer *m_server;
     QList<QWebSocket *> m_clients;
     QHash<QString, Reply> m_replies;
+    QHash<QString, int> m_holdNext;
+    QList<QPair<QPointer<QWebSocket>, QString>> m_held;
     QList<Received> m_received;
     QList<Closed> m_closes;
     QElapsedTimer m_clock;
