@@ -377,8 +377,9 @@ void RigvaneController::pollInputDevices()
     m_gear = m_shifter->isConnected()
         ? ShifterGear::read(
             m_shifterMapping, [this](int button) { return m_shifter->rawButton(button); },
-            // The stick's fore-and-aft Y axis (index 4 in the application's axis order).
-            m_shifter->rawAxis(4))
+            // The stick's fore-and-aft Y axis (index 4 in the application's axis order). Until
+            // it has reported a position it reads as released (-1), which is gear 1: neutral.
+            m_shifter->axisMoved(4) ? m_shifter->rawAxis(4) : 0.0f)
         : 0;
 }
 

@@ -3,6 +3,7 @@
 #include "profiles/deviceconnections.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profilemanager.h"
+#include "profiles/shiftermapping.h"
 #include "testmain.h"
 
 #include <QSignalSpy>
@@ -422,6 +423,38 @@ private slots:
             QCOMPARE(rig.framesWritten, frames + 2);
             QCOMPARE(rig.controller->gear(), 0);
         }
+    }
+
+    void shifterStick_neutralUntilItReportsAPosition()
+    {
+        ControllerRig rig;
+        // A stick with no gear buttons mapped, fresh from the box: it has reported nothing yet.
+        rigvane::ScriptedInputBackend::Device stick;
+        stick.instanceName = QStringLiteral("H-Pattern Stick");
+        stick.productName = stick.instanceName;
+        stick.instanceGuid = QUuid::createUuid();
+        stick.productGuid = QUuid::createUuid();
+        stick.axes = 8;
+        rig.backend.addDevice(stick);
+        rigvane::ShifterMapping stickOnly;
+        stickOnly.buttonIndex.fill(-1);
+        rig.controller->setShifterMapping(stickOnly);
+        // Resting in its neutral gate, so it never passes the first-movement gate.
+        rigvane::RawJoystickState state;
+        state.y = ControllerRig::raw(0.0f);
+        rig.backend.setState(stick.instanceGuid, state);
+        QVERIFY(rig.controller->connectShifter(3));
+        rig.settle();
+        QCOMPARE(rig.controller->gear(), 0);
+
+        state.y = ControllerRig::raw(-0.9f);
+        rig.backend.setState(stick.instanceGuid, state);
+        rig.settle();
+        QCOMPARE(rig.controller->gear(), 1);
+        state.y = ControllerRig::raw(0.0f);
+        rig.backend.setState(stick.instanceGuid, state);
+        rig.settle();
+        QCOMPARE(rig.controller->gear(), 0);
     }
 
     void pedalsUnplugged_inARunningHelicopter_onlySaysSo()
