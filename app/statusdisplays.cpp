@@ -81,6 +81,8 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
 {
     m_pitLimiter = makeOverlay(window, QStringLiteral("rgba(18, 166, 106, 0.94)"));
     m_pitLimiter->setObjectName(QStringLiteral("pitLimiterOverlay"));
+    // It only tells: clicks go to the page header beneath it.
+    m_pitLimiter->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pitLimiter->setTextFormat(Qt::PlainText);
     m_pitLimiter->setText(tr("Pit limiter on"));
 

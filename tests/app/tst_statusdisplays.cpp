@@ -484,6 +484,10 @@ private slots:
         window.resize(1300, 800);
         QCOMPARE(badge->geometry(), rigvane::StatusDisplays::overlayGeometry(
                                         1300, textWidth(badge, QStringLiteral("Pit limiter on"))));
+        // A click on the badge reaches what lies beneath it.
+        QWidget *under = window.childAt(badge->geometry().center());
+        QVERIFY(under);
+        QVERIFY(under != badge);
 
         window.controller()->raceStop(QStringLiteral("connection_lost"));
         QVERIFY(badge->isHidden());
