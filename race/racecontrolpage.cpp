@@ -107,12 +107,10 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     rebuildRacePills();
     selectRace(QString());
     m_startView = qEnvironmentVariable("VEQCADREL_RACE_VIEW");
-    if (!m_startView.isEmpty()) {
-        const QString first = m_manager->races().first().id;
-        // The live tab is only there for an open race: a look at it opens the first one.
-        if (m_startView == QLatin1String("race"))
-            m_manager->openRace(first);
-        selectRace(first);
+    if (!m_startView.isEmpty() && !m_manager->races().isEmpty()) {
+        // Only a look: opening the race would ask its stations for the driver check. The live
+        // tab shows only when the race is already open.
+        selectRace(m_manager->races().first().id);
         m_raceView->setTab(m_startView == QLatin1String("race") ? 1 : m_startView == QLatin1String("results") ? 2 : 0);
     }
 }

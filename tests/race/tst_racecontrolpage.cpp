@@ -181,6 +181,21 @@ private Q_SLOTS:
         QCOMPARE(p->raceView()->tab(), 0);
     }
 
+    // The variable only chooses what to look at: a race that is not open stays closed, so its
+    // stations are asked for nothing.
+    void raceView_environmentOpensNoRace()
+    {
+        QVERIFY(m_rig->startStations(1));
+        m_rig->build();
+        QVERIFY(m_rig->goOnline());
+        qputenv("VEQCADREL_RACE_VIEW", "race");
+        RaceControlPage *p = m_rig->makePage();
+        qunsetenv("VEQCADREL_RACE_VIEW");
+        QCOMPARE(p->selectedRace(), R1);
+        QVERIFY(!m_rig->manager()->isRaceOpen(R1));
+        QCOMPARE(p->raceView()->tab(), 0);
+    }
+
     void selection_unknownRaceShowsAllRaces()
     {
         QVERIFY(online(1));
