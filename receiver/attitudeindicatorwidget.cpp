@@ -53,7 +53,9 @@ AttitudeIndicatorWidget::AttitudeIndicatorWidget(RigvaneController *controller, 
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setStyleSheet(QStringLiteral(
         "QPushButton { background: rgba(20,26,34,200); color: #D4D4D4; border: 1px solid #383838; "
-        "border-radius: 18px; font-size: 16pt; }QPushButton:hover { background: rgba(60,70,86,230); color: #fff; }"));
+        "border-radius: 18px; font-size: 16pt; padding: 0; min-height: 0; }QPushButton:hover { background: rgba(60,70,86,230); color: #fff; }"));
+    m_close->setToolTip(tr("Close (Esc)"));
+    m_close->setAccessibleName(tr("Close"));
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 
     const auto box = [this](const QString &text, const char *name) {

@@ -22,8 +22,9 @@ namespace {
 constexpr float Dt = 0.016f;
 
 const char *const ButtonSheet =
+    // No padding: the application's button padding would squeeze the glyph to a sliver.
     "QPushButton { background: rgba(30,36,46,180); color: #D4D4D4; border: 1px solid #383838; "
-    "border-radius: 18px; font-size: 16pt; }QPushButton:hover { background: rgba(60,70,86,220); color: #fff; }";
+    "border-radius: 18px; font-size: 16pt; padding: 0; min-height: 0; }QPushButton:hover { background: rgba(60,70,86,220); color: #fff; }";
 
 QPointF polar(const QPointF &c, double r, double degrees)
 {
@@ -65,6 +66,10 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     };
     m_settingsButton = button(QStringLiteral("⚙"), "dashboardSettings");
     m_close = button(QStringLiteral("✕"), "dashboardClose");
+    m_settingsButton->setToolTip(tr("Dashboard settings"));
+    m_settingsButton->setAccessibleName(tr("Dashboard settings"));
+    m_close->setToolTip(tr("Close (Esc)"));
+    m_close->setAccessibleName(tr("Close"));
     connect(m_settingsButton, &QPushButton::clicked, this, &DashboardWidget::openSettings);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     if (controller)

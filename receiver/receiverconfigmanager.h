@@ -70,6 +70,8 @@ public:
     bool usesOlderReceiver() const;
     bool isSynced() const;
     bool isSyncing() const;
+    // The receiver's mode is still being read or changed (its mode note says what ends it).
+    bool isReadingMode() const;
     bool elrsSearchGaveUp() const;
     bool supports(const QString &key) const;
     bool motionSensorsEnabled() const;

@@ -132,6 +132,19 @@ QString ReceiverConfigManager::receiverModeName() const
     return usesOlderReceiver() ? modeName(m_olderModeValue) : QString();
 }
 
+bool ReceiverConfigManager::isReadingMode() const
+{
+    if (m_modeState == TaskState::Running)
+        return true;
+    if (canSetReceiverMode())
+        return false;
+    if (isUsbConnected())
+        return isSyncing();
+    if (!m_elrs->isFound())
+        return m_controller && m_controller->isRunning();
+    return !(m_elrs->olderReceiver() || m_elrs->paramCount() <= 20);
+}
+
 QString ReceiverConfigManager::receiverModeNote() const
 {
     if (canSetReceiverMode() || m_modeState == TaskState::Running)

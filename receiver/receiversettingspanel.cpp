@@ -361,8 +361,10 @@ void ReceiverSettingsPanel::refresh()
         note = manager->receiverModeNote();
     m_modeNote->setText(note);
     m_modeNote->setVisible(!note.isEmpty());
+    // Spins only while the reading goes on; "does not report its mode" is an end.
     m_modeSpinner->setVisible(manager->modeState() == ReceiverConfigManager::TaskState::Running
-                              || (mode.isEmpty() && !canMode && ((running && linked) || usb)));
+                              || (mode.isEmpty() && !canMode && ((running && linked) || usb)
+                                  && manager->isReadingMode()));
 
     m_featuresHint->setText(older
                                 ? tr("Older VEQ receiver: OSD and HUD speed only. The rest needs a VEQ Receiver V4.")

@@ -283,6 +283,22 @@ private slots:
         QCOMPARE(int(b.console.linesReceived().count("SET_TYPE 2")), 1);
     }
 
+    void modeSpinner_stopsWhenTheReadingEnds()
+    {
+        ReceiverBench b;
+        b.setCaps(true, true, QStringLiteral("4.4.3"));
+        b.console.setReply("VER", {"VEQ:4.4.3"});
+        b.console.setReply("GET_TELEM", {kTelem});
+        // No answer to GET_TYPE: this receiver does not say its mode.
+        QVERIFY(b.plugConsole());
+        b.probe();
+        ReceiverSettingsPanel panel(b.rig.controller.get());
+        QTRY_VERIFY_WITH_TIMEOUT(b.manager->isSynced() && !b.manager->isSyncing(), 8000);
+        panel.refresh();
+        QCOMPARE(child<QLabel>(&panel, "modeNote")->text(), QStringLiteral("This receiver does not report its mode."));
+        QVERIFY(child<QWidget>(&panel, "modeSpinner")->isHidden());
+    }
+
     // ---- Two-box mounting flow --------------------------------------------------------------
 
     void twoBoxFlow_flatThenNoseUp_endsCalibrated()
