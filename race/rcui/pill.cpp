@@ -80,7 +80,11 @@ void Pill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QRectF body = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    if (m_outlined) {
+    if (m_outlined && on) {
+        // Selected text is in the on-ink colour, which reads only on an ink body.
+        painter.setPen(QPen(p.ink, 1.5));
+        painter.setBrush(p.ink);
+    } else if (m_outlined) {
         painter.setPen(QPen(enabled ? p.stroke : p.line, 1.5));
         painter.setBrush(m_hovered && enabled ? QBrush(p.fill) : QBrush(Qt::transparent));
     } else {

@@ -255,6 +255,37 @@ private slots:
         QCOMPARE(outlined.sizeHint().width(), text14 + 44 + sub + 8 + 16);
     }
 
+    void pill_selectedTextReadsOnItsBody_data()
+    {
+        QTest::addColumn<bool>("outlined");
+        QTest::newRow("filled") << false;
+        QTest::newRow("outlined") << true;
+    }
+
+    // On the page's background, as the race pills and the "History" pill sit.
+    void pill_selectedTextReadsOnItsBody()
+    {
+        QFETCH(bool, outlined);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette colours = page.palette();
+        colours.setColor(QPalette::Window, rcui::palette().page);
+        page.setPalette(colours);
+        auto *pill = new rcui::Pill(&page, outlined);
+        pill->setContent(QStringLiteral("History"), QString(), 0);
+        pill->setSelected(true);
+        pill->resize(pill->sizeHint());
+        page.resize(pill->size());
+        const QImage image = kitprobe::render(&page);
+        const QColor body = image.pixelColor(6, image.height() / 2);
+        float contrast = 0;
+        for (int x = 16; x < image.width() - 16; ++x) {
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                contrast = std::max(contrast, float(std::abs(image.pixelColor(x, y).lightnessF() - body.lightnessF())));
+        }
+        QVERIFY2(contrast > 0.5, qPrintable(QString::number(contrast)));
+    }
+
     void statusLine_dotAndWidth_data()
     {
         QTest::addColumn<int>("fontSize");
