@@ -48,14 +48,15 @@ void CurvePreviewWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(QStringLiteral("#F3F5F8")));
+    // The plot follows the theme like its lines do; a fixed light ground hid the dark-theme curve.
+    painter.fillRect(rect(), remapped(QLatin1String("#F3F5F8")));
 
     const QRectF plot = QRectF(rect()).adjusted(Inset, Inset, -Inset, -Inset);
     painter.setPen(QPen(remapped(helistyle::Line), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
 
-    painter.setPen(QPen(QColor(helistyle::Inset), 1, Qt::DashLine));
+    painter.setPen(QPen(remapped(helistyle::Inset), 1, Qt::DashLine));
     for (int i = 1; i <= 3; ++i) {
         const double x = plot.left() + plot.width() * i * 0.25;
         const double y = plot.top() + plot.height() * i * 0.25;

@@ -4,6 +4,7 @@
 #include "heli/helicopterflysettingsdialog.h"
 #include "profiles/helicopterconfig.h"
 #include "testmain.h"
+#include "testtheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+
+#include <cstdlib>
+#include <memory>
 
 using rigvane::CurvePreviewWidget;
 using rigvane::HelicopterConfig;
@@ -54,8 +58,10 @@ public:
 
 bool isCurveInk(const QImage &image, QPointF at)
 {
-    // The curve and its dots are near black on the light plot.
-    return QColor(image.pixel(at.toPoint())).lightness() < 80;
+    // The curve and its dots stand out from the plot's ground in either theme; the corner is
+    // always ground.
+    const int ground = QColor(image.pixel(1, 1)).lightness();
+    return std::abs(QColor(image.pixel(at.toPoint())).lightness() - ground) > 150;
 }
 
 } // namespace
@@ -65,6 +71,7 @@ class TestHeliFlyDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { cadreltest::installTestTheme(); }
     void init() { cadreltest::failOnUnexpectedWarnings(); }
 
     void fly_dualRatesOffKeepsAndStoresTheRates()
@@ -186,6 +193,37 @@ private slots:
         QCOMPARE(dialog.config().pitchCurve.points[1], 0.4f);
         QCOMPARE(dialog.config().pitchCurve.points[4], 1.2f);
         QCOMPARE(preview->points()[1], 0.4f);
+    }
+
+    void dialogs_okIsThePrimaryButton_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("fly settings") << "fly";
+        QTest::newRow("curves") << "curves";
+        QTest::newRow("arming and safety") << "elrs";
+    }
+
+    // Every helicopter dialog gives OK the primary look, so it does not read as Cancel.
+    void dialogs_okIsThePrimaryButton()
+    {
+        QFETCH(QString, dialog);
+        std::unique_ptr<QDialog> shown;
+        if (dialog == QLatin1String("fly"))
+            shown = std::make_unique<HelicopterFlySettingsDialog>();
+        else if (dialog == QLatin1String("curves"))
+            shown = std::make_unique<HelicopterCurvesDialog>();
+        else
+            shown = std::make_unique<HelicopterElrsDialog>();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        auto *box = child<QDialogButtonBox>(*shown, "buttons");
+        QPushButton *ok = box->button(QDialogButtonBox::Ok);
+        QPushButton *cancel = box->button(QDialogButtonBox::Cancel);
+        QVERIFY(ok->property("primary").toBool());
+        const QImage okImage = ok->grab().toImage();
+        const QImage cancelImage = cancel->grab().toImage();
+        const QPoint inside(6, okImage.height() / 2);
+        QVERIFY(okImage.pixelColor(inside) != cancelImage.pixelColor(QPoint(6, cancelImage.height() / 2)));
     }
 
     void curves_equalPointsDrawAFlatLine()
