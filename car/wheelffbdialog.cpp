@@ -466,7 +466,9 @@ void WheelFfbDialog::runCheck()
     const FfbStatus status = m_controller->wheelFfbStatus();
     setCheckRow(0, status.deviceOpen, tr(kCheckLabels[0]));
     setCheckRow(1, status.hasForceFeedback, tr(kCheckLabels[1]));
-    setCheckRow(2, status.exclusive, tr(kCheckLabels[2]));
+    // Where the input layer cannot grab the wheel, the row says what was checked instead.
+    setCheckRow(2, status.ffbAccess,
+                status.exclusiveSupported ? tr(kCheckLabels[2]) : tr("Force-feedback access (shared, never grabbed)"));
     setCheckRow(3, status.hasFfbAxes, tr(kCheckLabels[3]));
     const QString effectLabel = status.effectReady
         ? tr(kCheckLabels[4])
@@ -474,7 +476,7 @@ void WheelFfbDialog::runCheck()
               .arg(QString::number(quint32(status.lastError), 16).rightJustified(8, QLatin1Char('0')));
     setCheckRow(4, status.effectReady, effectLabel);
 
-    const bool full = status.deviceOpen && status.hasForceFeedback && status.exclusive
+    const bool full = status.deviceOpen && status.hasForceFeedback && status.ffbAccess
         && status.hasFfbAxes && status.effectReady;
     QString text;
     const char *colour = kRed;
@@ -482,7 +484,7 @@ void WheelFfbDialog::runCheck()
         text = tr("FULL — ready for force feedback");
         colour = kGreen;
     } else if (status.hasForceFeedback) {
-        text = status.exclusive ? tr("PARTIAL — limited support")
+        text = status.ffbAccess ? tr("PARTIAL — limited support")
                                 : tr("PARTIAL — close other sim software (it holds the wheel)");
         colour = kAmber;
     } else if (status.deviceOpen) {

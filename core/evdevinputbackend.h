@@ -23,6 +23,7 @@ public:
     std::unique_ptr<InputSystem> createSystem() override;
     quint64 tickCountMs() const override;
     QString layerName() const override { return QStringLiteral("evdev"); }
+    bool grantsExclusiveAccess() const override { return false; }
 
     // Stable across restarts and re-plugging into the same port, so saved profiles find the
     // device again: a name-based UUID of the physical path and unique id (name and USB ids

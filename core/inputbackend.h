@@ -21,6 +21,9 @@ public:
     virtual std::unique_ptr<InputSystem> createSystem() = 0;
     // The input layer's name as users see it ("evdev" on Linux); empty when there is none.
     virtual QString layerName() const { return QString(); }
+    // Whether the layer can hold a wheel for this program alone. Where it cannot (evdev never
+    // grabs a device), the force-feedback access mode only means the device takes effects.
+    virtual bool grantsExclusiveAccess() const { return true; }
     // Monotonic milliseconds, the clock of force-feedback retries.
     virtual quint64 tickCountMs() const = 0;
     // Fallback windows for cooperative levels when no window handle was set; 0 when none.

@@ -379,7 +379,9 @@ FfbStatus InputDevice::ffbStatus()
     status.hasForceFeedback = m_info.hasForceFeedback;
     if (m_info.hasForceFeedback && !m_exclusive && m_device)
         acquireExclusive(effectWindow());
-    status.exclusive = m_exclusive;
+    status.exclusiveSupported = backend()->grantsExclusiveAccess();
+    status.ffbAccess = m_exclusive;
+    status.exclusive = m_exclusive && status.exclusiveSupported;
     if (m_info.hasForceFeedback && m_device) {
         status.hasFfbAxes = findForceFeedbackAxes() >= 1;
         status.effectReady = m_constantEffect != nullptr || initForceFeedback();

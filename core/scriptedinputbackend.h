@@ -121,6 +121,9 @@ public:
     std::unique_ptr<InputSystem> createSystem() override;
     quint64 tickCountMs() const override { return m_timeMs; }
     QString layerName() const override { return QStringLiteral("scripted"); }
+    bool grantsExclusiveAccess() const override { return m_grantsExclusive; }
+    // As evdev: the wheel is shared, never held for one program.
+    void setGrantsExclusiveAccess(bool grants) { m_grantsExclusive = grants; }
     quintptr consoleWindow() const override { return m_consoleWindow; }
     quintptr desktopWindow() const override { return m_desktopWindow; }
 
@@ -157,6 +160,7 @@ private:
     quint64 m_timeMs = 1000;
     quintptr m_consoleWindow = 0;
     quintptr m_desktopWindow = 0x10010;
+    bool m_grantsExclusive = true;
 };
 
 } // namespace rigvane

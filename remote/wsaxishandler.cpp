@@ -346,12 +346,14 @@ QJsonObject WsAxisHandler::wheelFfbJson() const
 QJsonObject WsAxisHandler::wheelFfbCheckJson() const
 {
     const FfbStatus status = controller()->wheelFfbStatus();
-    const bool full = status.deviceOpen && status.hasForceFeedback && status.exclusive && status.hasFfbAxes
+    const bool full = status.deviceOpen && status.hasForceFeedback && status.ffbAccess && status.hasFfbAxes
         && status.effectReady;
     QJsonObject object {
         {QStringLiteral("enumerated"), status.deviceOpen},
         {QStringLiteral("ffbCapable"), status.hasForceFeedback},
         {QStringLiteral("exclusive"), status.exclusive},
+        // Where the input layer never grabs a wheel, other programs share it.
+        {QStringLiteral("shared"), !status.exclusiveSupported},
         {QStringLiteral("hasFfbAxis"), status.hasFfbAxes},
         {QStringLiteral("constantForce"), status.effectReady},
         {QStringLiteral("full"), full},

@@ -146,18 +146,21 @@ private slots:
         QTest::addColumn<QString>("verdict");  // the first line
         QTest::addColumn<QString>("colour");
         QTest::addColumn<bool>("usable");
+        QTest::addColumn<bool>("shared"); // an input layer that never grabs the wheel, as evdev
         QTest::newRow("no wheel") << int(Wheel::None) << "✗✗✗✗✗" << "No wheelbase connected"
-                                  << "#E5262B" << false;
+                                  << "#E5262B" << false << false;
         QTest::newRow("wheel without force feedback")
             << int(Wheel::NoForceFeedback) << "✓✗✗✗✗" << "INCOMPATIBLE — no force feedback"
-            << "#E5262B" << false;
+            << "#E5262B" << false << false;
         QTest::newRow("held by another program")
             << int(Wheel::HeldElsewhere) << "✓✓✗✓✓"
-            << "PARTIAL — close other sim software (it holds the wheel)" << "#D98A00" << false;
+            << "PARTIAL — close other sim software (it holds the wheel)" << "#D98A00" << false << false;
         QTest::newRow("effect refused") << int(Wheel::EffectFails) << "✓✓✓✓✗"
-                                        << "PARTIAL — limited support" << "#D98A00" << false;
+                                        << "PARTIAL — limited support" << "#D98A00" << false << false;
         QTest::newRow("full") << int(Wheel::Full) << "✓✓✓✓✓" << "FULL — ready for force feedback"
-                              << "#12A66A" << true;
+                              << "#12A66A" << true << false;
+        QTest::newRow("full on a layer that shares the wheel")
+            << int(Wheel::Full) << "✓✓✓✓✓" << "FULL — ready for force feedback" << "#12A66A" << true << true;
     }
 
     void check()
@@ -167,14 +170,17 @@ private slots:
         QFETCH(QString, verdict);
         QFETCH(QString, colour);
         QFETCH(bool, usable);
+        QFETCH(bool, shared);
         FfbRig f{Wheel(wheel)};
         QVERIFY(f.opened || Wheel(wheel) == Wheel::None);
+        f.rig.backend.setGrantsExclusiveAccess(!shared);
         WheelFfbDialog dialog(f.controller());
         auto *verdictLabel = child<QLabel>(dialog, "verdict");
         QCOMPARE(verdictLabel->text(), QStringLiteral("Run a check…"));
         dialog.show();   // the check runs when the dialog is shown
 
-        const QStringList labels{"Wheel detected", "Force feedback capable", "Exclusive access",
+        const QStringList labels{"Wheel detected", "Force feedback capable",
+                                 shared ? "Force-feedback access (shared, never grabbed)" : "Exclusive access",
                                  "Steering FFB axis", "Constant-force effect"};
         const QStringList rows = checkRows(dialog);
         for (int i = 0; i < 5; ++i) {

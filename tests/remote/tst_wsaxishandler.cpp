@@ -432,6 +432,7 @@ void TstWsAxisHandler::checkWithoutWheel()
     QCOMPARE(ask("check_wheel_ffb"),
              QJsonObject({{"event", "check_wheel_ffb"},
                           {"data", QJsonObject {{"enumerated", false}, {"ffbCapable", false}, {"exclusive", false},
+                                                {"shared", false},
                                                 {"hasFfbAxis", false}, {"constantForce", false}, {"full", false},
                                                 {"partial", false}, {"receiver", "unknown"},
                                                 {"errorCode", "0x00000000"}}}}));
@@ -455,6 +456,14 @@ void TstWsAxisHandler::checkWithFailingConstantForce()
     QCOMPARE(ready.value("partial").toBool(), false);
     QVERIFY(!ready.contains("errorCode"));
     QVERIFY(!ready.contains("diag"));
+    QCOMPARE(ready.value("exclusive").toBool(), true);
+
+    // Where the input layer never grabs the wheel, it is not said to be held, and is still ready.
+    m_rig->backend.setGrantsExclusiveAccess(false);
+    const QJsonObject shared = ask("check_wheel_ffb").value("data").toObject();
+    QCOMPARE(shared.value("exclusive").toBool(), false);
+    QCOMPARE(shared.value("shared").toBool(), true);
+    QCOMPARE(shared.value("full").toBool(), true);
 }
 
 void TstWsAxisHandler::testForceStopsHalfASecondAfterTheLastRequest()
