@@ -168,11 +168,13 @@ cadrel::Card *InfoPage::buildSystemCard(QWidget *parent)
         QHBoxLayout *rowLayout = nullptr;
         QFrame *tile = makeRowFrame("tile", QMargins(14, 10, 14, 10), &rowLayout, card);
         rowLayout->addWidget(cadrel::makeLabel(caption, "secondary", tile));
-        rowLayout->addStretch();
         QLabel *valueLabel = cadrel::makeLabel(value, nullptr, tile);
         valueLabel->setFont(cadrel::monoFont(12.5, 400));
         valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        rowLayout->addWidget(valueLabel);
+        // A long platform name wraps in a narrow column instead of being cut off.
+        valueLabel->setWordWrap(true);
+        valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rowLayout->addWidget(valueLabel, 1);
         body->addWidget(tile);
     }
     return card;
@@ -185,10 +187,9 @@ cadrel::Card *InfoPage::buildCompatibilityCard(QWidget *parent)
     QVBoxLayout *body = card->bodyLayout();
     body->setSpacing(10);
     body->addLayout(cadrel::makeCardHeader(tr("Hardware compatibility"), QString()));
-    addCompatibilityGroup(card, tr("Windows"),
-                          {tr("Moza wheels & pedals"), tr("Fanatec wheels & pedals"),
-                           tr("Logitech G29 / G920 / G923"), tr("Any DirectInput device")});
-    addCompatibilityGroup(card, tr("Linux"), {tr("Logitech wheels & pedals")});
+    // Only what this build reads: controllers come in through Linux evdev.
+    addCompatibilityGroup(card, tr("Linux"),
+                          {tr("Logitech wheels & pedals"), tr("Any wheel, pedals or joystick evdev lists")});
     return card;
 }
 

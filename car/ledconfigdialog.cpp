@@ -591,7 +591,8 @@ void LedConfigDialog::onTriggerConfig()
     }
     showBox(this, QMessageBox::Warning, tr("Receiver Not Connected"),
             tr("Connect the VEQ Receiver via USB-C first.\n\n"
-               "Open the Peripherals panel in the main window and connect to the port labeled "
+               "Open the Receiver tab of the Telemetry window (the RC Car page's Telemetry card) and "
+               "connect to the port labeled "
                "\"Arduino Nano RP2040 Connect\", then come back here and press Apply to Receiver "
                "again."));
 }
@@ -638,7 +639,7 @@ void LedConfigDialog::onInfoClicked()
         "A mapped physical button toggles the LEDs on and off; its state at power-up decides "
         "whether they start on.<br><br>"
         "<b>Apply to Receiver (USB)</b><br>"
-        "Connect the VEQ Receiver by USB-C from the Peripherals panel first. The settings are "
+        "Connect the VEQ Receiver by USB-C in the Receiver tab of the Telemetry window first. The settings are "
         "written to the receiver's flash in under a second and survive reboots. While driving, "
         "channel 12 toggles the strip, so a button mapped to channel 12 or the power button "
         "setting controls its power."));

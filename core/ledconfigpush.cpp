@@ -28,8 +28,8 @@ bool LedConfigPush::start(bool consoleOpen, const QByteArray &bytes, const Write
     if (m_inProgress)
         return false;
     if (!consoleOpen) {
-        emit finished(false, tr("Receiver is not connected over USB. Connect it from the "
-                                "Peripherals panel first."));
+        emit finished(false, tr("Receiver is not connected over USB. Connect it in the Receiver "
+                                "tab of the Telemetry window first."));
         return false;
     }
     m_inProgress = true;

@@ -3,6 +3,8 @@
 #include <QSysInfo>
 
 #include "app/infopage.h"
+#include "app/mainwindow.h"
+#include "app/pagetable.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toggle.h"
@@ -74,9 +76,36 @@ private slots:
             QVERIFY(!pill->isDotVisible());
             pills << pill->text();
         }
-        QCOMPARE(pills, (QStringList{"Moza wheels & pedals", "Fanatec wheels & pedals",
-                                     "Logitech G29 / G920 / G923", "Any DirectInput device",
-                                     "Logitech wheels & pedals"}));
+        // Only what this build reads: no Windows group and no DirectInput.
+        QCOMPARE(pills, (QStringList{"Logitech wheels & pedals", "Any wheel, pedals or joystick evdev lists"}));
+        for (QLabel *label : card->findChildren<QLabel *>())
+            QVERIFY2(!label->text().contains(QLatin1String("Windows")), qPrintable(label->text()));
+    }
+
+    // In the main window at 1280×720 the system values show whole, whatever their length.
+    void systemValues_showWholeAt1280x720()
+    {
+        MainWindow window;
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.goToPage(rigvane::Page::Info);
+        auto *page = window.findChild<rigvane::InfoPage *>();
+        QVERIFY(page);
+        QLabel *platform = nullptr;
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (label->text() == QSysInfo::prettyProductName())
+                platform = label;
+        }
+        QVERIFY(platform);
+        // As long as a distribution's own name can be.
+        platform->setText(QStringLiteral("Debian GNU/Linux 12 (bookworm) with a long vendor suffix"));
+        QTRY_VERIFY(platform->isVisible());
+        QCoreApplication::processEvents();
+        const int lines = (platform->height() + 1) / platform->fontMetrics().lineSpacing();
+        QVERIFY2(platform->width() * std::max(lines, 1)
+                     >= platform->fontMetrics().horizontalAdvance(platform->text()),
+                 qPrintable(QStringLiteral("%1 x %2").arg(platform->width()).arg(platform->height())));
     }
 
     void changelog_listsEveryReleaseNewestFirst()

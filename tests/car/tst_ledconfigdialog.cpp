@@ -403,7 +403,7 @@ private slots:
         QVERIFY(answerer.waitAllAnswered());
         QCOMPARE(answerer.last().title, QStringLiteral("Receiver Not Connected"));
         QVERIFY(answerer.last().text.startsWith(
-            QLatin1String("Connect the VEQ Receiver via USB-C first.\n\nOpen the Peripherals panel")));
+            QLatin1String("Connect the VEQ Receiver via USB-C first.\n\nOpen the Receiver tab of the Telemetry window")));
         QCOMPARE(answerer.last().buttons, QStringList{"OK"});
         QVERIFY(finished.isEmpty());
         QVERIFY(child<QPushButton>(dialog, "applyToReceiverButton")->isEnabled());
@@ -421,8 +421,8 @@ private slots:
         QVERIFY(answerer.waitAllAnswered());
         QCOMPARE(answerer.last().title, QStringLiteral("Configuration Failed"));
         QCOMPARE(answerer.last().text,
-                 QStringLiteral("Receiver is not connected over USB. Connect it from the "
-                                "Peripherals panel first."));
+                 QStringLiteral("Receiver is not connected over USB. Connect it in the Receiver "
+                                "tab of the Telemetry window first."));
     }
 
     void noController_applyDoesNothingAndSaveAccepts()

@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0),
                  (QVariantList{false, QStringLiteral("Receiver is not connected over USB. Connect "
-                                                     "it from the Peripherals panel first.")}));
+                                                     "it in the Receiver tab of the Telemetry window first.")}));
         QCOMPARE(rig.controller->profileManager()->ledSettings().brightness, 12);
         // Refused, not waiting: the next push is judged afresh.
         QVERIFY(!rig.controller->pushLedConfig());

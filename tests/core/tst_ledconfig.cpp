@@ -269,8 +269,8 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(finished.at(0).at(1).toString(),
-                 QStringLiteral("Receiver is not connected over USB. Connect it from the "
-                                "Peripherals panel first."));
+                 QStringLiteral("Receiver is not connected over USB. Connect it in the Receiver "
+                                "tab of the Telemetry window first."));
         QVERIFY(!push.isInProgress());
     }
 
