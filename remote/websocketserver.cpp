@@ -7,6 +7,7 @@
 #include "remote/wsmessage.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -77,7 +78,7 @@ bool WebSocketServer::start(quint16 port)
     m_heartbeat->start();
     m_stallMark = now();
     if (!m_mdns) {
-        m_mdns = new MdnsResponder(QStringLiteral("quennel-transmitter"), this);
+        m_mdns = new MdnsResponder(mdnsHostName(), this);
         if (!m_mdns->start())
             qWarning().noquote() << "WebSocketServer: mDNS advertisement failed (non-fatal)";
     }
@@ -126,15 +127,27 @@ qint64 WebSocketServer::now() const
     return m_clock();
 }
 
+QString WebSocketServer::mdnsHostName()
+{
+    return QStringLiteral("quennel-transmitter");
+}
+
 bool WebSocketServer::isOriginAllowed(const QString &origin)
 {
     if (origin.isEmpty())
         return true;
-    const QString host = QUrl(origin).host();
+    QString host = QUrl(origin).host();
     if (host.isEmpty())
         return false;   // "null" and anything that is no address
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    // The names this machine answers to: its own, and the one it advertises over mDNS.
+    const QString self = QHostInfo::localHostName();
+    for (const QString &name : {QStringLiteral("localhost"), mdnsHostName() + QStringLiteral(".local"), self,
+                                self + QStringLiteral(".local")}) {
+        if (!name.isEmpty() && host.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
     const QHostAddress address(host);
     if (address.isNull())
         return false;

@@ -59,6 +59,8 @@ public:
     void setClock(Clock clock);
     // Whether a handshake with this Origin header ("" when absent) is let in.
     static bool isOriginAllowed(const QString &origin);
+    // The name the server advertises over mDNS, without ".local".
+    static QString mdnsHostName();
 
 Q_SIGNALS:
     void clientCountChanged(int count);

@@ -9,6 +9,7 @@
 #include "processrecorder.h"
 #include "testmain.h"
 
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -258,6 +259,12 @@ void TstWebSocketServer::originRule_data()
     QTest::newRow("another host") << "http://evil.example" << false;
     QTest::newRow("another LAN address") << "http://198.51.100.8" << false;
     QTest::newRow("null") << "null" << false;
+    QTest::newRow("its advertised name") << "http://quennel-transmitter.local:12345" << true;
+    QTest::newRow("its advertised name, any case, rooted") << "http://Quennel-Transmitter.local." << true;
+    QTest::newRow("this machine's name") << QStringLiteral("http://%1").arg(QHostInfo::localHostName()) << true;
+    QTest::newRow("this machine's name over mDNS")
+        << QStringLiteral("http://%1.local:8080").arg(QHostInfo::localHostName()) << true;
+    QTest::newRow("a name that only ends like it") << "http://evil-quennel-transmitter.local" << false;
 }
 
 void TstWebSocketServer::originRule()
