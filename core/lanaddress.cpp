@@ -50,7 +50,27 @@ int score(quint32 address)
 
 } // namespace
 
-QString pickLanAddress(const QList<NetworkInterfaceInfo> &interfaces)
+bool isPrivateNetworkAddress(const QHostAddress &address)
+{
+    if (address.isLoopback())
+        return true;
+    bool isV4 = false;
+    const quint32 a = address.toIPv4Address(&isV4);   // also the IPv4 inside ::ffff:a.b.c.d
+    if (!isV4)
+        return false;
+    const auto in = [a](quint32 network, int prefix) {
+        const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
+        return (a & mask) == network;
+    };
+    return in(0x0A000000, 8)           // 10/8
+        || in(0xAC100000, 12)          // 172.16/12
+        || in(0xC0A80000, 16)          // 192.168/16
+        || in(0xA9FE0000, 16)          // 169.254/16
+        || in(0x64400000, 10)          // 100.64/10
+        || in(0x7F000000, 8);          // 127/8
+}
+
+QString pickLanAddress(const QList<NetworkInterfaceInfo> &interfaces, bool privateOnly)
 {
     QString best;
     int bestScore = -1;
@@ -59,6 +79,9 @@ QString pickLanAddress(const QList<NetworkInterfaceInfo> &interfaces)
             continue;
         for (const NetworkAddressEntry &entry : info.addresses) {
             if (entry.ip.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            // A public address is no use where the server answers only private peers.
+            if (privateOnly && !isPrivateNetworkAddress(entry.ip))
                 continue;
             const int s = score(entry.ip.toIPv4Address());
             if (s > bestScore) {
@@ -70,9 +93,9 @@ QString pickLanAddress(const QList<NetworkInterfaceInfo> &interfaces)
     return best.isEmpty() ? QStringLiteral("127.0.0.1") : best;
 }
 
-QString pickLanAddress()
+QString pickLanAddress(bool privateOnly)
 {
-    return pickLanAddress(NetworkInterfaceLister::current().interfaces());
+    return pickLanAddress(NetworkInterfaceLister::current().interfaces(), privateOnly);
 }
 
 } // namespace rigvane

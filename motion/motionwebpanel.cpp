@@ -123,7 +123,8 @@ QString MotionWebPanel::url() const
 {
     if (!isListening())
         return QString();
-    return QStringLiteral("http://%1:%2").arg(pickLanAddress()).arg(m_port);
+    // Only an address the panel answers from: it serves private-network peers alone.
+    return QStringLiteral("http://%1:%2").arg(pickLanAddress(true)).arg(m_port);
 }
 
 void MotionWebPanel::onNewConnection()

@@ -1,27 +1,14 @@
 #include "motion/webrequestguard.h"
 
+#include "core/lanaddress.h"
+
 #include <QHostAddress>
 
 namespace rigvane {
 
 bool isLanPeer(const QHostAddress &peer)
 {
-    if (peer.isLoopback())
-        return true;
-    bool isV4 = false;
-    const quint32 a = peer.toIPv4Address(&isV4);   // also the IPv4 inside ::ffff:a.b.c.d
-    if (!isV4)
-        return false;
-    const auto in = [a](quint32 network, int prefix) {
-        const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
-        return (a & mask) == network;
-    };
-    return in(0x0A000000, 8)           // 10/8
-        || in(0xAC100000, 12)          // 172.16/12
-        || in(0xC0A80000, 16)          // 192.168/16
-        || in(0xA9FE0000, 16)          // 169.254/16
-        || in(0x64400000, 10)          // 100.64/10
-        || in(0x7F000000, 8);          // 127/8
+    return isPrivateNetworkAddress(peer);
 }
 
 QString hostOfHostHeader(const QByteArray &hostHeader)

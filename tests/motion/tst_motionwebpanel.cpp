@@ -391,8 +391,10 @@ private Q_SLOTS:
             << "192.168.1.20";
         QTest::newRow("10 beats 172.16") << QStringList({"eth0|172.16.0.9/12|", "eth1|10.9.9.9/8|"}) << "10.9.9.9";
         QTest::newRow("first of equal scores") << QStringList({"eth0|192.168.0.2/24|", "eth1|192.168.5.2/24|"}) << "192.168.0.2";
-        QTest::newRow("public beats carrier-grade NAT") << QStringList({"eth0|100.70.1.1/10|", "eth1|198.51.100.4/24|"}) << "198.51.100.4";
-        QTest::newRow("172.32 is only public") << QStringList({"eth0|172.32.0.1/16|", "eth1|100.64.0.3/10|"}) << "172.32.0.1";
+        // The panel answers private peers only, so it never advertises a public address.
+        QTest::newRow("carrier-grade NAT, not a public address") << QStringList({"eth0|100.70.1.1/10|", "eth1|198.51.100.4/24|"}) << "100.70.1.1";
+        QTest::newRow("172.32 is public, so not advertised") << QStringList({"eth0|172.32.0.1/16|", "eth1|100.64.0.3/10|"}) << "100.64.0.3";
+        QTest::newRow("only a public address") << QStringList({"eth0|203.0.113.9/24|"}) << "127.0.0.1";
         QTest::newRow("Tailscale skipped") << QStringList({"Tailscale|192.168.7.7/24|", "eth0|10.1.1.1/8|"}) << "10.1.1.1";
         QTest::newRow("vEthernet (WSL) skipped") << QStringList({"vEthernet (WSL)|192.168.80.1/20|", "eth0|172.17.3.3/16|"}) << "172.17.3.3";
         QTest::newRow("down interface skipped") << QStringList({"eth0|192.168.1.9/24|down", "eth1|10.2.2.2/8|"}) << "10.2.2.2";

@@ -45,44 +45,50 @@ void TstWebStatusDialog::pickLanAddress_data()
 {
     QTest::addColumn<QList<NetworkInterfaceInfo>>("interfaces");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("privateOnly"); // empty: the same as expected
 
     const auto wifi = adapter(QStringLiteral("Wi-Fi"), {QStringLiteral("10.0.0.5/24")});
     const auto ethernet = adapter(QStringLiteral("Ethernet"), {QStringLiteral("192.168.2.30/24")});
-    QTest::newRow("Wi-Fi then Ethernet") << QList<NetworkInterfaceInfo>({wifi, ethernet}) << "192.168.2.30";
-    QTest::newRow("Ethernet then Wi-Fi") << QList<NetworkInterfaceInfo>({ethernet, wifi}) << "192.168.2.30";
+    QTest::newRow("Wi-Fi then Ethernet") << QList<NetworkInterfaceInfo>({wifi, ethernet}) << "192.168.2.30" << QString();
+    QTest::newRow("Ethernet then Wi-Fi") << QList<NetworkInterfaceInfo>({ethernet, wifi}) << "192.168.2.30" << QString();
     QTest::newRow("vEthernet in any case")
         << QList<NetworkInterfaceInfo>({adapter(QStringLiteral("VETHERNET (WSL)"), {QStringLiteral("192.168.80.1/20")}), wifi})
-        << "10.0.0.5";
+        << "10.0.0.5" << QString();
     QTest::newRow("only a vEthernet")
         << QList<NetworkInterfaceInfo>({adapter(QStringLiteral("vEthernet (Default Switch)"), {QStringLiteral("192.168.80.1/20")})})
-        << "127.0.0.1";
+        << "127.0.0.1" << QString();
     const auto cgnat = adapter(QStringLiteral("Cellular"), {QStringLiteral("100.100.1.1/10")});
     QTest::newRow("CGNAT against public")
         << QList<NetworkInterfaceInfo>({cgnat, adapter(QStringLiteral("eth1"), {QStringLiteral("203.0.113.4/24")})})
-        << "203.0.113.4";
+        << "203.0.113.4" << "100.100.1.1";
+    QTest::newRow("only a public address")
+        << QList<NetworkInterfaceInfo>({adapter(QStringLiteral("eth1"), {QStringLiteral("203.0.113.4/24")})})
+        << "203.0.113.4" << "127.0.0.1";
     QTest::newRow("CGNAT against private")
         << QList<NetworkInterfaceInfo>({cgnat, adapter(QStringLiteral("eth1"), {QStringLiteral("172.20.0.9/16")})})
-        << "172.20.0.9";
+        << "172.20.0.9" << QString();
     QTest::newRow("first of two 192.168")
         << QList<NetworkInterfaceInfo>({adapter(QStringLiteral("eth0"), {QStringLiteral("192.168.1.10/24")}),
                                         adapter(QStringLiteral("wlan0"), {QStringLiteral("192.168.7.2/24")})})
-        << "192.168.1.10";
+        << "192.168.1.10" << QString();
     QTest::newRow("a Linux bridge loses to the Wi-Fi")
         << QList<NetworkInterfaceInfo>({adapter(QStringLiteral("virbr0"), {QStringLiteral("192.168.122.1/24")}),
                                         adapter(QStringLiteral("docker0"), {QStringLiteral("172.17.0.1/16")}),
                                         adapter(QStringLiteral("wlp2s0"), {QStringLiteral("fe80::1/64"), QStringLiteral("10.1.2.3/16")})})
-        << "10.1.2.3";
+        << "10.1.2.3" << QString();
     auto down = ethernet;
     down.running = false;
-    QTest::newRow("down adapters skipped") << QList<NetworkInterfaceInfo>({down, wifi}) << "10.0.0.5";
-    QTest::newRow("nothing") << QList<NetworkInterfaceInfo>() << "127.0.0.1";
+    QTest::newRow("down adapters skipped") << QList<NetworkInterfaceInfo>({down, wifi}) << "10.0.0.5" << QString();
+    QTest::newRow("nothing") << QList<NetworkInterfaceInfo>() << "127.0.0.1" << QString();
 }
 
 void TstWebStatusDialog::pickLanAddress()
 {
     QFETCH(QList<NetworkInterfaceInfo>, interfaces);
     QFETCH(QString, expected);
+    QFETCH(QString, privateOnly);
     QCOMPARE(rigvane::pickLanAddress(interfaces), expected);
+    QCOMPARE(rigvane::pickLanAddress(interfaces, true), privateOnly.isEmpty() ? expected : privateOnly);
     FakeNetworkInterfaceLister installed;
     installed.setInterfaces(interfaces);
     QCOMPARE(rigvane::WebStatusDialog::pickLanAddress(), expected);
