@@ -33,6 +33,11 @@ void LapBridgeSearch::start()
 
 void LapBridgeSearch::pump()
 {
+    // A connect that fails inside connectToHost (no route to that network) comes back here;
+    // the running loop goes on instead of nesting one call per address.
+    if (m_pumping || m_asked)
+        return;
+    m_pumping = true;
     while (m_probesRunning < MaxProbes && !m_queue.isEmpty()) {
         const QHostAddress address = m_queue.takeFirst();
         auto *socket = new QTcpSocket(this);
@@ -45,14 +50,22 @@ void LapBridgeSearch::pump()
         timeout->start(ProbeTimeoutMs);
         socket->connectToHost(address, Port);
     }
+    m_pumping = false;
+    // Never from inside the caller's findBridges: the answer always comes later.
     if (m_probesRunning == 0 && m_queue.isEmpty())
-        askStates();
+        QTimer::singleShot(0, this, &LapBridgeSearch::askStates);
 }
 
 void LapBridgeSearch::onProbeDone(QObject *object, bool accepted, const QHostAddress &address)
 {
     auto *socket = static_cast<QTcpSocket *>(object);
+    // Once per probe: the error, the connect and the time-out all lead here.
+    if (socket->property("probeDone").toBool())
+        return;
+    socket->setProperty("probeDone", true);
     socket->disconnect(this);
+    for (QTimer *timer : socket->findChildren<QTimer *>())
+        timer->disconnect(this);
     socket->abort();
     socket->deleteLater();
     if (accepted)

@@ -41,6 +41,7 @@ private:
     int m_probesRunning = 0;
     int m_repliesLeft = 0;
     bool m_asked = false;
+    bool m_pumping = false;
     bool m_finished = false;
 };
 

@@ -1,4 +1,5 @@
 #include "race/lapdeviceregistry.h"
+#include "race/lapbridgesearch.h"
 #include "race/laptimer.h"
 
 #include "fakenetworkinterfacelister.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void passesAreStampedAtArrivalMinusAge();
     void findBridgesKeepsOnlyBridges();
     void findBridgesWithoutNetworksAnswersLater();
+    void findBridgesWhereEveryConnectFailsAtOnce();
 
 private:
     std::unique_ptr<LapTimer> makeTimer(const QString &raceId = QStringLiteral("race"));
@@ -410,6 +412,25 @@ void TstLapBridge::findBridgesWithoutNetworksAnswersLater()
     });
     QCOMPARE(calls, 0);
     QTRY_COMPARE(calls, 1);
+}
+
+// A network this namespace has no route to: every connect fails inside connectToHost.
+void TstLapBridge::findBridgesWhereEveryConnectFailsAtOnce()
+{
+    cadreltest::FakeNetworkInterfaceLister lister;
+    lister.setLoopbackOnly();
+    lister.addInterface(QStringLiteral("eth-test"), {QStringLiteral("198.51.100.5/24")});
+    QObject context;
+    int calls = 0;
+    LapTimer::findBridges(&context, [&](const QList<LapTimer::FoundBridge> &bridges) {
+        ++calls;
+        QVERIFY(bridges.isEmpty());
+    });
+    QCOMPARE(calls, 0);
+    QTRY_COMPARE(calls, 1);
+    // Nothing answers twice once every probe has ended.
+    QTest::qWait(rigvane::LapBridgeSearch::ProbeTimeoutMs + 100);
+    QCOMPARE(calls, 1);
 }
 
 CADREL_TEST_GUILESS_MAIN(TstLapBridge)
