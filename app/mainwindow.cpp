@@ -393,18 +393,21 @@ void MainWindow::selectProduct(const QString &key)
         return;
     }
     rigvane::ProfileManager *profiles = m_controller ? m_controller->profileManager() : nullptr;
+    // A profile that could not be saved is not switched to: the window stays where it is, and
+    // the profile manager's error has already told the user why.
     if (key == QLatin1String("rc_car")) {
         // The profile switches before the gate: declining leaves a car profile active.
-        if (profiles)
-            profiles->ensureProfileForVehicle(QStringLiteral("rc_car"), tr("Default"));
+        if (profiles && profiles->ensureProfileForVehicle(QStringLiteral("rc_car"), tr("Default")).isEmpty())
+            return;
         enterCarSection();
         return;
     }
     if (key == QLatin1String("rc_helicopter")) {
         if (!rigvane::DisclaimerDialog::ensureAccepted(this))
             return;
-        if (profiles)
-            profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), tr("RC Helicopter"));
+        if (profiles
+            && profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), tr("RC Helicopter")).isEmpty())
+            return;
         if (m_helicopterPage)
             m_helicopterPage->refresh();
         goToPage(Page::RcHelicopter);

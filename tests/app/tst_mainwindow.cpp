@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -372,6 +375,36 @@ private slots:
         QCOMPARE(profiles->activeVehicleType(), QStringLiteral("rc_helicopter"));
         QCoreApplication::processEvents();
         QCOMPARE(onboarding.count(), 0);
+    }
+
+    // A profile folder that cannot be written: choosing the helicopter keeps the car profile
+    // and the chooser, and the save error is shown.
+    void helicopterChosen_profileCannotBeSaved_staysAndSaysWhy()
+    {
+        MainWindow w;
+        rigvane::ProfileManager *profiles = w.controller()->profileManager();
+        const QString profileBefore = profiles->activeProfileId();
+        QCOMPARE(profiles->activeVehicleType(), QStringLiteral("rc_car"));
+        // The folder turns into a plain file: nothing can be written into it, root or not.
+        const QString folder = profiles->profilesFolder();
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        w.goToPage(3);
+
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("I Agree"));
+        w.selectProduct(QStringLiteral("rc_helicopter"));
+        QCOMPARE(w.currentPage(), 3);
+        QCOMPARE(profiles->activeProfileId(), profileBefore);
+        QCOMPARE(profiles->activeVehicleType(), QStringLiteral("rc_car"));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = w.findChild<QMessageBox *>()) != nullptr);
+        QVERIFY2(box->text().startsWith(QLatin1String("Failed to save profile: ")), qPrintable(box->text()));
+        delete box;
+        QFile::remove(folder);
+        QDir().rename(folder + QStringLiteral(".away"), folder);
     }
 
     // Page 4 scrolls the helicopter page, which reloads the helicopter profile when the
