@@ -381,6 +381,7 @@ void ReceiverV4UpdateDialog::refreshLabels()
     else if (!m_latestError.isEmpty())
         m_releaseValue->setText(m_latestError == QLatin1String(NotFound) ? tr("none published yet")
                                                                          : tr("can't reach GitHub"));
+    m_hudHint->setVisible(m_imageLoaded || !m_latestVersion.isEmpty());
 
     if (m_job != 0)
         return;

@@ -111,6 +111,7 @@ private:
     QPushButton *m_checkButton = nullptr;
     QLabel *m_receiverValue = nullptr;
     QLabel *m_releaseValue = nullptr;
+    QLabel *m_hudHint = nullptr;
     QFrame *m_powerCycleBox = nullptr;
     QLabel *m_statusLabel = nullptr;
     QProgressBar *m_progress = nullptr;

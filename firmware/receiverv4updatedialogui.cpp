@@ -85,10 +85,12 @@ void ReceiverV4UpdateDialog::buildUi()
     m_releaseValue->setObjectName(QStringLiteral("releaseValue"));
     releaseRow->addWidget(m_releaseValue);
     versionsLayout->addLayout(releaseRow);
-    QLabel *hud = makeHintLabel(tr("This version needs the new HUD for your goggles/VRX."), versions);
-    hud->setObjectName(QStringLiteral("hudHint"));
-    hud->setStyleSheet(QStringLiteral("color: #B06F00; font-size: 9pt; font-weight: 600;"));
-    versionsLayout->addWidget(hud);
+    m_hudHint = makeHintLabel(tr("This version needs the new HUD for your goggles/VRX."), versions);
+    m_hudHint->setObjectName(QStringLiteral("hudHint"));
+    m_hudHint->setStyleSheet(QStringLiteral("color: #B06F00; font-size: 9pt; font-weight: 600;"));
+    // It speaks of a version: hidden until one is known.
+    m_hudHint->hide();
+    versionsLayout->addWidget(m_hudHint);
     layout->addWidget(versions);
 
     m_powerCycleBox = new QFrame(this);

@@ -265,6 +265,8 @@ private slots:
         }
         QVERIFY(b.openDialog());
         QCOMPARE(b.releaseText(), label);
+        // The HUD note speaks of a version, so it shows only once one was read.
+        QCOMPARE(b.child<QLabel>("hudHint")->isHidden(), published.isEmpty());
         const QStringList log = b.logLines();
         QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(logLine); }),
                  qPrintable(log.join(QLatin1Char('|'))));
