@@ -63,6 +63,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setToolTip(Sidebar::tr("Collapse / expand the sidebar"));
+        setAccessibleName(toolTip());
     }
 
 protected:

@@ -35,6 +35,8 @@ TitleBar::TitleBar(QWidget *window, QWidget *parent)
     for (const auto &spec : specs) {
         auto *button = new WinButton(spec.kind, this);
         button->setToolTip(spec.tip);
+        // Painted glyphs only: screen readers need the name spelled out.
+        button->setAccessibleName(spec.tip);
         connect(button, &QAbstractButton::clicked, this, spec.signal);
         layout->addWidget(button);
         m_buttons.append(button);
@@ -62,6 +64,7 @@ void TitleBar::syncMaximizeButton()
     WinButton *button = m_buttons.at(1);
     button->setMaximized(maximized);
     button->setToolTip(maximized ? tr("Restore") : tr("Maximize"));
+    button->setAccessibleName(button->toolTip());
 }
 
 bool TitleBar::eventFilter(QObject *watched, QEvent *event)

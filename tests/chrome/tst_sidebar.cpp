@@ -190,6 +190,7 @@ private slots:
         sidebar.resize(236, 800);
         sidebar.show();
         QCOMPARE(sidebar.collapseButton()->toolTip(), QStringLiteral("Collapse / expand the sidebar"));
+        QCOMPARE(sidebar.collapseButton()->accessibleName(), QStringLiteral("Collapse / expand the sidebar"));
 
         sidebar.collapseButton()->click();
         QVERIFY(sidebar.isCollapsed());

@@ -75,6 +75,7 @@ private slots:
         cadrel::WinButton *button = bar.buttons().at(index);
         QCOMPARE(int(button->kind()), index);
         QCOMPARE(button->toolTip(), tip);
+        QCOMPARE(button->accessibleName(), tip);
         QCOMPARE(button->size(), QSize(46, 38));
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
 
@@ -132,6 +133,7 @@ private slots:
         bar.syncMaximizeButton();
         QVERIFY(maximise->isMaximized());
         QCOMPARE(maximise->toolTip(), QStringLiteral("Restore"));
+        QCOMPARE(maximise->accessibleName(), QStringLiteral("Restore"));
         window.setWindowState(Qt::WindowNoState);
         bar.syncMaximizeButton();
         QVERIFY(!maximise->isMaximized());
