@@ -99,6 +99,8 @@ FfbMotionPreviewDialog::FfbMotionPreviewDialog(RigvaneController *controller, QW
         view->setMinimumSize(150, 130);
         dials->addWidget(view);
     }
+    // Its caption is the longest: at 1280 px it was cut to "Push you f…".
+    m_gBall->setMinimumWidth(std::max(150, m_gBall->headerWidth()));
     right->addLayout(dials, 2);
     // Rich text for the coloured dots; the host in it is escaped.
     m_status = cadrel::makeLabel(QString(), nullptr, this);

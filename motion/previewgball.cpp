@@ -38,12 +38,17 @@ QPointF PreviewGBall::ballOffset() const
     return QPointF(std::clamp(-m_lat / 1.5, -1.0, 1.0), std::clamp(m_lon / 1.5, -1.0, 1.0));
 }
 
+int PreviewGBall::headerWidth() const
+{
+    return std::max(previewHeaderWidth(caption(), tr("no data")), previewHeaderWidth(caption(), tr("%1 g").arg(9.99, 0, 'f', 2)));
+}
+
 void PreviewGBall::paintEvent(QPaintEvent *)
 {
     using cadrel::Tokens;
     QPainter p(this);
     drawPreviewPanel(p, rect());
-    drawPreviewHeader(p, rect(), tr("Push you feel"), valueText());
+    drawPreviewHeader(p, rect(), caption(), valueText());
     p.setRenderHint(QPainter::Antialiasing, true);
 
     const QPointF c = QRectF(rect()).center() + QPointF(-12, 12);

@@ -24,11 +24,15 @@ public:
     QString valueText() const;
     // The ball's offset from the grid's centre in units of its radius (screen y downwards).
     QPointF ballOffset() const;
+    // Wide enough for the whole caption beside the widest value.
+    int headerWidth() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString caption() const { return tr("Push you feel"); }
+
     float m_lat = 0.0f;
     float m_lon = 0.0f;
     float m_heave = 0.0f;

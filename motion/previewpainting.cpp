@@ -23,6 +23,12 @@ void drawPreviewPanel(QPainter &painter, const QRect &rect)
     painter.restore();
 }
 
+int previewHeaderWidth(const QString &caption, const QString &value)
+{
+    return 20 + QFontMetrics(cadrel::font(12, 500)).horizontalAdvance(caption) + 6
+        + QFontMetrics(cadrel::monoFont(12.5, 400)).horizontalAdvance(value);
+}
+
 void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &caption,
                        const QString &value)
 {

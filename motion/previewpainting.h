@@ -14,6 +14,8 @@ namespace rigvane {
 // The view's background card: a rounded rectangle in the alternate surface colour.
 void drawPreviewPanel(QPainter &painter, const QRect &rect);
 // The caption at the top left (muted) and the value at the top right (ink, monospaced).
+// The width a view needs for its header's caption and value side by side.
+int previewHeaderWidth(const QString &caption, const QString &value);
 void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &caption,
                        const QString &value);
 // x with the given decimals, "+" in front of positive values from 0.05 up, then the suffix.

@@ -13,6 +13,7 @@
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
 #include "motion/ffbmotionpreviewdialog.h"
+#include "motion/previewgball.h"
 
 #include <QDialog>
 #include <QLayout>
@@ -101,6 +102,8 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2").arg(preview->width()).arg(preview->height())));
         const QStringList problems = cadreltest::overlapProblems(preview);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // The painted captions are no labels the probe reads: the longest one shows whole.
+        QVERIFY(preview->gBall()->width() >= preview->gBall()->headerWidth());
         delete preview;
     }
 
