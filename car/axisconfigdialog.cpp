@@ -14,8 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,14 +44,24 @@ void AxisConfigDialog::buildUi()
     m_pageChooser->setMaximumWidth(340);
     layout->addWidget(m_pageChooser);
 
-    m_pages = new QTabWidget(this);
-    m_pages->tabBar()->hide();
+    m_pages = new QStackedWidget(this);
     m_mappingPage = new AxisMappingPage(m_controller, &m_workingSettings);
-    m_pages->addTab(new ContentScrollArea(m_mappingPage), tr("Mapping"));
+    m_pages->addWidget(new ContentScrollArea(m_mappingPage));
     m_calibrationPage = new AxisCalibrationPage(m_controller, &m_workingSettings);
-    m_pages->addTab(new ContentScrollArea(m_calibrationPage), tr("Calibration"));
+    m_pages->addWidget(new ContentScrollArea(m_calibrationPage));
     connect(m_pageChooser, &cadrel::Segmented::currentIndexChanged, m_pages,
-            &QTabWidget::setCurrentIndex);
+            &QStackedWidget::setCurrentIndex);
+    // The pages take the height the shown one needs, not the taller one's: the short mapping
+    // page left an empty band above the presets. Spare height goes below the presets.
+    m_pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    const auto fitShownPage = [this](int shown) {
+        for (int i = 0; i < m_pages->count(); ++i)
+            m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                              i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        m_pages->updateGeometry();
+    };
+    connect(m_pages, &QStackedWidget::currentChanged, this, fitShownPage);
+    fitShownPage(0);
     layout->addWidget(m_pages);
 
     m_presets = new PresetsPanel(
@@ -63,6 +72,7 @@ void AxisConfigDialog::buildUi()
         this);
     connect(m_presets, &PresetsPanel::presetLoaded, this, &AxisConfigDialog::onControlsPresetLoaded);
     layout->addWidget(m_presets);
+    layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     m_reset = new QPushButton(tr("Reset to defaults"), this);

@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +88,21 @@ private slots:
         QCOMPARE(throttleLabel, pedals ? QStringLiteral("lZ") : QStringLiteral("lRx"));
         if (pedals)
             QCOMPARE(r.mapping()->presetCombo()->currentData().toString(), QStringLiteral("Custom"));
+    }
+
+    // The pages are as tall as the one shown: the short mapping page leaves no empty band
+    // between its rows and the presets.
+    void pages_takeTheShownPagesHeight()
+    {
+        AxisDialogRig r;
+        rigvane::AxisConfigDialog *dialog = r.openDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const auto band = [dialog] {
+            auto *area = qobject_cast<QScrollArea *>(dialog->pages()->currentWidget());
+            return area->viewport()->height() - area->widget()->sizeHint().height();
+        };
+        QTRY_VERIFY2(band() <= 16, qPrintable(QString::number(band())));
     }
 
     void detection_appliesTheLargestMovementAtOnceAndOutlivesCancel()
