@@ -9,7 +9,7 @@
 #include "race/stationprotocol.h"
 #include "race/wsloungehandler.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QWebSocket>
 #include <QJsonDocument>
 #include <QSettings>
@@ -399,32 +399,28 @@ void TstWsLoungeHandler::armLimits()
 
 void TstWsLoungeHandler::armedStartReleasesOnTime()
 {
-    // Real time: the precise 20 ms tick against the process's own clock.
-    handler()->raceData()->setClock({});
+    // The release runs on a precise 20 ms tick; on the stepped clock it comes on the first tick
+    // at or after the delay, never before (how late a loaded machine runs the tick is no
+    // property of the code).
+    rigvane::LoungeRaceData *armed = handler()->raceData();
     ask(sp::ActionLoungeStop);
-    QElapsedTimer clock;
-    qint64 armedAt = -1;
-    qint64 releasedAt = -1;
-    connect(handler()->raceData(), &rigvane::LoungeRaceData::armedChanged, this, [&] {
-        if (handler()->raceData()->isArmed())
-            armedAt = clock.elapsed();
-    });
-    connect(controller(), &rigvane::RigvaneController::loungeStateChanged, this, [&] {
-        if (!controller()->loungeState().stopped && releasedAt < 0)
-            releasedAt = clock.elapsed();
-    });
-    QTimer heartbeat;
-    heartbeat.setInterval(500);
-    connect(&heartbeat, &QTimer::timeout, this,
-            [&] { m_w->client.socket()->sendTextMessage(QStringLiteral(R"({"event":"lounge_heartbeat"})")); });
-    clock.start();
-    heartbeat.start();
-    ask(sp::ActionLoungeArmStart, {{"inMs", 1200}});
-    QTRY_VERIFY_WITH_TIMEOUT(releasedAt >= 0, 3000);
-    QVERIFY(armedAt >= 0);
-    const qint64 late = releasedAt - armedAt - 1200;
-    QVERIFY2(late >= 0 && late <= 60, qPrintable(QStringLiteral("released %1 ms late").arg(late)));
-    QVERIFY(!handler()->raceData()->isArmed());
+    ask(sp::ActionLoungeArmStart, {{"inMs", 1210}});
+    auto *tick = armed->findChild<QTimer *>(QStringLiteral("armTickTimer"));
+    QVERIFY(tick);
+    QVERIFY(tick->isActive());
+    QCOMPARE(tick->interval(), rigvane::LoungeRaceData::ArmTickMs);
+    QCOMPARE(tick->timerType(), Qt::PreciseTimer);
+    const qint64 armedAt = m_w->rig.nowMs;
+    while (armed->isArmed() && m_w->rig.nowMs - armedAt < 2000) {
+        m_w->rig.nowMs += rigvane::LoungeRaceData::ArmTickMs;
+        if ((m_w->rig.nowMs - armedAt) % 500 == 0)
+            ask(sp::LoungeHeartbeat);
+        armed->onArmTick();
+        QCOMPARE(controller()->loungeState().stopped, armed->isArmed());
+    }
+    QCOMPARE(m_w->rig.nowMs - armedAt, 1220);
+    QVERIFY(!controller()->loungeState().stopped);
+    QVERIFY(!tick->isActive());
 }
 
 void TstWsLoungeHandler::armedStartNeedsRaceControl_data()
