@@ -10,6 +10,7 @@
 #include "core/snapshotmode.h"
 #include "core/version.h"
 
+#include "cadrelui/screenfit.h"
 #include "cadrelui/theme/theme.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
     // Everything from here on, the already-running box included, is styled.
     cadrel::installTheme(app);
+    // Every window, the main one first, fits the screen it opens on.
+    cadrel::ScreenFit::install(app);
     // The router is created here so it lives on the GUI thread.
     rigvane::installLogRouting();
 

@@ -1,0 +1,61 @@
+#include "cadrelui/screenfit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace cadrel {
+
+void ScreenFit::fit(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    if (room.isEmpty())
+        return;
+    // The content scrolls rather than the window leaving the screen.
+    if (window->minimumWidth() > room.width())
+        window->setMinimumWidth(room.width());
+    if (window->minimumHeight() > room.height())
+        window->setMinimumHeight(room.height());
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    QRect placed = window->frameGeometry();
+    placed.setSize(QSize(window->width() + frame.left() + frame.right(),
+                         window->height() + frame.top() + frame.bottom()));
+    if (!area.contains(placed)) {
+        QPoint to = placed.topLeft();
+        to.setX(std::clamp(to.x(), area.left(), area.right() + 1 - placed.width()));
+        to.setY(std::clamp(to.y(), area.top(), area.bottom() + 1 - placed.height()));
+        window->move(to);
+    }
+}
+
+void ScreenFit::install(QApplication &app)
+{
+    app.installEventFilter(new ScreenFit(&app));
+}
+
+bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = widget->windowType();
+        // A chromed dialog its opener did not size fits itself to its content and the screen.
+        const bool fitsItself = widget->property("cadrelDialog").toBool() && !widget->testAttribute(Qt::WA_Resized);
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) && !fitsItself)
+            fit(widget);
+    }
+    return false;
+}
+
+} // namespace cadrel
