@@ -1,5 +1,6 @@
 #include "../core/controllerrig.h"
 #include "testmain.h"
+#include "testtheme.h"
 
 #include "core/telemetrystate.h"
 #include "profiles/helicopterconfig.h"
@@ -20,6 +21,8 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtEndian>
 
 #include <memory>
@@ -52,6 +55,7 @@ class TstInstruments : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -68,10 +72,17 @@ private Q_SLOTS:
     void unitRoundTripAndStore();
     void cancelChangesNothing();
     void storedValuesAreClamped();
+    void roundButtons_showTheirGlyphWhole();
 
 private:
     std::unique_ptr<ControllerRig> m_rig;
 };
+
+void TstInstruments::initTestCase()
+{
+    // The application's style sheet is what squeezed the round buttons.
+    cadreltest::installTestTheme();
+}
 
 void TstInstruments::init()
 {
@@ -297,6 +308,34 @@ void TstInstruments::storedValuesAreClamped()
     DashboardWidget dashboard(nullptr);
     dashboard.step(1.0f, 0.0f);
     QVERIFY(dashboard.speedKmh() > 0.0f);
+}
+
+
+void TstInstruments::roundButtons_showTheirGlyphWhole()
+{
+    DashboardWidget dashboard(m_rig->controller.get());
+    AttitudeIndicatorWidget attitude(m_rig->controller.get());
+    const QList<QPushButton *> buttons {dashboard.findChild<QPushButton *>("dashboardSettings"),
+                                        dashboard.findChild<QPushButton *>("dashboardClose"),
+                                        attitude.findChild<QPushButton *>("attitudeClose")};
+    for (QPushButton *button : buttons) {
+        QVERIFY(button);
+        button->ensurePolished();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect glyph = QFontMetrics(button->font()).tightBoundingRect(button->text());
+        QVERIFY2(contents.width() >= glyph.width() && contents.height() >= glyph.height(),
+                 qPrintable(QStringLiteral("%1: %2x%3 for a %4x%5 glyph")
+                                .arg(button->objectName())
+                                .arg(contents.width())
+                                .arg(contents.height())
+                                .arg(glyph.width())
+                                .arg(glyph.height())));
+    }
+    QCOMPARE(buttons.at(1)->toolTip(), QStringLiteral("Close (Esc)"));
+    QCOMPARE(buttons.at(2)->toolTip(), QStringLiteral("Close (Esc)"));
 }
 
 CADREL_TEST_MAIN(TstInstruments)
