@@ -65,6 +65,14 @@ LapBridgeConnectDialog::LapBridgeConnectDialog(LapTimer *timer, QWidget *parent)
     manual->addLayout(addressRow);
     layout->addWidget(m_manual);
 
+    // A decoder without a bridge is reached over this PC's own Bluetooth.
+    layout->addWidget(cadrel::makeHairline(this));
+    QPushButton *bluetooth = cadrel::makeButton(tr("Connect a LapWiz over Bluetooth instead"), false, this);
+    bluetooth->setObjectName(QStringLiteral("bluetoothConnect"));
+    bluetooth->setToolTip(tr("No bridge: this PC finds the nearest LapWiz decoder and connects to it"));
+    layout->addWidget(bluetooth);
+    connect(bluetooth, &QPushButton::clicked, this, &LapBridgeConnectDialog::connectBluetooth);
+
     connect(m_tryAgain, &QPushButton::clicked, this, &LapBridgeConnectDialog::find);
     connect(connectButton, &QPushButton::clicked, this, [this] { connectTo(m_address->text()); });
     connect(m_address, &QLineEdit::returnPressed, this, [this] { connectTo(m_address->text()); });
@@ -117,6 +125,15 @@ void LapBridgeConnectDialog::connectTo(const QString &address)
         return;
     // The timer normalises the address and reports how the connection goes.
     m_timer->connectBridge(address);
+    accept();
+}
+
+void LapBridgeConnectDialog::connectBluetooth()
+{
+    if (!m_timer)
+        return;
+    // The timer scans, picks the decoder and reports how it goes (or why it cannot).
+    m_timer->connectBluetooth();
     accept();
 }
 

@@ -21,7 +21,8 @@ class Spinner;
 namespace rigvane {
 
 // Finds the lap bridges on the LAN and connects the race's lap timer to the one the operator
-// picks, to the only one found, or to an address typed by hand.
+// picks, to the only one found, or to an address typed by hand; or connects it straight to a
+// LapWiz decoder over Bluetooth, where the timer scans, picks and connects by itself.
 class LapBridgeConnectDialog : public QDialog
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
     void find();
     void showFound(const QList<LapTimer::FoundBridge> &bridges);
     void connectTo(const QString &address);
+    void connectBluetooth();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

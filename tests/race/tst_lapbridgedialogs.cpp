@@ -7,6 +7,7 @@
 #include "fakenetworkinterfacelister.h"
 #include "logcapture.h"
 #include "scriptedlapbridge.h"
+#include "scriptedlapwiztransport.h"
 #include "testmain.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 
 #include <memory>
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void connect_twoBridgesOfferAChoice();
     void connect_noneFoundOffersTheAddress();
     void connect_closingDuringTheSearchLeavesTheTimerAlone();
+    void connect_bluetooth_data();
+    void connect_bluetooth();
     void settings_statusLines_data();
     void settings_statusLines();
     void settings_fieldsKeepTheStateOfOpening();
@@ -445,6 +449,38 @@ void TstLapBridgeDialogs::settings_notConnectedAndTimerGone()
     dialog.refresh();
     QCOMPARE(text(dialog, "bridgeResult"), QStringLiteral("The lap bridge isn't connected."));
     QCOMPARE(text(dialog, "bridgeStatus"), status);
+}
+
+void TstLapBridgeDialogs::connect_bluetooth_data()
+{
+    QTest::addColumn<bool>("adapter");
+    QTest::newRow("a decoder in range is linked") << true;
+    QTest::newRow("no Bluetooth says so") << false;
+}
+
+// The decoder reached without a bridge: the timer's own scan, pick and connect.
+void TstLapBridgeDialogs::connect_bluetooth()
+{
+    QFETCH(bool, adapter);
+    cadreltest::ScriptedLapWizTransport air;
+    air.setAdapter(adapter);
+    air.addDecoder(QStringLiteral("LapWiz 7"), QStringLiteral("AA:00:00:00:00:07"));
+    QSignalSpy failed(m_timer.get(), &LapTimer::failed);
+    LapBridgeConnectDialog dialog(m_timer.get());
+    dialog.show();
+    button(dialog, "bluetoothConnect")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_timer->linkMode(), LapTimer::Bluetooth);
+    if (adapter) {
+        QTRY_COMPARE(m_timer->linkState(), LapTimer::Linked);
+        QCOMPARE(m_timer->linkLabel(), QStringLiteral("LapWiz 7"));
+        QVERIFY(failed.isEmpty());
+    } else {
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("This PC has no Bluetooth. The lap timer connects over Bluetooth."));
+        QCOMPARE(m_timer->linkState(), LapTimer::Off);
+    }
 }
 
 CADREL_TEST_MAIN(TstLapBridgeDialogs)
