@@ -64,6 +64,8 @@ public:
     static constexpr int PageSize = 2048;
     static constexpr int BlockSize = 256;
     static constexpr int ExpectedChipId = 0x467;
+    // The chip's flash-size data word (KiB, 16 bits little-endian) in its system memory.
+    static constexpr quint32 FlashSizeAddress = 0x1FFF75E0;
 
     explicit ReceiverV4Flasher(QObject *parent = nullptr);
     ~ReceiverV4Flasher() override;
@@ -110,6 +112,7 @@ protected:
     static quint8 xorChecksum(const QByteArray &bytes);
     QByteArray getCommands();
     void identifyChip();
+    int readFlashKiB();
     QByteArray readMemory(quint32 address, int count);
     void writeMemory(quint32 address, const QByteArray &bytes);
     void erasePage(int page);
@@ -120,7 +123,9 @@ protected:
 
     // The jobs' steps.
     void enterBootloader();
-    void waitForPowerCycle(int ms);
+    // True when the bootloader came up within ms.
+    bool waitForPowerCycle(int ms);
+    void checkImageFits();
     void programImage();
     void programPage(int page);
     QByteArray readBack(int offset, int length);

@@ -82,6 +82,9 @@ struct V4Bench
     {
         if (!board.open())
             return false;
+        // The dialog's flasher keeps its real time-outs; a board ten times quicker than the
+        // line stays well within them.
+        board.setTimeDivisor(10);
         rig.ports.addPort(cable(board.portName(), QStringLiteral("CP2102 USB to UART Bridge Controller"), 0x10C4));
         return true;
     }
