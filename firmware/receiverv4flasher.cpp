@@ -23,6 +23,9 @@ constexpr quint8 CmdReadMemory = 0x11;
 constexpr quint8 CmdGo = 0x21;
 constexpr quint8 CmdWriteMemory = 0x31;
 constexpr quint8 CmdExtendedErase = 0x44;
+constexpr quint8 CmdReadoutUnprotect = 0x92;
+// The mass erase runs before the second ACK of READOUT UNPROTECT.
+constexpr int MassEraseMs = 30000;
 
 QString protocolText(const char *text)
 {
@@ -274,10 +277,9 @@ int ReceiverV4Flasher::readFlashKiB()
         throw;
     } catch (const Error &) {
         if (nacks == 5)
-            throw Error(tr("The board's read-out protection is on: its bootloader refuses to read or "
-                           "write the flash, so it can't be updated over the cable. Nothing was erased. "
-                           "Removing the protection erases the whole chip; do that with an STM32 "
-                           "programming tool, then run the update again."));
+            throw ReadoutProtected(tr("The board's read-out protection is on: its bootloader refuses to "
+                                      "read or write the flash, so it can't be updated as it is. Nothing "
+                                      "was erased. Removing the protection erases the whole chip."));
         throw;
     }
     return qFromLittleEndian<quint16>(word.constData());
@@ -328,6 +330,12 @@ void ReceiverV4Flasher::go(quint32 address)
 {
     sendCommand(CmdGo);
     sendAddress(address);
+}
+
+void ReceiverV4Flasher::readoutUnprotect()
+{
+    sendCommand(CmdReadoutUnprotect);
+    waitAck(MassEraseMs);
 }
 
 bool ReceiverV4Flasher::probeBootloader(int windowMs)

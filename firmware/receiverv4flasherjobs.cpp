@@ -367,6 +367,9 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
         message = tr("Cancelled.");
     } catch (const LostContact &) {
         message = tr("Lost contact with the bootloader. Power-cycle the receiver and run the update again.");
+    } catch (const ReadoutProtected &error) {
+        message = error.message();
+        Q_EMIT readoutProtectionFound();
     } catch (const std::exception &error) {
         message = QString::fromUtf8(error.what());
     } catch (...) {
@@ -374,6 +377,34 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
     }
     if (!ok)
         closePort();
+    Q_EMIT finished(ok, message);
+}
+
+void ReceiverV4Flasher::removeProtection(const QString &portName)
+{
+    m_cancel.exchange(false);
+    m_startMs = elapsedMs();
+    bool ok = false;
+    QString message;
+    try {
+        openPort(portName);
+        enterBootloader();
+        // Never erase another chip.
+        identifyChip();
+        Q_EMIT logMessage(tr("Removing the read-out protection: the whole chip is being erased."));
+        readoutUnprotect();
+        closePort();
+        ok = true;
+        message = tr("The read-out protection is off and the chip is erased. Press Update to install the firmware.");
+        Q_EMIT logMessage(message);
+    } catch (const Cancelled &) {
+        message = tr("Cancelled.");
+    } catch (const std::exception &error) {
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+        message = tr("Removing the protection failed.");
+    }
+    closePort();
     Q_EMIT finished(ok, message);
 }
 

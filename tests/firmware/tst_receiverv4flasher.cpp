@@ -728,8 +728,8 @@ void TstReceiverV4Flasher::refusedBeforeAnyErase_data()
         << "The firmware (133120 bytes) does not fit the board's 128 KiB of flash. Nothing was erased.";
     QTest::newRow("read-out protection") << 512 << "protected" << 6244
         << "The board's read-out protection is on: its bootloader refuses to read or write the flash, "
-           "so it can't be updated over the cable. Nothing was erased. Removing the protection erases "
-           "the whole chip; do that with an STM32 programming tool, then run the update again.";
+           "so it can't be updated as it is. Nothing was erased. Removing the protection erases the "
+           "whole chip.";
     QTest::newRow("another chip") << 512 << "chip 460" << 6244
         << "This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written. "
            "The board stays in its bootloader until you switch it off and on.";
@@ -747,10 +747,12 @@ void TstReceiverV4Flasher::refusedBeforeAnyErase()
     if (fault == QLatin1String("chip 460"))
         m_peer->setChipId(0x460);
     const QByteArray before = m_peer->flash();
+    QSignalSpy protection(m_flasher, &ReceiverV4Flasher::readoutProtectionFound);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
     startUpdate(imageOf(imageSize, QStringLiteral("1.2.0")));
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first(), QList<QVariant>({false, message}));
+    QCOMPARE(protection.size(), fault == QLatin1String("protected") ? 1 : 0);
     QCOMPARE(m_peer->flash(), before);
     // Nothing erased, written or started, and the protection never removed (that erases all).
     const QList<quint8> commands = m_peer->commandLog();
