@@ -16,7 +16,7 @@ namespace rigvane {
 // Writes the VEQ receiver V4 through the STM32 USART bootloader on a USB-UART cable, and reads
 // which firmware the board runs. Lives on a worker thread of its own: every operation blocks
 // that thread, jobs start by queued calls and report only through signals. Failures inside are
-// exceptions that never leave the two job slots; each job ends in exactly one finished().
+// exceptions that never leave the job slots; each job ends in exactly one finished().
 class ReceiverV4Flasher : public QObject
 {
     Q_OBJECT
