@@ -78,6 +78,7 @@ void Stm32BootloaderPeer::powerCycle()
     m_rxLine.clear();
     m_txLine.clear();
     m_busyUntilNs = -1;
+    m_restartAfterBusy = false;
     if (m_bootJumper || isErased(m_flash.left(4)))
         startInBootloader();
     else
@@ -114,6 +115,7 @@ void Stm32BootloaderPeer::cutPower()
     m_rxLine.clear();
     m_txLine.clear();
     m_busyUntilNs = -1;
+    m_restartAfterBusy = false;
     Q_EMIT powerCut();
 }
 
@@ -149,6 +151,10 @@ void Stm32BootloaderPeer::pump()
         m_busyUntilNs = -1;
         send(m_afterBusy);
         m_afterBusy.clear();
+        if (m_restartAfterBusy) {
+            m_restartAfterBusy = false;
+            startInBootloader();
+        }
     }
     if (m_busyUntilNs < 0)
         serve();
@@ -336,8 +342,8 @@ void Stm32BootloaderPeer::startCommand(quint8 command)
         // Removing the protection erases the whole flash, then the chip restarts.
         m_flash.fill(char(0xFF));
         m_protected = false;
-        ack();
-        startInBootloader();
+        busyFor(int(PageEraseMs) * 2, QByteArray(1, char(Ack)));
+        m_restartAfterBusy = true;
         break;
     default:
         break;

@@ -159,6 +159,7 @@ private:
     qint64 m_txNextNs = 0;
     qint64 m_busyUntilNs = -1;
     QByteArray m_afterBusy;
+    bool m_restartAfterBusy = false;
     int m_timeDivisor = 1;
 
     bool m_silent = false;
