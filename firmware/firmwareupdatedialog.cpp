@@ -181,9 +181,12 @@ bool FirmwareUpdateDialog::offerUpdate()
         return false;
     }
     setStatus(tr("New update available! %1 \u2192 %2").arg(m_deviceVersion, m_latestVersion));
-    if (!ask(tr("Update Available"),
-             tr("A new version is available.\n\nCurrent: %1\nLatest:  %2\n\nDo you want to update now?")
-                 .arg(m_deviceVersion, m_latestVersion))) {
+    const bool yes = ask(tr("Update Available"),
+                         tr("A new version is available.\n\nCurrent: %1\nLatest:  %2\n\nDo you want to update now?")
+                             .arg(m_deviceVersion, m_latestVersion));
+    if (m_state == Error)
+        return false;
+    if (!yes) {
         finish(tr("Update canceled. You can check again anytime."));
         return false;
     }
@@ -395,7 +398,10 @@ bool FirmwareUpdateDialog::ask(const QString &title, const QString &text)
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    m_question = &box;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    m_question = nullptr;
+    return yes && m_state != Error;
 }
 
 void FirmwareUpdateDialog::finish(const QString &text)
@@ -414,6 +420,9 @@ void FirmwareUpdateDialog::fail(const QString &message)
     m_state = Error;
     m_reconnecting = false;
     m_pollTimer->stop();
+    // An open question about an update that has just failed would only start it again.
+    if (m_question)
+        m_question->done(QMessageBox::No);
     setStatus(tr("Error: %1").arg(message));
     setDetail(tr("Please close this dialog and try again."));
     m_startButton->setText(tr("Retry"));

@@ -9,6 +9,7 @@ class QComboBox;
 class QFrame;
 class QJsonObject;
 class QLabel;
+class QMessageBox;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
@@ -48,6 +49,8 @@ public:
         OtaUpdating,
         Done,
         Error,
+        // The OTA update question is open: no longer checking, not yet updating.
+        OtaQuestion,
     };
 
     static constexpr int PollIntervalMs = 500;
@@ -99,9 +102,11 @@ private:
     void onOtaStatusReply(const QJsonObject &reply);
     void pollSoc();
 
-    // Both: the published version has arrived; compares and asks. False when the user said No
-    // or the versions are the same (the dialog has then finished).
+    // Both: the published version has arrived; compares and asks. False when the user said No,
+    // the versions are the same (the dialog has then finished) or a failure closed the question.
     bool offerUpdate();
+    // Yes or No from the user; a failure while the box is open closes it (the state then is
+    // Error and the answer means nothing).
     bool ask(const QString &title, const QString &text);
     void finish(const QString &text);
     void fail(const QString &message);
@@ -134,6 +139,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTemporaryDir m_tempDir;
     QTimer *m_pollTimer = nullptr;
+    QPointer<QMessageBox> m_question;
 
     QFrame *m_instructionsCard = nullptr;
     QFrame *m_receiverCard = nullptr;

@@ -113,6 +113,12 @@ void FirmwareUpdateDialog::startSocUpdate()
 
 void FirmwareUpdateDialog::onOtaLine(const QString &line)
 {
+    QString rest;
+    if (socreply::takePrefix(line, socreply::UpdateError, &rest)) {
+        if (m_state == OtaChecking || m_state == OtaQuestion || m_state == OtaUpdating)
+            fail(rest);
+        return;
+    }
     QJsonObject reply;
     if (parseReplyJson(line, socreply::OtaCheck, &reply)) {
         if (m_state == OtaChecking)
@@ -152,7 +158,13 @@ void FirmwareUpdateDialog::onOtaCheckReply(const QJsonObject &reply)
     if (!notes.isEmpty())
         text += tr("\n\nWhat's new:\n%1").arg(notes);
     text += tr("\n\nDo you want to update now?");
-    if (!ask(tr("Update Available"), text)) {
+    // While the question is open the check is over: a late or repeated check reply finds no
+    // checking state and opens no second box.
+    m_state = OtaQuestion;
+    const bool yes = ask(tr("Update Available"), text);
+    if (m_state != OtaQuestion)
+        return;
+    if (!yes) {
         finish(tr("Update canceled. You can check again anytime."));
         return;
     }

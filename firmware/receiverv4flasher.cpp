@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QThread>
+#include <QtEndian>
 
 namespace rigvane {
 
@@ -22,6 +23,9 @@ constexpr quint8 CmdReadMemory = 0x11;
 constexpr quint8 CmdGo = 0x21;
 constexpr quint8 CmdWriteMemory = 0x31;
 constexpr quint8 CmdExtendedErase = 0x44;
+constexpr quint8 CmdReadoutUnprotect = 0x92;
+// The mass erase runs before the second ACK of READOUT UNPROTECT.
+constexpr int MassEraseMs = 30000;
 
 QString protocolText(const char *text)
 {
@@ -218,21 +222,27 @@ void ReceiverV4Flasher::identifyChip()
 {
     const QByteArray get = getCommands();
     const QByteArray commands = get.mid(1);
+    // A protected chip lists the same commands as any other; a missing one is another kind of
+    // bootloader.
     for (const quint8 needed : {CmdGet, CmdGetId, CmdReadMemory, CmdGo, CmdWriteMemory,
                                 CmdExtendedErase}) {
         if (!commands.contains(char(needed)))
-            throw Error(tr("The board's readout protection is on, so it can't be updated over the cable."));
+            throw Error(tr("The board's bootloader lacks a command the update needs (0x%1). Nothing was written.")
+                            .arg(needed, 2, 16, QLatin1Char('0')));
     }
 
     sendCommand(CmdGetId);
     const QByteArray length = readBytes(1, 1000);
     if (length.isEmpty())
         throw NoReply(protocolText("GET_ID: no length"));
-    const QByteArray id = readBytes(quint8(length.at(0)) + 1, 1000);
+    // Two bytes of product id on every STM32: the length byte says one less.
+    if (quint8(length.at(0)) != 1)
+        throw Error(protocolText("GET_ID: length %1, expected 1").arg(int(quint8(length.at(0)))));
+    const QByteArray id = readBytes(2, 1000);
+    if (id.size() < 2)
+        throw NoReply(protocolText("GET_ID: short reply"));
     waitAck(1000);
-    quint64 chipId = 0;
-    for (const char byte : id)
-        chipId = (chipId << 8) | quint8(byte);
+    const quint32 chipId = (quint32(quint8(id.at(0))) << 8) | quint8(id.at(1));
 
     const quint8 version = quint8(get.at(0));
     const QString idText = QStringLiteral("%1").arg(chipId, 3, 16, QLatin1Char('0'));
@@ -240,9 +250,39 @@ void ReceiverV4Flasher::identifyChip()
                           .arg(version >> 4)
                           .arg(version & 0x0F)
                           .arg(idText));
-    if (chipId != quint64(ExpectedChipId))
-        throw Error(tr("This is not a VEQ receiver V4 (chip ID 0x%1, expected 0x467). Nothing was written.")
+    if (chipId != quint32(ExpectedChipId))
+        throw Error(tr("This is not a VEQ receiver V4 (chip ID 0x%1, expected 0x467). Nothing was written. "
+                       "The board stays in its bootloader until you switch it off and on.")
                         .arg(idText));
+}
+
+int ReceiverV4Flasher::readFlashKiB()
+{
+    // The first READ MEMORY of an update: a chip with read-out protection answers sync, GET
+    // and GET ID but NACKs every read, which no resync changes.
+    int nacks = 0;
+    QByteArray word;
+    try {
+        word = withRetries(5, [this, &nacks] {
+            try {
+                return readMemory(FlashSizeAddress, 2);
+            } catch (const Nacked &) {
+                ++nacks;
+                throw;
+            }
+        });
+    } catch (const LostContact &) {
+        throw;
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const Error &) {
+        if (nacks == 5)
+            throw ReadoutProtected(tr("The board's read-out protection is on: its bootloader refuses to "
+                                      "read or write the flash, so it can't be updated as it is. Nothing "
+                                      "was erased. Removing the protection erases the whole chip."));
+        throw;
+    }
+    return qFromLittleEndian<quint16>(word.constData());
 }
 
 QByteArray ReceiverV4Flasher::readMemory(quint32 address, int count)
@@ -290,6 +330,12 @@ void ReceiverV4Flasher::go(quint32 address)
 {
     sendCommand(CmdGo);
     sendAddress(address);
+}
+
+void ReceiverV4Flasher::readoutUnprotect()
+{
+    sendCommand(CmdReadoutUnprotect);
+    waitAck(MassEraseMs);
 }
 
 bool ReceiverV4Flasher::probeBootloader(int windowMs)

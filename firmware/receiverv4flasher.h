@@ -16,7 +16,7 @@ namespace rigvane {
 // Writes the VEQ receiver V4 through the STM32 USART bootloader on a USB-UART cable, and reads
 // which firmware the board runs. Lives on a worker thread of its own: every operation blocks
 // that thread, jobs start by queued calls and report only through signals. Failures inside are
-// exceptions that never leave the two job slots; each job ends in exactly one finished().
+// exceptions that never leave the job slots; each job ends in exactly one finished().
 class ReceiverV4Flasher : public QObject
 {
     Q_OBJECT
@@ -59,11 +59,19 @@ public:
     public:
         using Error::Error;
     };
+    // The chip's read-out protection refuses every access to the flash.
+    class ReadoutProtected : public Error
+    {
+    public:
+        using Error::Error;
+    };
 
     static constexpr quint32 FlashStart = 0x08000000;
     static constexpr int PageSize = 2048;
     static constexpr int BlockSize = 256;
     static constexpr int ExpectedChipId = 0x467;
+    // The chip's flash-size data word (KiB, 16 bits little-endian) in its system memory.
+    static constexpr quint32 FlashSizeAddress = 0x1FFF75E0;
 
     explicit ReceiverV4Flasher(QObject *parent = nullptr);
     ~ReceiverV4Flasher() override;
@@ -85,10 +93,15 @@ Q_SIGNALS:
     void powerCycleRequested(bool active);
     void boardInfo(const QString &version, const QString &hardware, bool inBootloader);
     void finished(bool ok, const QString &message);
+    // Before the finished() of an update that met read-out protection: only removing it (which
+    // erases the chip) lets the update in.
+    void readoutProtectionFound();
 
 public Q_SLOTS:
     void readBoard(const QString &portName);
     void update(const QString &portName, const rigvane::ReceiverV4Flasher::Image &image);
+    // Mass-erases the chip to switch its read-out protection off; only on the user's word.
+    void removeProtection(const QString &portName);
 
 protected:
     // The serial link: everything else reaches the port only through these, so a test can
@@ -110,17 +123,22 @@ protected:
     static quint8 xorChecksum(const QByteArray &bytes);
     QByteArray getCommands();
     void identifyChip();
+    int readFlashKiB();
     QByteArray readMemory(quint32 address, int count);
     void writeMemory(quint32 address, const QByteArray &bytes);
     void erasePage(int page);
     void go(quint32 address);
+    // READOUT UNPROTECT: the chip erases all of its flash and restarts into its bootloader.
+    void readoutUnprotect();
     bool probeBootloader(int windowMs);
     void resync();
     QByteArray withRetries(int attempts, const std::function<QByteArray()> &operation);
 
     // The jobs' steps.
     void enterBootloader();
-    void waitForPowerCycle(int ms);
+    // True when the bootloader came up within ms.
+    bool waitForPowerCycle(int ms);
+    void checkImageFits();
     void programImage();
     void programPage(int page);
     QByteArray readBack(int offset, int length);

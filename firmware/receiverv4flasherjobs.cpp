@@ -178,11 +178,11 @@ void ReceiverV4Flasher::enterBootloader()
     // Sent even to a silent firmware: an old one may still restart on it.
     writeBytes(QByteArrayLiteral("DFU\n"));
     setBootloaderParity(true);
-    if (!probeBootloader(2000))
-        waitForPowerCycle(60000);
+    if (!probeBootloader(2000) && !waitForPowerCycle(60000))
+        throw Error(tr("The board did not enter the bootloader.") + QLatin1Char(' ') + wiringHint());
 }
 
-void ReceiverV4Flasher::waitForPowerCycle(int ms)
+bool ReceiverV4Flasher::waitForPowerCycle(int ms)
 {
     Q_EMIT logMessage(tr("POWER-CYCLE THE BOARD NOW (switch its power off and on). Listening for %1 s...")
                           .arg(ms / 1000));
@@ -196,9 +196,23 @@ void ReceiverV4Flasher::waitForPowerCycle(int ms)
         throw;
     }
     Q_EMIT powerCycleRequested(false);
-    if (!found)
-        throw Error(tr("The board did not enter the bootloader.") + QLatin1Char(' ') + wiringHint());
-    Q_EMIT logMessage(tr("Bootloader found."));
+    if (found)
+        Q_EMIT logMessage(tr("Bootloader found."));
+    return found;
+}
+
+void ReceiverV4Flasher::checkImageFits()
+{
+    const int kib = readFlashKiB();
+    // The word of a G0 part is at most 512; anything else is not a size this board can have.
+    if (kib <= 0 || kib > 2048)
+        throw Error(tr("The board did not report its flash size (0x%1). Nothing was erased.")
+                        .arg(kib, 4, 16, QLatin1Char('0')));
+    Q_EMIT logMessage(tr("Flash: %1 KiB.").arg(kib));
+    if (m_image.data.size() > qsizetype(kib) * 1024)
+        throw Error(tr("The firmware (%1 bytes) does not fit the board's %2 KiB of flash. Nothing was erased.")
+                        .arg(m_image.size)
+                        .arg(kib));
 }
 
 void ReceiverV4Flasher::programImage()
@@ -210,8 +224,8 @@ void ReceiverV4Flasher::programImage()
         return QByteArray();
     });
     Q_EMIT progress(QStringLiteral("program"), 0, pages);
-    // Page 0 holds the vector table: written last, so a board cut off midway never starts a
-    // half-written image.
+    // Page 0 holds the vector table and stays erased until the very end, so a board cut off
+    // midway comes up in its bootloader; the same update run again then finishes it.
     for (int k = 1; k <= pages; ++k) {
         programPage(k == pages ? 0 : k);
         Q_EMIT progress(QStringLiteral("program"), k, pages);
@@ -231,12 +245,14 @@ void ReceiverV4Flasher::programPage(int page)
             erasePage(page);
             return QByteArray();
         });
+        // Page 0 goes from its last block to its first: word 0 (the stack pointer) is what
+        // makes the board start the flash instead of its bootloader, so it is the last write
+        // of all. A cut before it leaves a board that still comes up in the bootloader.
+        const int blocks = int((chunk.size() + BlockSize - 1) / BlockSize);
         bool written = true;
-        for (int offset = 0; offset < chunk.size(); offset += BlockSize) {
-            if (!writeBlockWithResync(pageAddress + quint32(offset), chunk.mid(offset, BlockSize))) {
-                written = false;
-                break;
-            }
+        for (int i = 0; i < blocks && written; ++i) {
+            const int offset = (page == 0 ? blocks - 1 - i : i) * BlockSize;
+            written = writeBlockWithResync(pageAddress + quint32(offset), chunk.mid(offset, BlockSize));
         }
         if (written && readBack(page * PageSize, int(chunk.size())) == chunk)
             return;
@@ -310,6 +326,7 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
         Q_EMIT progress(QStringLiteral("connect"), 0, 1);
         enterBootloader();
         identifyChip();
+        checkImageFits();
         Q_EMIT progress(QStringLiteral("connect"), 1, 1);
 
         for (int startOvers = 0;; ++startOvers) {
@@ -321,8 +338,11 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
                     throw;
                 Q_EMIT logMessage(tr("[%1 s] Lost contact with the board (it may have reset). Starting over.")
                                       .arg(elapsedSecondsText()));
-                waitForPowerCycle(60000);
+                // A board nobody switched off and on is still hung: contact is what is lost.
+                if (!waitForPowerCycle(60000))
+                    throw LostContact(QStringLiteral("lost contact with the bootloader"));
                 identifyChip();
+                checkImageFits();
             }
         }
 
@@ -347,6 +367,9 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
         message = tr("Cancelled.");
     } catch (const LostContact &) {
         message = tr("Lost contact with the bootloader. Power-cycle the receiver and run the update again.");
+    } catch (const ReadoutProtected &error) {
+        message = error.message();
+        Q_EMIT readoutProtectionFound();
     } catch (const std::exception &error) {
         message = QString::fromUtf8(error.what());
     } catch (...) {
@@ -354,6 +377,34 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
     }
     if (!ok)
         closePort();
+    Q_EMIT finished(ok, message);
+}
+
+void ReceiverV4Flasher::removeProtection(const QString &portName)
+{
+    m_cancel.exchange(false);
+    m_startMs = elapsedMs();
+    bool ok = false;
+    QString message;
+    try {
+        openPort(portName);
+        enterBootloader();
+        // Never erase another chip.
+        identifyChip();
+        Q_EMIT logMessage(tr("Removing the read-out protection: the whole chip is being erased."));
+        readoutUnprotect();
+        closePort();
+        ok = true;
+        message = tr("The read-out protection is off and the chip is erased. Press Update to install the firmware.");
+        Q_EMIT logMessage(message);
+    } catch (const Cancelled &) {
+        message = tr("Cancelled.");
+    } catch (const std::exception &error) {
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+        message = tr("Removing the protection failed.");
+    }
+    closePort();
     Q_EMIT finished(ok, message);
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -18,6 +19,7 @@
 using cadreltest::ControllerRig;
 using cadreltest::FakeReleaseServer;
 using cadreltest::ModalAnswerer;
+using cadreltest::ScriptedPeer;
 using rigvane::FirmwareUpdateDialog;
 
 namespace {
@@ -228,6 +230,89 @@ private slots:
         QCOMPARE(answerer.last().text, text);
         QCOMPARE(b.status(), QStringLiteral("Update canceled. You can check again anytime."));
         QCOMPARE(b.sent("SOC_OTA_START"), 0);
+    }
+
+    // However often the check is answered while the question is open, one box opens and one
+    // answer starts one update. The second answer comes while the box is open, as a chip's late
+    // answer to a resent check, or its repeated answer to one check, would.
+    void ota_oneQuestionForRepeatedAnswers_data()
+    {
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("slow chip answers the check and its resend") << true;
+        QTest::newRow("chip answers one check twice") << false;
+    }
+
+    void ota_oneQuestionForRepeatedAnswers()
+    {
+        QFETCH(bool, slow);
+        SocBench b;
+        QVERIFY(b.setUp(FirmwareUpdateDialog::TransmitterSocV2));
+        if (!slow)
+            b.rig.transmitter.setReply("SOC_OTA_CHECK", QList<QByteArray>{kUpdateAvailable});
+        // The dialog's own slot runs first; the spy sees a line once the dialog has handled it.
+        QSignalSpy lines(b.rig.controller.get(), &rigvane::RigvaneController::transmitterLineReceived);
+        ModalAnswerer answerer;
+        answerer.when<QMessageBox>([&](QMessageBox *box) {
+            QVERIFY(b.say(kUpdateAvailable));
+            QVERIFY(QTest::qWaitFor([&] { return !lines.isEmpty(); }, 5000));
+            box->button(QMessageBox::Yes)->click();
+        });
+        // A second box, should one open, is refused and counted.
+        answerer.when<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
+        b.dialog->onStart();
+        QVERIFY(b.rig.transmitter.waitForLine("SOC_OTA_CHECK"));
+        if (slow) {
+            b.tick(6);
+            QTRY_COMPARE(b.sent("SOC_OTA_CHECK"), 2);
+            QVERIFY(b.say(kUpdateAvailable));
+        }
+        QTRY_COMPARE(lines.size(), 2);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().title, QStringLiteral("Update Available"));
+        QCOMPARE(b.state(), int(FirmwareUpdateDialog::OtaUpdating));
+        QVERIFY(b.rig.transmitter.waitForLine("SOC_OTA_START"));
+        QTest::qWait(50);
+        QCOMPARE(b.sent("SOC_OTA_START"), 1);
+        QCOMPARE(b.sent("SOC_OTA_CHECK"), slow ? 2 : 1);
+    }
+
+    void errorLineClosesTheOpenQuestion_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("over the air") << int(FirmwareUpdateDialog::TransmitterSocV2) << QByteArray("SOC_OTA_START");
+        QTest::newRow("self-update") << int(FirmwareUpdateDialog::TransmitterSoc) << QByteArray("SOC_UPDATE_AUTO");
+    }
+
+    void errorLineClosesTheOpenQuestion()
+    {
+        QFETCH(int, target);
+        QFETCH(QByteArray, start);
+        SocBench b;
+        QVERIFY(b.setUp(target));
+        b.rig.transmitter.setReply("SOC_OTA_CHECK", QList<QByteArray>{kUpdateAvailable});
+        b.rig.transmitter.setReply("SOC_VER", QList<QByteArray>{"SOC_VER:1.0.0"});
+        ModalAnswerer answerer;
+        bool closedByError = false;
+        answerer.when<QMessageBox>([&](QMessageBox *box) {
+            QVERIFY(b.say("SOC_UPDATE_ERROR:Battery too low"));
+            closedByError = QTest::qWaitFor([box] { return !box->isVisible(); }, 3000);
+            // A box left open gets the user's Yes, as it would on the desk.
+            if (!closedByError)
+                box->button(QMessageBox::Yes)->click();
+        });
+        b.dialog->onStart();
+        QVERIFY(answerer.waitAllAnswered(5000));
+        QVERIFY(closedByError);
+        QCOMPARE(b.state(), int(FirmwareUpdateDialog::Error));
+        QCOMPARE(b.status(), QStringLiteral("Error: Battery too low"));
+        QVERIFY(!b.dialog->pollTimer()->isActive());
+        const int before = b.rig.transmitter.linesReceived().size();
+        b.tick(12);
+        QTest::qWait(50);
+        QCOMPARE(b.rig.transmitter.linesReceived().size(), before);
+        for (const QByteArray &line : b.rig.transmitter.linesReceived())
+            QVERIFY2(!line.startsWith(start), line.constData());
     }
 
     void ota_checkFailuresAndNoUpdate()

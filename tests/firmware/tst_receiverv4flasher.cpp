@@ -31,6 +31,8 @@ class TestFlasher : public ReceiverV4Flasher
 public:
     std::atomic<int> waitDivisor {1};
     std::atomic<int> clockFactor {1};
+    // The user pulled the cable: every write fails as the port's own would.
+    std::atomic<bool> cableGone {false};
 
     using ReceiverV4Flasher::enterBootloader;
     using ReceiverV4Flasher::erasePage;
@@ -46,6 +48,15 @@ public:
     using ReceiverV4Flasher::retryCount;
     using ReceiverV4Flasher::withRetries;
     using ReceiverV4Flasher::writeMemory;
+    using ReceiverV4Flasher::sendCommand;
+    using ReceiverV4Flasher::waitAck;
+
+    void writeBytes(const QByteArray &bytes) override
+    {
+        if (cableGone)
+            throw ReceiverV4Flasher::Error(QStringLiteral("serial write timeout"));
+        ReceiverV4Flasher::writeBytes(bytes);
+    }
 
 protected:
     QByteArray readBytes(int count, int timeoutMs) override
@@ -99,7 +110,12 @@ private Q_SLOTS:
     void updateOfOnePageImageWritesOnlyPageZero();
     void landedWriteCountsOneRetryWithoutRewrite();
     void pageFailingFourTimesEndsUpdate();
+    void resetsStartOverTwiceThenGiveUp_data();
     void resetsStartOverTwiceThenGiveUp();
+    void refusedBeforeAnyErase_data();
+    void refusedBeforeAnyErase();
+    void powerCutAfterAnyWriteRecovers_data();
+    void powerCutAfterAnyWriteRecovers();
     void versionAfterGo_data();
     void versionAfterGo();
     void silentFirmwareStillGetsDfu();
@@ -110,6 +126,10 @@ private Q_SLOTS:
     void readBoardInBootloader();
     void readBoardOnSilentFirmware();
 
+    void emulatorKeepsTheChipsRules_data();
+    void emulatorKeepsTheChipsRules();
+    void bootRule_data();
+    void bootRule();
     void emulatorAgainstOutsideClient();
 
 private:
@@ -122,6 +142,9 @@ private:
     // Starts an update of the image on the worker, as the dialog does.
     void startUpdate(const ReceiverV4Flasher::Image &image);
     QStringList logLines() const;
+
+    // A new emulator in place of the one init() made: another flash size.
+    void replacePeer(int flashKiB);
 
     std::unique_ptr<Stm32BootloaderPeer> m_peer;
     QThread *m_thread = nullptr;
@@ -137,6 +160,7 @@ void TstReceiverV4Flasher::init()
     m_thread = new QThread;
     m_flasher = new TestFlasher;
     m_flasher->waitDivisor = 5;
+    m_peer->setTimeDivisor(5);
     m_flasher->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_flasher, &QObject::deleteLater);
     m_log = std::make_unique<QSignalSpy>(m_flasher, &ReceiverV4Flasher::logMessage);
@@ -154,6 +178,13 @@ void TstReceiverV4Flasher::cleanup()
         m_flasher = nullptr;
     }
     m_peer.reset();
+}
+
+void TstReceiverV4Flasher::replacePeer(int flashKiB)
+{
+    m_peer = std::make_unique<Stm32BootloaderPeer>(flashKiB);
+    QVERIFY(m_peer->open());
+    m_peer->setTimeDivisor(m_flasher->waitDivisor);
 }
 
 QString TstReceiverV4Flasher::onWorker(const std::function<void()> &fn, int timeoutMs)
@@ -280,12 +311,15 @@ void TstReceiverV4Flasher::bootloaderReplies_data()
     QTest::newRow("no reply") << "silent" << "get" << "NoReply: no reply from the bootloader";
     QTest::newRow("NACKed command") << "nack read" << "read" << "Nacked: bootloader NACK";
     QTest::newRow("short READ") << "short read" << "read" << "NoReply: READ: short data";
-    QTest::newRow("readout protection") << "protected" << "identify"
-        << "Error: The board's readout protection is on, so it can't be updated over the cable.";
+    QTest::newRow("bootloader without READ MEMORY") << "no read" << "identify"
+        << "Error: The board's bootloader lacks a command the update needs (0x11). Nothing was written.";
+    const QString stays = QStringLiteral(" The board stays in its bootloader until you switch it off and on.");
     QTest::newRow("another chip") << "chip 460" << "identify"
-        << "Error: This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written.";
+        << "Error: This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written." + stays;
     QTest::newRow("small chip id padded") << "chip 12" << "identify"
-        << "Error: This is not a VEQ receiver V4 (chip ID 0x012, expected 0x467). Nothing was written.";
+        << "Error: This is not a VEQ receiver V4 (chip ID 0x012, expected 0x467). Nothing was written." + stays;
+    QTest::newRow("GET ID of three bytes") << "id length 2" << "identify" << "Error: GET_ID: length 2, expected 1";
+    QTest::newRow("GET ID cut short") << "id short" << "identify" << "NoReply: GET_ID: short reply";
 }
 
 void TstReceiverV4Flasher::bootloaderReplies()
@@ -308,8 +342,12 @@ void TstReceiverV4Flasher::bootloaderReplies()
         m_peer->setNackCommand(0x11);
     else if (fault == QLatin1String("short read"))
         m_peer->setShortReads(1);
-    else if (fault == QLatin1String("protected"))
-        m_peer->setCommands(QByteArray::fromHex("000102"));
+    else if (fault == QLatin1String("no read"))
+        m_peer->setCommands(QByteArray::fromHex("00010221314492"));
+    else if (fault == QLatin1String("id length 2"))
+        m_peer->setGetIdReply(QByteArray::fromHex("0204670079"));
+    else if (fault == QLatin1String("id short"))
+        m_peer->setGetIdReply(QByteArray::fromHex("0104"));
     else if (fault == QLatin1String("chip 460"))
         m_peer->setChipId(0x460);
     else if (fault == QLatin1String("chip 12"))
@@ -331,8 +369,8 @@ void TstReceiverV4Flasher::bootloaderReplies()
         flasher->closePort();
     });
     QCOMPARE(error, expected);
-    if (fault == QLatin1String("protected")) {
-        // GET only: GET ID is never asked of a protected board.
+    if (fault == QLatin1String("no read")) {
+        // GET only: GET ID is never asked of such a bootloader.
         QCOMPARE(m_peer->commandLog().mid(commandsBefore), QList<quint8>({0x00}));
     }
 }
@@ -554,13 +592,17 @@ void TstReceiverV4Flasher::updateWritesPagesInOrderAndStartsFirmware()
                                   "verify 1/1"}));
     QCOMPARE(m_peer->erasedPages(), QList<int>({0, 1, 2, 3, 0}));
 
+    // Pages 1-3 in address order; page 0 last and backwards, word 0 the very last write.
     QList<quint32> expectedWrites;
-    for (int page : {1, 2, 3, 0}) {
-        const int blocks = page == 3 ? 1 : 8;
-        for (int b = 0; b < blocks; ++b)
+    for (int page : {1, 2, 3})
+        for (int b = 0; b < (page == 3 ? 1 : 8); ++b)
             expectedWrites << 0x08000000u + quint32(page * 2048 + b * 256);
-    }
+    for (int b = 7; b >= 0; --b)
+        expectedWrites << 0x08000000u + quint32(b * 256);
     QCOMPARE(m_peer->writeAddresses(), expectedWrites);
+    // The flash size was read before the first erase.
+    const QList<quint8> commands = m_peer->commandLog();
+    QVERIFY(commands.indexOf(0x11) >= 0 && commands.indexOf(0x11) < commands.indexOf(0x44));
     QCOMPARE(m_peer->flash().left(6248), image.data);
     QCOMPARE(m_peer->flash().mid(6248, 16), QByteArray(16, char(0xFF)));
 
@@ -571,6 +613,7 @@ void TstReceiverV4Flasher::updateWritesPagesInOrderAndStartsFirmware()
     QVERIFY(log.contains(QStringLiteral("Firmware 1.2.0, 6244 bytes.")));
     QVERIFY(log.contains(QStringLiteral("Running firmware: 1.0.0 on VEQ-V4-G0B1")));
     QVERIFY(log.contains(QStringLiteral("Bootloader protocol 3.1, chip ID 0x467")));
+    QVERIFY(log.contains(QStringLiteral("Flash: 512 KiB.")));
     QVERIFY(log.contains(QStringLiteral("Programmed and verified 6248 bytes (0 retries).")));
     QCOMPARE(log.last(), QStringLiteral("Update complete: running 1.2.0."));
 }
@@ -587,7 +630,8 @@ void TstReceiverV4Flasher::updateOfOnePageImageWritesOnlyPageZero()
     QCOMPARE(finished.first().at(0).toBool(), true);
     QCOMPARE(m_peer->erasedPages(), QList<int>({0, 0}));
     QCOMPARE(m_peer->writeAddresses().size(), 8);
-    QCOMPARE(m_peer->writeAddresses().first(), 0x08000000u);
+    QCOMPARE(m_peer->writeAddresses().first(), 0x08000700u);
+    QCOMPARE(m_peer->writeAddresses().last(), 0x08000000u);
     QStringList program;
     for (const QList<QVariant> &args : progress) {
         if (args.at(0).toString() == QLatin1String("program"))
@@ -635,26 +679,125 @@ void TstReceiverV4Flasher::pageFailingFourTimesEndsUpdate()
     QVERIFY(!m_peer->commandLog().contains(0x21));
 }
 
+void TstReceiverV4Flasher::resetsStartOverTwiceThenGiveUp_data()
+{
+    QTest::addColumn<bool>("userPowerCycles");
+    QTest::newRow("power-cycled each time") << true;
+    QTest::newRow("nobody power-cycles") << false;
+}
+
 void TstReceiverV4Flasher::resetsStartOverTwiceThenGiveUp()
 {
+    QFETCH(bool, userPowerCycles);
     m_peer->startInBootloader();
     m_peer->setResetAfterErases(2);
     m_flasher->waitDivisor = 10;
+    m_peer->setTimeDivisor(10);
+    // The 60 s wait of an unanswered power-cycle request runs out in well under a second.
+    if (!userPowerCycles)
+        m_flasher->clockFactor = 100;
     Stm32BootloaderPeer *peer = m_peer.get();
-    connect(m_flasher, &ReceiverV4Flasher::powerCycleRequested, this, [peer](bool active) {
-        if (active)
+    connect(m_flasher, &ReceiverV4Flasher::powerCycleRequested, this, [peer, userPowerCycles](bool active) {
+        if (active && userPowerCycles)
             peer->powerCycle();
     }, Qt::QueuedConnection);
     const ReceiverV4Flasher::Image image = imageOf(6244, QStringLiteral("1.2.0"));
+    QSignalSpy cycle(m_flasher, &ReceiverV4Flasher::powerCycleRequested);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
     startUpdate(image);
     QVERIFY(waitFinished(finished, 60000));
+    // Either way the board hung mid-update: the answer is to power-cycle it, not the wiring.
     QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral(
         "Lost contact with the bootloader. Power-cycle the receiver and run the update again.")}));
-    QCOMPARE(m_peer->powerCycles(), 2);
-    QCOMPARE(logLines().filter(QStringLiteral("Lost contact with the board (it may have reset). Starting over.")).size(), 2);
+    const int losses = userPowerCycles ? 2 : 1;
+    QCOMPARE(m_peer->powerCycles(), userPowerCycles ? 2 : 0);
+    QCOMPARE(cycle.size(), 2 * losses);
+    QCOMPARE(logLines().filter(QStringLiteral("Lost contact with the board (it may have reset). Starting over.")).size(), losses);
     // Each start-over erased the vector table first again.
-    QCOMPARE(m_peer->erasedPages(), QList<int>({0, 1, 0, 1, 0, 1}));
+    QCOMPARE(m_peer->erasedPages(), userPowerCycles ? QList<int>({0, 1, 0, 1, 0, 1}) : QList<int>({0, 1}));
+}
+
+void TstReceiverV4Flasher::refusedBeforeAnyErase_data()
+{
+    QTest::addColumn<int>("flashKiB");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("130 KiB image on a 128 KiB chip") << 128 << "" << 130 * 1024
+        << "The firmware (133120 bytes) does not fit the board's 128 KiB of flash. Nothing was erased.";
+    QTest::newRow("read-out protection") << 512 << "protected" << 6244
+        << "The board's read-out protection is on: its bootloader refuses to read or write the flash, "
+           "so it can't be updated as it is. Nothing was erased. Removing the protection erases the "
+           "whole chip.";
+    QTest::newRow("another chip") << 512 << "chip 460" << 6244
+        << "This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written. "
+           "The board stays in its bootloader until you switch it off and on.";
+}
+
+void TstReceiverV4Flasher::refusedBeforeAnyErase()
+{
+    QFETCH(int, flashKiB);
+    QFETCH(QString, fault);
+    QFETCH(int, imageSize);
+    QFETCH(QString, message);
+    replacePeer(flashKiB);
+    m_peer->startInBootloader();
+    m_peer->setReadoutProtected(fault == QLatin1String("protected"));
+    if (fault == QLatin1String("chip 460"))
+        m_peer->setChipId(0x460);
+    const QByteArray before = m_peer->flash();
+    QSignalSpy protection(m_flasher, &ReceiverV4Flasher::readoutProtectionFound);
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    startUpdate(imageOf(imageSize, QStringLiteral("1.2.0")));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({false, message}));
+    QCOMPARE(protection.size(), fault == QLatin1String("protected") ? 1 : 0);
+    QCOMPARE(m_peer->flash(), before);
+    // Nothing erased, written or started, and the protection never removed (that erases all).
+    const QList<quint8> commands = m_peer->commandLog();
+    for (const quint8 command : {0x44, 0x31, 0x21, 0x92})
+        QVERIFY2(!commands.contains(command), qPrintable(QString::number(command, 16)));
+}
+
+void TstReceiverV4Flasher::powerCutAfterAnyWriteRecovers_data()
+{
+    // Two pages of 2312 bytes: page 1 as two blocks, then page 0 as eight; the reset handler
+    // lies in page 0's second block, so a cut between word 0 and it would leave a silent board.
+    QTest::addColumn<int>("cutAfterWrite");
+    for (int write = 1; write <= 10; ++write)
+        QTest::addRow("after write %d", write) << write;
+}
+
+void TstReceiverV4Flasher::powerCutAfterAnyWriteRecovers()
+{
+    QFETCH(int, cutAfterWrite);
+    m_flasher->waitDivisor = 10;
+    m_peer->setTimeDivisor(10);
+    // The board runs an older, larger firmware.
+    m_peer->loadFlash(cadreltest::receiverV4Firmware(5000).replace(16, 64, QByteArray(64, char(0x5A))));
+    m_peer->startInFirmware(QStringLiteral("1.0.0"));
+    m_peer->setVersionAfterGo(QStringLiteral("1.2.0"));
+    const ReceiverV4Flasher::Image image = imageOf(2312, QStringLiteral("1.2.0"));
+
+    // The power goes; the user gives up on that run, switches the board on and runs it again.
+    m_peer->setPowerCutAfterWrites(cutAfterWrite);
+    TestFlasher *flasher = m_flasher;
+    connect(m_peer.get(), &Stm32BootloaderPeer::powerCut, this, [flasher] { flasher->cableGone = true; });
+    QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
+    startUpdate(image);
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QCOMPARE(m_peer->writeAddresses().size(), cutAfterWrite);
+
+    m_peer->powerCycle();
+    QVERIFY(m_peer->mode() != Stm32BootloaderPeer::Mode::Dead);
+    m_flasher->cableGone = false;
+    finished.clear();
+    startUpdate(image);
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(finished.first(), QList<QVariant>({true, QStringLiteral("1.2.0")}));
+    QCOMPARE(m_peer->flash().left(image.data.size()), image.data);
 }
 
 void TstReceiverV4Flasher::versionAfterGo_data()
@@ -781,6 +924,103 @@ void TstReceiverV4Flasher::readBoardOnSilentFirmware()
     QVERIFY(cycle.isEmpty());
 }
 
+void TstReceiverV4Flasher::emulatorKeepsTheChipsRules_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("expected");
+    const QString nack = QStringLiteral("Nacked: bootloader NACK");
+    QTest::newRow("write at an unaligned address") << "write unaligned" << nack;
+    QTest::newRow("write of 6 bytes") << "write 6" << nack;
+    QTest::newRow("write over programmed flash only clears bits") << "write twice" << "";
+    QTest::newRow("page 63 erased, page 64 is beyond 128 KiB") << "erase 63 64" << nack;
+    QTest::newRow("reserved erase code") << "erase fff0" << nack;
+    QTest::newRow("flash-size word") << "flash size" << "";
+    QTest::newRow("protected: identity answers, READ NACKed") << "protected read" << nack;
+}
+
+void TstReceiverV4Flasher::emulatorKeepsTheChipsRules()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, expected);
+    replacePeer(128);
+    m_peer->startInBootloader();
+    QCOMPARE(openAndProbe(), QString());
+    if (operation == QLatin1String("protected read"))
+        m_peer->setReadoutProtected(true);
+    TestFlasher *flasher = m_flasher;
+    auto read = std::make_shared<QByteArray>();
+    const QString error = onWorker([flasher, operation, read] {
+        const auto run = [&] {
+            if (operation == QLatin1String("write unaligned")) {
+                flasher->writeMemory(0x08000102, QByteArray(8, 0));
+            } else if (operation == QLatin1String("write 6")) {
+                flasher->writeMemory(0x08000100, QByteArray(6, 0));
+            } else if (operation == QLatin1String("write twice")) {
+                flasher->writeMemory(0x08000100, QByteArray::fromHex("0f0f0f0f33333333"));
+                flasher->writeMemory(0x08000100, QByteArray::fromHex("f0f0f0f0ffffffff"));
+                *read = flasher->readMemory(0x08000100, 8);
+            } else if (operation == QLatin1String("erase 63 64")) {
+                flasher->erasePage(63);
+                flasher->erasePage(64);
+            } else if (operation == QLatin1String("erase fff0")) {
+                flasher->sendCommand(0x44);
+                flasher->writeBytes(QByteArray::fromHex("fff00f"));
+                flasher->waitAck(500);
+            } else if (operation == QLatin1String("flash size")) {
+                *read = flasher->readMemory(ReceiverV4Flasher::FlashSizeAddress, 2);
+            } else if (operation == QLatin1String("protected read")) {
+                flasher->getCommands();
+                flasher->identifyChip();
+                flasher->readMemory(0x08000000, 4);
+            }
+        };
+        try {
+            run();
+        } catch (...) {
+            flasher->closePort();
+            throw;
+        }
+        flasher->closePort();
+    });
+    QCOMPARE(error, expected);
+    if (operation == QLatin1String("write twice"))
+        QCOMPARE(read->toHex(), QByteArray("0000000033333333"));
+    else if (operation == QLatin1String("flash size"))
+        QCOMPARE(read->toHex(), QByteArray("8000"));
+    else if (operation == QLatin1String("erase 63 64"))
+        QCOMPARE(m_peer->erasedPages(), QList<int>({63}));
+    else if (operation.startsWith(QLatin1String("write")) && !expected.isEmpty())
+        QCOMPARE(m_peer->flash().mid(0x100, 8), QByteArray(8, char(0xFF)));
+}
+
+void TstReceiverV4Flasher::bootRule_data()
+{
+    QTest::addColumn<QByteArray>("flash");
+    QTest::addColumn<bool>("jumper");
+    QTest::addColumn<int>("mode");
+    const QByteArray image = cadreltest::receiverV4Firmware(2048);
+    QByteArray noHandler = image;
+    noHandler.replace(0x100, 0x700, QByteArray(0x700, char(0xFF)));
+    const int firmware = int(Stm32BootloaderPeer::Mode::Firmware);
+    const int bootloader = int(Stm32BootloaderPeer::Mode::Bootloader);
+    QTest::newRow("whole image starts") << image << false << firmware;
+    QTest::newRow("erased word 0 starts the bootloader") << QByteArray(4, char(0xFF)) + image.mid(4) << false << bootloader;
+    QTest::newRow("word 0 over an erased reset handler is silent") << noHandler << false << int(Stm32BootloaderPeer::Mode::Dead);
+    QTest::newRow("BOOT jumper wins") << noHandler << true << bootloader;
+}
+
+void TstReceiverV4Flasher::bootRule()
+{
+    QFETCH(QByteArray, flash);
+    QFETCH(bool, jumper);
+    QFETCH(int, mode);
+    m_peer->loadFlash(flash);
+    m_peer->setBootJumper(jumper);
+    m_peer->setVersionAfterGo(QStringLiteral("1.2.0"));
+    m_peer->powerCycle();
+    QCOMPARE(int(m_peer->mode()), mode);
+}
+
 void TstReceiverV4Flasher::emulatorAgainstOutsideClient()
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
@@ -797,6 +1037,8 @@ void TstReceiverV4Flasher::emulatorAgainstOutsideClient()
     // Runs the tool while this thread serves the emulator. A Linux pty cannot keep the parity
     // bit set, and the tool checks that its settings took, so it is told 8N1: on a pty no bit
     // is framed anyway.
+    // The BOOT jumper keeps the written image from starting at each run's power-up.
+    m_peer->setBootJumper(true);
     const auto run = [&](QStringList arguments, QString *output) {
         m_peer->powerCycle();
         arguments.prepend(QStringLiteral("8n1"));

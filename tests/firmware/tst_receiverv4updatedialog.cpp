@@ -82,6 +82,9 @@ struct V4Bench
     {
         if (!board.open())
             return false;
+        // The dialog's flasher keeps its real time-outs; a board ten times quicker than the
+        // line stays well within them.
+        board.setTimeDivisor(10);
         rig.ports.addPort(cable(board.portName(), QStringLiteral("CP2102 USB to UART Bridge Controller"), 0x10C4));
         return true;
     }
@@ -529,6 +532,55 @@ private slots:
         QCOMPARE(answerer.last().title, QStringLiteral("Update complete"));
         QCOMPARE(b.board.flash().left(firmware.size()), firmware);
         QCOMPARE(b.receiverText(), QStringLiteral("1.5.0"));
+    }
+
+    // Removing read-out protection erases the chip: it happens on the user's Yes only, and the
+    // update then goes in.
+    void protection_removedOnlyOnTheUsersWord_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("No keeps the chip") << false;
+        QTest::newRow("Yes erases, then the update goes in") << true;
+    }
+
+    void protection_removedOnlyOnTheUsersWord()
+    {
+        QFETCH(bool, remove);
+        V4Bench b;
+        QVERIFY(b.setUp());
+        const QByteArray old = cadreltest::receiverV4Firmware(4000);
+        b.board.loadFlash(old);
+        b.board.startInBootloader();
+        b.board.setReadoutProtected(true);
+        b.board.setVersionAfterGo(QStringLiteral("1.5.0"));
+        const QByteArray firmware = cadreltest::receiverV4Firmware(3000);
+        QVERIFY(b.useFirmware(firmware, QStringLiteral("1.5.0")));
+        ModalAnswerer answerer;
+        answerer.answer(remove ? QMessageBox::Yes : QMessageBox::No);
+        b.button("updateBtn")->click();
+        QVERIFY(answerer.waitAllAnswered(10000));
+        QCOMPARE(answerer.last().title, QStringLiteral("Read-out protection"));
+        QVERIFY(answerer.last().text.contains(QStringLiteral("erases the whole chip")));
+        QVERIFY(b.waitIdle());
+        const int unprotects = int(b.board.commandLog().count(0x92));
+        if (!remove) {
+            QVERIFY(b.status().startsWith(QStringLiteral("Update failed: The board's read-out protection is on")));
+            QCOMPARE(unprotects, 0);
+            QCOMPARE(b.board.flash().left(old.size()), old);
+            return;
+        }
+        QCOMPARE(b.status(), QStringLiteral("The read-out protection is off and the chip is erased. "
+                                            "Press Update to install the firmware."));
+        QCOMPARE(unprotects, 1);
+        QCOMPARE(b.board.flash().left(old.size()), QByteArray(old.size(), char(0xFF)));
+        QCOMPARE(b.receiverText(), QStringLiteral("no firmware (in the bootloader)"));
+
+        answerer.answer(QMessageBox::Ok);
+        b.button("updateBtn")->click();
+        QVERIFY(answerer.waitAllAnswered(15000));
+        QCOMPARE(answerer.last().title, QStringLiteral("Update complete"));
+        QCOMPARE(b.board.flash().left(firmware.size()), firmware);
+        QCOMPARE(b.board.commandLog().count(0x92), 1);
     }
 
     void destroyed_duringPowerCycleWaitReturnsAtOnce()
