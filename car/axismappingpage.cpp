@@ -2,6 +2,7 @@
 
 #include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/fittedtabwidget.h"
 #include "cadrelui/components/meter.h"
 #include "car/axismappingrow.h"
 #include "car/axispill.h"
@@ -67,7 +68,8 @@ AxisMappingPage::AxisMappingPage(RigvaneController *controller, AxisSettings *wo
 
     layout->addWidget(buildPresetRow());
 
-    m_deviceTabs = new QTabWidget(this);
+    // As tall as the device shown: the wheel's one row leaves no band the size of the shifter's.
+    m_deviceTabs = new cadrel::FittedTabWidget(this);
     m_deviceTabs->addTab(buildWheelTab(), tr("Wheel Base"));
     m_deviceTabs->addTab(buildPedalsTab(), tr("Pedals"));
     m_shifterPanel = new ShifterGearPanel(controller, working, m_deviceTabs);

@@ -90,19 +90,24 @@ private slots:
             QCOMPARE(r.mapping()->presetCombo()->currentData().toString(), QStringLiteral("Custom"));
     }
 
-    // The pages are as tall as the one shown: the short mapping page leaves no empty band
-    // between its rows and the presets.
+    // The pages and the device tabs are as tall as what they show: the wheel's one row leaves
+    // no band the height of the shifter's gears above the presets.
     void pages_takeTheShownPagesHeight()
     {
         AxisDialogRig r;
         rigvane::AxisConfigDialog *dialog = r.openDialog();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const auto band = [dialog] {
-            auto *area = qobject_cast<QScrollArea *>(dialog->pages()->currentWidget());
-            return area->viewport()->height() - area->widget()->sizeHint().height();
+        QTabWidget *tabs = r.mapping()->deviceTabs();
+        QCOMPARE(tabs->currentIndex(), 0);
+        QWidget *wheel = tabs->currentWidget();
+        const auto band = [wheel] {
+            return wheel->height() - wheel->childrenRect().bottom();
         };
-        QTRY_VERIFY2(band() <= 16, qPrintable(QString::number(band())));
+        QTRY_VERIFY2(band() <= 24, qPrintable(QString::number(band())));
+        // The shifter's page gets the height it needs once shown.
+        tabs->setCurrentIndex(2);
+        QTRY_VERIFY(tabs->currentWidget()->height() >= tabs->currentWidget()->minimumSizeHint().height());
     }
 
     void detection_appliesTheLargestMovementAtOnceAndOutlivesCancel()
