@@ -1,4 +1,5 @@
 #include "controllerrig.h"
+#include "scriptedwheel.h"
 #include "core/deviceidentitymatcher.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/helicopterconfig.h"
@@ -429,12 +430,8 @@ private slots:
     {
         ControllerRig rig;
         // A stick with no gear buttons mapped, fresh from the box: it has reported nothing yet.
-        rigvane::ScriptedInputBackend::Device stick;
-        stick.instanceName = QStringLiteral("H-Pattern Stick");
-        stick.productName = stick.instanceName;
-        stick.instanceGuid = QUuid::createUuid();
-        stick.productGuid = QUuid::createUuid();
-        stick.axes = 8;
+        const rigvane::ScriptedInputBackend::Device stick =
+            cadreltest::scriptedDevice(QStringLiteral("H-Pattern Stick"), 50, false);
         rig.backend.addDevice(stick);
         rigvane::ShifterMapping stickOnly;
         stickOnly.buttonIndex.fill(-1);
