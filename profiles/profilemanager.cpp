@@ -194,13 +194,37 @@ WheelFfbSettings ProfileManager::wheelFfbSettings() const
 
 QString ProfileManager::uniqueProfileName(const QString &baseName) const
 {
-    QSet<QString> taken;
-    for (const auto &entry : m_profiles)
-        taken.insert(entry.second.name.toLower());
-    QString candidate = baseName;
-    for (int n = 2; taken.contains(candidate.toLower()); ++n)
-        candidate = QStringLiteral("%1 (%2)").arg(baseName).arg(n);
-    return candidate;
+    // One pass over the names marks the numbers taken after the base; the first free one
+    // follows. Trying "(2)", "(3)" … in turn made every create cost more than the last.
+    const QString base = baseName.toLower();
+    const QStringView prefix = QStringView(base);
+    bool baseTaken = false;
+    std::vector<bool> numberTaken(m_profiles.size() + 2, false);
+    for (const auto &entry : m_profiles) {
+        const QString name = entry.second.name.toLower();
+        if (name == base) {
+            baseTaken = true;
+            continue;
+        }
+        // "<base> (<n>)" with n written as "%2" writes it: no sign, no leading zero.
+        const QStringView view(name);
+        if (view.size() < prefix.size() + 4 || !view.startsWith(prefix)
+            || !view.sliced(prefix.size()).startsWith(u" (") || !view.endsWith(u')'))
+            continue;
+        const QStringView digits = view.sliced(prefix.size() + 2, view.size() - prefix.size() - 3);
+        if (digits.startsWith(u'0'))
+            continue;
+        bool ok = false;
+        const qulonglong n = digits.toULongLong(&ok);
+        if (ok && n >= 2 && n < numberTaken.size())
+            numberTaken[size_t(n)] = true;
+    }
+    if (!baseTaken)
+        return baseName;
+    size_t n = 2;
+    while (numberTaken[n])
+        ++n;
+    return QStringLiteral("%1 (%2)").arg(baseName).arg(n);
 }
 
 QString ProfileManager::createProfile(const QString &name)

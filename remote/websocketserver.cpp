@@ -38,11 +38,20 @@ WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     , m_controller(controller)
     , m_server(new QWebSocketServer(QStringLiteral("Rigvane"), QWebSocketServer::NonSecureMode, this))
     , m_heartbeat(new QTimer(this))
+    , m_serveTimer(new QTimer(this))
     , m_clock(monotonicMs)
 {
     connect(m_server, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
     connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
             &WebSocketServer::onOriginAuthenticationRequired);
+    // After the Origin check, so a full server refuses whatever the origin.
+    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            &WebSocketServer::refuseWhenFull);
+    // A zero timer, not a queued call: the event loop handles sockets and timers between turns.
+    m_serveTimer->setObjectName(QStringLiteral("webSocketServeTurn"));
+    m_serveTimer->setSingleShot(true);
+    m_serveTimer->setInterval(0);
+    connect(m_serveTimer, &QTimer::timeout, this, &WebSocketServer::serveTurn);
     m_heartbeat->setObjectName(QStringLiteral("webSocketHeartbeat"));
     m_heartbeat->setInterval(HeartbeatMs);
     connect(m_heartbeat, &QTimer::timeout, this, &WebSocketServer::onHeartbeatTick);
@@ -87,10 +96,12 @@ bool WebSocketServer::start(quint16 port)
 void WebSocketServer::stop()
 {
     m_heartbeat->stop();
+    m_serveTimer->stop();
     const QList<QWebSocket *> clients = m_clients;
     m_clients.clear();
     m_subscriptions.clear();
     m_lastSeen.clear();
+    m_backlogs.clear();
     for (QWebSocket *client : clients) {
         client->close(QWebSocketProtocol::CloseCodeNormal, QString());
         client->deleteLater();
@@ -158,6 +169,18 @@ void WebSocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator
     authenticator->setAllowed(allowed);
 }
 
+void WebSocketServer::refuseWhenFull(QWebSocketCorsAuthenticator *authenticator)
+{
+    const bool full = clientCount() >= m_maxClients;
+    // One line per run of refusals: a flood of attempts must not flood the log too.
+    if (full && !m_refusing)
+        qInfo().noquote() << "WebSocketServer: refusing new clients:" << clientCount()
+                          << "connected already";
+    m_refusing = full;
+    if (full)
+        authenticator->setAllowed(false);
+}
+
 void WebSocketServer::onNewConnection()
 {
     while (m_server->hasPendingConnections()) {
@@ -187,6 +210,7 @@ bool WebSocketServer::removeClient(QWebSocket *client)
     const bool present = m_clients.removeAll(client) > 0;
     m_subscriptions.remove(client);
     m_lastSeen.remove(client);
+    m_backlogs.remove(client);
     return present;
 }
 
@@ -215,6 +239,67 @@ void WebSocketServer::onTextMessageReceived(const QString &message)
         return;
     m_lastSeen[client] = now();
 
+    Backlog &backlog = m_backlogs[client];
+    if (backlog.requests.size() >= MaxQueuedRequests) {
+        // Memory stays bounded: the request is answered, not kept. A client that goes on
+        // without ever letting its queue drain is not reading its replies either.
+        if (++backlog.refused > MaxQueuedRequests) {
+            closeForFlooding(client);
+            return;
+        }
+        sendJson(client, WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
+        return;
+    }
+    backlog.requests.append(message);
+    if (!m_serving)
+        m_serveTimer->start();
+}
+
+void WebSocketServer::serveTurn()
+{
+    // A handler that runs an event loop of its own gets here again; the outer turn goes on.
+    if (m_serving)
+        return;
+    m_serving = true;
+    const QList<QWebSocket *> clients = m_clients;
+    for (QWebSocket *client : clients) {
+        for (int k = 0; k < RequestsPerTurn; ++k) {
+            const auto it = m_backlogs.find(client);
+            if (it == m_backlogs.end() || it->requests.isEmpty())
+                break;
+            const QString message = it->requests.takeFirst();
+            if (it->requests.isEmpty())
+                it->refused = 0;
+            dispatch(client, message);
+        }
+    }
+    m_serving = false;
+    for (const Backlog &backlog : std::as_const(m_backlogs)) {
+        if (!backlog.requests.isEmpty()) {
+            m_serveTimer->start();
+            break;
+        }
+    }
+}
+
+void WebSocketServer::closeForFlooding(QWebSocket *client)
+{
+    qInfo().noquote() << "WebSocketServer: client" << client->peerAddress().toString()
+                      << "sent too many requests, closing it";
+    removeClient(client);
+    client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many requests"));
+    // A peer that never answers the close is cut off a little later.
+    QTimer::singleShot(SilenceDropMs, client, [client] {
+        client->abort();
+        client->deleteLater();
+    });
+    Q_EMIT clientCountChanged(clientCount());
+}
+
+void WebSocketServer::dispatch(QWebSocket *client, const QString &message)
+{
+    if (!m_lastSeen.contains(client))
+        return;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
