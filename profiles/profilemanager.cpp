@@ -212,7 +212,8 @@ QString ProfileManager::uniqueProfileName(const QString &baseName) const
             || !view.sliced(prefix.size()).startsWith(u" (") || !view.endsWith(u')'))
             continue;
         const QStringView digits = view.sliced(prefix.size() + 2, view.size() - prefix.size() - 3);
-        if (digits.startsWith(u'0'))
+        if (digits.startsWith(u'0')
+            || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         bool ok = false;
         const qulonglong n = digits.toULongLong(&ok);

@@ -376,6 +376,11 @@ void TestProfileManager::createProfile_names_data()
     QTest::newRow("numbered name itself free") << QStringList{"A (2)"} << "A" << "A";
     QTest::newRow("default counts as Default") << QStringList{"Default"} << "default" << "default (2)";
     QTest::newRow("blanks kept") << QStringList{} << " Spaced " << " Spaced ";
+    QTest::newRow("first gap is taken") << QStringList{"A", "a (3)", "A (2)", "A (5)"} << "A" << "A (4)";
+    QTest::newRow("only the written form of a number counts")
+        << QStringList{"A", "A (02)", "A (+2)", "A ( 2)", "A (2)x", "A (1)", "A (0)"} << "A" << "A (2)";
+    QTest::newRow("a numbered base") << QStringList{"A (2)", "A (2) (2)", "A (3)"} << "A (2)" << "A (2) (3)";
+    QTest::newRow("a number past the count") << QStringList{"A", "A (99999999999999999999)"} << "A" << "A (2)";
 }
 
 void TestProfileManager::createProfile_names()
