@@ -17,6 +17,7 @@
 #include <QWebSocket>
 
 #include <memory>
+#include <vector>
 
 using rigvane::WebSocketServer;
 using rigvane::WsHandler;
@@ -106,6 +107,9 @@ private Q_SLOTS:
     void originRule_data();
     void originRule();
     void oversizedMessageClosesThatClientOnly();
+    void burstIsServedInTurnsWithOtherClients();
+    void floodIsRefusedThenClosedWithPolicyViolation();
+    void clientsBeyondTheCapAreRefusedAtTheHandshake();
     void subscriptionSetIsBounded();
     void independentClient();
     void heartbeatDropsSilentClientOnce();
@@ -279,6 +283,75 @@ void TstWebSocketServer::oversizedMessageClosesThatClientOnly()
     QVERIFY(closed.wait(5000));
     QTRY_COMPARE(m_server->clientCount(), 1);
     QCOMPARE(small.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+}
+
+// One client's burst does not hold the others up: a ping sent after a hundred requests of
+// another client is answered before that client's last reply.
+void TstWebSocketServer::burstIsServedInTurnsWithOtherClients()
+{
+    Client busy, probe;
+    QVERIFY(busy.open(m_server->serverPort()));
+    QVERIFY(probe.open(m_server->serverPort()));
+    const int burst = 100;
+    QVERIFY(burst < WebSocketServer::MaxQueuedRequests);
+    for (int k = 0; k < burst; ++k)
+        busy.socket->sendTextMessage(QStringLiteral(R"({"event":"get_thing","data":{"k":%1}})").arg(k));
+    busy.socket->flush();
+    int busyRepliesBeforePong = -1;
+    QObject::connect(probe.socket.get(), &QWebSocket::textMessageReceived, probe.socket.get(),
+                     [&] { busyRepliesBeforePong = int(busy.received.size()); });
+    probe.socket->sendTextMessage(QStringLiteral(R"({"event":"ping"})"));
+    QTRY_COMPARE(busy.received.size(), burst);
+    QCOMPARE(probe.received, QStringList({QStringLiteral(R"({"event":"pong"})")}));
+    QVERIFY2(busyRepliesBeforePong >= 0 && busyRepliesBeforePong < burst,
+             qPrintable(QString::number(busyRepliesBeforePong)));
+    // In the order sent.
+    for (int k = 0; k < burst; ++k)
+        QCOMPARE(QJsonDocument::fromJson(busy.received.at(k).toUtf8())["data"]["k"].toInt(), k);
+}
+
+// A client that sends far more than it lets be served gets the refusal for what does not fit
+// in its queue, then is closed as a policy violation; the others are served throughout.
+void TstWebSocketServer::floodIsRefusedThenClosedWithPolicyViolation()
+{
+    Client flood, probe;
+    QVERIFY(flood.open(m_server->serverPort()));
+    QVERIFY(probe.open(m_server->serverPort()));
+    QSignalSpy closed(flood.socket.get(), &QWebSocket::disconnected);
+    const QString request = QStringLiteral(R"({"event":"get_thing"})");
+    for (int k = 0; k < 3000; ++k)
+        flood.socket->sendTextMessage(request);
+    QCOMPARE(probe.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+    QTRY_VERIFY(!closed.isEmpty());
+    QCOMPARE(flood.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    const QString refusal = WsMessage::encode(
+        WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
+    QCOMPARE(flood.received.count(refusal), WebSocketServer::MaxQueuedRequests);
+    QVERIFY(flood.received.size() < 3000);
+    QTRY_COMPARE(m_server->clientCount(), 1);
+    QCOMPARE(probe.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+}
+
+void TstWebSocketServer::clientsBeyondTheCapAreRefusedAtTheHandshake()
+{
+    QCOMPARE(m_server->maxClients(), WebSocketServer::MaxClients);
+    m_server->setMaxClients(3);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int k = 0; k < 3; ++k) {
+        clients.push_back(std::make_unique<Client>());
+        QVERIFY(clients.back()->open(m_server->serverPort()));
+    }
+    QTRY_COMPARE(m_server->clientCount(), 3);
+    Client refused;
+    QVERIFY(!refused.open(m_server->serverPort()));
+    QCOMPARE(m_server->clientCount(), 3);
+
+    // One leaves: the next is let in and served.
+    clients.front()->socket->close();
+    QTRY_COMPARE(m_server->clientCount(), 2);
+    Client next;
+    QVERIFY(next.open(m_server->serverPort()));
+    QCOMPARE(next.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
 }
 
 void TstWebSocketServer::subscriptionSetIsBounded()
