@@ -20,16 +20,13 @@ void BM_CreateProfile(benchmark::State &state)
     // that tries each number in turn.
     for (int k = 1; k < state.range(0); ++k)
         manager->createProfile(QStringLiteral("Car"));
-    for (auto _ : state) {
-        const QString id = manager->createProfile(QStringLiteral("Car"));
-        state.PauseTiming();
-        manager->deleteProfile(id);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(id);
-    }
-    state.counters["profiles"] = double(manager->profileCount() + 1);
+    // Each create adds a profile: a fixed number of them keeps the count near the argument
+    // (deleting them again would time the file system's inode reuse instead).
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager->createProfile(QStringLiteral("Car")));
+    state.counters["profiles"] = double(manager->profileCount());
 }
-BENCHMARK(BM_CreateProfile)->Arg(1)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreateProfile)->Arg(1)->Arg(3000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

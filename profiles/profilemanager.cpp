@@ -194,38 +194,24 @@ WheelFfbSettings ProfileManager::wheelFfbSettings() const
 
 QString ProfileManager::uniqueProfileName(const QString &baseName) const
 {
-    // One pass over the names marks the numbers taken after the base; the first free one
-    // follows. Trying "(2)", "(3)" … in turn made every create cost more than the last.
-    const QString base = baseName.toLower();
-    const QStringView prefix = QStringView(base);
-    bool baseTaken = false;
-    std::vector<bool> numberTaken(m_profiles.size() + 2, false);
-    for (const auto &entry : m_profiles) {
-        const QString name = entry.second.name.toLower();
-        if (name == base) {
-            baseTaken = true;
-            continue;
-        }
-        // "<base> (<n>)" with n written as "%2" writes it: no sign, no leading zero.
-        const QStringView view(name);
-        if (view.size() < prefix.size() + 4 || !view.startsWith(prefix)
-            || !view.sliced(prefix.size()).startsWith(u" (") || !view.endsWith(u')'))
-            continue;
-        const QStringView digits = view.sliced(prefix.size() + 2, view.size() - prefix.size() - 3);
-        if (digits.startsWith(u'0')
-            || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            continue;
-        bool ok = false;
-        const qulonglong n = digits.toULongLong(&ok);
-        if (ok && n >= 2 && n < numberTaken.size())
-            numberTaken[size_t(n)] = true;
-    }
-    if (!baseTaken)
-        return baseName;
-    size_t n = 2;
-    while (numberTaken[n])
-        ++n;
-    return QStringLiteral("%1 (%2)").arg(baseName).arg(n);
+    return m_names.uniqueName(baseName);
+}
+
+void ProfileManager::storeProfile(const Profile &profile)
+{
+    // Every profile enters and leaves the table through these two, so the names stay indexed.
+    forgetProfile(profile.id);
+    m_names.add(profile.name);
+    m_profiles.emplace(profile.id, profile);
+}
+
+void ProfileManager::forgetProfile(const QString &id)
+{
+    const auto it = m_profiles.find(id);
+    if (it == m_profiles.end())
+        return;
+    m_names.remove(it->second.name);
+    m_profiles.erase(it);
 }
 
 QString ProfileManager::createProfile(const QString &name)
@@ -235,10 +221,10 @@ QString ProfileManager::createProfile(const QString &name)
     if (const Profile *active = constActiveProfile())
         profile.vehicleType = active->vehicleType;
     const QString id = profile.id;
-    m_profiles.emplace(id, profile);
+    storeProfile(profile);
     // A profile that is not on disk would vanish at the next start: it is not kept.
     if (!saveProfile(id)) {
-        m_profiles.erase(id);
+        forgetProfile(id);
         return QString();
     }
     emit profileListChanged();
@@ -259,9 +245,9 @@ QString ProfileManager::duplicateProfile(const QString &sourceId, const QString 
     copy.createdAt = Profile::now();
     copy.modifiedAt = copy.createdAt;
     const QString id = copy.id;
-    m_profiles.emplace(id, copy);
+    storeProfile(copy);
     if (!saveProfile(id)) {
-        m_profiles.erase(id);
+        forgetProfile(id);
         return QString();
     }
     emit profileListChanged();
@@ -288,6 +274,8 @@ bool ProfileManager::renameProfile(const QString &id, const QString &newName)
             return false;
         }
     }
+    m_names.remove(profile->name);
+    m_names.add(name);
     profile->name = name;
     profile->modifiedAt = Profile::now();
     saveProfile(id);
@@ -328,7 +316,7 @@ bool ProfileManager::deleteProfile(const QString &id)
         setActiveProfile(successor);
     }
     QFile::remove(profileFilePath(id));
-    m_profiles.erase(id);
+    forgetProfile(id);
     emit profileListChanged();
     return true;
 }
@@ -355,9 +343,9 @@ bool ProfileManager::importProfile(const QString &filePath, QString *newId)
     profile.createdAt = Profile::now();
     profile.modifiedAt = profile.createdAt;
     const QString id = profile.id;
-    m_profiles.emplace(id, profile);
+    storeProfile(profile);
     if (!saveProfile(id)) {
-        m_profiles.erase(id);
+        forgetProfile(id);
         return false;
     }
     emit profileListChanged();
@@ -736,6 +724,7 @@ void ProfileManager::loadPresets()
 void ProfileManager::loadProfiles()
 {
     m_profiles.clear();
+    m_names.clear();
     const QDir folder(m_folder);
     if (!folder.exists()) {
         ensureDefaultProfile();
@@ -782,8 +771,7 @@ void ProfileManager::loadProfiles()
             continue;
         if (ownFile)
             fromOwnFile.insert(profile.id);
-        const QString id = profile.id;
-        m_profiles.insert_or_assign(id, std::move(profile));
+        storeProfile(profile);
     }
 
     if (m_profiles.empty())
@@ -814,7 +802,7 @@ void ProfileManager::ensureDefaultProfile()
         return;
     Profile profile = Profile::create(QStringLiteral("Default"));
     const QString id = profile.id;
-    m_profiles.emplace(id, profile);
+    storeProfile(profile);
     m_activeProfileId = id;
     saveProfile(id);
     saveConfig();

@@ -2,6 +2,7 @@
 
 #include "profiles/escpreset.h"
 #include "profiles/profile.h"
+#include "profiles/profilenameindex.h"
 #include "profiles/userpreset.h"
 
 #include <QHash>
@@ -108,6 +109,10 @@ private:
     void loadConfig();
     void ensureDefaultProfile();
     QString uniqueProfileName(const QString &baseName) const;
+    // Puts a profile into the table (replacing one of the same id) or takes it out, and keeps
+    // the name index with it.
+    void storeProfile(const Profile &profile);
+    void forgetProfile(const QString &id);
     // Stamps the active profile as changed; null when none is active.
     Profile *touchActiveProfile();
     int escPresetIndex(const QString &id) const;
@@ -115,6 +120,7 @@ private:
 
     QString m_folder;
     std::map<QString, Profile> m_profiles;
+    ProfileNameIndex m_names;
     QString m_activeProfileId;
     QHash<QString, QString> m_lastActiveByType;
     QList<EscPreset> m_escPresets;

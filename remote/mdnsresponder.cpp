@@ -2,8 +2,8 @@
 
 #include "core/networkinterfacelister.h"
 #include "core/releaseaddresses.h"
+#include "remote/monotonicclock.h"
 
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -26,16 +26,6 @@ void append16(QByteArray &bytes, quint16 value)
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-qint64 monotonicMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock.elapsed();
 }
 
 bool equalIgnoringAsciiCase(const QByteArray &bytes, qsizetype at, const QByteArray &name)

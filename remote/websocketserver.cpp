@@ -3,10 +3,10 @@
 #include "core/networkinterfacelister.h"
 #include "remote/firewallrule.h"
 #include "remote/mdnsresponder.h"
+#include "remote/monotonicclock.h"
 #include "remote/wshandler.h"
 #include "remote/wsmessage.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -18,20 +18,6 @@
 #include <QWebSocketServer>
 
 namespace rigvane {
-
-namespace {
-
-qint64 monotonicMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock.elapsed();
-}
-
-} // namespace
 
 WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     : QObject(parent)

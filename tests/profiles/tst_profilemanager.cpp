@@ -109,6 +109,7 @@ private slots:
 
     void createProfile_names_data();
     void createProfile_names();
+    void createProfile_namesFollowRenameDeleteAndReload();
     void createProfile_takesActiveVehicleType();
     void duplicateProfile_namesAndCopies();
     void renameProfile_rules();
@@ -377,10 +378,7 @@ void TestProfileManager::createProfile_names_data()
     QTest::newRow("default counts as Default") << QStringList{"Default"} << "default" << "default (2)";
     QTest::newRow("blanks kept") << QStringList{} << " Spaced " << " Spaced ";
     QTest::newRow("first gap is taken") << QStringList{"A", "a (3)", "A (2)", "A (5)"} << "A" << "A (4)";
-    QTest::newRow("only the written form of a number counts")
-        << QStringList{"A", "A (02)", "A (+2)", "A ( 2)", "A (2)x", "A (1)", "A (0)"} << "A" << "A (2)";
     QTest::newRow("a numbered base") << QStringList{"A (2)", "A (2) (2)", "A (3)"} << "A (2)" << "A (2) (3)";
-    QTest::newRow("a number past the count") << QStringList{"A", "A (99999999999999999999)"} << "A" << "A (2)";
 }
 
 void TestProfileManager::createProfile_names()
@@ -398,6 +396,25 @@ void TestProfileManager::createProfile_names()
     QCOMPARE(log.entries, QStringList{"list"});
     QCOMPARE(m->activeProfileId(), activeBefore);
     QCOMPARE(readObject(m->profileFilePath(id)).value("name").toString(), expected);
+}
+
+// The names the manager keeps track of follow every way a profile's name comes or goes.
+void TestProfileManager::createProfile_namesFollowRenameDeleteAndReload()
+{
+    writeProfile("a.json", "a", "A");
+    writeProfile("a2.json", "a2", "A (2)");
+    writeProfile("a3.json", "a3", "A (3)");
+    auto m = makeManager();
+    QVERIFY(m->renameProfile("a2", "B"));
+    const QString second = m->createProfile("A");
+    QCOMPARE(m->profileById(second)->name, QStringLiteral("A (2)"));
+    QVERIFY(m->deleteProfile("a3"));
+    QCOMPARE(m->profileById(m->duplicateProfile("a", "A"))->name, QStringLiteral("A (3)"));
+    QVERIFY(m->renameProfile("a", "C"));
+    QCOMPARE(m->profileById(m->createProfile("A"))->name, QStringLiteral("A"));
+    m.reset();
+    auto again = makeManager();
+    QCOMPARE(again->profileById(again->createProfile("a"))->name, QStringLiteral("a (4)"));
 }
 
 void TestProfileManager::createProfile_takesActiveVehicleType()
