@@ -3,8 +3,9 @@
 //  1. one client sends --creates=N "action_create_profile" (default 3,000) spread over one second
 //     while a probe client pings every 10 ms: the probe's round trips, pongs lost, what the flood
 //     got back, profiles written and the largest gap between car frames;
-//  2. --connections=N clients (default 2,000) try to connect at once: how many got in, resident
-//     memory before, with them and after they left, and whether a newcomer is then served.
+//  2. --connections=N clients (default 2,000, from python3-websockets in a process of its own) try
+//     to connect at once: how many got in, the server's resident memory before, with them and
+//     after they left, and whether a newcomer is then served.
 // --run-ms=N shortens the measuring window after the flood.
 
 #include "benchsupport.h"
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -87,7 +89,7 @@ public:
     }
     void go()
     {
-        auto *pinger = new QTimer(this);
+        auto *pinger = m_pinger = new QTimer(this);
         pinger->setTimerType(Qt::PreciseTimer);
         connect(pinger, &QTimer::timeout, this, [this] {
             m_pingSentAt.push_back(monotonicNs());
@@ -114,6 +116,7 @@ public:
         });
         flooder->start(1);
     }
+    void stopPinging() { m_pinger->stop(); }
     int ready() const { return m_ready.load(); }
     int pings() const { return m_pings.load(); }
     int served() const { return m_served.load(); }
@@ -129,6 +132,7 @@ public:
 private:
     QWebSocket *m_flood = nullptr;
     QWebSocket *m_probe = nullptr;
+    QTimer *m_pinger = nullptr;
     int m_creates = 0;
     int m_sent = 0;
     std::deque<int64_t> m_pingSentAt;
@@ -141,32 +145,41 @@ private:
     std::vector<double> m_rtts;
 };
 
-// Many phones at once, on the clients' thread.
-class Crowd : public QObject
+// A newcomer once the crowd has left, on the clients' thread.
+class Newcomer : public QObject
 {
 public:
-    void open(quint16 port, int count)
+    void open(quint16 port)
     {
-        const QUrl url(QStringLiteral("ws://127.0.0.1:%1").arg(port));
-        for (int i = 0; i < count; ++i) {
-            auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-            connect(socket, &QWebSocket::connected, this, [this] { m_connected.fetch_add(1); });
-            connect(socket, &QWebSocket::disconnected, this, [this] { m_ended.fetch_add(1); });
-            socket->open(url);
-        }
+        auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(socket, &QWebSocket::connected, this, [this] { m_connected.store(true); });
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     }
-    void leave()
-    {
-        for (QWebSocket *socket : findChildren<QWebSocket *>())
-            socket->deleteLater();
-    }
-    int connected() const { return m_connected.load(); }
-    int ended() const { return m_ended.load(); }
+    bool connected() const { return m_connected.load(); }
 
 private:
-    std::atomic<int> m_connected {0};
-    std::atomic<int> m_ended {0};
+    std::atomic<bool> m_connected {false};
 };
+
+// The crowd is another process, as on the LAN, so the memory measured is the server's alone:
+// it opens N connections at once, prints how many got in, and closes them all on a line from
+// its input.
+const char *const kCrowdScript = R"(
+import asyncio, sys, websockets
+async def one(url, held):
+    try:
+        held.append(await websockets.connect(url, open_timeout=30, ping_interval=None))
+    except Exception:
+        pass
+async def main():
+    held = []
+    await asyncio.gather(*(one(sys.argv[2], held) for _ in range(int(sys.argv[1]))))
+    print(len(held), flush=True)
+    await asyncio.get_running_loop().run_in_executor(None, sys.stdin.readline)
+    await asyncio.gather(*(ws.close() for ws in held), return_exceptions=True)
+    print('closed', flush=True)
+asyncio.run(main())
+)";
 
 void spin(QCoreApplication &app, int ms)
 {
@@ -184,6 +197,49 @@ bool spinUntil(QCoreApplication &app, int ms, Done done)
     while (!done() && t.elapsed() < ms)
         app.processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// A crowd of connection attempts; the second round shows whether memory creeps up.
+bool crowdRound(QCoreApplication &app, rigvane::WebSocketServer &server, QThread &clientThread,
+                int connections, int round)
+{
+    const quint16 port = server.serverPort();
+    spin(app, 300);
+    const double rssBefore = residentMb();
+    const int clientsBefore = server.clientCount();
+    QProcess crowd;
+    crowd.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QString::fromLatin1(kCrowdScript), QString::number(connections),
+                 QStringLiteral("ws://127.0.0.1:%1").arg(port)});
+    if (!spinUntil(app, 60000, [&] { return crowd.canReadLine(); })) {
+        std::fprintf(stderr, "the crowd (python3-websockets) did not report: %s\n",
+                     crowd.readAllStandardError().constData());
+        return false;
+    }
+    const int admitted = crowd.readLine().trimmed().toInt();
+    spin(app, 300);
+    const int admittedHere = server.clientCount() - clientsBefore;
+    const double rssWith = residentMb();
+    crowd.write("\n");
+    spinUntil(app, 20000, [&] { return crowd.state() == QProcess::NotRunning; });
+    spinUntil(app, 10000, [&] { return server.clientCount() <= clientsBefore; });
+    spin(app, rigvane::WebSocketServer::MemoryReturnDelayMs + 500);
+    const double rssAfter = residentMb();
+    auto *newcomer = new Newcomer;
+    newcomer->moveToThread(&clientThread);
+    QMetaObject::invokeMethod(newcomer, [newcomer, port] { newcomer->open(port); });
+    const bool served = spinUntil(app, 5000, [&] { return newcomer->connected(); });
+    QMetaObject::invokeMethod(newcomer, [newcomer] { newcomer->deleteLater(); });
+    std::printf("-- round %d: %d connection attempts at once (cap %d)\n", round, connections,
+                server.maxClients());
+    std::printf("admitted            %d (%d seen by the server), refused %d\n", admitted, admittedHere,
+                connections - admitted);
+    std::printf("resident memory     %.1f MB before, %.1f MB with them, %.1f MB after (goal: within 5 MB)\n",
+                rssBefore, rssWith, rssAfter);
+    std::printf("newcomer served     %s\n", served ? "yes" : "no");
+
+    std::fflush(stdout);
+    return served;
 }
 
 bool run(QCoreApplication &app, int creates, int connections, int runMs)
@@ -227,8 +283,9 @@ bool run(QCoreApplication &app, int creates, int connections, int runMs)
     const int profilesBefore = controller.profileManager()->profileCount();
     QMetaObject::invokeMethod(attack, [attack] { attack->go(); });
     spin(app, 1000 + runMs);
+    QMetaObject::invokeMethod(attack, [attack] { attack->stopPinging(); });
+    spin(app, 300);   // the last pongs on their way
     const int pings = attack->pings();
-    spin(app, 200);   // the last pongs on their way
     controller.stopTransmission();
     reader.stop();
 
@@ -254,36 +311,9 @@ bool run(QCoreApplication &app, int creates, int connections, int runMs)
     if (rtts.empty())
         return false;
 
-    // Phase 2: a crowd of connection attempts.
-    server.setMaxClients(rigvane::WebSocketServer::MaxClients);
-    spin(app, 300);
-    const double rssBefore = residentMb();
-    const int clientsBefore = server.clientCount();
-    auto *crowd = new Crowd;
-    crowd->moveToThread(&clientThread);
-    QMetaObject::invokeMethod(crowd, [crowd, port, connections] { crowd->open(port, connections); });
-    spinUntil(app, 30000, [&] { return crowd->connected() + crowd->ended() >= connections; });
-    spin(app, 300);
-    const int admitted = server.clientCount() - clientsBefore;
-    const double rssWith = residentMb();
-    QMetaObject::invokeMethod(crowd, [crowd] {
-        crowd->leave();
-        crowd->deleteLater();
-    });
-    spinUntil(app, 10000, [&] { return server.clientCount() <= clientsBefore; });
-    spin(app, 500);
-    const double rssAfter = residentMb();
-    auto *newcomer = new Crowd;
-    newcomer->moveToThread(&clientThread);
-    QMetaObject::invokeMethod(newcomer, [newcomer, port] { newcomer->open(port, 1); });
-    const bool served = spinUntil(app, 5000, [&] { return newcomer->connected() == 1; });
-    QMetaObject::invokeMethod(newcomer, [newcomer] { newcomer->deleteLater(); });
-    std::printf("-- %d connection attempts at once (cap %d)\n", connections, server.maxClients());
-    std::printf("admitted            %d, refused %d\n", admitted, connections - admitted);
-    std::printf("resident memory     %.1f MB before, %.1f MB with them, %.1f MB after (goal: within 5 MB)\n",
-                rssBefore, rssWith, rssAfter);
-    std::printf("newcomer served     %s\n", served ? "yes" : "no");
-    std::fflush(stdout);
+    bool served = true;
+    for (int round = 1; round <= 2; ++round)
+        served = crowdRound(app, server, clientThread, connections, round) && served;
     server.stop();
     spin(app, 200);
     return served;

@@ -2,11 +2,13 @@
 
 #include "core/networkinterfacelister.h"
 #include "remote/firewallrule.h"
+#include "remote/freedmemory.h"
 #include "remote/mdnsresponder.h"
 #include "remote/monotonicclock.h"
 #include "remote/wshandler.h"
 #include "remote/wsmessage.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -24,7 +26,7 @@ WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     , m_controller(controller)
     , m_server(new QWebSocketServer(QStringLiteral("Rigvane"), QWebSocketServer::NonSecureMode, this))
     , m_heartbeat(new QTimer(this))
-    , m_serveTimer(new QTimer(this))
+    , m_memoryReturn(new QTimer(this))
     , m_clock(monotonicMs)
 {
     connect(m_server, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
@@ -33,11 +35,10 @@ WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     // After the Origin check, so a full server refuses whatever the origin.
     connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
             &WebSocketServer::refuseWhenFull);
-    // A zero timer, not a queued call: the event loop handles sockets and timers between turns.
-    m_serveTimer->setObjectName(QStringLiteral("webSocketServeTurn"));
-    m_serveTimer->setSingleShot(true);
-    m_serveTimer->setInterval(0);
-    connect(m_serveTimer, &QTimer::timeout, this, &WebSocketServer::serveTurn);
+    m_memoryReturn->setObjectName(QStringLiteral("webSocketMemoryReturn"));
+    m_memoryReturn->setSingleShot(true);
+    m_memoryReturn->setInterval(MemoryReturnDelayMs);
+    connect(m_memoryReturn, &QTimer::timeout, this, &returnFreedMemory);
     m_heartbeat->setObjectName(QStringLiteral("webSocketHeartbeat"));
     m_heartbeat->setInterval(HeartbeatMs);
     connect(m_heartbeat, &QTimer::timeout, this, &WebSocketServer::onHeartbeatTick);
@@ -82,7 +83,7 @@ bool WebSocketServer::start(quint16 port)
 void WebSocketServer::stop()
 {
     m_heartbeat->stop();
-    m_serveTimer->stop();
+    m_memoryReturn->stop();
     const QList<QWebSocket *> clients = m_clients;
     m_clients.clear();
     m_subscriptions.clear();
@@ -163,8 +164,10 @@ void WebSocketServer::refuseWhenFull(QWebSocketCorsAuthenticator *authenticator)
         qInfo().noquote() << "WebSocketServer: refusing new clients:" << clientCount()
                           << "connected already";
     m_refusing = full;
-    if (full)
+    if (full) {
         authenticator->setAllowed(false);
+        m_memoryReturn->start();
+    }
 }
 
 void WebSocketServer::onNewConnection()
@@ -210,6 +213,7 @@ void WebSocketServer::onClientDisconnected()
     if (!removeClient(client))
         return;
     qInfo().noquote() << "WebSocketServer: client disconnected";
+    m_memoryReturn->start();
     Q_EMIT clientCountChanged(clientCount());
 }
 
@@ -238,31 +242,51 @@ void WebSocketServer::onTextMessageReceived(const QString &message)
     }
     backlog.requests.append(message);
     if (!m_serving)
-        m_serveTimer->start();
+        scheduleTurn();
+}
+
+void WebSocketServer::scheduleTurn()
+{
+    // A posted call, not a zero timer: Qt runs timers at idle priority while sockets keep it
+    // busy, but a call posted during a turn waits for the next pass of the event loop, so
+    // sockets, timers and signals get their turn between two.
+    if (m_turnPending)
+        return;
+    m_turnPending = true;
+    QMetaObject::invokeMethod(this, &WebSocketServer::serveTurn, Qt::QueuedConnection);
 }
 
 void WebSocketServer::serveTurn()
 {
+    m_turnPending = false;
     // A handler that runs an event loop of its own gets here again; the outer turn goes on.
     if (m_serving)
         return;
     m_serving = true;
     const QList<QWebSocket *> clients = m_clients;
-    for (QWebSocket *client : clients) {
-        for (int k = 0; k < RequestsPerTurn; ++k) {
+    QElapsedTimer spent;
+    spent.start();
+    // One request per client and pass, a few passes a turn and none once the turn has had its
+    // time: a ping waits for at most one request of each other client.
+    bool waiting = true;
+    for (int pass = 0; pass < RequestsPerTurn && waiting && spent.elapsed() < TurnBudgetMs; ++pass) {
+        waiting = false;
+        for (QWebSocket *client : clients) {
             const auto it = m_backlogs.find(client);
             if (it == m_backlogs.end() || it->requests.isEmpty())
-                break;
+                continue;
             const QString message = it->requests.takeFirst();
             if (it->requests.isEmpty())
                 it->refused = 0;
+            else
+                waiting = true;
             dispatch(client, message);
         }
     }
     m_serving = false;
     for (const Backlog &backlog : std::as_const(m_backlogs)) {
         if (!backlog.requests.isEmpty()) {
-            m_serveTimer->start();
+            scheduleTurn();
             break;
         }
     }

@@ -45,6 +45,9 @@ public:
     // The phone app and race control need a handful; each client costs memory and fan-out.
     static constexpr int MaxClients = 32;
     static constexpr int RequestsPerTurn = 8;
+    static constexpr int TurnBudgetMs = 4;
+    // Quiet time after clients leave or are refused before freed memory goes back to the system.
+    static constexpr int MemoryReturnDelayMs = 1000;
     static constexpr int MaxQueuedRequests = 256;
 
     // Monotonic milliseconds; tests step their own.
@@ -84,6 +87,7 @@ public Q_SLOTS:
 private:
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
     void refuseWhenFull(QWebSocketCorsAuthenticator *authenticator);
+    void scheduleTurn();
     void serveTurn();
     void dispatch(QWebSocket *client, const QString &message);
     void closeForFlooding(QWebSocket *client);
@@ -107,8 +111,9 @@ private:
     };
     QHash<QWebSocket *, Backlog> m_backlogs;
     QTimer *m_heartbeat;
-    QTimer *m_serveTimer;
+    QTimer *m_memoryReturn;
     bool m_serving = false;
+    bool m_turnPending = false;
     int m_maxClients = MaxClients;
     bool m_refusing = false;
     qint64 m_stallMark = -1;
