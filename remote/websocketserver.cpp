@@ -241,8 +241,7 @@ void WebSocketServer::onTextMessageReceived(const QString &message)
         return;
     }
     backlog.requests.append(message);
-    if (!m_serving)
-        scheduleTurn();
+    scheduleTurn();
 }
 
 void WebSocketServer::scheduleTurn()
@@ -259,10 +258,6 @@ void WebSocketServer::scheduleTurn()
 void WebSocketServer::serveTurn()
 {
     m_turnPending = false;
-    // A handler that runs an event loop of its own gets here again; the outer turn goes on.
-    if (m_serving)
-        return;
-    m_serving = true;
     const QList<QWebSocket *> clients = m_clients;
     QElapsedTimer spent;
     spent.start();
@@ -273,19 +268,24 @@ void WebSocketServer::serveTurn()
         waiting = false;
         for (QWebSocket *client : clients) {
             const auto it = m_backlogs.find(client);
-            if (it == m_backlogs.end() || it->requests.isEmpty())
+            // A handler may run an event loop of its own (a modal box, a blocking port open):
+            // the turns inside it serve the other clients, this one keeps its order.
+            if (it == m_backlogs.end() || it->requests.isEmpty() || m_inDispatch.contains(client))
                 continue;
             const QString message = it->requests.takeFirst();
             if (it->requests.isEmpty())
                 it->refused = 0;
             else
                 waiting = true;
+            // Should the handler run an event loop, a turn is waiting in it for the others.
+            scheduleTurn();
+            m_inDispatch.insert(client);
             dispatch(client, message);
+            m_inDispatch.remove(client);
         }
     }
-    m_serving = false;
-    for (const Backlog &backlog : std::as_const(m_backlogs)) {
-        if (!backlog.requests.isEmpty()) {
+    for (auto it = m_backlogs.cbegin(); it != m_backlogs.cend(); ++it) {
+        if (!it->requests.isEmpty() && !m_inDispatch.contains(it.key())) {
             scheduleTurn();
             break;
         }

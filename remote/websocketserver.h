@@ -112,7 +112,7 @@ private:
     QHash<QWebSocket *, Backlog> m_backlogs;
     QTimer *m_heartbeat;
     QTimer *m_memoryReturn;
-    bool m_serving = false;
+    QSet<QWebSocket *> m_inDispatch;   // clients whose request a handler is serving now
     bool m_turnPending = false;
     int m_maxClients = MaxClients;
     bool m_refusing = false;

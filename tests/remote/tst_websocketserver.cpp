@@ -9,13 +9,16 @@
 #include "processrecorder.h"
 #include "testmain.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,11 +45,27 @@ public:
             return unhandled(event, QStringLiteral("Unhandled event in echo handler"));
         if (event == QLatin1String("get_empty"))
             return QJsonObject();
+        if (event == QLatin1String("get_nested")) {
+            // As a modal box does: an event loop of its own until the test is content.
+            QEventLoop loop;
+            QTimer poll;
+            nestedMet = false;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                nestedMet = !nestedUntil || nestedUntil();
+                if (nestedMet)
+                    loop.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         QJsonObject reply = data;
         reply.insert(QStringLiteral("tag"), m_tag);
         return WsMessage::getter(event, reply);
     }
     void push(const QString &event) { Q_EMIT pushEvent(event, QJsonObject {{QStringLiteral("n"), 1}}); }
+    std::function<bool()> nestedUntil;
+    bool nestedMet = false;   // the nested loop ended on the test's condition, not its timeout
 
 private:
     QStringList m_names;
@@ -109,6 +128,7 @@ private Q_SLOTS:
     void oversizedMessageClosesThatClientOnly();
     void burstIsServedInTurnsWithOtherClients();
     void floodIsRefusedThenClosedWithPolicyViolation();
+    void handlerWithItsOwnEventLoopLetsOthersBeServed();
     void clientsBeyondTheCapAreRefusedAtTheHandshake();
     void subscriptionSetIsBounded();
     void independentClient();
@@ -133,7 +153,8 @@ void TstWebSocketServer::init()
     m_interfaces->setLoopbackOnly();
     m_interfaces->addInterface(QStringLiteral("eth0"), {QStringLiteral("198.51.100.7/24")});
     m_server = std::make_unique<WebSocketServer>(nullptr);
-    m_handler = new EchoHandler({QStringLiteral("get_thing"), QStringLiteral("get_empty")},
+    m_handler = new EchoHandler({QStringLiteral("get_thing"), QStringLiteral("get_empty"),
+                                 QStringLiteral("get_nested")},
                                 QStringLiteral("first"), m_server.get());
     m_server->registerHandler(m_handler);
     QVERIFY(m_server->start(0));
@@ -330,6 +351,24 @@ void TstWebSocketServer::floodIsRefusedThenClosedWithPolicyViolation()
     QVERIFY(flood.received.size() < 3000);
     QTRY_COMPARE(m_server->clientCount(), 1);
     QCOMPARE(probe.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+}
+
+// While a handler runs an event loop of its own, the other clients are served; the waiting
+// client's next request still comes after the reply to the first.
+void TstWebSocketServer::handlerWithItsOwnEventLoopLetsOthersBeServed()
+{
+    Client waiting, other;
+    QVERIFY(waiting.open(m_server->serverPort()));
+    QVERIFY(other.open(m_server->serverPort()));
+    m_handler->nestedUntil = [&other] { return !other.received.isEmpty(); };
+    waiting.socket->sendTextMessage(QStringLiteral(R"({"event":"get_nested"})"));
+    waiting.socket->sendTextMessage(QStringLiteral(R"({"event":"ping"})"));
+    other.socket->sendTextMessage(QStringLiteral(R"({"event":"ping"})"));
+    QTRY_COMPARE(waiting.received.size(), 2);
+    QVERIFY(m_handler->nestedMet);
+    QCOMPARE(other.received, QStringList({QStringLiteral(R"({"event":"pong"})")}));
+    QCOMPARE(waiting.received.at(0), QStringLiteral(R"({"data":{"tag":"first"},"event":"get_nested"})"));
+    QCOMPARE(waiting.received.at(1), QStringLiteral(R"({"event":"pong"})"));
 }
 
 void TstWebSocketServer::clientsBeyondTheCapAreRefusedAtTheHandshake()
