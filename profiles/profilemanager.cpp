@@ -67,8 +67,12 @@ ProfileManager::ProfileManager(const QString &profilesFolder, QObject *parent)
 
 ProfileManager::~ProfileManager()
 {
-    for (const auto &entry : m_profiles)
-        saveProfile(entry.first);
+    // Only what may differ from its file is written: rewriting thousands of unchanged profiles
+    // made quitting take seconds.
+    for (const auto &entry : m_profiles) {
+        if (entry.first == m_activeProfileId || m_unsaved.contains(entry.first))
+            saveProfile(entry.first);
+    }
     saveConfig();
 }
 
@@ -100,7 +104,11 @@ const Profile *ProfileManager::constActiveProfile() const
 Profile *ProfileManager::profileById(const QString &id)
 {
     const auto it = m_profiles.find(id);
-    return it == m_profiles.end() ? nullptr : &it->second;
+    if (it == m_profiles.end())
+        return nullptr;
+    // Whoever holds a writable profile may change it: it is written again at the latest on exit.
+    m_unsaved.insert(id);
+    return &it->second;
 }
 
 QList<Profile> ProfileManager::allProfiles() const
@@ -207,6 +215,7 @@ void ProfileManager::storeProfile(const Profile &profile)
 
 void ProfileManager::forgetProfile(const QString &id)
 {
+    m_unsaved.remove(id);
     const auto it = m_profiles.find(id);
     if (it == m_profiles.end())
         return;
@@ -410,6 +419,7 @@ bool ProfileManager::saveProfile(const QString &id)
                                .arg(profile->name, QDir::toNativeSeparators(path), reason));
         return false;
     }
+    m_unsaved.remove(id);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -121,6 +122,7 @@ private:
     QString m_folder;
     std::map<QString, Profile> m_profiles;
     ProfileNameIndex m_names;
+    QSet<QString> m_unsaved;   // profiles handed out writable since their file was last written
     QString m_activeProfileId;
     QHash<QString, QString> m_lastActiveByType;
     QList<EscPreset> m_escPresets;

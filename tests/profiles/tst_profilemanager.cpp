@@ -127,7 +127,7 @@ private slots:
     void saveProfile_failedWriteOverExistingFileKeepsIt();
     void newProfiles_unwritableFolder_notListedNorActive_data();
     void newProfiles_unwritableFolder_notListedNorActive();
-    void destruction_savesEveryProfileAndConfig();
+    void destruction_savesWhatMayHaveChangedAndConfig();
 
 private:
     QString folder() const { return m_dir->path() + QStringLiteral("/profiles"); }
@@ -826,18 +826,28 @@ void TestProfileManager::newProfiles_unwritableFolder_notListedNorActive()
     QVERIFY(QDir().rename(folder() + QStringLiteral(".away"), folder()));
 }
 
-void TestProfileManager::destruction_savesEveryProfileAndConfig()
+// The active profile and every profile handed out writable are written; an untouched one is
+// left exactly as its file is (quitting with thousands of profiles stays quick).
+void TestProfileManager::destruction_savesWhatMayHaveChangedAndConfig()
 {
     writeProfile("a.json", "a", "A");
     writeProfile("b.json", "b", "B");
+    writeProfile("c.json", "c", "C");
+    QFile untouched(filePath("c.json"));
+    QVERIFY(untouched.open(QIODevice::Append));
+    untouched.write("\n");   // not how the manager writes it: a rewrite would show
+    untouched.close();
+    const QByteArray untouchedBefore = readBytes(filePath("c.json"));
     {
         auto m = makeManager();
         m->profileById("b")->ledSettings.ledCount = 12;
         m->setAutoStartEnabled(true);
+        QCOMPARE(m->allProfiles().size(), 3);   // reading copies changes nothing
         QVERIFY(!QFile::exists(filePath("config.json")));
     }
     QCOMPARE(readObject(filePath("b.json")).value("ledSettings").toObject().value("ledCount").toInt(), 12);
     QCOMPARE(readObject(filePath("a.json")).value("autoStartEnabled").toBool(), true);
+    QCOMPARE(readBytes(filePath("c.json")), untouchedBefore);
     QCOMPARE(readObject(filePath("config.json")).value("lastActiveProfileId").toString(), QStringLiteral("a"));
     QVERIFY(!QFile::exists(filePath("esc_presets.json")));
 }
