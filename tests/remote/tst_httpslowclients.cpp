@@ -72,6 +72,8 @@ class TstHttpSlowClients : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+
     void attack_normalClientStillServed_data()
     {
         QTest::addColumn<Server>("server");
