@@ -156,20 +156,6 @@ void WebSocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator
     authenticator->setAllowed(allowed);
 }
 
-void WebSocketServer::refuseWhenFull(QWebSocketCorsAuthenticator *authenticator)
-{
-    const bool full = clientCount() >= m_maxClients;
-    // One line per run of refusals: a flood of attempts must not flood the log too.
-    if (full && !m_refusing)
-        qInfo().noquote() << "WebSocketServer: refusing new clients:" << clientCount()
-                          << "connected already";
-    m_refusing = full;
-    if (full) {
-        authenticator->setAllowed(false);
-        m_memoryReturn->start();
-    }
-}
-
 void WebSocketServer::onNewConnection()
 {
     while (m_server->hasPendingConnections()) {
@@ -191,6 +177,20 @@ void WebSocketServer::onNewConnection()
         m_lastSeen.insert(client, now());
         qInfo().noquote() << "WebSocketServer: client connected from" << client->peerAddress().toString();
         Q_EMIT clientCountChanged(clientCount());
+    }
+}
+
+void WebSocketServer::refuseWhenFull(QWebSocketCorsAuthenticator *authenticator)
+{
+    const bool full = clientCount() >= m_maxClients;
+    // One line per run of refusals: a flood of attempts must not flood the log too.
+    if (full && !m_refusing)
+        qInfo().noquote() << "WebSocketServer: refusing new clients:" << clientCount()
+                          << "connected already";
+    m_refusing = full;
+    if (full) {
+        authenticator->setAllowed(false);
+        m_memoryReturn->start();
     }
 }
 
