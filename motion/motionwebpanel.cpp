@@ -4,6 +4,7 @@
 #include "motion/httprequesthead.h"
 #include "motion/motionsystemcontroller.h"
 #include "motion/webrequestguard.h"
+#include "remote/httpconnectiongate.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -74,6 +74,7 @@ MotionWebPanel::MotionWebPanel(MotionSystemController *controller, QObject *pare
 {
     initMotionWebResources();
     m_server = new QTcpServer(this);
+    m_gate = new HttpConnectionGate(this);
     connect(m_server, &QTcpServer::newConnection, this, &MotionWebPanel::onNewConnection);
     if (m_controller) {
         connect(m_controller, &MotionSystemController::statusLine, this, &MotionWebPanel::appendLog);
@@ -130,19 +131,10 @@ QString MotionWebPanel::url() const
 void MotionWebPanel::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        // A flood of idle connections must not eat the GUI thread's sockets.
-        if (m_connections.size() >= MaxConnections) {
-            socket->abort();
-            socket->deleteLater();
+        // A flood of idle or dribbling connections must not lock the phones out.
+        if (!m_gate->admit(socket))
             continue;
-        }
-        Connection &connection = m_connections[socket];
-        connection.idle = new QTimer(socket);
-        connection.idle->setObjectName(QStringLiteral("idleTimer"));
-        connection.idle->setSingleShot(true);
-        connection.idle->setInterval(m_idleTimeoutMs);
-        connect(connection.idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-        connection.idle->start();
+        m_connections.insert(socket, Connection());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
         // The peer may have sent its whole request before we got here.
@@ -163,12 +155,12 @@ void MotionWebPanel::onReadyRead(QTcpSocket *socket)
         return;
     }
     connection.buffer.append(socket->readAll());
-    connection.idle->start();
     const qsizetype end = connection.buffer.indexOf(HeadEnd);
     const bool tooLong = (end < 0 && connection.buffer.size() > MaxHeadBytes) || end > MaxHeadBytes;
     if (end < 0 && !tooLong)
         return;
     connection.answered = true;
+    m_gate->markHeadComplete(socket);
     const QByteArray buffer = std::exchange(connection.buffer, QByteArray());
     if (tooLong)
         writeText(socket, 400, tr("bad request"));

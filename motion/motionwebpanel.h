@@ -8,11 +8,11 @@
 
 class QTcpServer;
 class QTcpSocket;
-class QTimer;
 class QUrlQuery;
 
 namespace rigvane {
 
+class HttpConnectionGate;
 class MotionSystemController;
 
 // A small HTTP/1.1 server that lets a phone on the same network run the motion platform: it
@@ -34,8 +34,6 @@ public:
     static constexpr int LogCapacity = 80;
     // A request head is a few hundred bytes; anything near this is not our page talking.
     static constexpr int MaxHeadBytes = 8192;
-    static constexpr int IdleTimeoutMs = 10000;
-    static constexpr int MaxConnections = 64;
 
     MotionWebPanel(MotionSystemController *controller, QObject *parent = nullptr);
     ~MotionWebPanel() override;
@@ -49,9 +47,8 @@ public:
     QList<LogEntry> log() const { return m_log; }
     int logSeq() const { return m_logSeq; }
     int openConnections() const { return int(m_connections.size()); }
-
-    // Tests shorten the idle limit rather than wait ten seconds.
-    void setIdleTimeout(int ms) { m_idleTimeoutMs = ms; }
+    // Holds slow and greedy peers to their share; tests shorten its limits.
+    HttpConnectionGate *connectionGate() const { return m_gate; }
 
 Q_SIGNALS:
     void statusChanged();
@@ -64,7 +61,6 @@ private:
     struct Connection
     {
         QByteArray buffer;
-        QTimer *idle = nullptr;
         bool answered = false;
     };
 
@@ -85,11 +81,11 @@ private:
 
     MotionSystemController *m_controller;
     QTcpServer *m_server = nullptr;
+    HttpConnectionGate *m_gate = nullptr;
     quint16 m_port = 0;
     QList<LogEntry> m_log;
     int m_logSeq = 0;
     QHash<QTcpSocket *, Connection> m_connections;
-    int m_idleTimeoutMs = IdleTimeoutMs;
 };
 
 } // namespace rigvane

@@ -67,8 +67,12 @@ ProfileManager::ProfileManager(const QString &profilesFolder, QObject *parent)
 
 ProfileManager::~ProfileManager()
 {
-    for (const auto &entry : m_profiles)
-        saveProfile(entry.first);
+    // Only what may differ from its file is written: rewriting thousands of unchanged profiles
+    // made quitting take seconds.
+    for (const auto &entry : m_profiles) {
+        if (entry.first == m_activeProfileId || m_unsaved.contains(entry.first))
+            saveProfile(entry.first);
+    }
     saveConfig();
 }
 
@@ -100,7 +104,11 @@ const Profile *ProfileManager::constActiveProfile() const
 Profile *ProfileManager::profileById(const QString &id)
 {
     const auto it = m_profiles.find(id);
-    return it == m_profiles.end() ? nullptr : &it->second;
+    if (it == m_profiles.end())
+        return nullptr;
+    // Whoever holds a writable profile may change it: it is written again at the latest on exit.
+    m_unsaved.insert(id);
+    return &it->second;
 }
 
 QList<Profile> ProfileManager::allProfiles() const
@@ -194,13 +202,25 @@ WheelFfbSettings ProfileManager::wheelFfbSettings() const
 
 QString ProfileManager::uniqueProfileName(const QString &baseName) const
 {
-    QSet<QString> taken;
-    for (const auto &entry : m_profiles)
-        taken.insert(entry.second.name.toLower());
-    QString candidate = baseName;
-    for (int n = 2; taken.contains(candidate.toLower()); ++n)
-        candidate = QStringLiteral("%1 (%2)").arg(baseName).arg(n);
-    return candidate;
+    return m_names.uniqueName(baseName);
+}
+
+void ProfileManager::storeProfile(const Profile &profile)
+{
+    // Every profile enters and leaves the table through these two, so the names stay indexed.
+    forgetProfile(profile.id);
+    m_names.add(profile.name);
+    m_profiles.emplace(profile.id, profile);
+}
+
+void ProfileManager::forgetProfile(const QString &id)
+{
+    m_unsaved.remove(id);
+    const auto it = m_profiles.find(id);
+    if (it == m_profiles.end())
+        return;
+    m_names.remove(it->second.name);
+    m_profiles.erase(it);
 }
 
 QString ProfileManager::createProfile(const QString &name)
@@ -210,10 +230,10 @@ QString ProfileManager::createProfile(const QString &name)
     if (const Profile *active = constActiveProfile())
         profile.vehicleType = active->vehicleType;
     const QString id = profile.id;
-    m_profiles.emplace(id, profile);
+    storeProfile(profile);
     // A profile that is not on disk would vanish at the next start: it is not kept.
     if (!saveProfile(id)) {
-        m_profiles.erase(id);
+        forgetProfile(id);
         return QString();
     }
     emit profileListChanged();
@@ -234,9 +254,9 @@ QString ProfileManager::duplicateProfile(const QString &sourceId, const QString 
     copy.createdAt = Profile::now();
     copy.modifiedAt = copy.createdAt;
     const QString id = copy.id;
-    m_profiles.emplace(id, copy);
+    storeProfile(copy);
     if (!saveProfile(id)) {
-        m_profiles.erase(id);
+        forgetProfile(id);
         return QString();
     }
     emit profileListChanged();
@@ -263,6 +283,8 @@ bool ProfileManager::renameProfile(const QString &id, const QString &newName)
             return false;
         }
     }
+    m_names.remove(profile->name);
+    m_names.add(name);
     profile->name = name;
     profile->modifiedAt = Profile::now();
     saveProfile(id);
@@ -303,7 +325,7 @@ bool ProfileManager::deleteProfile(const QString &id)
         setActiveProfile(successor);
     }
     QFile::remove(profileFilePath(id));
-    m_profiles.erase(id);
+    forgetProfile(id);
     emit profileListChanged();
     return true;
 }
@@ -330,9 +352,9 @@ bool ProfileManager::importProfile(const QString &filePath, QString *newId)
     profile.createdAt = Profile::now();
     profile.modifiedAt = profile.createdAt;
     const QString id = profile.id;
-    m_profiles.emplace(id, profile);
+    storeProfile(profile);
     if (!saveProfile(id)) {
-        m_profiles.erase(id);
+        forgetProfile(id);
         return false;
     }
     emit profileListChanged();
@@ -397,6 +419,7 @@ bool ProfileManager::saveProfile(const QString &id)
                                .arg(profile->name, QDir::toNativeSeparators(path), reason));
         return false;
     }
+    m_unsaved.remove(id);
     return true;
 }
 
@@ -711,6 +734,7 @@ void ProfileManager::loadPresets()
 void ProfileManager::loadProfiles()
 {
     m_profiles.clear();
+    m_names.clear();
     const QDir folder(m_folder);
     if (!folder.exists()) {
         ensureDefaultProfile();
@@ -757,8 +781,7 @@ void ProfileManager::loadProfiles()
             continue;
         if (ownFile)
             fromOwnFile.insert(profile.id);
-        const QString id = profile.id;
-        m_profiles.insert_or_assign(id, std::move(profile));
+        storeProfile(profile);
     }
 
     if (m_profiles.empty())
@@ -789,7 +812,7 @@ void ProfileManager::ensureDefaultProfile()
         return;
     Profile profile = Profile::create(QStringLiteral("Default"));
     const QString id = profile.id;
-    m_profiles.emplace(id, profile);
+    storeProfile(profile);
     m_activeProfileId = id;
     saveProfile(id);
     saveConfig();

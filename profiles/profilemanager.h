@@ -2,12 +2,14 @@
 
 #include "profiles/escpreset.h"
 #include "profiles/profile.h"
+#include "profiles/profilenameindex.h"
 #include "profiles/userpreset.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -108,6 +110,10 @@ private:
     void loadConfig();
     void ensureDefaultProfile();
     QString uniqueProfileName(const QString &baseName) const;
+    // Puts a profile into the table (replacing one of the same id) or takes it out, and keeps
+    // the name index with it.
+    void storeProfile(const Profile &profile);
+    void forgetProfile(const QString &id);
     // Stamps the active profile as changed; null when none is active.
     Profile *touchActiveProfile();
     int escPresetIndex(const QString &id) const;
@@ -115,6 +121,8 @@ private:
 
     QString m_folder;
     std::map<QString, Profile> m_profiles;
+    ProfileNameIndex m_names;
+    QSet<QString> m_unsaved;   // profiles handed out writable since their file was last written
     QString m_activeProfileId;
     QHash<QString, QString> m_lastActiveByType;
     QList<EscPreset> m_escPresets;

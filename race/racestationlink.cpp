@@ -1,8 +1,8 @@
 #include "race/racestationlink.h"
 
 #include "race/stationprotocol.h"
+#include "remote/monotonicclock.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrl>
@@ -11,20 +11,6 @@
 namespace rigvane {
 
 namespace sp = stationprotocol;
-
-namespace {
-
-qint64 monotonicMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock.elapsed();
-}
-
-} // namespace
 
 RaceStationLink::RaceStationLink(const QString &url, QObject *parent, Clock clock)
     : QObject(parent)

@@ -7,6 +7,7 @@
 #include "race/racesession.h"
 #include "race/racestation.h"
 #include "race/racetexts.h"
+#include "remote/httpconnectiongate.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -75,6 +75,7 @@ RaceTvBoard::RaceTvBoard(RaceManager *manager, QObject *parent, RaceClocks clock
     , m_manager(manager)
     , m_clocks(std::move(clocks))
     , m_server(new QTcpServer(this))
+    , m_gate(new HttpConnectionGate(this))
 {
     initTvBoardResources();
     connect(m_server, &QTcpServer::newConnection, this, &RaceTvBoard::onNewConnection);
@@ -199,14 +200,11 @@ QStringList RaceTvBoard::addresses() const
 void RaceTvBoard::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        // A browser sends its request at once; the gate lets go of a peer that holds the
+        // connection open without finishing one, and of one peer holding many.
+        if (!m_gate->admit(socket))
+            continue;
         m_buffers.insert(socket, QByteArray());
-        // A browser sends its request at once; a peer that holds the connection open without
-        // finishing one is let go.
-        auto *idle = new QTimer(socket);
-        idle->setObjectName(QStringLiteral("tvRequestIdle"));
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-        idle->start(IdleMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
@@ -227,6 +225,7 @@ void RaceTvBoard::onReadyRead(QTcpSocket *socket)
     if (it->contains("\r\n\r\n")) {
         const QByteArray request = *it;
         m_buffers.erase(it);
+        m_gate->markHeadComplete(socket);
         handleRequest(socket, request);
         socket->disconnectFromHost();
     } else if (it->size() > MaxRequestBytes) {

@@ -13,6 +13,7 @@ class QTcpSocket;
 
 namespace rigvane {
 
+class HttpConnectionGate;
 class RaceManager;
 
 // A small HTTP server that lets any browser on the venue's network show the live leaderboard:
@@ -40,7 +41,6 @@ public:
     static constexpr int PortCount = 10;
     // A request head longer than this without its empty line is not a browser's.
     static constexpr int MaxRequestBytes = 16 * 1024;
-    static constexpr int IdleMs = 10000;
     static constexpr int LogoWidth = 800;
     static constexpr int LogoHeight = 400;
 
@@ -53,6 +53,8 @@ public:
     qint64 lastPollMs() const { return m_lastPollMs; }
     qint64 nowMs() const { return m_clocks.wall(); }
     QStringList addresses() const;
+    // Holds slow and greedy browsers to their share; tests shorten its limits.
+    HttpConnectionGate *connectionGate() const { return m_gate; }
 
     Settings &settings() { return m_settings; }
     const Settings &settings() const { return m_settings; }
@@ -85,6 +87,7 @@ private:
     RaceManager *m_manager;
     RaceClocks m_clocks;
     QTcpServer *m_server;
+    HttpConnectionGate *m_gate;
     quint16 m_port = 0;
     qint64 m_lastPollMs = 0;
     Settings m_settings;

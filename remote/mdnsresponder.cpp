@@ -2,6 +2,7 @@
 
 #include "core/networkinterfacelister.h"
 #include "core/releaseaddresses.h"
+#include "remote/monotonicclock.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -42,6 +43,7 @@ MdnsResponder::MdnsResponder(const QString &hostName, QObject *parent)
     : QObject(parent)
     , m_hostName(hostName)
     , m_fullName((hostName + QStringLiteral(".local")).toUtf8())
+    , m_clock(monotonicMs)
 {
     for (const QByteArray &part : m_fullName.split('.')) {
         m_encodedName.append(char(qMin<qsizetype>(part.size(), 63)));
@@ -76,6 +78,11 @@ bool MdnsResponder::start()
     connect(m_socket, &QUdpSocket::readyRead, this, &MdnsResponder::onReadyRead);
     qInfo().noquote() << "MdnsResponder: advertising" << QString::fromUtf8(m_fullName);
     return true;
+}
+
+void MdnsResponder::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(monotonicMs);
 }
 
 void MdnsResponder::stop()
@@ -127,15 +134,15 @@ QByteArray MdnsResponder::buildAnswer(quint16 queryId, const QHostAddress &addre
     return answer;
 }
 
-QList<QByteArray> MdnsResponder::answersFor(const QByteArray &datagram) const
+QByteArray MdnsResponder::answerFor(const QByteArray &datagram) const
 {
-    QList<QByteArray> answers;
     const qsizetype size = datagram.size();
     if (size < 12 || (quint8(datagram.at(2)) & 0x80))
-        return answers;
+        return QByteArray();
     const quint16 id = read16(datagram, 0);
     const int questions = read16(datagram, 4);
     qsizetype offset = 12;
+    bool asked = false;
     for (int q = 0; q < questions; ++q) {
         if (offset >= size)
             break;
@@ -146,11 +153,8 @@ QList<QByteArray> MdnsResponder::answersFor(const QByteArray &datagram) const
                 break;
             const quint16 type = read16(datagram, offset);
             const quint16 klass = read16(datagram, offset + 2);
-            if ((type == 1 || type == 255) && (klass & 0x7FFF) == 1) {
-                const QHostAddress address = localIpv4();
-                if (!address.isNull())
-                    answers.append(buildAnswer(id, address));
-            }
+            if ((type == 1 || type == 255) && (klass & 0x7FFF) == 1)
+                asked = true;
         } else {
             while (offset < size) {
                 const quint8 length = quint8(datagram.at(offset));
@@ -167,15 +171,28 @@ QList<QByteArray> MdnsResponder::answersFor(const QByteArray &datagram) const
         }
         offset += 4;
     }
-    return answers;
+    // One record answers every question for it; the interfaces are read once for it.
+    const QHostAddress address = asked ? localIpv4() : QHostAddress();
+    return address.isNull() ? QByteArray() : buildAnswer(id, address);
 }
 
 void MdnsResponder::onReadyRead()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        for (const QByteArray &answer : answersFor(datagram.data()))
-            m_socket->writeDatagram(answer, mdnsGroupAddress(), Port);
+        const QByteArray answer = answerFor(datagram.data());
+        if (answer.isEmpty())
+            continue;
+        // The same record goes to the group at most once a second (a new address at once):
+        // every host on the LAN receives it, and those that asked just now have it.
+        const QHostAddress address(qFromBigEndian<quint32>(answer.constData() + answer.size() - 4));
+        const qint64 now = m_clock();
+        if (m_answersSent > 0 && address == m_lastAddress && now - m_lastSentMs < MinRepeatMs)
+            continue;
+        m_lastAddress = address;
+        m_lastSentMs = now;
+        ++m_answersSent;
+        m_socket->writeDatagram(answer, mdnsGroupAddress(), Port);
     }
 }
 

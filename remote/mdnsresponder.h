@@ -5,19 +5,26 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QUdpSocket;
 
 namespace rigvane {
 
 // Answers multicast DNS queries for one host name under ".local" with an A record carrying
 // this PC's IPv4 address, so the phone app can find the PC by name. Minimal on purpose: it
-// never announces, probes or defends the name.
+// never announces, probes or defends the name. A query answers once however many times it asks,
+// and the record goes to the group at most once a second, so no query can make it flood the LAN.
 class MdnsResponder : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 Port = 5353;
+    static constexpr qint64 MinRepeatMs = 1000;
+
+    // Monotonic milliseconds; tests step their own.
+    using Clock = std::function<qint64()>;
 
     explicit MdnsResponder(const QString &hostName, QObject *parent = nullptr);
     ~MdnsResponder() override;
@@ -25,13 +32,15 @@ public:
     bool start();
     void stop();
     bool isStarted() const { return m_socket != nullptr; }
+    void setClock(Clock clock);
+    int answersSent() const { return m_answersSent; }
 
     QByteArray encodedName() const { return m_encodedName; }
     // The answer to a query with this id for the given address.
     QByteArray buildAnswer(quint16 queryId, const QHostAddress &address) const;
-    // The datagrams a query asks for, one per matching question (empty when none). Every read
-    // is checked against the datagram's length first.
-    QList<QByteArray> answersFor(const QByteArray &datagram) const;
+    // The answer a query asks for: one whatever the number of questions for this host, empty
+    // when none asks. Every read is checked against the datagram's length first.
+    QByteArray answerFor(const QByteArray &datagram) const;
     // The first IPv4 address of the first up, running, non-loopback interface; none is null.
     static QHostAddress localIpv4();
 
@@ -43,6 +52,10 @@ private:
     QByteArray m_fullName;
     QByteArray m_encodedName;
     QUdpSocket *m_socket = nullptr;
+    Clock m_clock;
+    QHostAddress m_lastAddress;   // the record last multicast, and when
+    qint64 m_lastSentMs = 0;
+    int m_answersSent = 0;
 };
 
 } // namespace rigvane

@@ -2,7 +2,9 @@
 
 #include "core/networkinterfacelister.h"
 #include "remote/firewallrule.h"
+#include "remote/freedmemory.h"
 #include "remote/mdnsresponder.h"
+#include "remote/monotonicclock.h"
 #include "remote/wshandler.h"
 #include "remote/wsmessage.h"
 
@@ -20,30 +22,24 @@
 
 namespace rigvane {
 
-namespace {
-
-qint64 monotonicMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock.elapsed();
-}
-
-} // namespace
-
 WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     : QObject(parent)
     , m_controller(controller)
     , m_server(new QWebSocketServer(QStringLiteral("Rigvane"), QWebSocketServer::NonSecureMode, this))
     , m_heartbeat(new QTimer(this))
+    , m_memoryReturn(new QTimer(this))
     , m_clock(monotonicMs)
 {
     connect(m_server, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
     connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
             &WebSocketServer::onOriginAuthenticationRequired);
+    // After the Origin check, so a full server refuses whatever the origin.
+    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            &WebSocketServer::refuseWhenFull);
+    m_memoryReturn->setObjectName(QStringLiteral("webSocketMemoryReturn"));
+    m_memoryReturn->setSingleShot(true);
+    m_memoryReturn->setInterval(MemoryReturnDelayMs);
+    connect(m_memoryReturn, &QTimer::timeout, this, &returnFreedMemory);
     m_heartbeat->setObjectName(QStringLiteral("webSocketHeartbeat"));
     m_heartbeat->setInterval(HeartbeatMs);
     connect(m_heartbeat, &QTimer::timeout, this, &WebSocketServer::onHeartbeatTick);
@@ -88,10 +84,12 @@ bool WebSocketServer::start(quint16 port)
 void WebSocketServer::stop()
 {
     m_heartbeat->stop();
+    m_memoryReturn->stop();
     const QList<QWebSocket *> clients = m_clients;
     m_clients.clear();
     m_subscriptions.clear();
     m_lastSeen.clear();
+    m_backlogs.clear();
     for (QWebSocket *client : clients) {
         client->close(QWebSocketProtocol::CloseCodeNormal, QString());
         client->deleteLater();
@@ -195,11 +193,26 @@ void WebSocketServer::onNewConnection()
     }
 }
 
+void WebSocketServer::refuseWhenFull(QWebSocketCorsAuthenticator *authenticator)
+{
+    const bool full = clientCount() >= m_maxClients;
+    // One line per run of refusals: a flood of attempts must not flood the log too.
+    if (full && !m_refusing)
+        qInfo().noquote() << "WebSocketServer: refusing new clients:" << clientCount()
+                          << "connected already";
+    m_refusing = full;
+    if (full) {
+        authenticator->setAllowed(false);
+        m_memoryReturn->start();
+    }
+}
+
 bool WebSocketServer::removeClient(QWebSocket *client)
 {
     const bool present = m_clients.removeAll(client) > 0;
     m_subscriptions.remove(client);
     m_lastSeen.remove(client);
+    m_backlogs.remove(client);
     return present;
 }
 
@@ -213,6 +226,7 @@ void WebSocketServer::onClientDisconnected()
     if (!removeClient(client))
         return;
     qInfo().noquote() << "WebSocketServer: client disconnected";
+    m_memoryReturn->start();
     Q_EMIT clientCountChanged(clientCount());
 }
 
@@ -228,6 +242,87 @@ void WebSocketServer::onTextMessageReceived(const QString &message)
         return;
     m_lastSeen[client] = now();
 
+    Backlog &backlog = m_backlogs[client];
+    if (backlog.requests.size() >= MaxQueuedRequests) {
+        // Memory stays bounded: the request is answered, not kept. A client that goes on
+        // without ever letting its queue drain is not reading its replies either.
+        if (++backlog.refused > MaxQueuedRequests) {
+            closeForFlooding(client);
+            return;
+        }
+        sendJson(client, WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
+        return;
+    }
+    backlog.requests.append(message);
+    scheduleTurn();
+}
+
+void WebSocketServer::scheduleTurn()
+{
+    // A posted call, not a zero timer: Qt runs timers at idle priority while sockets keep it
+    // busy, but a call posted during a turn waits for the next pass of the event loop, so
+    // sockets, timers and signals get their turn between two.
+    if (m_turnPending)
+        return;
+    m_turnPending = true;
+    QMetaObject::invokeMethod(this, &WebSocketServer::serveTurn, Qt::QueuedConnection);
+}
+
+void WebSocketServer::serveTurn()
+{
+    m_turnPending = false;
+    const QList<QWebSocket *> clients = m_clients;
+    QElapsedTimer spent;
+    spent.start();
+    // One request per client and pass, a few passes a turn and none once the turn has had its
+    // time: a ping waits for at most one request of each other client.
+    bool waiting = true;
+    for (int pass = 0; pass < RequestsPerTurn && waiting && spent.elapsed() < TurnBudgetMs; ++pass) {
+        waiting = false;
+        for (QWebSocket *client : clients) {
+            const auto it = m_backlogs.find(client);
+            // A handler may run an event loop of its own (a modal box, a blocking port open):
+            // the turns inside it serve the other clients, this one keeps its order.
+            if (it == m_backlogs.end() || it->requests.isEmpty() || m_inDispatch.contains(client))
+                continue;
+            const QString message = it->requests.takeFirst();
+            if (it->requests.isEmpty())
+                it->refused = 0;
+            else
+                waiting = true;
+            // Should the handler run an event loop, a turn is waiting in it for the others.
+            scheduleTurn();
+            m_inDispatch.insert(client);
+            dispatch(client, message);
+            m_inDispatch.remove(client);
+        }
+    }
+    for (auto it = m_backlogs.cbegin(); it != m_backlogs.cend(); ++it) {
+        if (!it->requests.isEmpty() && !m_inDispatch.contains(it.key())) {
+            scheduleTurn();
+            break;
+        }
+    }
+}
+
+void WebSocketServer::closeForFlooding(QWebSocket *client)
+{
+    qInfo().noquote() << "WebSocketServer: client" << client->peerAddress().toString()
+                      << "sent too many requests, closing it";
+    removeClient(client);
+    client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many requests"));
+    // A peer that never answers the close is cut off a little later.
+    QTimer::singleShot(SilenceDropMs, client, [client] {
+        client->abort();
+        client->deleteLater();
+    });
+    Q_EMIT clientCountChanged(clientCount());
+}
+
+void WebSocketServer::dispatch(QWebSocket *client, const QString &message)
+{
+    if (!m_lastSeen.contains(client))
+        return;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {

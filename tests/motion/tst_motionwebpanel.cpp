@@ -6,6 +6,7 @@
 
 #include "motion/motionwebpanel.h"
 #include "motion/webrequestguard.h"
+#include "remote/httpconnectiongate.h"
 
 #include <QHostInfo>
 #include <QJsonArray>
@@ -492,7 +493,9 @@ private Q_SLOTS:
     {
         PanelRig rig;
         QVERIFY(rig.start(Offline));
-        rig.panel->setIdleTimeout(150);
+        rigvane::HttpConnectionGate::Limits limits;
+        limits.deadlineMs = 150;
+        rig.panel->connectionGate()->setLimits(limits);
         RawClient silent;
         RawClient halfway;
         QVERIFY(silent.connectTo(rig.port));
@@ -502,27 +505,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(silent.isClosed() && halfway.isClosed(), 3000);
         QTRY_COMPARE(rig.panel->openConnections(), 0);
         QCOMPARE(halfway.readUntilClosed(), QByteArray());
-    }
-
-    void connection_beyondLimit_isClosedOnArrival()
-    {
-        PanelRig rig;
-        QVERIFY(rig.start(Offline));
-        std::vector<std::unique_ptr<RawClient>> idle;
-        for (int k = 0; k < MotionWebPanel::MaxConnections; ++k) {
-            idle.push_back(std::make_unique<RawClient>());
-            QVERIFY(idle.back()->connectTo(rig.port));
-        }
-        QTRY_COMPARE(rig.panel->openConnections(), MotionWebPanel::MaxConnections);
-        RawClient extra;
-        QVERIFY(extra.connectTo(rig.port));
-        extra.send(motiontest::requestHead("GET", "/cfg", rig.port));
-        QCOMPARE(extra.readUntilClosed(), QByteArray());
-        QCOMPARE(rig.panel->openConnections(), MotionWebPanel::MaxConnections);
-        // One leaves, and the next is served again.
-        idle.front().reset();
-        QTRY_COMPARE(rig.panel->openConnections(), MotionWebPanel::MaxConnections - 1);
-        QCOMPARE(motiontest::rawGet(rig.port, "/cfg").code, 200);
     }
 
     // Cross-site requests and DNS rebinding: only this PC's own names and the page's own origin.

@@ -44,8 +44,12 @@ struct HttpAnswer
 class RawClient
 {
 public:
-    bool connectTo(quint16 port)
+    // From a loopback address of the test's choosing (127.0.0.2 …) when one is given, so the
+    // server sees several peers.
+    bool connectTo(quint16 port, const QHostAddress &from = QHostAddress())
     {
+        if (!from.isNull() && !m_socket.bind(from))
+            return false;
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         return QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; },
                                3000);

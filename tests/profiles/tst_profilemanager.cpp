@@ -109,6 +109,7 @@ private slots:
 
     void createProfile_names_data();
     void createProfile_names();
+    void createProfile_namesFollowRenameDeleteAndReload();
     void createProfile_takesActiveVehicleType();
     void duplicateProfile_namesAndCopies();
     void renameProfile_rules();
@@ -126,7 +127,7 @@ private slots:
     void saveProfile_failedWriteOverExistingFileKeepsIt();
     void newProfiles_unwritableFolder_notListedNorActive_data();
     void newProfiles_unwritableFolder_notListedNorActive();
-    void destruction_savesEveryProfileAndConfig();
+    void destruction_savesWhatMayHaveChangedAndConfig();
 
 private:
     QString folder() const { return m_dir->path() + QStringLiteral("/profiles"); }
@@ -376,6 +377,8 @@ void TestProfileManager::createProfile_names_data()
     QTest::newRow("numbered name itself free") << QStringList{"A (2)"} << "A" << "A";
     QTest::newRow("default counts as Default") << QStringList{"Default"} << "default" << "default (2)";
     QTest::newRow("blanks kept") << QStringList{} << " Spaced " << " Spaced ";
+    QTest::newRow("first gap is taken") << QStringList{"A", "a (3)", "A (2)", "A (5)"} << "A" << "A (4)";
+    QTest::newRow("a numbered base") << QStringList{"A (2)", "A (2) (2)", "A (3)"} << "A (2)" << "A (2) (3)";
 }
 
 void TestProfileManager::createProfile_names()
@@ -393,6 +396,25 @@ void TestProfileManager::createProfile_names()
     QCOMPARE(log.entries, QStringList{"list"});
     QCOMPARE(m->activeProfileId(), activeBefore);
     QCOMPARE(readObject(m->profileFilePath(id)).value("name").toString(), expected);
+}
+
+// The names the manager keeps track of follow every way a profile's name comes or goes.
+void TestProfileManager::createProfile_namesFollowRenameDeleteAndReload()
+{
+    writeProfile("a.json", "a", "A");
+    writeProfile("a2.json", "a2", "A (2)");
+    writeProfile("a3.json", "a3", "A (3)");
+    auto m = makeManager();
+    QVERIFY(m->renameProfile("a2", "B"));
+    const QString second = m->createProfile("A");
+    QCOMPARE(m->profileById(second)->name, QStringLiteral("A (2)"));
+    QVERIFY(m->deleteProfile("a3"));
+    QCOMPARE(m->profileById(m->duplicateProfile("a", "A"))->name, QStringLiteral("A (3)"));
+    QVERIFY(m->renameProfile("a", "C"));
+    QCOMPARE(m->profileById(m->createProfile("A"))->name, QStringLiteral("A"));
+    m.reset();
+    auto again = makeManager();
+    QCOMPARE(again->profileById(again->createProfile("a"))->name, QStringLiteral("a (4)"));
 }
 
 void TestProfileManager::createProfile_takesActiveVehicleType()
@@ -804,18 +826,28 @@ void TestProfileManager::newProfiles_unwritableFolder_notListedNorActive()
     QVERIFY(QDir().rename(folder() + QStringLiteral(".away"), folder()));
 }
 
-void TestProfileManager::destruction_savesEveryProfileAndConfig()
+// The active profile and every profile handed out writable are written; an untouched one is
+// left exactly as its file is (quitting with thousands of profiles stays quick).
+void TestProfileManager::destruction_savesWhatMayHaveChangedAndConfig()
 {
     writeProfile("a.json", "a", "A");
     writeProfile("b.json", "b", "B");
+    writeProfile("c.json", "c", "C");
+    QFile untouched(filePath("c.json"));
+    QVERIFY(untouched.open(QIODevice::Append));
+    untouched.write("\n");   // not how the manager writes it: a rewrite would show
+    untouched.close();
+    const QByteArray untouchedBefore = readBytes(filePath("c.json"));
     {
         auto m = makeManager();
         m->profileById("b")->ledSettings.ledCount = 12;
         m->setAutoStartEnabled(true);
+        QCOMPARE(m->allProfiles().size(), 3);   // reading copies changes nothing
         QVERIFY(!QFile::exists(filePath("config.json")));
     }
     QCOMPARE(readObject(filePath("b.json")).value("ledSettings").toObject().value("ledCount").toInt(), 12);
     QCOMPARE(readObject(filePath("a.json")).value("autoStartEnabled").toBool(), true);
+    QCOMPARE(readBytes(filePath("c.json")), untouchedBefore);
     QCOMPARE(readObject(filePath("config.json")).value("lastActiveProfileId").toString(), QStringLiteral("a"));
     QVERIFY(!QFile::exists(filePath("esc_presets.json")));
 }

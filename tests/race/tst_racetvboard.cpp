@@ -4,6 +4,7 @@
 
 #include "race/racecontrol.h"
 #include "race/racesession.h"
+#include "remote/httpconnectiongate.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -222,11 +223,11 @@ private Q_SLOTS:
         idle.send("GET / HTTP/1.1\r\n");
         QTimer *timer = nullptr;
         QVERIFY(QTest::qWaitFor([&] {
-            const QList<QTimer *> timers = board->findChildren<QTimer *>("tvRequestIdle");
+            const QList<QTimer *> timers = board->findChildren<QTimer *>("httpConnectionDeadline");
             timer = timers.isEmpty() ? nullptr : timers.first();
             return timer != nullptr;
         }, 3000));
-        QCOMPARE(timer->interval(), RaceTvBoard::IdleMs);
+        QCOMPARE(timer->interval(), board->connectionGate()->limits().deadlineMs);
         QVERIFY(!idle.isClosed());
         timer->start(1);   // the ten seconds are up
         QCOMPARE(idle.readUntilClosed(), QByteArray());

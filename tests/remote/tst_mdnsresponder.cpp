@@ -3,7 +3,9 @@
 #include "fakenetworkinterfacelister.h"
 #include "testmain.h"
 
+#include <QNetworkDatagram>
 #include <QProcess>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -40,8 +42,8 @@ QByteArray query(quint16 id, const QList<QByteArray> &questions, quint8 flags = 
     out.append(char(id & 0xFF));
     out.append(char(flags));
     out.append(char(0));
-    out.append(char(0));
-    out.append(char(questions.size()));
+    out.append(char(questions.size() >> 8));
+    out.append(char(questions.size() & 0xFF));
     out.append(QByteArray(6, 0));
     for (const QByteArray &q : questions)
         out.append(q);
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void answers();
     void loopbackOnlySendsNothing();
     void independentClientGetsTheAnswerFromTheGroup();
+    void floodOfQuestions_oneAnswerAtMostOnceASecond();
 
 private:
     std::unique_ptr<cadreltest::FakeNetworkInterfaceLister> m_interfaces;
@@ -110,7 +113,8 @@ void TstMdnsResponder::answers_data()
     QTest::newRow("a response") << query(7, {question(ours, 1, 1)}, 0x84) << 0;
     QTest::newRow("compression pointer") << query(7, {question(QByteArray::fromHex("c00c"), 1, 1)}) << 0;
     QTest::newRow("second of two questions") << query(7, {question(other, 1, 1), question(ours, 1, 1)}) << 1;
-    QTest::newRow("two matching questions") << query(7, {question(ours, 1, 1), question(ours, 255, 1)}) << 2;
+    QTest::newRow("two matching questions") << query(7, {question(ours, 1, 1), question(ours, 255, 1)}) << 1;
+    QTest::newRow("2,000 copies of the question") << query(7, QList<QByteArray>(2000, question(ours, 1, 1))) << 1;
     QTest::newRow("name cut before type") << query(7, {ours + QByteArray("\x00", 1)}) << 0;
     QTest::newRow("question count beyond the data") << query(7, {question(ours, 1, 1)}).replace(5, 1, "\xff") << 1;
     QByteArray runaway = query(7, {QByteArray::fromHex("3f") + QByteArray(10, 'a')});
@@ -123,9 +127,9 @@ void TstMdnsResponder::answers()
     QFETCH(QByteArray, datagram);
     QFETCH(int, answers);
     const MdnsResponder responder(QStringLiteral("quennel-transmitter"));
-    const QList<QByteArray> sent = responder.answersFor(datagram);
-    QCOMPARE(sent.size(), answers);
-    for (const QByteArray &answer : sent) {
+    const QByteArray answer = responder.answerFor(datagram);
+    QCOMPARE(answer.isEmpty() ? 0 : 1, answers);
+    if (!answer.isEmpty()) {
         QCOMPARE(answer.size(), 53);
         QByteArray expected = datagram.left(2);
         expected += QByteArray::fromHex("8400" "0000" "0001" "0000" "0000");
@@ -140,7 +144,7 @@ void TstMdnsResponder::loopbackOnlySendsNothing()
     m_interfaces->setLoopbackOnly();
     const MdnsResponder responder(QStringLiteral("quennel-transmitter"));
     QVERIFY(MdnsResponder::localIpv4().isNull());
-    QVERIFY(responder.answersFor(query(1, {question(wireName("quennel-transmitter.local"), 1, 1)})).isEmpty());
+    QVERIFY(responder.answerFor(query(1, {question(wireName("quennel-transmitter.local"), 1, 1)})).isEmpty());
 }
 
 void TstMdnsResponder::independentClientGetsTheAnswerFromTheGroup()
@@ -152,6 +156,9 @@ void TstMdnsResponder::independentClientGetsTheAnswerFromTheGroup()
         QSKIP("python3-dnspython is not installed");
 
     MdnsResponder responder(QStringLiteral("quennel-transmitter"));
+    // A second passes between the queries, so each may be answered.
+    qint64 now = 0;
+    responder.setClock([&now] { return now += MdnsResponder::MinRepeatMs; });
     if (!responder.start())
         QSKIP("no multicast here (the tests run it inside their own network namespace)");
 
@@ -193,6 +200,43 @@ for qtype, qclass in ((dns.rdatatype.A, 0x8001), (dns.rdatatype.ANY, 1), (dns.rd
     QCOMPARE(lines, QStringList({QStringLiteral("53 quennel-transmitter.local. 1 32769 120 198.51.100.7"),
                                  QStringLiteral("53 quennel-transmitter.local. 1 32769 120 198.51.100.7"),
                                  QStringLiteral("none")}));
+}
+
+// Amplification: a 62 KB query holding the host's question 2,000 times, sent three times to
+// the group. Each query is one answer at most, and the record is not multicast again within
+// the second: the group hears the first answer and the third, and no other.
+void TstMdnsResponder::floodOfQuestions_oneAnswerAtMostOnceASecond()
+{
+    MdnsResponder responder(QStringLiteral("quennel-transmitter"));
+    const QList<qint64> times = {0, MdnsResponder::MinRepeatMs - 1, MdnsResponder::MinRepeatMs + 5};
+    int calls = 0;
+    responder.setClock([&] { return times.value(calls++, times.last()); });
+    if (!responder.start())
+        QSKIP("no multicast here (the tests run it inside their own network namespace)");
+
+    QUdpSocket lan;
+    QVERIFY(lan.bind(QHostAddress::AnyIPv4, MdnsResponder::Port,
+                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    const QHostAddress group(QStringLiteral("224.0.0.251"));
+    QVERIFY(lan.joinMulticastGroup(group));
+    QList<int> answeredIds;
+    connect(&lan, &QUdpSocket::readyRead, this, [&] {
+        while (lan.hasPendingDatagrams()) {
+            const QByteArray data = lan.receiveDatagram().data();
+            if (data.size() >= 12 && (quint8(data.at(2)) & 0x80))   // answers, not our queries
+                answeredIds.append(quint8(data.at(1)));
+        }
+    });
+
+    for (quint16 id = 1; id <= 3; ++id) {
+        const QByteArray flood =
+            query(id, QList<QByteArray>(2000, question(wireName("quennel-transmitter.local"), 1, 1)));
+        QVERIFY(flood.size() > 60000);
+        QCOMPARE(lan.writeDatagram(flood, group, MdnsResponder::Port), qint64(flood.size()));
+    }
+    // Answers leave in the order of the queries, so a repeated one would come before the third.
+    QTRY_COMPARE(answeredIds, QList<int>({1, 3}));
+    QCOMPARE(responder.answersSent(), 2);
 }
 
 CADREL_TEST_MAIN(TstMdnsResponder)

@@ -9,15 +9,19 @@
 #include "processrecorder.h"
 #include "testmain.h"
 
+#include <QEventLoop>
 #include <QHostInfo>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using rigvane::WebSocketServer;
 using rigvane::WsHandler;
@@ -42,11 +46,27 @@ public:
             return unhandled(event, QStringLiteral("Unhandled event in echo handler"));
         if (event == QLatin1String("get_empty"))
             return QJsonObject();
+        if (event == QLatin1String("get_nested")) {
+            // As a modal box does: an event loop of its own until the test is content.
+            QEventLoop loop;
+            QTimer poll;
+            nestedMet = false;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                nestedMet = !nestedUntil || nestedUntil();
+                if (nestedMet)
+                    loop.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         QJsonObject reply = data;
         reply.insert(QStringLiteral("tag"), m_tag);
         return WsMessage::getter(event, reply);
     }
     void push(const QString &event) { Q_EMIT pushEvent(event, QJsonObject {{QStringLiteral("n"), 1}}); }
+    std::function<bool()> nestedUntil;
+    bool nestedMet = false;   // the nested loop ended on the test's condition, not its timeout
 
 private:
     QStringList m_names;
@@ -107,6 +127,10 @@ private Q_SLOTS:
     void originRule_data();
     void originRule();
     void oversizedMessageClosesThatClientOnly();
+    void burstIsServedInTurnsWithOtherClients();
+    void floodIsRefusedThenClosedWithPolicyViolation();
+    void handlerWithItsOwnEventLoopLetsOthersBeServed();
+    void clientsBeyondTheCapAreRefusedAtTheHandshake();
     void subscriptionSetIsBounded();
     void independentClient();
     void heartbeatDropsSilentClientOnce();
@@ -130,7 +154,8 @@ void TstWebSocketServer::init()
     m_interfaces->setLoopbackOnly();
     m_interfaces->addInterface(QStringLiteral("eth0"), {QStringLiteral("198.51.100.7/24")});
     m_server = std::make_unique<WebSocketServer>(nullptr);
-    m_handler = new EchoHandler({QStringLiteral("get_thing"), QStringLiteral("get_empty")},
+    m_handler = new EchoHandler({QStringLiteral("get_thing"), QStringLiteral("get_empty"),
+                                 QStringLiteral("get_nested")},
                                 QStringLiteral("first"), m_server.get());
     m_server->registerHandler(m_handler);
     QVERIFY(m_server->start(0));
@@ -286,6 +311,93 @@ void TstWebSocketServer::oversizedMessageClosesThatClientOnly()
     QVERIFY(closed.wait(5000));
     QTRY_COMPARE(m_server->clientCount(), 1);
     QCOMPARE(small.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+}
+
+// One client's burst does not hold the others up: a ping sent after a hundred requests of
+// another client is answered before that client's last reply.
+void TstWebSocketServer::burstIsServedInTurnsWithOtherClients()
+{
+    Client busy, probe;
+    QVERIFY(busy.open(m_server->serverPort()));
+    QVERIFY(probe.open(m_server->serverPort()));
+    const int burst = 100;
+    QVERIFY(burst < WebSocketServer::MaxQueuedRequests);
+    for (int k = 0; k < burst; ++k)
+        busy.socket->sendTextMessage(QStringLiteral(R"({"event":"get_thing","data":{"k":%1}})").arg(k));
+    busy.socket->flush();
+    int busyRepliesBeforePong = -1;
+    QObject::connect(probe.socket.get(), &QWebSocket::textMessageReceived, probe.socket.get(),
+                     [&] { busyRepliesBeforePong = int(busy.received.size()); });
+    probe.socket->sendTextMessage(QStringLiteral(R"({"event":"ping"})"));
+    QTRY_COMPARE(busy.received.size(), burst);
+    QCOMPARE(probe.received, QStringList({QStringLiteral(R"({"event":"pong"})")}));
+    QVERIFY2(busyRepliesBeforePong >= 0 && busyRepliesBeforePong < burst,
+             qPrintable(QString::number(busyRepliesBeforePong)));
+    // In the order sent.
+    for (int k = 0; k < burst; ++k)
+        QCOMPARE(QJsonDocument::fromJson(busy.received.at(k).toUtf8())["data"]["k"].toInt(), k);
+}
+
+// A client that sends far more than it lets be served gets the refusal for what does not fit
+// in its queue, then is closed as a policy violation; the others are served throughout.
+void TstWebSocketServer::floodIsRefusedThenClosedWithPolicyViolation()
+{
+    Client flood, probe;
+    QVERIFY(flood.open(m_server->serverPort()));
+    QVERIFY(probe.open(m_server->serverPort()));
+    QSignalSpy closed(flood.socket.get(), &QWebSocket::disconnected);
+    const QString request = QStringLiteral(R"({"event":"get_thing"})");
+    for (int k = 0; k < 3000; ++k)
+        flood.socket->sendTextMessage(request);
+    QCOMPARE(probe.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+    QTRY_VERIFY(!closed.isEmpty());
+    QCOMPARE(flood.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    const QString refusal = WsMessage::encode(
+        WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
+    QCOMPARE(flood.received.count(refusal), WebSocketServer::MaxQueuedRequests);
+    QVERIFY(flood.received.size() < 3000);
+    QTRY_COMPARE(m_server->clientCount(), 1);
+    QCOMPARE(probe.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+}
+
+// While a handler runs an event loop of its own, the other clients are served; the waiting
+// client's next request still comes after the reply to the first.
+void TstWebSocketServer::handlerWithItsOwnEventLoopLetsOthersBeServed()
+{
+    Client waiting, other;
+    QVERIFY(waiting.open(m_server->serverPort()));
+    QVERIFY(other.open(m_server->serverPort()));
+    m_handler->nestedUntil = [&other] { return !other.received.isEmpty(); };
+    waiting.socket->sendTextMessage(QStringLiteral(R"({"event":"get_nested"})"));
+    waiting.socket->sendTextMessage(QStringLiteral(R"({"event":"ping"})"));
+    other.socket->sendTextMessage(QStringLiteral(R"({"event":"ping"})"));
+    QTRY_COMPARE(waiting.received.size(), 2);
+    QVERIFY(m_handler->nestedMet);
+    QCOMPARE(other.received, QStringList({QStringLiteral(R"({"event":"pong"})")}));
+    QCOMPARE(waiting.received.at(0), QStringLiteral(R"({"data":{"tag":"first"},"event":"get_nested"})"));
+    QCOMPARE(waiting.received.at(1), QStringLiteral(R"({"event":"pong"})"));
+}
+
+void TstWebSocketServer::clientsBeyondTheCapAreRefusedAtTheHandshake()
+{
+    QCOMPARE(m_server->maxClients(), WebSocketServer::MaxClients);
+    m_server->setMaxClients(3);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int k = 0; k < 3; ++k) {
+        clients.push_back(std::make_unique<Client>());
+        QVERIFY(clients.back()->open(m_server->serverPort()));
+    }
+    QTRY_COMPARE(m_server->clientCount(), 3);
+    Client refused;
+    QVERIFY(!refused.open(m_server->serverPort()));
+    QCOMPARE(m_server->clientCount(), 3);
+
+    // One leaves: the next is let in and served.
+    clients.front()->socket->close();
+    QTRY_COMPARE(m_server->clientCount(), 2);
+    Client next;
+    QVERIFY(next.open(m_server->serverPort()));
+    QCOMPARE(next.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
 }
 
 void TstWebSocketServer::subscriptionSetIsBounded()
