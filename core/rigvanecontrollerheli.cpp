@@ -1,8 +1,8 @@
 // The controller's helicopter operations: the mixing itself lives in HelicopterMixer.
 #include "core/rigvanecontroller.h"
 
+#include "core/driveloop.h"
 #include "core/helicoptermixer.h"
-#include "core/inputdevice.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profilemanager.h"
 
@@ -13,48 +13,16 @@ HelicopterConfig RigvaneController::helicopterConfig() const
     return m_profileManager->helicopterConfig();
 }
 
-void RigvaneController::buildHelicopterChannels()
-{
-    // A fresh copy every tick: a configuration stored a moment ago flies from this tick on.
-    const HelicopterConfig config = helicopterConfig();
-    HelicopterMixer::Inputs inputs;
-    inputs.joystick = HelicopterMixer::readDevice(m_heliJoystick);
-    inputs.throttle = HelicopterMixer::readDevice(m_heliThrottle);
-    inputs.pedals = HelicopterMixer::readDevice(m_heliPedals);
-    const HelicopterMixer::Output out = m_heliMixer.tick(inputs, config);
-    // The mappings drive CH5..CH16 from the buttons of all three helicopter devices; the
-    // flight, motor and arm outputs then take their own channels over.
-    m_buttonMappings.apply(
-        m_channels, 4, 15,
-        [this](ButtonCode code) {
-            return HelicopterMixer::isButtonCodeActive(code, m_heliJoystick, m_heliThrottle,
-                                                       m_heliPedals);
-        },
-        TransmitIntervalMs);
-    out.applyTo(m_channels);
-}
-
+// The mixer flies in the drive loop: arming and the rate mode are asked of it, and the
+// answers come back through its signals (heliArmedChanged, heliRateModeChanged).
 void RigvaneController::setHeliArmed(bool armed)
 {
-    const HelicopterMixer::ArmResult result = m_heliMixer.setArmed(
-        armed, helicopterConfig(), HelicopterMixer::readDevice(m_heliThrottle));
-    switch (result) {
-    case HelicopterMixer::ArmResult::Refused:
-        emit errorOccurred(tr("Lower the collective before arming the motor."));
-        break;
-    case HelicopterMixer::ArmResult::Armed:
-    case HelicopterMixer::ArmResult::Disarmed:
-        emit heliArmedChanged(armed);
-        break;
-    case HelicopterMixer::ArmResult::Unchanged:
-        break;
-    }
+    m_loop->post([loop = m_loop, armed] { loop->setHeliArmed(armed); });
 }
 
 void RigvaneController::setHeliRateMode(int mode)
 {
-    if (m_heliMixer.setRateMode(mode))
-        emit heliRateModeChanged(m_heliMixer.rateMode());
+    m_loop->post([loop = m_loop, mode] { loop->setHeliRateMode(mode); });
 }
 
 void RigvaneController::setHelicopterConfig(const HelicopterConfig &config)
@@ -66,7 +34,7 @@ void RigvaneController::setHelicopterConfig(const HelicopterConfig &config)
 
 float RigvaneController::heliRateScale() const
 {
-    return m_heliMixer.rateScale(helicopterConfig());
+    return HelicopterMixer::rateScale(helicopterConfig().dualRates, m_heliRateMode);
 }
 
 } // namespace rigvane

@@ -2,6 +2,7 @@
 // reads it through loungeState() and isDriverCheckOpen().
 #include "core/rigvanecontroller.h"
 
+#include "core/driveloop.h"
 #include "core/racehold.h"
 
 namespace rigvane {
@@ -29,6 +30,7 @@ void RigvaneController::cancelRaceControlStartupTimeout()
 void RigvaneController::noteRaceControlHeartbeat()
 {
     m_raceHold->noteHeartbeat();
+    m_loop->noteHeartbeat(m_raceHold->lastHeardMs());
 }
 
 void RigvaneController::enterRaceControl()
@@ -43,6 +45,14 @@ void RigvaneController::leaveRaceControl(bool optOut)
 
 void RigvaneController::raceStop(const QString &reason)
 {
+    // The car is held from the loop's next tick, before the record is written to disk.
+    if (!m_raceHold->state().stopped) {
+        auto held = buildDriveSettings();
+        held->lounge.managed = true;
+        held->lounge.stopped = true;
+        held->lounge.stopReason = reason;
+        m_loop->publish(std::move(held));
+    }
     m_raceHold->stop(reason);
 }
 
@@ -74,6 +84,7 @@ void RigvaneController::setRaceWatchdog(bool on, int timeoutMs)
 void RigvaneController::setDriverCheckPassThrough(bool on)
 {
     m_raceHold->setDriverCheckPassThrough(on);
+    publishDriveSettings();
 }
 
 } // namespace rigvane
