@@ -117,6 +117,13 @@ void BenchRig::release()
     backend.setState(m_wheel.instanceGuid, released);
 }
 
+void BenchRig::steer(float position)
+{
+    rigvane::RawJoystickState s;
+    s.x = qint32(32767.5 + double(position) * 32767.5);
+    backend.setState(m_wheel.instanceGuid, s);
+}
+
 bool BenchRig::startCar(rigvane::RigvaneController &controller, const QString &port)
 {
     rigvane::AxisSettings settings = controller.axisSettings();

@@ -35,6 +35,8 @@ public:
 
     void queueDriving();
     void release();
+    // The wheel held at position (-1..1) from here on; any thread.
+    void steer(float position);
     // Opens the devices and the port in the controller and starts transmission.
     bool startCar(rigvane::RigvaneController &controller, const QString &port);
 

@@ -27,6 +27,8 @@ public:
     void stop();
     // Arrival of each frame, nanoseconds on CLOCK_MONOTONIC.
     const std::vector<int64_t> &arrivals() const { return m_arrivals; }
+    // CH1 (steering) of each frame, beside its arrival.
+    const std::vector<int> &steeringChannels() const { return m_steering; }
     // CPU time the reading thread used, so it can be taken out of the process's figure.
     double readerCpuNs() const { return m_readerCpuNs; }
 
@@ -41,5 +43,6 @@ private:
     QString m_error;
     std::thread m_thread;
     std::vector<int64_t> m_arrivals;
+    std::vector<int> m_steering;
     double m_readerCpuNs = 0;
 };

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <future>
 
 namespace rigvane {
 
@@ -39,7 +40,6 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
     , m_link(link)
     , m_monitor(monitor)
 {
-    qRegisterMetaType<rigvane::DriveLoop::SafetyStop>();
     m_published = std::make_shared<const DriveSettings>();
 
     // The car feels the transmit rhythm, so on the machine's clock it runs on the most
@@ -81,22 +81,22 @@ DriveLoop::~DriveLoop()
         return;
     // Everything posted so far runs first; then the loop comes home to be destroyed here.
     QThread *home = QThread::currentThread();
-    QMetaObject::invokeMethod(
-        this,
-        [this, home] {
-            m_tick->stop();
-            m_flushTimer->stop();
-            m_writer.detach();
-            moveToThread(home);
-        },
-        Qt::BlockingQueuedConnection);
+    std::promise<void> cameHome;
+    post([this, home, &cameHome] {
+        m_tick->stop();
+        m_flushTimer->stop();
+        m_writer.detach();
+        moveToThread(home);
+        cameHome.set_value();
+    });
+    cameHome.get_future().wait();
     m_thread->quit();
     m_thread->wait();
 }
 
 void DriveLoop::publish(DriveSettingsPtr settings)
 {
-    const QMutexLocker lock(&m_settingsLock);
+    const std::lock_guard lock(m_settingsLock);
     m_published = std::move(settings);
 }
 
@@ -106,13 +106,38 @@ void DriveLoop::post(std::function<void()> work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    bool first = false;
+    {
+        const std::lock_guard lock(m_postLock);
+        first = m_posted.empty();
+        m_posted.push_back(std::move(work));
+    }
+    // One wake-up for everything queued until the loop gets to it.
+    if (first)
+        QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+}
+
+void DriveLoop::runPosted()
+{
+    std::vector<std::function<void()>> work;
+    {
+        const std::lock_guard lock(m_postLock);
+        work.swap(m_posted);
+    }
+    for (const std::function<void()> &w : work)
+        w();
 }
 
 double DriveLoop::meanTickCpuUs() const
 {
     const quint64 ticks = m_tickCount.load();
     return ticks ? m_tickCpuNs.load() / double(ticks) / 1000.0 : 0.0;
+}
+
+double DriveLoop::meanFrameWriteCpuUs() const
+{
+    const quint64 frames = m_framesWritten.load();
+    return frames ? m_writeCpuNs.load() / double(frames) / 1000.0 : 0.0;
 }
 
 int DriveLoop::readGear(const ShifterMapping &mapping, const InputDevice *shifter)
@@ -129,7 +154,7 @@ void DriveLoop::takeSettings()
 {
     DriveSettingsPtr newest;
     {
-        const QMutexLocker lock(&m_settingsLock);
+        const std::lock_guard lock(m_settingsLock);
         newest = m_published;
     }
     if (newest == m_settings)
@@ -193,11 +218,11 @@ void DriveLoop::stopForSafety(SafetyStop why)
     if (why == SafetyStop::ThrottleSpike) {
         // Heard after this tick, as every spike stop always was.
         QMetaObject::invokeMethod(
-            this, [this, generation, why] { emit safetyStopped(generation, why); },
+            this, [this, generation, why] { emit safetyStopped(generation, int(why)); },
             Qt::QueuedConnection);
         return;
     }
-    emit safetyStopped(generation, why);
+    emit safetyStopped(generation, int(why));
 }
 
 void DriveLoop::writeText(const QByteArray &data)
@@ -469,7 +494,10 @@ void DriveLoop::updateLedPower()
 
 void DriveLoop::sendFrame()
 {
-    m_writer.write(CrsfProtocol::buildRcChannelsFrame(m_live.channels), true);
+    const QByteArray frame = CrsfProtocol::buildRcChannelsFrame(m_live.channels);
+    const double cpuBefore = threadCpuNs();
+    m_writer.write(frame, true);
+    m_writeCpuNs.store(m_writeCpuNs.load() + (threadCpuNs() - cpuBefore));
     m_link->noteWritten();
     scheduleFlush();
     ++m_live.frameCount;
@@ -484,7 +512,7 @@ void DriveLoop::deliverLive(qint64 now, bool force)
         return;
     m_lastLiveMs = now;
     {
-        const QMutexLocker lock(&m_liveLock);
+        const std::lock_guard lock(m_liveLock);
         m_newestLive = m_live;
         if (m_liveNoticePending)
             return;
@@ -495,7 +523,7 @@ void DriveLoop::deliverLive(qint64 now, bool force)
 
 DriveLive DriveLoop::takeLive()
 {
-    const QMutexLocker lock(&m_liveLock);
+    const std::lock_guard lock(m_liveLock);
     m_liveNoticePending = false;
     return m_newestLive;
 }

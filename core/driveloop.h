@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QThread;
 class QTimer;
@@ -87,9 +88,11 @@ public:
     // Runs work on the loop's thread after everything posted before it (at once on the
     // caller's thread).
     void post(std::function<void()> work);
-    // Frames written since construction, and the tick's mean CPU time.
+    // Frames written since construction, the tick's mean CPU time, and the part of it the
+    // frame's write to the port took (the system call into the serial driver).
     quint64 framesWritten() const { return m_framesWritten.load(); }
     double meanTickCpuUs() const;
+    double meanFrameWriteCpuUs() const;
     // The newest live values; each liveAvailable has one take, however late it is handled.
     DriveLive takeLive();
 
@@ -110,13 +113,17 @@ public:
     void resetSteeringMonitor();
     void onTick();
 
+private Q_SLOTS:
+    void runPosted();
+
 Q_SIGNALS:
     // New live values wait in takeLive(). Across threads one notice stands for every report
     // made until it is handled: a GUI thread that was busy gets the newest values once, and
     // nothing is replayed.
     void liveAvailable();
     // The loop stopped itself (and sent STOP); generation names the run it stopped.
-    void safetyStopped(quint64 generation, rigvane::DriveLoop::SafetyStop why);
+    // why is a SafetyStop. Across threads every signal carries plain values only.
+    void safetyStopped(quint64 generation, int why);
     void reverseToggleChanged(bool toggled, int gear);
     void ledPowerToggled(bool on);
     void heliArmedChanged(bool armed);
@@ -149,13 +156,17 @@ private:
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<QThread> m_thread;
 
-    mutable QMutex m_settingsLock;
+    // Mutexes of the system library, so the thread sanitizer sees what they order.
+    std::mutex m_postLock;
+    std::vector<std::function<void()>> m_posted;
+    mutable std::mutex m_settingsLock;
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};
     std::atomic<quint64> m_framesWritten{0};
     std::atomic<quint64> m_tickCount{0};
     std::atomic<double> m_tickCpuNs{0.0};
-    QMutex m_liveLock;
+    std::atomic<double> m_writeCpuNs{0.0};
+    std::mutex m_liveLock;
     DriveLive m_newestLive;
     bool m_liveNoticePending = false;
 

@@ -150,7 +150,7 @@ AxisMapping InputDevice::presetForProductName(const QString &productName)
 
 bool InputDevice::ensureDirectInput()
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     if (m_system)
         return true;
     m_system = backend()->createSystem();
@@ -174,7 +174,7 @@ bool InputDevice::open(int index)
         return false;
 
     release();
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
 
     if (!ensureDirectInput())
         return false;
@@ -248,7 +248,7 @@ bool InputDevice::open(int index)
 
 void InputDevice::closeDevice()
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     releaseEffects();
     if (m_device) {
         m_device->unacquire();
@@ -272,20 +272,20 @@ void InputDevice::release()
 void InputDevice::shutdown()
 {
     release();
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     m_system.reset();
     m_systemCreated = false;
 }
 
 bool InputDevice::isConnected() const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return m_device && m_valid;
 }
 
 void InputDevice::setAxisMapping(const AxisMapping &mapping)
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     m_mapping = mapping;
     const int steeringAxis = m_mapping.map[0];
     if (steeringAxis >= 0 && steeringAxis < AxisCount)
@@ -301,7 +301,7 @@ void InputDevice::setAxisMapping(const AxisMapping &mapping)
 
 AxisMapping InputDevice::axisMapping() const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return m_mapping;
 }
 
@@ -309,7 +309,7 @@ void InputDevice::poll()
 {
     PollResult result;
     {
-        const QMutexLocker lock(&m_lock);
+        const std::lock_guard lock(m_lock);
         result = pollLocked();
     }
     if (result == PollResult::Lost)
@@ -416,7 +416,7 @@ void InputDevice::runCombinedPedalsCheck()
 
 float InputDevice::mappedAxis(int role) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     if (role < 0 || role >= AxisCount)
         return 0.0f;
     if (role >= 4)
@@ -435,37 +435,37 @@ float InputDevice::mappedAxis(int role) const
 
 float InputDevice::rawAxis(int index) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < AxisCount ? m_axes[size_t(index)] : 0.0f;
 }
 
 bool InputDevice::rawButton(int index) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < ButtonCount && m_buttons[size_t(index)];
 }
 
 int InputDevice::povAngle(int hat) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return hat >= 0 && hat < HatCount ? m_hats[size_t(hat)] : -1;
 }
 
 bool InputDevice::axisMoved(int index) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < AxisCount && m_moved[size_t(index)];
 }
 
 bool InputDevice::axisCentred(int index) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < AxisCount && m_centred[size_t(index)];
 }
 
 bool InputDevice::isButtonCodeActive(int code) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     if (code < 0)
         return false;
     if (code < 128)

@@ -6,12 +6,12 @@
 #include "profiles/axismapping.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 namespace rigvane {
 
@@ -126,7 +126,8 @@ private:
     static void setConditionStrength(InputBackendEffect *effect, float strength);
     void releaseEffects();
 
-    mutable QRecursiveMutex m_lock;
+    // A mutex of the system library, so the thread sanitizer sees what it orders.
+    mutable std::recursive_mutex m_lock;
     InputBackend *m_backend = nullptr;
     std::unique_ptr<InputSystem> m_system;
     bool m_systemCreated = false;

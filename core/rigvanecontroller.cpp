@@ -190,10 +190,7 @@ void RigvaneController::createDriveLoop()
 
     connect(m_loop, &DriveLoop::liveAvailable, this,
             [this] { onDriveLive(m_loop->takeLive()); });
-    connect(m_loop, &DriveLoop::safetyStopped, this,
-            [this](quint64 generation, DriveLoop::SafetyStop why) {
-                onDriveSafetyStop(generation, int(why));
-            });
+    connect(m_loop, &DriveLoop::safetyStopped, this, &RigvaneController::onDriveSafetyStop);
     connect(m_loop, &DriveLoop::reverseToggleChanged, this, [this](bool toggled, int gear) {
         m_reverseToggled = toggled;
         emit reverseModeChanged(m_axisSettings.reverseEnabled && (gear == -1 || toggled));

@@ -433,6 +433,8 @@ private:
     // The loop's snapshot of the working settings, the race hold and the heartbeat.
     void publishDriveSettings();
     std::shared_ptr<DriveSettings> buildDriveSettings() const;
+    // A race command reaches the loop's next tick before its record is written to disk.
+    void publishLoungeAhead(const std::function<void(LoungeState &)> &change);
     void onDriveLive(const DriveLive &live);
     void onDriveSafetyStop(quint64 generation, int why);
     // What every stop does on this side once the loop has stopped.

@@ -5,6 +5,8 @@
 #include "core/driveloop.h"
 #include "core/racehold.h"
 
+#include <algorithm>
+
 namespace rigvane {
 
 const LoungeState &RigvaneController::loungeState() const
@@ -43,15 +45,22 @@ void RigvaneController::leaveRaceControl(bool optOut)
     m_raceHold->leave(optOut);
 }
 
+void RigvaneController::publishLoungeAhead(const std::function<void(LoungeState &)> &change)
+{
+    std::shared_ptr<DriveSettings> settings = buildDriveSettings();
+    change(settings->lounge);
+    m_loop->publish(std::move(settings));
+}
+
 void RigvaneController::raceStop(const QString &reason)
 {
-    // The car is held from the loop's next tick, before the record is written to disk.
+    // The first reason stays.
     if (!m_raceHold->state().stopped) {
-        auto held = buildDriveSettings();
-        held->lounge.managed = true;
-        held->lounge.stopped = true;
-        held->lounge.stopReason = reason;
-        m_loop->publish(std::move(held));
+        publishLoungeAhead([&reason](LoungeState &lounge) {
+            lounge.managed = true;
+            lounge.stopped = true;
+            lounge.stopReason = reason;
+        });
     }
     m_raceHold->stop(reason);
 }
@@ -63,16 +72,25 @@ void RigvaneController::releaseRaceStop()
 
 void RigvaneController::setRacePitLimiter(bool on, int percent)
 {
+    publishLoungeAhead([on, percent](LoungeState &lounge) {
+        lounge.pitLimiter = on;
+        lounge.pitLimiterPercent = std::clamp(percent, 0, 100);
+    });
     m_raceHold->setPitLimiter(on, percent);
 }
 
 void RigvaneController::setRaceSpeedCap(bool on, int percent)
 {
+    publishLoungeAhead([on, percent](LoungeState &lounge) {
+        lounge.speedCap = on;
+        lounge.speedCapPercent = std::clamp(percent, 0, 100);
+    });
     m_raceHold->setSpeedCap(on, percent);
 }
 
 void RigvaneController::setRaceReverseAllowed(bool allowed)
 {
+    publishLoungeAhead([allowed](LoungeState &lounge) { lounge.reverseAllowed = allowed; });
     m_raceHold->setReverseAllowed(allowed);
 }
 

@@ -17,7 +17,7 @@ public:
 
     ~EffectHandle() override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Effect &e = effect();
         e.running = false;
         e.released = true;
@@ -26,7 +26,7 @@ public:
 
     InputResult setParameters(const EffectParameters &parameters, quint32 flags) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetParameters);
         r.parameters = parameters;
         r.flags = flags;
@@ -47,7 +47,7 @@ public:
 
     InputResult start(quint32 iterations, quint32 flags) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::Start);
         r.flags = flags;
         r.parameters.duration = iterations;
@@ -59,7 +59,7 @@ public:
 
     InputResult stop() override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::Stop), natural());
         if (inputSucceeded(result))
             effect().running = false;
@@ -71,7 +71,7 @@ private:
 
     Record record(Call call)
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.device = effect().device;
         r.call = call;
@@ -82,7 +82,7 @@ private:
 
     InputResult natural()
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const Slot *s = m_backend->slot(effect().device);
         return s && s->attached ? InputResults::Ok : InputResults::InputLost;
     }
@@ -102,13 +102,13 @@ public:
 
     ~DeviceHandle() override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         m_backend->answer(record(Call::ReleaseDevice));
     }
 
     InputResult getCapabilities(InputCapabilities *capabilities) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::GetCapabilities), present());
         if (inputSucceeded(result)) {
             const Device &d = device();
@@ -122,13 +122,13 @@ public:
 
     InputResult setJoystickDataFormat() override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         return m_backend->answer(record(Call::SetDataFormat), present());
     }
 
     InputResult setCooperativeLevel(quintptr window, quint32 level) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetCooperativeLevel);
         r.window = window;
         r.flags = level;
@@ -140,7 +140,7 @@ public:
 
     InputResult enumObjects(QVector<InputObject> *objects) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::EnumObjects), present());
         if (inputSucceeded(result))
             *objects = objectList();
@@ -149,7 +149,7 @@ public:
 
     InputResult setAxisRange(quint32 objectTypeId, qint32 minimum, qint32 maximum) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetAxisRange);
         r.flags = objectTypeId;
         r.parameters.axes = {{quint32(minimum), quint32(maximum)}};
@@ -158,7 +158,7 @@ public:
 
     InputResult acquire() override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const Slot *s = m_backend->slot(m_guid);
         return m_backend->answer(record(Call::Acquire),
                                  s && s->attached ? InputResults::Ok : InputResults::Unplugged);
@@ -166,19 +166,19 @@ public:
 
     InputResult unacquire() override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         return m_backend->answer(record(Call::Unacquire));
     }
 
     InputResult poll() override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         return m_backend->answer(record(Call::Poll), attachedOr(InputResults::InputLost));
     }
 
     InputResult getDeviceState(RawJoystickState *state) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::GetDeviceState),
                                                      attachedOr(InputResults::InputLost));
         if (inputSucceeded(result)) {
@@ -194,7 +194,7 @@ public:
 
     InputResult getDeviceInfo(InputDeviceInstance *instance) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::GetDeviceInfo), present());
         if (inputSucceeded(result)) {
             const Device &d = device();
@@ -208,7 +208,7 @@ public:
 
     InputResult setAutocenter(bool on) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetAutocenter);
         r.flags = on ? 1 : 0;
         return m_backend->answer(r, attachedOr(InputResults::InputLost));
@@ -216,7 +216,7 @@ public:
 
     InputResult sendForceFeedbackCommand(ForceFeedbackCommand) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         return m_backend->answer(record(Call::SendForceFeedbackCommand), ffNatural());
     }
 
@@ -249,14 +249,14 @@ private:
 
     QVector<InputObject> objectList() const
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const Device &d = device();
         return d.objects.isEmpty() ? objectsFromCounts(d) : d.objects;
     }
 
     Record record(Call call) const
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.device = m_guid;
         r.call = call;
@@ -268,14 +268,14 @@ private:
 
     InputResult attachedOr(InputResult code) const
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const Slot *s = m_backend->slot(m_guid);
         return s && s->attached ? InputResults::Ok : code;
     }
 
     InputResult ffNatural() const
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         if (!device().forceFeedback)
             return InputResults::NotImplemented;
         return attachedOr(InputResults::InputLost);
@@ -283,7 +283,7 @@ private:
 
     InputResult validateEffect(EffectType type, const EffectParameters &p) const
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         const Device &d = device();
         if ((type == EffectType::Spring && !d.springSupported)
             || (type == EffectType::Damper && !d.damperSupported))
@@ -322,7 +322,7 @@ public:
 
     InputResult enumDevices(QVector<InputDeviceInstance> *devices) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.call = Call::EnumDevices;
         const InputResult result = m_backend->answer(r);
@@ -339,7 +339,7 @@ public:
 
     InputResult createDevice(const QUuid &instanceGuid, std::unique_ptr<InputBackendDevice> *device) override
     {
-        const QMutexLocker lock(&m_backend->m_lock);
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.device = instanceGuid;
         r.call = Call::CreateDevice;
@@ -360,7 +360,7 @@ ScriptedInputBackend::~ScriptedInputBackend() = default;
 
 void ScriptedInputBackend::addDevice(const Device &device)
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     Slot s;
     s.device = device;
     m_slots.push_back(s);
@@ -368,14 +368,14 @@ void ScriptedInputBackend::addDevice(const Device &device)
 
 void ScriptedInputBackend::unplug(const QUuid &instanceGuid)
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     if (Slot *s = slot(instanceGuid))
         s->attached = false;
 }
 
 void ScriptedInputBackend::setState(const QUuid &instanceGuid, const RawJoystickState &state)
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     if (Slot *s = slot(instanceGuid)) {
         s->queued.clear();
         s->state = state;
@@ -384,20 +384,20 @@ void ScriptedInputBackend::setState(const QUuid &instanceGuid, const RawJoystick
 
 void ScriptedInputBackend::queueStates(const QUuid &instanceGuid, const QVector<RawJoystickState> &states)
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     if (Slot *s = slot(instanceGuid))
         s->queued.insert(s->queued.end(), states.begin(), states.end());
 }
 
 void ScriptedInputBackend::failCall(Call call, InputResult code, int times, const QUuid &device)
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     m_failures.append({call, device, code, times});
 }
 
 void ScriptedInputBackend::clearFailures()
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     m_failures.clear();
 }
 
@@ -409,25 +409,25 @@ void ScriptedInputBackend::setWindows(quintptr console, quintptr desktop)
 
 QVector<ScriptedInputBackend::Record> ScriptedInputBackend::log() const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return m_log;
 }
 
 void ScriptedInputBackend::clearLog()
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     m_log.clear();
 }
 
 QVector<ScriptedInputBackend::Effect> ScriptedInputBackend::effects() const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     return m_effects;
 }
 
 QVector<ScriptedInputBackend::Record> ScriptedInputBackend::log(Call call) const
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     QVector<Record> records;
     for (const Record &r : m_log) {
         if (r.call == call)
@@ -438,7 +438,7 @@ QVector<ScriptedInputBackend::Record> ScriptedInputBackend::log(Call call) const
 
 std::unique_ptr<InputSystem> ScriptedInputBackend::createSystem()
 {
-    const QMutexLocker lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     Record r;
     r.call = Call::CreateSystem;
     if (!inputSucceeded(answer(r)))

@@ -5,8 +5,8 @@
 
 #include <QString>
 #include <QUuid>
-#include <QMutex>
 #include <atomic>
+#include <mutex>
 #include <QVector>
 
 #include <deque>
@@ -154,7 +154,7 @@ private:
 
     // The drive loop polls on its own thread while a test scripts states and road feel plays
     // effects on another: every call holds this for its own span.
-    mutable QRecursiveMutex m_lock;
+    mutable std::recursive_mutex m_lock;
     std::vector<Slot> m_slots;
     QVector<Failure> m_failures;
     QVector<Record> m_log;
