@@ -81,15 +81,12 @@ DriveLoop::~DriveLoop()
         return;
     // Everything posted so far runs first; then the loop comes home to be destroyed here.
     QThread *home = QThread::currentThread();
-    std::promise<void> cameHome;
-    post([this, home, &cameHome] {
+    call([this, home] {
         m_tick->stop();
         m_flushTimer->stop();
         m_writer.detach();
         moveToThread(home);
-        cameHome.set_value();
     });
-    cameHome.get_future().wait();
     m_thread->quit();
     m_thread->wait();
 }
@@ -115,6 +112,20 @@ void DriveLoop::post(std::function<void()> work)
     // One wake-up for everything queued until the loop gets to it.
     if (first)
         QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+}
+
+void DriveLoop::call(const std::function<void()> &work)
+{
+    if (!m_thread || QThread::currentThread() == m_thread.get()) {
+        work();
+        return;
+    }
+    std::promise<void> done;
+    post([&work, &done] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 void DriveLoop::runPosted()
@@ -204,7 +215,7 @@ void DriveLoop::stop()
     m_running = false;
     m_mappings.resetState();
     if (m_heliMixer.disarm())
-        emit heliArmedChanged(false);
+        emit heliDisarmed();
     deliverLive(m_clock(), true);
 }
 
@@ -262,27 +273,17 @@ void DriveLoop::setReverseToggled(bool toggled)
     m_live.reverseToggled = toggled;
 }
 
-void DriveLoop::setHeliArmed(bool armed)
+HelicopterMixer::ArmResult DriveLoop::setHeliArmed(bool armed)
 {
     takeSettings();
-    switch (m_heliMixer.setArmed(armed, m_settings->heli,
-                                 HelicopterMixer::readDevice(m_devices.heliThrottle))) {
-    case HelicopterMixer::ArmResult::Refused:
-        emit heliArmRefused();
-        break;
-    case HelicopterMixer::ArmResult::Armed:
-    case HelicopterMixer::ArmResult::Disarmed:
-        emit heliArmedChanged(armed);
-        break;
-    case HelicopterMixer::ArmResult::Unchanged:
-        break;
-    }
+    return m_heliMixer.setArmed(armed, m_settings->heli,
+                                HelicopterMixer::readDevice(m_devices.heliThrottle));
 }
 
-void DriveLoop::setHeliRateMode(int mode)
+int DriveLoop::setHeliRateMode(int mode)
 {
-    if (m_heliMixer.setRateMode(mode))
-        emit heliRateModeChanged(m_heliMixer.rateMode());
+    m_heliMixer.setRateMode(mode);
+    return m_heliMixer.rateMode();
 }
 
 void DriveLoop::restartProtections()

@@ -88,6 +88,9 @@ public:
     // Runs work on the loop's thread after everything posted before it (at once on the
     // caller's thread).
     void post(std::function<void()> work);
+    // The same, waiting until work has run: for an answer the caller needs at once. The loop
+    // never waits for the caller, so this takes at most the tick in progress.
+    void call(const std::function<void()> &work);
     // Frames written since construction, the tick's mean CPU time, and the part of it the
     // frame's write to the port took (the system call into the serial driver).
     quint64 framesWritten() const { return m_framesWritten.load(); }
@@ -106,8 +109,9 @@ public:
     void attachPort(int fd);
     void setChannel(int channel, int value);
     void setReverseToggled(bool toggled);
-    void setHeliArmed(bool armed);
-    void setHeliRateMode(int mode);
+    HelicopterMixer::ArmResult setHeliArmed(bool armed);
+    // The mode now flown.
+    int setHeliRateMode(int mode);
     // Race control released a stop: the drive protections start over.
     void restartProtections();
     void resetSteeringMonitor();
@@ -126,9 +130,8 @@ Q_SIGNALS:
     void safetyStopped(quint64 generation, int why);
     void reverseToggleChanged(bool toggled, int gear);
     void ledPowerToggled(bool on);
-    void heliArmedChanged(bool armed);
-    void heliArmRefused();
-    void heliRateModeChanged(int mode);
+    // A stop disarmed the motor.
+    void heliDisarmed();
     // The station's watchdog ran out: the car is held from this tick on.
     void watchdogExpired();
 

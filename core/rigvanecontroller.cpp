@@ -199,15 +199,9 @@ void RigvaneController::createDriveLoop()
         m_ledSettings.powerOn = on;
         emit ledSettingsChanged();
     });
-    connect(m_loop, &DriveLoop::heliArmedChanged, this, [this](bool armed) {
-        m_heliArmed = armed;
-        emit heliArmedChanged(armed);
-    });
-    connect(m_loop, &DriveLoop::heliArmRefused, this,
-            [this] { emit errorOccurred(tr("Lower the collective before arming the motor.")); });
-    connect(m_loop, &DriveLoop::heliRateModeChanged, this, [this](int mode) {
-        m_heliRateMode = mode;
-        emit heliRateModeChanged(mode);
+    connect(m_loop, &DriveLoop::heliDisarmed, this, [this] {
+        m_heliArmed = false;
+        emit heliArmedChanged(false);
     });
     // The loop already holds the car; the record follows (the first reason stays).
     connect(m_loop, &DriveLoop::watchdogExpired, this,

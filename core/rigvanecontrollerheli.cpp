@@ -14,15 +14,33 @@ HelicopterConfig RigvaneController::helicopterConfig() const
 }
 
 // The mixer flies in the drive loop: arming and the rate mode are asked of it, and the
-// answers come back through its signals (heliArmedChanged, heliRateModeChanged).
+// caller (a page, a phone's request) has the answer when the call returns.
 void RigvaneController::setHeliArmed(bool armed)
 {
-    m_loop->post([loop = m_loop, armed] { loop->setHeliArmed(armed); });
+    HelicopterMixer::ArmResult result = HelicopterMixer::ArmResult::Unchanged;
+    m_loop->call([this, armed, &result] { result = m_loop->setHeliArmed(armed); });
+    switch (result) {
+    case HelicopterMixer::ArmResult::Refused:
+        emit errorOccurred(tr("Lower the collective before arming the motor."));
+        break;
+    case HelicopterMixer::ArmResult::Armed:
+    case HelicopterMixer::ArmResult::Disarmed:
+        m_heliArmed = armed;
+        emit heliArmedChanged(armed);
+        break;
+    case HelicopterMixer::ArmResult::Unchanged:
+        break;
+    }
 }
 
 void RigvaneController::setHeliRateMode(int mode)
 {
-    m_loop->post([loop = m_loop, mode] { loop->setHeliRateMode(mode); });
+    int flown = m_heliRateMode;
+    m_loop->call([this, mode, &flown] { flown = m_loop->setHeliRateMode(mode); });
+    if (flown == m_heliRateMode)
+        return;
+    m_heliRateMode = flown;
+    emit heliRateModeChanged(flown);
 }
 
 void RigvaneController::setHelicopterConfig(const HelicopterConfig &config)
