@@ -6,8 +6,9 @@
 // prints the frame rate, the spread of the intervals between frames, the periods the tick
 // skipped, the input-to-wire latency (another thread of the bench turns the scripted wheel at
 // random moments; the first frame on the pty that carries the new side is stamped), and what
-// the work costs in CPU, the GUI thread's share of a core among it. --run-ms=N shortens the
-// run for a quick check that it still works; --case=reference, --case=engine or --case=window
+// the work costs in CPU, the GUI thread's share of a core among it. Between them race
+// control's hold: a STOP and the station's watchdog, to the first neutral frame. --run-ms=N shortens the
+// run for a quick check that it still works; --case=reference, engine, race or window
 // runs one case only, and --backdrop-still leaves the backdrop unanimated (to tell its cost
 // from the page's).
 
@@ -21,6 +22,7 @@
 #include "core/driveloop.h"
 #include "core/inputdevice.h"
 #include "core/periodictick.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
 #include "profiles/axissettings.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -331,6 +334,96 @@ int runEngine(QApplication &app, BenchRig &rig, int runMs)
     return ok ? 0 : 1;
 }
 
+// Runs the GUI thread's events for ms.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Milliseconds from each moment to the first neutral ESC frame after it.
+std::vector<double> neutralAfter(const std::vector<int64_t> &moments, const std::vector<int64_t> &from,
+                                 const PtyFrameReader &reader)
+{
+    std::vector<double> out;
+    const std::vector<int64_t> &arrivals = reader.arrivals();
+    const std::vector<int> &esc = reader.escChannels();
+    for (std::size_t m = 0; m < moments.size(); ++m) {
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            if (arrivals[i] > from[m] && esc[i] == kCentre) {
+                out.push_back(double(arrivals[i] - moments[m]) / 1e6);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void printSpread(const char *name, const std::vector<double> &ms, const char *what)
+{
+    std::printf("%-19s p50 %.3f ms, p99 %.3f ms, max %.3f ms (%zu %s)\n", name,
+                percentile(ms, 0.50), percentile(ms, 0.99),
+                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), what);
+}
+
+// Race control's hold on the controller alone, the throttle pressed: a STOP from the moment
+// raceStop() is called to the first neutral frame on the pty, then the station's watchdog
+// (500 ms) from its deadline to the first neutral frame. In one process: the WebSocket hop
+// from race control is not in these figures.
+int runRaceHold(BenchRig &rig, int runMs)
+{
+    PtyFrameReader reader;
+    if (!reader.open()) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+        return 2;
+    }
+    rig.release();
+    rigvane::RigvaneController controller;
+    reader.start();
+    if (!rig.startCar(controller, reader.devicePath()))
+        return 2;
+    controller.enterRaceControl();
+    std::vector<int64_t> stops;
+    std::vector<int64_t> heard;
+    std::vector<int64_t> deadlines;
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < runMs / 2) {
+        rig.pressThrottle(true);
+        spin(150);
+        stops.push_back(monotonicNs());
+        controller.raceStop(QStringLiteral("bench"));
+        spin(40);
+        rig.pressThrottle(false);
+        controller.releaseRaceStop();
+        spin(60);
+    }
+    controller.setRaceWatchdog(true, rigvane::RaceHold::MinWatchdogTimeoutMs);
+    while (run.elapsed() < runMs) {
+        rig.pressThrottle(true);
+        for (int i = 0; i < 3; ++i) {
+            controller.noteRaceControlHeartbeat();
+            spin(100);
+        }
+        controller.noteRaceControlHeartbeat();
+        heard.push_back(monotonicNs());
+        deadlines.push_back(heard.back() + int64_t(rigvane::RaceHold::MinWatchdogTimeoutMs) * 1000000);
+        spin(rigvane::RaceHold::MinWatchdogTimeoutMs + 100);
+        rig.pressThrottle(false);
+        controller.releaseRaceStop();
+        spin(60);
+    }
+    controller.stopTransmission();
+    reader.stop();
+    std::printf("-- race control's hold, controller alone, in one process\n");
+    printSpread("race STOP", neutralAfter(stops, stops, reader),
+                "stops, raceStop() to the first neutral frame; target p99 <= 10");
+    printSpread("watchdog hold", neutralAfter(deadlines, heard, reader),
+                "holds, 500 ms timeout to the first neutral frame; target <= 10");
+    return 0;
+}
+
 int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
 {
     // A first start of the program: nothing saved that the window would reconnect by itself.
@@ -394,6 +487,8 @@ int main(int argc, char *argv[])
         result = std::max(result, runReference(runMs));
     if (only.isEmpty() || only == "engine")
         result = std::max(result, runEngine(app, rig, runMs));
+    if (only.isEmpty() || only == "race")
+        result = std::max(result, runRaceHold(rig, runMs));
     if (only.isEmpty() || only == "window")
         result = std::max(result, runWindow(app, rig, runMs, !app.arguments().contains(QStringLiteral("--backdrop-still"))));
     return result;

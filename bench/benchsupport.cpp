@@ -124,6 +124,14 @@ void BenchRig::steer(float position)
     backend.setState(m_wheel.instanceGuid, s);
 }
 
+void BenchRig::pressThrottle(bool pressed)
+{
+    rigvane::RawJoystickState s;
+    s.x = 40000;
+    s.rx = pressed ? 50000 : 0;
+    backend.setState(m_pedals.instanceGuid, s);
+}
+
 bool BenchRig::startCar(rigvane::RigvaneController &controller, const QString &port)
 {
     rigvane::AxisSettings settings = controller.axisSettings();

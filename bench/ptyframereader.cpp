@@ -67,6 +67,8 @@ void PtyFrameReader::start()
     m_arrivals.reserve(1 << 16);
     m_steering.clear();
     m_steering.reserve(1 << 16);
+    m_esc.clear();
+    m_esc.reserve(1 << 16);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -117,6 +119,7 @@ void PtyFrameReader::run()
             m_arrivals.push_back(at);
             // The first 11-bit channel, least significant bits first.
             m_steering.push_back((int(pending[startAt + 3]) | int(pending[startAt + 4]) << 8) & 0x7FF);
+            m_esc.push_back((int(pending[startAt + 4]) >> 3 | int(pending[startAt + 5]) << 5) & 0x7FF);
             pos = startAt + kFrameSize;
         }
         pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pos));

@@ -29,6 +29,8 @@ public:
     const std::vector<int64_t> &arrivals() const { return m_arrivals; }
     // CH1 (steering) of each frame, beside its arrival.
     const std::vector<int> &steeringChannels() const { return m_steering; }
+    // CH2 (the ESC) of each frame.
+    const std::vector<int> &escChannels() const { return m_esc; }
     // CPU time the reading thread used, so it can be taken out of the process's figure.
     double readerCpuNs() const { return m_readerCpuNs; }
 
@@ -44,5 +46,6 @@ private:
     std::thread m_thread;
     std::vector<int64_t> m_arrivals;
     std::vector<int> m_steering;
+    std::vector<int> m_esc;
     double m_readerCpuNs = 0;
 };
