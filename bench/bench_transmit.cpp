@@ -1,11 +1,16 @@
 // The car transmit tick end to end: the controller with a scripted wheel base and pedals writes
 // its RC channels frames to a pseudo-terminal; a thread of the benchmark's own stamps every
-// frame as it arrives on the other end. Two cases: the controller alone, and the main window
-// shown on the car page (its 16 ms live refresh and the animated backdrop on the same thread).
-// Each prints the frame rate, the spread of the intervals between frames, the periods the tick
-// skipped, and what the work costs in CPU. --run-ms=N and --ticks=N shorten the run for a
-// quick check that it still works; --case=engine or --case=window runs one case only, and
-// --backdrop-still leaves the backdrop unanimated (to tell its cost from the page's).
+// frame as it arrives on the other end. First a plain timerfd loop writing the same frames
+// (the machine's limit), then two cases: the controller alone, and the main window shown on
+// the car page (its 16 ms live refresh and the animated backdrop on the GUI thread). Each
+// prints the frame rate, the spread of the intervals between frames, the periods the tick
+// skipped, the input-to-wire latency (another thread of the bench turns the scripted wheel at
+// random moments; the first frame on the pty that carries the new side is stamped), and what
+// the work costs in CPU, the GUI thread's share of a core among it. Between them race
+// control's hold: a STOP and the station's watchdog, to the first neutral frame. --run-ms=N shortens the
+// run for a quick check that it still works; --case=reference, engine, race or window
+// runs one case only, and --backdrop-still leaves the backdrop unanimated (to tell its cost
+// from the page's).
 
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
@@ -13,8 +18,11 @@
 #include "cadrelui/ambientbackground.h"
 #include "cadrelui/theme/theme.h"
 #include "core/inputbackend.h"
+#include "core/crsfprotocol.h"
+#include "core/driveloop.h"
 #include "core/inputdevice.h"
 #include "core/periodictick.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
 #include "profiles/axissettings.h"
@@ -25,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,16 +41,30 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/timerfd.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kRunMs = 10000;
-constexpr int kIsolatedTicks = 20000;
+constexpr int kIsolatedTicks = 5000;
+constexpr int kCentre = 992;
+// A turn shows on the wire once CH1 is this far to the new side of the centre.
+constexpr int kTurnShown = 150;
 // The backdrop's animation step; the bench repaints it at this rate where the platform keeps
 // its own animation off (offscreen), so the paint costs what it costs on a desktop.
 constexpr int kBackdropStepMs = 50;
@@ -54,36 +77,120 @@ struct RunFigures
     double guiThreadCpuNs = 0;
     double processCpuNs = 0;
     double readerCpuNs = 0;
+    double tickCpuUs = 0;
+    double frameWriteCpuUs = 0;
     std::vector<int64_t> arrivals;
+    // Input-to-wire latencies in ms; empty for the reference.
+    std::vector<double> latencies;
+    std::size_t turns = 0;
 };
 
-// Transmits for runMs with the event loop running, the frames read on the reader's thread.
-RunFigures transmitFor(QApplication &app, rigvane::RigvaneController &controller,
+// Turns the scripted wheel from side to side at random moments (40 to 120 ms apart) on a thread
+// of its own, noting when each turn was made.
+class WheelTurner
+{
+public:
+    struct Turn
+    {
+        int64_t atNs = 0;
+        bool right = false;
+    };
+
+    explicit WheelTurner(BenchRig &rig)
+        : m_rig(rig)
+    {
+    }
+    ~WheelTurner() { stop(); }
+
+    void start()
+    {
+        m_thread = std::thread([this] {
+            std::mt19937 random(7);
+            std::uniform_int_distribution<int> pause(40, 120);
+            bool right = false;
+            while (!m_stop.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+                right = !right;
+                m_turns.push_back({monotonicNs(), right});
+                m_rig.steer(right ? 0.6f : -0.6f);
+            }
+        });
+    }
+    // The turns are read after stop().
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    const std::vector<Turn> &turns() const { return m_turns; }
+
+private:
+    BenchRig &m_rig;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::vector<Turn> m_turns;
+};
+
+// For each turn, the first frame after it on the new side of the centre.
+std::vector<double> latenciesOf(const std::vector<WheelTurner::Turn> &turns,
+                                const std::vector<int64_t> &arrivals,
+                                const std::vector<int> &steering)
+{
+    std::vector<double> out;
+    std::size_t i = 0;
+    for (std::size_t t = 0; t < turns.size(); ++t) {
+        const WheelTurner::Turn &turn = turns[t];
+        while (i < arrivals.size() && arrivals[i] < turn.atNs)
+            ++i;
+        const int64_t next = t + 1 < turns.size() ? turns[t + 1].atNs : INT64_MAX;
+        for (std::size_t j = i; j < arrivals.size() && arrivals[j] < next; ++j) {
+            const bool shown = turn.right ? steering[j] >= kCentre + kTurnShown
+                                          : steering[j] <= kCentre - kTurnShown;
+            if (shown) {
+                out.push_back(double(arrivals[j] - turn.atNs) / 1e6);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// Transmits for runMs with the event loop running, the frames read on the reader's thread and
+// the wheel turned by the bench's own.
+RunFigures transmitFor(QApplication &app, BenchRig &rig, rigvane::RigvaneController &controller,
                        PtyFrameReader &reader, int runMs)
 {
     RunFigures f;
     const quint64 overrunsBefore = controller.transmitTick()->overruns();
-    const uint framesBefore = controller.frameCount();
+    const quint64 framesBefore = controller.driveLoop()->framesWritten();
+    WheelTurner turner(rig);
     const double threadBefore = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     const double processBefore = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer run;
     run.start();
+    turner.start();
     QTimer::singleShot(runMs, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     f.runMs = run.elapsed();
     f.guiThreadCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
     f.processCpuNs = cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
-    f.framesWritten = controller.frameCount() - framesBefore;
+    turner.stop();
+    f.framesWritten = uint(controller.driveLoop()->framesWritten() - framesBefore);
     f.overruns = controller.transmitTick()->overruns() - overrunsBefore;
+    f.tickCpuUs = controller.driveLoop()->meanTickCpuUs();
+    f.frameWriteCpuUs = controller.driveLoop()->meanFrameWriteCpuUs();
     controller.stopTransmission();
     reader.stop();
     f.readerCpuNs = reader.readerCpuNs();
     f.arrivals = reader.arrivals();
+    f.latencies = latenciesOf(turner.turns(), reader.arrivals(), reader.steeringChannels());
+    f.turns = turner.turns().size();
     return f;
 }
 
 // Prints the figures of one run; false when no frame arrived (nothing was measured).
-bool report(const char *title, const RunFigures &f, const QString &backend)
+bool report(const char *title, const RunFigures &f, const QString &backend, bool reference = false)
 {
     std::vector<double> intervals;
     for (std::size_t i = 1; i < f.arrivals.size(); ++i)
@@ -101,18 +208,31 @@ bool report(const char *title, const RunFigures &f, const QString &backend)
     std::printf("frames per second   %.2f (target 142.86, %+.3f %%)\n", rate,
                 (rate / (1000.0 / 7.0) - 1.0) * 100.0);
     std::printf("interval p50        %.3f ms\n", percentile(intervals, 0.50));
-    std::printf("interval p99        %.3f ms (target <= 7.25 idle, <= 9 busy)\n",
+    std::printf("interval p99        %.3f ms (target <= the reference's + 0.4)\n",
                 percentile(intervals, 0.99));
     std::printf("interval p99.9      %.3f ms\n", percentile(intervals, 0.999));
     std::printf("interval max        %.3f ms (target < 12)\n",
                 intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
     std::printf("overruns            %llu (skipped periods)\n",
                 static_cast<unsigned long long>(f.overruns));
-    std::printf("GUI thread CPU      %.1f us / frame\n", f.guiThreadCpuNs / frames / 1000.0);
-    std::printf("process CPU         %.1f us / frame, %.2f %% of one core "
-                "(the bench's reader thread, %.1f us / frame, taken out)\n",
-                ownCpuNs / frames / 1000.0, wallNs > 0 ? ownCpuNs / wallNs * 100.0 : 0.0,
-                f.readerCpuNs / frames / 1000.0);
+    if (!reference) {
+        std::printf("input to wire       p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 <= 7.5; "
+                    "%zu of %zu turns seen)\n",
+                    percentile(f.latencies, 0.50), percentile(f.latencies, 0.99),
+                    f.latencies.empty() ? 0.0
+                                        : *std::max_element(f.latencies.begin(), f.latencies.end()),
+                    f.latencies.size(), f.turns);
+        std::printf("tick CPU            %.2f us without the frame's write to the port, which "
+                    "took %.2f us more (mean on the loop's thread; target < 20)\n",
+                    f.tickCpuUs - f.frameWriteCpuUs, f.frameWriteCpuUs);
+        std::printf("GUI thread CPU      %.1f us / frame, %.2f %% of one core (target <= 15 %%)\n",
+                    f.guiThreadCpuNs / frames / 1000.0,
+                    wallNs > 0 ? f.guiThreadCpuNs / wallNs * 100.0 : 0.0);
+        std::printf("process CPU         %.1f us / frame, %.2f %% of one core "
+                    "(the bench's reader thread, %.1f us / frame, taken out)\n",
+                    ownCpuNs / frames / 1000.0, wallNs > 0 ? ownCpuNs / wallNs * 100.0 : 0.0,
+                    f.readerCpuNs / frames / 1000.0);
+    }
     if (f.arrivals.empty()) {
         std::fprintf(stderr, "no frame arrived\n");
         return false;
@@ -120,23 +240,75 @@ bool report(const char *title, const RunFigures &f, const QString &backend)
     return true;
 }
 
-int runEngine(QApplication &app, BenchRig &rig, int runMs, int isolatedTicks)
+// The machine's limit: a plain timerfd loop on a thread of its own writing the same frames to
+// a pseudo-terminal.
+int runReference(int runMs)
 {
     PtyFrameReader reader;
     if (!reader.open()) {
         std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
         return 2;
     }
+    const int port = ::open(reader.devicePath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (port < 0 || timer < 0) {
+        std::fprintf(stderr, "cannot set up the reference loop\n");
+        return 2;
+    }
+    termios tio{};
+    if (::tcgetattr(port, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(port, TCSANOW, &tio);
+    }
+    std::array<int32_t, 16> channels{};
+    channels.fill(kCentre);
+    const QByteArray frame = rigvane::CrsfProtocol::buildRcChannelsFrame(channels);
+    RunFigures f;
+    reader.start();
+    itimerspec spec{};
+    spec.it_value.tv_nsec = 7000000;
+    spec.it_interval.tv_nsec = 7000000;
+    timerfd_settime(timer, 0, &spec, nullptr);
+    QElapsedTimer run;
+    run.start();
+    std::thread loop([&] {
+        while (run.elapsed() < runMs) {
+            uint64_t expirations = 0;
+            if (::read(timer, &expirations, sizeof expirations) != ssize_t(sizeof expirations))
+                continue;
+            f.overruns += expirations - 1;
+            if (::write(port, frame.constData(), size_t(frame.size())) == frame.size())
+                ++f.framesWritten;
+        }
+    });
+    loop.join();
+    f.runMs = run.elapsed();
+    reader.stop();
+    f.arrivals = reader.arrivals();
+    ::close(timer);
+    ::close(port);
+    return report("plain timerfd loop (reference)", f, QStringLiteral("timerfd"), true) ? 0 : 1;
+}
+
+int runEngine(QApplication &app, BenchRig &rig, int runMs)
+{
+    PtyFrameReader reader;
+    if (!reader.open()) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+        return 2;
+    }
+    rig.release();
     rig.queueDriving();
     rigvane::RigvaneController controller;
     reader.start();
     if (!rig.startCar(controller, reader.devicePath()))
         return 2;
     const QString backend = controller.transmitTick()->backendName();
-    const RunFigures figures = transmitFor(app, controller, reader, runMs);
+    const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
+    const bool ok = report("controller alone", figures, backend);
 
-    // The tick alone, called back to back (the frames queue in the port meanwhile), with the
-    // pedals released so the start is allowed.
+    // The tick alone, called back to back on the loop's thread (the frames queue in the port
+    // meanwhile, as many as it takes), with the pedals released so the start is allowed.
     rig.release();
     for (int i = 0; i < 6; ++i)
         controller.pollInputDevices();
@@ -145,17 +317,111 @@ int runEngine(QApplication &app, BenchRig &rig, int runMs, int isolatedTicks)
         std::fprintf(stderr, "transmission did not restart\n");
         return 2;
     }
-    controller.transmitTick()->stop();
-    const double tickBefore = cpuNs(CLOCK_THREAD_CPUTIME_ID);
-    for (int i = 0; i < isolatedTicks; ++i)
-        controller.onTransmitTimer();
-    const double tickNs = (cpuNs(CLOCK_THREAD_CPUTIME_ID) - tickBefore) / isolatedTicks;
+    rigvane::DriveLoop *loop = controller.driveLoop();
+    std::promise<double> measured;
+    loop->post([loop, &measured] {
+        loop->tick()->stop();
+        const double before = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        for (int i = 0; i < kIsolatedTicks; ++i)
+            loop->onTick();
+        measured.set_value((cpuNs(CLOCK_THREAD_CPUTIME_ID) - before) / kIsolatedTicks);
+    });
+    const double tickNs = measured.get_future().get();
     controller.stopTransmission();
-
-    const bool ok = report("controller alone", figures, backend);
-    std::printf("tick CPU            %.2f us (onTransmitTimer alone, %d calls; target < 20)\n",
-                tickNs / 1000.0, isolatedTicks);
+    std::printf("tick CPU alone      %.2f us (back to back on the loop's thread, %d calls, the "
+                "port write included; target < 20)\n",
+                tickNs / 1000.0, kIsolatedTicks);
     return ok ? 0 : 1;
+}
+
+// Runs the GUI thread's events for ms.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Milliseconds from each moment to the first neutral ESC frame after it.
+std::vector<double> neutralAfter(const std::vector<int64_t> &moments, const std::vector<int64_t> &from,
+                                 const PtyFrameReader &reader)
+{
+    std::vector<double> out;
+    const std::vector<int64_t> &arrivals = reader.arrivals();
+    const std::vector<int> &esc = reader.escChannels();
+    for (std::size_t m = 0; m < moments.size(); ++m) {
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            if (arrivals[i] > from[m] && esc[i] == kCentre) {
+                out.push_back(double(arrivals[i] - moments[m]) / 1e6);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void printSpread(const char *name, const std::vector<double> &ms, const char *what)
+{
+    std::printf("%-19s p50 %.3f ms, p99 %.3f ms, max %.3f ms (%zu %s)\n", name,
+                percentile(ms, 0.50), percentile(ms, 0.99),
+                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), what);
+}
+
+// Race control's hold on the controller alone, the throttle pressed: a STOP from the moment
+// raceStop() is called to the first neutral frame on the pty, then the station's watchdog
+// (500 ms) from its deadline to the first neutral frame. In one process: the WebSocket hop
+// from race control is not in these figures.
+int runRaceHold(BenchRig &rig, int runMs)
+{
+    PtyFrameReader reader;
+    if (!reader.open()) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+        return 2;
+    }
+    rig.release();
+    rigvane::RigvaneController controller;
+    reader.start();
+    if (!rig.startCar(controller, reader.devicePath()))
+        return 2;
+    controller.enterRaceControl();
+    std::vector<int64_t> stops;
+    std::vector<int64_t> heard;
+    std::vector<int64_t> deadlines;
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < runMs / 2) {
+        rig.pressThrottle(true);
+        spin(150);
+        stops.push_back(monotonicNs());
+        controller.raceStop(QStringLiteral("bench"));
+        spin(40);
+        rig.pressThrottle(false);
+        controller.releaseRaceStop();
+        spin(60);
+    }
+    controller.setRaceWatchdog(true, rigvane::RaceHold::MinWatchdogTimeoutMs);
+    while (run.elapsed() < runMs) {
+        rig.pressThrottle(true);
+        for (int i = 0; i < 3; ++i) {
+            controller.noteRaceControlHeartbeat();
+            spin(100);
+        }
+        controller.noteRaceControlHeartbeat();
+        heard.push_back(monotonicNs());
+        deadlines.push_back(heard.back() + int64_t(rigvane::RaceHold::MinWatchdogTimeoutMs) * 1000000);
+        spin(rigvane::RaceHold::MinWatchdogTimeoutMs + 100);
+        rig.pressThrottle(false);
+        controller.releaseRaceStop();
+        spin(60);
+    }
+    controller.stopTransmission();
+    reader.stop();
+    std::printf("-- race control's hold, controller alone, in one process\n");
+    printSpread("race STOP", neutralAfter(stops, stops, reader),
+                "stops, raceStop() to the first neutral frame; target p99 <= 10");
+    printSpread("watchdog hold", neutralAfter(deadlines, heard, reader),
+                "holds, 500 ms timeout to the first neutral frame; target <= 10");
+    return 0;
 }
 
 int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
@@ -167,6 +433,7 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
         std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
         return 2;
     }
+    rig.release();
     rig.queueDriving();
     auto window = std::make_unique<MainWindow>();
     window->resize(1280, 800);
@@ -184,7 +451,7 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
     if (!rig.startCar(controller, reader.devicePath()))
         return 2;
     const QString backend = controller.transmitTick()->backendName();
-    const RunFigures figures = transmitFor(app, controller, reader, runMs);
+    const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
     backdropStep.stop();
     window.reset();
     const char *title = !backdropOn ? "main window on the car page, backdrop still"
@@ -207,7 +474,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QStandardPaths::setTestModeEnabled(true);
     const int runMs = intArgument(argc, argv, "run-ms", kRunMs);
-    const int isolatedTicks = intArgument(argc, argv, "ticks", kIsolatedTicks);
     const QByteArray only = textArgument(argc, argv, "case");
 
     rigvane::registerResources();
@@ -217,8 +483,12 @@ int main(int argc, char *argv[])
 
     BenchRig rig;
     int result = 0;
+    if (only.isEmpty() || only == "reference")
+        result = std::max(result, runReference(runMs));
     if (only.isEmpty() || only == "engine")
-        result = std::max(result, runEngine(app, rig, runMs, isolatedTicks));
+        result = std::max(result, runEngine(app, rig, runMs));
+    if (only.isEmpty() || only == "race")
+        result = std::max(result, runRaceHold(rig, runMs));
     if (only.isEmpty() || only == "window")
         result = std::max(result, runWindow(app, rig, runMs, !app.arguments().contains(QStringLiteral("--backdrop-still"))));
     return result;

@@ -117,6 +117,21 @@ void BenchRig::release()
     backend.setState(m_wheel.instanceGuid, released);
 }
 
+void BenchRig::steer(float position)
+{
+    rigvane::RawJoystickState s;
+    s.x = qint32(32767.5 + double(position) * 32767.5);
+    backend.setState(m_wheel.instanceGuid, s);
+}
+
+void BenchRig::pressThrottle(bool pressed)
+{
+    rigvane::RawJoystickState s;
+    s.x = 40000;
+    s.rx = pressed ? 50000 : 0;
+    backend.setState(m_pedals.instanceGuid, s);
+}
+
 bool BenchRig::startCar(rigvane::RigvaneController &controller, const QString &port)
 {
     rigvane::AxisSettings settings = controller.axisSettings();

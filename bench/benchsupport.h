@@ -35,6 +35,10 @@ public:
 
     void queueDriving();
     void release();
+    // The wheel held at position (-1..1) from here on; any thread.
+    void steer(float position);
+    // The throttle pedal pressed halfway, or released; any thread.
+    void pressThrottle(bool pressed);
     // Opens the devices and the port in the controller and starts transmission.
     bool startCar(rigvane::RigvaneController &controller, const QString &port);
 

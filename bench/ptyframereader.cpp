@@ -65,6 +65,10 @@ void PtyFrameReader::start()
         return;
     m_arrivals.clear();
     m_arrivals.reserve(1 << 16);
+    m_steering.clear();
+    m_steering.reserve(1 << 16);
+    m_esc.clear();
+    m_esc.reserve(1 << 16);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -113,6 +117,9 @@ void PtyFrameReader::run()
             if (start == pending.end() || pending.size() - startAt < std::size_t(kFrameSize))
                 break;
             m_arrivals.push_back(at);
+            // The first 11-bit channel, least significant bits first.
+            m_steering.push_back((int(pending[startAt + 3]) | int(pending[startAt + 4]) << 8) & 0x7FF);
+            m_esc.push_back((int(pending[startAt + 4]) >> 3 | int(pending[startAt + 5]) << 5) & 0x7FF);
             pos = startAt + kFrameSize;
         }
         pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pos));

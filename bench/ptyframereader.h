@@ -27,6 +27,10 @@ public:
     void stop();
     // Arrival of each frame, nanoseconds on CLOCK_MONOTONIC.
     const std::vector<int64_t> &arrivals() const { return m_arrivals; }
+    // CH1 (steering) of each frame, beside its arrival.
+    const std::vector<int> &steeringChannels() const { return m_steering; }
+    // CH2 (the ESC) of each frame.
+    const std::vector<int> &escChannels() const { return m_esc; }
     // CPU time the reading thread used, so it can be taken out of the process's figure.
     double readerCpuNs() const { return m_readerCpuNs; }
 
@@ -41,5 +45,7 @@ private:
     QString m_error;
     std::thread m_thread;
     std::vector<int64_t> m_arrivals;
+    std::vector<int> m_steering;
+    std::vector<int> m_esc;
     double m_readerCpuNs = 0;
 };

@@ -150,6 +150,7 @@ AxisMapping InputDevice::presetForProductName(const QString &productName)
 
 bool InputDevice::ensureDirectInput()
 {
+    const std::lock_guard lock(m_lock);
     if (m_system)
         return true;
     m_system = backend()->createSystem();
@@ -173,6 +174,7 @@ bool InputDevice::open(int index)
         return false;
 
     release();
+    std::unique_lock lock(m_lock);
 
     if (!ensureDirectInput())
         return false;
@@ -236,14 +238,17 @@ bool InputDevice::open(int index)
     m_valid = true;
 
     setAxisMapping(presetForProductName(m_info.productName));
+    const QString name = m_deviceName;
+    lock.unlock();
 
     emit connectedChanged(true);
-    emit deviceNameChanged(m_deviceName);
+    emit deviceNameChanged(name);
     return true;
 }
 
 void InputDevice::closeDevice()
 {
+    const std::lock_guard lock(m_lock);
     releaseEffects();
     if (m_device) {
         m_device->unacquire();
@@ -267,17 +272,20 @@ void InputDevice::release()
 void InputDevice::shutdown()
 {
     release();
+    const std::lock_guard lock(m_lock);
     m_system.reset();
     m_systemCreated = false;
 }
 
 bool InputDevice::isConnected() const
 {
+    const std::lock_guard lock(m_lock);
     return m_device && m_valid;
 }
 
 void InputDevice::setAxisMapping(const AxisMapping &mapping)
 {
+    const std::lock_guard lock(m_lock);
     m_mapping = mapping;
     const int steeringAxis = m_mapping.map[0];
     if (steeringAxis >= 0 && steeringAxis < AxisCount)
@@ -291,17 +299,30 @@ void InputDevice::setAxisMapping(const AxisMapping &mapping)
     m_combinedCheckDone = false;
 }
 
-void InputDevice::markLost()
+AxisMapping InputDevice::axisMapping() const
 {
-    m_valid = false;
-    emit deviceDisconnected();
+    const std::lock_guard lock(m_lock);
+    return m_mapping;
 }
 
 void InputDevice::poll()
 {
+    PollResult result;
+    {
+        const std::lock_guard lock(m_lock);
+        result = pollLocked();
+    }
+    if (result == PollResult::Lost)
+        emit deviceDisconnected();
+    else if (result == PollResult::Polled)
+        emit stateChanged();
+}
+
+InputDevice::PollResult InputDevice::pollLocked()
+{
     if (!m_device) {
         m_valid = false;
-        return;
+        return PollResult::NoDevice;
     }
 
     if (!inputSucceeded(m_device->poll())) {
@@ -309,14 +330,14 @@ void InputDevice::poll()
         for (int attempt = 1; r == InputResults::InputLost && attempt < MaxAcquireAttempts; ++attempt)
             r = m_device->acquire();
         if (!inputSucceeded(r) || !inputSucceeded(m_device->poll())) {
-            markLost();
-            return;
+            m_valid = false;
+            return PollResult::Lost;
         }
     }
 
     if (!inputSucceeded(m_device->getDeviceState(&m_raw))) {
-        markLost();
-        return;
+        m_valid = false;
+        return PollResult::Lost;
     }
     m_valid = true;
 
@@ -370,8 +391,7 @@ void InputDevice::poll()
         }
         m_previous[i] = v;
     }
-
-    emit stateChanged();
+    return PollResult::Polled;
 }
 
 void InputDevice::runCombinedPedalsCheck()
@@ -396,6 +416,7 @@ void InputDevice::runCombinedPedalsCheck()
 
 float InputDevice::mappedAxis(int role) const
 {
+    const std::lock_guard lock(m_lock);
     if (role < 0 || role >= AxisCount)
         return 0.0f;
     if (role >= 4)
@@ -414,31 +435,37 @@ float InputDevice::mappedAxis(int role) const
 
 float InputDevice::rawAxis(int index) const
 {
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < AxisCount ? m_axes[size_t(index)] : 0.0f;
 }
 
 bool InputDevice::rawButton(int index) const
 {
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < ButtonCount && m_buttons[size_t(index)];
 }
 
 int InputDevice::povAngle(int hat) const
 {
+    const std::lock_guard lock(m_lock);
     return hat >= 0 && hat < HatCount ? m_hats[size_t(hat)] : -1;
 }
 
 bool InputDevice::axisMoved(int index) const
 {
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < AxisCount && m_moved[size_t(index)];
 }
 
 bool InputDevice::axisCentred(int index) const
 {
+    const std::lock_guard lock(m_lock);
     return index >= 0 && index < AxisCount && m_centred[size_t(index)];
 }
 
 bool InputDevice::isButtonCodeActive(int code) const
 {
+    const std::lock_guard lock(m_lock);
     if (code < 0)
         return false;
     if (code < 128)

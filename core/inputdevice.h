@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 namespace rigvane {
 
@@ -22,6 +23,9 @@ class InputSystem;
 // One game controller: opens it by its enumeration position, polls and normalises its axes,
 // debounces its buttons, decodes its hats, maps axes to steering, throttle, brake and clutch,
 // and drives the wheel's force-feedback effects. Works on any InputBackend.
+// The car's drive loop polls it on its own thread while the screens read it and road feel
+// plays effects on the GUI thread: every operation holds the device's lock for its own short
+// span only, and signals go out after the lock is let go.
 class InputDevice : public QObject
 {
     Q_OBJECT
@@ -60,7 +64,7 @@ public:
     QString productName() const { return m_info.productName; }
     InputDeviceInfo info() const { return m_info; }
 
-    AxisMapping axisMapping() const { return m_mapping; }
+    AxisMapping axisMapping() const;
     void setAxisMapping(const AxisMapping &mapping);
 
     // Roles 0 steering, 1 throttle, 2 brake, 3 clutch through the mapping; 4..7 raw axes.
@@ -108,11 +112,12 @@ private:
         std::array<quint32, 2> axes{{0, 0}};
     };
 
+    enum class PollResult { NoDevice, Lost, Polled };
+    PollResult pollLocked();
     InputBackend *backend() const;
     quintptr cooperativeWindow() const;
     quintptr effectWindow() const;
     void closeDevice();
-    void markLost();
     void runCombinedPedalsCheck();
     int findForceFeedbackAxes();
     EffectParameters effectParameters(const AxisSpecification &spec) const;
@@ -121,6 +126,8 @@ private:
     static void setConditionStrength(InputBackendEffect *effect, float strength);
     void releaseEffects();
 
+    // A mutex of the system library, so the thread sanitizer sees what it orders.
+    mutable std::recursive_mutex m_lock;
     InputBackend *m_backend = nullptr;
     std::unique_ptr<InputSystem> m_system;
     bool m_systemCreated = false;

@@ -93,6 +93,7 @@ EffectParameters InputDevice::effectParameters(const AxisSpecification &spec) co
 
 bool InputDevice::initForceFeedback()
 {
+    const std::lock_guard lock(m_lock);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
 
@@ -241,6 +242,7 @@ void InputDevice::setConditionStrength(InputBackendEffect *effect, float strengt
 
 bool InputDevice::setConstantForce(float x)
 {
+    const std::lock_guard lock(m_lock);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
 
@@ -294,6 +296,7 @@ bool InputDevice::setConstantForce(float x)
 
 bool InputDevice::setSpring(float x)
 {
+    const std::lock_guard lock(m_lock);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
     m_springStrength = clampUnit(x, 0.0f);
@@ -311,6 +314,7 @@ bool InputDevice::setSpring(float x)
 
 bool InputDevice::setDamper(float x)
 {
+    const std::lock_guard lock(m_lock);
     m_damperStrength = clampUnit(x, 0.0f);
     if (m_damperStrength == 0.0f) {
         if (m_damperRunning && m_damperEffect)
@@ -331,6 +335,7 @@ bool InputDevice::setDamper(float x)
 
 void InputDevice::stopSpring()
 {
+    const std::lock_guard lock(m_lock);
     if (m_springRunning && m_springEffect)
         m_springEffect->stop();
     m_springRunning = false;
@@ -338,6 +343,7 @@ void InputDevice::stopSpring()
 
 void InputDevice::stopConstantForce()
 {
+    const std::lock_guard lock(m_lock);
     if (m_constantRunning && m_constantEffect)
         m_constantEffect->stop();
     m_constantRunning = false;
@@ -345,6 +351,7 @@ void InputDevice::stopConstantForce()
 
 void InputDevice::stopDamper()
 {
+    const std::lock_guard lock(m_lock);
     m_damperStrength = 0.0f;
     if (m_damperRunning && m_damperEffect)
         m_damperEffect->stop();
@@ -353,12 +360,14 @@ void InputDevice::stopDamper()
 
 void InputDevice::setAutocenter(float value)
 {
+    const std::lock_guard lock(m_lock);
     if (m_device)
         m_device->setAutocenter(value > 0.0f);
 }
 
 void InputDevice::acquireExclusive(quintptr window)
 {
+    const std::lock_guard lock(m_lock);
     if (!m_device)
         return;
     m_device->unacquire();
@@ -374,6 +383,7 @@ void InputDevice::acquireExclusive(quintptr window)
 
 FfbStatus InputDevice::ffbStatus()
 {
+    const std::lock_guard lock(m_lock);
     FfbStatus status;
     status.deviceOpen = m_device && m_valid;
     status.hasForceFeedback = m_info.hasForceFeedback;

@@ -41,7 +41,7 @@ void PeriodicTick::expire(quint64 periods)
         if (!m_lastReport.isValid() || m_lastReport.elapsed() >= 1000) {
             m_lastReport.start();
             qDebug().noquote() << "Periodic tick late:" << periods - 1 << "periods skipped,"
-                               << m_overruns << "in all";
+                               << m_overruns.load() << "in all";
         }
     }
     emit ticked();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace rigvane {
@@ -35,8 +36,8 @@ public:
     // What drives the rhythm, for diagnostics and the benchmark ("timerfd", "precise timer").
     virtual QString backendName() const = 0;
 
-    // Periods that passed without a tick of their own, since construction.
-    quint64 overruns() const { return m_overruns; }
+    // Periods that passed without a tick of their own, since construction; any thread.
+    quint64 overruns() const { return m_overruns.load(); }
 
 Q_SIGNALS:
     void ticked();
@@ -46,7 +47,7 @@ protected:
     void expire(quint64 periods);
 
 private:
-    quint64 m_overruns = 0;
+    std::atomic<quint64> m_overruns{0};
     QElapsedTimer m_lastReport;
 };
 

@@ -59,6 +59,9 @@ public:
     void setDriverCheckPassThrough(bool on);
     // The pedals pass straight to the ESC while this holds.
     bool isDriverCheckOpen() const;
+    // For the drive loop, which checks both on every tick itself; -1 while invalid.
+    qint64 lastHeardMs() const { return m_lastHeardMs; }
+    qint64 driverCheckOpenedMs() const { return m_driverCheckMs; }
 
 public Q_SLOTS:
     void onWatchdogTick();

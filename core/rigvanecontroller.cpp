@@ -1,16 +1,15 @@
 #include "core/rigvanecontroller.h"
 
 #include "core/crsfprotocol.h"
+#include "core/driveloop.h"
 #include "core/elrsparameter.h"
 #include "core/elrsparametermanager.h"
 #include "core/helicoptermixer.h"
 #include "core/inputdevice.h"
 #include "core/periodictick.h"
-#include "core/precisetimertick.h"
 #include "core/racehold.h"
 #include "core/receiverconsolelink.h"
 #include "core/rigvaneserialport.h"
-#include "core/shiftergear.h"
 #include "core/steeringmonitor.h"
 #include "core/steeringshaper.h"
 #include "core/telemetrystate.h"
@@ -29,11 +28,11 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+
 namespace rigvane {
 
 namespace {
-
-constexpr int kStartRepeatMs = 2000;
 
 bool calibrationDiffers(const AxisSettings &a, const AxisSettings &b)
 {
@@ -89,14 +88,6 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_crsf = new CrsfProtocol(this);
     m_motionTelemetrySender = new MotionTelemetrySender(this);
 
-    // The car feels the transmit rhythm, so it runs on the machine's most precise periodic
-    // clock. A clock the caller steps gets the timer form, which measures on that clock and
-    // whose timer a test holds to drive the ticks itself.
-    m_transmitTick = m_monotonic.isValid() ? PeriodicTick::create(m_clock, this)
-                                           : new PreciseTimerTick(m_clock, this);
-    m_transmitTick->setObjectName(QStringLiteral("transmitTick"));
-    if (auto *timerTick = qobject_cast<PreciseTimerTick *>(m_transmitTick))
-        timerTick->timer()->setObjectName(QStringLiteral("transmitTimer"));
     m_monitorTimer = new QTimer(this);
     m_monitorTimer->setObjectName(QStringLiteral("monitorTimer"));
     m_monitorTimer->setInterval(MonitorIntervalMs);
@@ -129,6 +120,7 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
 
     m_elrsParameterManager = new ElrsParameterManager(m_crsf, this);
     m_steeringMonitor = new SteeringMonitor(this);
+    createDriveLoop();
     m_receiverConfigManager = new ReceiverConfigManager(this, this);
 
     // The telemetry state runs its 500 ms watchdog and 1000 ms sensor store itself; road feel
@@ -142,10 +134,15 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     // Race control's hold, on the controller's clock; a stop or limit stored when the program
     // last closed holds again from here on.
     m_raceHold = new RaceHold([this] { return now(); }, this);
+    // The loop hears of every change before anyone else does.
+    connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::publishDriveSettings);
     connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::loungeStateChanged);
     connect(m_raceHold, &RaceHold::stopReleased, this,
-            [this] { m_driveShaper.restartProtections(m_axisSettings); });
+            [this] { m_loop->post([loop = m_loop] { loop->restartProtections(); }); });
     loadLoungeState();
+    connect(m_profileManager, &ProfileManager::profileModified, this,
+            &RigvaneController::publishDriveSettings);
+    publishDriveSettings();
 
     connect(this, &RigvaneController::transmitterLineReceived, m_elrsParameterManager,
             &ElrsParameterManager::onTransmitterLine);
@@ -154,7 +151,6 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     connect(m_link, &TransmitterLink::configModeChanged, this,
             &RigvaneController::configModeChanged);
 
-    connect(m_transmitTick, &PeriodicTick::ticked, this, &RigvaneController::onTransmitTimer);
     connect(m_monitorTimer, &QTimer::timeout, this, &RigvaneController::onMonitorTimer);
     m_monitorTimer->start();
 
@@ -163,6 +159,113 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_ledConfigTimeoutTimer = new QTimer(this);
     m_ledConfigTimeoutTimer->setSingleShot(true);
     setUpLedPush();
+}
+
+void RigvaneController::createDriveLoop()
+{
+    // On the machine's clock the loop has a thread of its own; on a clock the caller steps
+    // it runs on this thread, and the test drives its tick.
+    DriveLoop::Devices devices;
+    devices.wheelBase = m_wheelBase;
+    devices.pedals = m_pedals;
+    devices.shifter = m_shifter;
+    devices.heliJoystick = m_heliJoystick;
+    devices.heliThrottle = m_heliThrottle;
+    devices.heliPedals = m_heliPedals;
+    m_loop = new DriveLoop(m_clock, devices, m_link, m_steeringMonitor,
+                           m_monotonic.isValid() ? DriveLoop::Threading::OwnThread
+                                                 : DriveLoop::Threading::Caller,
+                           this);
+    m_transmitTick = m_loop->tick();
+
+    // Every byte for the transmitter goes through the loop, in order: it is the one writer.
+    m_link->routeWrites(
+        [loop = m_loop](const QByteArray &data) {
+            loop->post([loop, data] { loop->writeText(data); });
+        },
+        [loop = m_loop](int fd) {
+            const int own = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+            loop->post([loop, own] { loop->attachPort(own); });
+        });
+
+    connect(m_loop, &DriveLoop::liveAvailable, this,
+            [this] { onDriveLive(m_loop->takeLive()); });
+    connect(m_loop, &DriveLoop::safetyStopped, this, &RigvaneController::onDriveSafetyStop);
+    connect(m_loop, &DriveLoop::reverseToggleChanged, this, [this](bool toggled, int gear) {
+        m_reverseToggled = toggled;
+        emit reverseModeChanged(m_axisSettings.reverseEnabled && (gear == -1 || toggled));
+    });
+    connect(m_loop, &DriveLoop::ledPowerToggled, this, [this](bool on) {
+        m_ledSettings.powerOn = on;
+        emit ledSettingsChanged();
+    });
+    connect(m_loop, &DriveLoop::heliDisarmed, this, [this] {
+        m_heliArmed = false;
+        emit heliArmedChanged(false);
+    });
+    // The loop already holds the car; the record follows (the first reason stays).
+    connect(m_loop, &DriveLoop::watchdogExpired, this,
+            [this] { m_raceHold->stop(QString::fromLatin1(RaceHold::ConnectionLostReason)); });
+}
+
+void RigvaneController::publishDriveSettings()
+{
+    if (!m_loop || !m_raceHold)
+        return;
+    m_loop->noteHeartbeat(m_raceHold->lastHeardMs());
+    m_loop->publish(buildDriveSettings());
+}
+
+std::shared_ptr<DriveSettings> RigvaneController::buildDriveSettings() const
+{
+    auto s = std::make_shared<DriveSettings>();
+    s->axis = m_axisSettings;
+    s->appliedWheelRotationDeg = m_appliedWheelRotationDeg;
+    s->mappings = m_buttonMappings;
+    s->mappingsVersion = m_mappingsVersion;
+    s->ledPowerButtonIndex = m_ledSettings.powerButtonIndex;
+    s->ledPowerOn = m_ledSettings.powerOn;
+    s->ledVersion = m_ledVersion;
+    s->shifter = m_shifterMapping;
+    s->helicopter = isHelicopterProfile();
+    s->heli = m_profileManager->helicopterConfig();
+    s->lounge = m_raceHold->state();
+    s->driverCheckOpenedMs = m_raceHold->driverCheckOpenedMs();
+    return s;
+}
+
+void RigvaneController::onDriveLive(const DriveLive &live)
+{
+    m_channels = live.channels;
+    m_gear = live.gear;
+    m_reverseToggled = live.reverseToggled;
+    if (live.frameCount == m_frameCount || !m_running)
+        return;
+    m_frameCount = live.frameCount;
+    emit frameCountChanged(m_frameCount);
+    emit frameSent(m_frameCount);
+}
+
+void RigvaneController::onDriveSafetyStop(quint64 generation, int why)
+{
+    // A device's own handler may have stopped this run already (and said so).
+    if (!m_running || generation != m_runGeneration)
+        return;
+    finishStop();
+    switch (DriveLoop::SafetyStop(why)) {
+    case DriveLoop::SafetyStop::WheelBaseLost:
+        emit errorOccurred(tr("Wheel base disconnected"));
+        break;
+    case DriveLoop::SafetyStop::PedalsLost:
+        emit errorOccurred(tr("Pedals disconnected. Transmission stopped for safety."));
+        break;
+    case DriveLoop::SafetyStop::JoystickLost:
+        emit errorOccurred(tr("Joystick disconnected"));
+        break;
+    case DriveLoop::SafetyStop::ThrottleSpike:
+        emit errorOccurred(safetyStopText(tr("impossible throttle spike detected")));
+        break;
+    }
 }
 
 void RigvaneController::connectChildren()
@@ -244,7 +347,12 @@ RigvaneController::~RigvaneController()
     m_wheelBase->shutdown();
 
     m_link->close();
+    m_link->routeWrites({}, {});
     m_receiverLink->close();
+    // A loop on its own thread finishes what was posted to it and stops here.
+    if (m_loop->hasOwnThread())
+        delete m_loop;
+    m_loop = nullptr;
 }
 
 // ---- Working state --------------------------------------------------------------------------
@@ -261,6 +369,7 @@ void RigvaneController::setChannelValue(int channel, int value)
     if (channel < 0 || channel >= ChannelCount)
         return;
     m_channels[std::size_t(channel)] = std::clamp(value, 0, 2047);
+    m_loop->post([loop = m_loop, channel, value] { loop->setChannel(channel, value); });
 }
 
 bool RigvaneController::isSerialConnected() const
@@ -368,19 +477,15 @@ void RigvaneController::onMonitorTimer()
 
 void RigvaneController::pollInputDevices()
 {
+    // While a loop on its own thread drives, it polls, and the gear comes with its reports.
+    if (m_running && m_loop->hasOwnThread())
+        return;
     for (InputDevice *device :
          {m_wheelBase, m_pedals, m_shifter, m_heliJoystick, m_heliThrottle, m_heliPedals}) {
         if (device->isConnected())
             device->poll();
     }
-
-    m_gear = m_shifter->isConnected()
-        ? ShifterGear::read(
-            m_shifterMapping, [this](int button) { return m_shifter->rawButton(button); },
-            // The stick's fore-and-aft Y axis (index 4 in the application's axis order). Until
-            // it has reported a position it reads as released (-1), which is gear 1: neutral.
-            m_shifter->axisMoved(4) ? m_shifter->rawAxis(4) : 0.0f)
-        : 0;
+    m_gear = DriveLoop::readGear(m_shifterMapping, m_shifter);
 }
 
 int RigvaneController::steeringToChannel(float x) const
@@ -421,137 +526,9 @@ bool RigvaneController::isPitLimiterRequested() const
                 [this](ButtonCode code) { return isWheelButtonActive(code); }));
 }
 
-bool RigvaneController::isDriverCheckOpen() const
-{
-    return m_raceHold->isDriverCheckOpen();
-}
-
 void RigvaneController::onTransmitTimer()
 {
-    if (!m_running)
-        return;
-    // Between a throttle spike and its queued stop no further frame may carry throttle.
-    if (m_spikeStopPending)
-        return;
-
-    if (m_lastStartMs < 0 || now() - m_lastStartMs >= kStartRepeatMs) {
-        serialWrite(TransmitterLink::StartLine);
-        m_lastStartMs = now();
-    }
-
-    pollInputDevices();
-    // A device lost during the poll stops transmission from its own handler.
-    if (!m_running)
-        return;
-
-    if (isHelicopterProfile()) {
-        if (!isHeliJoystickConnected()) {
-            stopTransmission();
-            emit errorOccurred(tr("Joystick disconnected"));
-            return;
-        }
-        buildHelicopterChannels();
-        sendChannelsFrame();
-        return;
-    }
-
-    if (!isWheelBaseConnected()) {
-        stopTransmission();
-        emit errorOccurred(tr("Wheel base disconnected"));
-        return;
-    }
-
-    mixCarChannels();
-    sendChannelsFrame();
-}
-
-void RigvaneController::mixCarChannels()
-{
-    const AxisSettings &s = m_axisSettings;
-    const float wheel = steering();
-    const float rawThrottle = pedalAxis(AxisSettings::Throttle);
-    const float rawBrake = pedalAxis(AxisSettings::Brake);
-
-    m_channels[0] = steeringToChannel(scaledSteering());
-
-    CarDriveShaper::Input input;
-    input.throttle = shapedPedal(AxisSettings::Throttle);
-    input.brake = shapedPedal(AxisSettings::Brake);
-    input.gear = m_gear;
-    // Race control's pit limiter reaches the shaper through the lounge state.
-    input.pitLimiterActive = isPitLimiterRequested();
-    updateReverseToggle();
-    input.reverseMode = isReverseModeActive();
-    input.driverCheck = isDriverCheckOpen();
-
-    const CarDriveShaper::Output out = m_driveShaper.shape(input, s, m_raceHold->state());
-    if (out.throttleSpike && !m_spikeStopPending) {
-        m_spikeStopPending = true;
-        const quint64 generation = m_runGeneration;
-        // Queued, so the stop runs after this tick has sent its frame.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (generation != m_runGeneration)
-                    return;
-                m_spikeStopPending = false;
-                safetyStop(tr("impossible throttle spike detected"));
-            },
-            Qt::QueuedConnection);
-    }
-    m_channels[1] = out.esc;
-    m_channels[2] = 0;
-
-    // In a car only the wheel base's buttons, hats and axes drive the mappings.
-    m_buttonMappings.apply(
-        m_channels, 2, 11, [this](ButtonCode code) { return isWheelButtonActive(code); },
-        TransmitIntervalMs);
-
-    updateLedPower();
-
-    m_steeringMonitor->update(wheel, m_channels[0], rawThrottle, rawBrake, s.steeringLeft,
-                              s.steeringCenter, s.steeringRight, TransmitIntervalMs);
-}
-
-void RigvaneController::updateReverseToggle()
-{
-    const AxisSettings &s = m_axisSettings;
-    if (s.reverseEnabled && s.reverseButtonIndex >= 0) {
-        const bool pressed = isWheelButtonActive(s.reverseButtonIndex);
-        if (pressed && !m_reverseButtonWasDown) {
-            m_reverseToggled = !m_reverseToggled;
-            emit reverseModeChanged(m_gear == -1 ? true : m_reverseToggled);
-        }
-        m_reverseButtonWasDown = pressed;
-    } else if (!s.reverseEnabled && m_reverseToggled) {
-        setReverseModeActive(false);
-    }
-}
-
-void RigvaneController::updateLedPower()
-{
-    if (m_ledSettings.powerButtonIndex >= 0) {
-        const bool pressed = isWheelButtonActive(m_ledSettings.powerButtonIndex);
-        if (pressed && !m_ledPowerButtonWasDown) {
-            // Only the working copy: the profile learns it at the next LED settings change.
-            m_ledSettings.powerOn = !m_ledSettings.powerOn;
-            emit ledSettingsChanged();
-        }
-        m_ledPowerButtonWasDown = pressed;
-    }
-    const bool mapped = std::any_of(
-        m_buttonMappings.mappings.cbegin(), m_buttonMappings.mappings.cend(),
-        [](const ButtonMapping &m) { return m.buttonIndex >= 0 && m.channel == 11; });
-    if (!mapped)
-        m_channels[11] = m_ledSettings.powerOn ? 2047 : 0;
-}
-
-void RigvaneController::sendChannelsFrame()
-{
-    m_link->writeFrame(CrsfProtocol::buildRcChannelsFrame(m_channels));
-    ++m_frameCount;
-    emit frameCountChanged(m_frameCount);
-    emit frameSent(m_frameCount);
+    m_loop->post([loop = m_loop] { loop->onTick(); });
 }
 
 void RigvaneController::setReverseModeActive(bool active)
@@ -559,6 +536,7 @@ void RigvaneController::setReverseModeActive(bool active)
     if (active == m_reverseToggled)
         return;
     m_reverseToggled = active;
+    m_loop->post([loop = m_loop, active] { loop->setReverseToggled(active); });
     if (!m_axisSettings.reverseEnabled)
         emit reverseModeChanged(false);
     else
@@ -599,15 +577,9 @@ void RigvaneController::startTransmission()
     m_running = true;
     m_frameCount = 0;
     ++m_runGeneration;
-    m_spikeStopPending = false;
-    m_steeringMonitor->reset();
-    m_buttonMappings.resetState();
-    m_driveShaper.start(m_axisSettings);
-    m_heliMixer.start(m_profileManager->helicopterConfig(), isHelicopterProfile());
-
-    m_transmitTick->start(TransmitIntervalMs);
+    publishDriveSettings();
+    m_loop->post([loop = m_loop, generation = m_runGeneration] { loop->start(generation); });
     serialWrite(TransmitterLink::StartLine);
-    m_lastStartMs = now();
 
     m_wheelFfb->onTransmissionStarted();
     m_telemetry->resetMotionSequence();
@@ -619,15 +591,25 @@ void RigvaneController::stopTransmission()
 {
     if (!m_running)
         return;
-    m_transmitTick->stop();
+    // The loop stops (and disarms) before the STOP goes out behind its last frame.
+    m_loop->post([loop = m_loop] { loop->stop(); });
     if (isSerialConnected())
         serialWrite(TransmitterLink::StopLine);
+    finishStop();
+}
+
+void RigvaneController::finishStop()
+{
     m_running = false;
     m_wheelFfb->onTransmissionStopped();
-    m_buttonMappings.resetState();
-    if (m_heliMixer.disarm())
-        emit heliArmedChanged(false);
     emit runningChanged(false);
+}
+
+QString RigvaneController::safetyStopText(const QString &reason) const
+{
+    return tr("Transmission stopped for safety: %1. Verify the pedals and press Start "
+              "Transmission again.")
+        .arg(reason);
 }
 
 void RigvaneController::safetyStop(const QString &reason)
@@ -635,10 +617,7 @@ void RigvaneController::safetyStop(const QString &reason)
     if (!m_running)
         return;
     stopTransmission();
-    emit errorOccurred(
-        tr("Transmission stopped for safety: %1. Verify the pedals and press Start Transmission "
-           "again.")
-            .arg(reason));
+    emit errorOccurred(safetyStopText(reason));
 }
 
 QString RigvaneController::checkPedalsReleased() const
@@ -718,6 +697,7 @@ void RigvaneController::setAxisSettings(const AxisSettings &settings)
         safetyStop(tr("axis calibration changed"));
     m_axisSettings = settings;
     applySteeringAngle();
+    publishDriveSettings();
     m_profileManager->setAxisSettings(settings);
     m_profileManager->saveActiveProfile();
 }
@@ -726,6 +706,8 @@ void RigvaneController::setButtonMappings(const ButtonMappingSet &mappings)
 {
     // The incoming set brings its own run-time tables.
     m_buttonMappings = mappings;
+    ++m_mappingsVersion;
+    publishDriveSettings();
     m_profileManager->setButtonMappings(mappings);
     m_profileManager->saveActiveProfile();
 }
@@ -733,6 +715,8 @@ void RigvaneController::setButtonMappings(const ButtonMappingSet &mappings)
 void RigvaneController::setLedSettings(const LedSettings &settings)
 {
     m_ledSettings = settings;
+    ++m_ledVersion;
+    publishDriveSettings();
     m_profileManager->setLedSettings(settings);
     m_profileManager->saveActiveProfile();
     emit ledSettingsChanged();
@@ -780,6 +764,7 @@ void RigvaneController::applySteeringAngle()
     // The input layer has no hardware rotation setting: every request to narrow or restore it
     // fails, so nothing is applied and the tick narrows the steering in software.
     m_appliedWheelRotationDeg = 0;
+    publishDriveSettings();
 }
 
 void RigvaneController::onProfileChanged(const QString &profileId)
@@ -789,6 +774,9 @@ void RigvaneController::onProfileChanged(const QString &profileId)
     applySteeringAngle();
     m_buttonMappings = m_profileManager->buttonMappings();
     m_ledSettings = m_profileManager->ledSettings();
+    ++m_mappingsVersion;
+    ++m_ledVersion;
+    publishDriveSettings();
     const bool autoStart = m_profileManager->autoStartEnabled();
     if (autoStart != m_autoStartEnabled) {
         m_autoStartEnabled = autoStart;

@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -39,6 +40,9 @@ namespace rigvane {
 
 class ButtonDetector;
 class CrsfProtocol;
+class DriveLoop;
+struct DriveLive;
+struct DriveSettings;
 struct FfbFeel;
 class LedConfigPush;
 class ShifterDetector;
@@ -57,10 +61,12 @@ class TransmitterLink;
 class WheelForceFeedback;
 
 // The one central object of the drive core: owns the profile manager, the two serial links, the
-// six input devices, the CRSF codec, the motion telemetry sender, the ELRS parameter manager and
-// the steering monitor; runs the 7 ms transmit tick; relays its children's signals so screens
-// and remote handlers connect to one object. Shaping, the links and the watchdogs live in the
-// classes it owns, each reached through its accessor.
+// six input devices, the CRSF codec, the motion telemetry sender, the ELRS parameter manager,
+// the steering monitor and the drive loop that runs the 7 ms transmit tick on its own thread;
+// relays its children's signals so screens and remote handlers connect to one object. It
+// lives on the GUI thread: what the loop needs it publishes as a snapshot, what the loop
+// learns comes back as signals. Shaping, the links and the watchdogs live in the classes it
+// owns, each reached through its accessor.
 class RigvaneController : public QObject
 {
     Q_OBJECT
@@ -102,6 +108,8 @@ public:
     ReceiverConsoleLink *receiverConsoleLink() const { return m_receiverLink; }
     // The 7 ms clock of the transmit tick, with its count of skipped periods.
     PeriodicTick *transmitTick() const { return m_transmitTick; }
+    // The control loop from the input devices to the transmitter port.
+    DriveLoop *driveLoop() const { return m_loop; }
     const LoungeState &loungeState() const;
 
     // The six device slots, for the device-connection operations and their screens.
@@ -161,13 +169,12 @@ public:
 
     // Helicopter: arming, dual-rate mode and the configuration the mixing flies with.
     void setHeliArmed(bool armed);
-    bool isHeliArmed() const { return m_heliMixer.isArmed(); }
+    bool isHeliArmed() const { return m_heliArmed; }
     void setHeliRateMode(int mode);
-    int heliRateMode() const { return m_heliMixer.rateMode(); }
+    int heliRateMode() const { return m_heliRateMode; }
     void setHelicopterConfig(const HelicopterConfig &config);
     HelicopterConfig helicopterConfig() const;
     float heliRateScale() const;
-    void buildHelicopterChannels();
 
     // Race control's hold on this station (the lounge handler's operations).
     void loadLoungeState();
@@ -422,12 +429,18 @@ private:
     void loadTelemetrySensors();
     void saveWheelFfbSection();
     void setMapping(InputDevice *device, const AxisMapping &mapping, const QString &reason);
-    void mixCarChannels();
-    void updateReverseToggle();
-    void updateLedPower();
-    void sendChannelsFrame();
+    void createDriveLoop();
+    // The loop's snapshot of the working settings, the race hold and the heartbeat.
+    void publishDriveSettings();
+    std::shared_ptr<DriveSettings> buildDriveSettings() const;
+    // A race command reaches the loop's next tick before its record is written to disk.
+    void publishLoungeAhead(const std::function<void(LoungeState &)> &change);
+    void onDriveLive(const DriveLive &live);
+    void onDriveSafetyStop(quint64 generation, int why);
+    // What every stop does on this side once the loop has stopped.
+    void finishStop();
+    QString safetyStopText(const QString &reason) const;
     bool isWheelButtonActive(ButtonCode code) const;
-    bool isDriverCheckOpen() const;
     // The pedal reading of a role (1 throttle, 2 brake, 3 clutch): the pedals, else the wheel
     // base, else -1 (released).
     float pedalAxis(int role) const;
@@ -456,12 +469,14 @@ private:
     ReceiverConfigManager *m_receiverConfigManager = nullptr;
     bool m_driverCheckAsked = false;
 
+    DriveLoop *m_loop = nullptr;
     PeriodicTick *m_transmitTick = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
     QTimer *m_ledConfigTimeoutTimer = nullptr;
     QTimer *m_profileSaveTimer = nullptr;
 
+    // What the loop last reported (at once on the caller's thread, every 16 ms across threads).
     std::array<int32_t, ChannelCount> m_channels{};
     bool m_running = false;
     bool m_autoStartEnabled = false;
@@ -475,18 +490,16 @@ private:
     ShifterMapping m_shifterMapping;
     bool m_saveSuppressed = false;
     RaceHold *m_raceHold = nullptr;
-    HelicopterMixer m_heliMixer;
+    bool m_heliArmed = false;
+    int m_heliRateMode = 0;
+    // Move on with every new set of mappings or LED settings: the loop keeps the run-time
+    // state of the ones it has until then.
+    quint64 m_mappingsVersion = 1;
+    quint64 m_ledVersion = 1;
 
-    // On m_clock; -1 while invalid.
-    qint64 m_lastStartMs = -1;
-
-    CarDriveShaper m_driveShaper;
     bool m_reverseToggled = false;
-    bool m_reverseButtonWasDown = false;
-    bool m_ledPowerButtonWasDown = false;
-    // Counts starts, so a spike stop queued in one run can never stop the next one.
+    // Counts starts, so a stop the loop reports from one run can never stop the next one.
     quint64 m_runGeneration = 0;
-    bool m_spikeStopPending = false;
 
     bool m_wifiSwitching = false;
 

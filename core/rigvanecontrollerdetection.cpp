@@ -99,6 +99,7 @@ void RigvaneController::onShifterDetectionFinished(int slot, int button, bool su
     }
     // Stored before anyone hears of it, so a listener reading the profile sees the new gear.
     m_shifterMapping.buttonIndex[std::size_t(slot)] = button;
+    publishDriveSettings();
     DeviceIdentity shifter = m_profileManager->deviceConnections().shifter;
     shifter.shifterMapping = m_shifterMapping;
     shifter.hasCustomShifterMapping = true;

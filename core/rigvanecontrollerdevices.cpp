@@ -5,6 +5,7 @@
 #include "core/rigvanecontroller.h"
 
 #include "core/deviceidentitymatcher.h"
+#include "core/driveloop.h"
 #include "core/inputdevice.h"
 #include "core/rigvaneserialport.h"
 #include "core/steeringmonitor.h"
@@ -55,7 +56,7 @@ bool RigvaneController::connectWheelBase(int index)
     identity.hasCustomAxisMapping = restore;
     m_profileManager->setWheelBaseDevice(identity);
 
-    m_steeringMonitor->reset();
+    m_loop->post([loop = m_loop] { loop->resetSteeringMonitor(); });
     m_appliedWheelRotationDeg = 0;
     applySteeringAngle();
     // The auto-start check the device's announcement asked for, now on the mapping it drives with.
@@ -87,8 +88,10 @@ bool RigvaneController::connectShifter(int index)
     const DeviceIdentity saved = m_profileManager->deviceConnections().shifter;
     const bool restore =
         DeviceIdentityMatcher::restoresShifterMapping(saved, m_shifter->productName());
-    if (restore)
+    if (restore) {
         m_shifterMapping = saved.shifterMapping;
+        publishDriveSettings();
+    }
     DeviceIdentity identity = deviceIdentity(m_shifter);
     identity.shifterMapping = m_shifterMapping;
     identity.hasCustomShifterMapping = restore;

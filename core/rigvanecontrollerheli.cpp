@@ -1,8 +1,8 @@
 // The controller's helicopter operations: the mixing itself lives in HelicopterMixer.
 #include "core/rigvanecontroller.h"
 
+#include "core/driveloop.h"
 #include "core/helicoptermixer.h"
-#include "core/inputdevice.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profilemanager.h"
 
@@ -13,37 +13,19 @@ HelicopterConfig RigvaneController::helicopterConfig() const
     return m_profileManager->helicopterConfig();
 }
 
-void RigvaneController::buildHelicopterChannels()
-{
-    // A fresh copy every tick: a configuration stored a moment ago flies from this tick on.
-    const HelicopterConfig config = helicopterConfig();
-    HelicopterMixer::Inputs inputs;
-    inputs.joystick = HelicopterMixer::readDevice(m_heliJoystick);
-    inputs.throttle = HelicopterMixer::readDevice(m_heliThrottle);
-    inputs.pedals = HelicopterMixer::readDevice(m_heliPedals);
-    const HelicopterMixer::Output out = m_heliMixer.tick(inputs, config);
-    // The mappings drive CH5..CH16 from the buttons of all three helicopter devices; the
-    // flight, motor and arm outputs then take their own channels over.
-    m_buttonMappings.apply(
-        m_channels, 4, 15,
-        [this](ButtonCode code) {
-            return HelicopterMixer::isButtonCodeActive(code, m_heliJoystick, m_heliThrottle,
-                                                       m_heliPedals);
-        },
-        TransmitIntervalMs);
-    out.applyTo(m_channels);
-}
-
+// The mixer flies in the drive loop: arming and the rate mode are asked of it, and the
+// caller (a page, a phone's request) has the answer when the call returns.
 void RigvaneController::setHeliArmed(bool armed)
 {
-    const HelicopterMixer::ArmResult result = m_heliMixer.setArmed(
-        armed, helicopterConfig(), HelicopterMixer::readDevice(m_heliThrottle));
+    HelicopterMixer::ArmResult result = HelicopterMixer::ArmResult::Unchanged;
+    m_loop->call([this, armed, &result] { result = m_loop->setHeliArmed(armed); });
     switch (result) {
     case HelicopterMixer::ArmResult::Refused:
         emit errorOccurred(tr("Lower the collective before arming the motor."));
         break;
     case HelicopterMixer::ArmResult::Armed:
     case HelicopterMixer::ArmResult::Disarmed:
+        m_heliArmed = armed;
         emit heliArmedChanged(armed);
         break;
     case HelicopterMixer::ArmResult::Unchanged:
@@ -53,8 +35,12 @@ void RigvaneController::setHeliArmed(bool armed)
 
 void RigvaneController::setHeliRateMode(int mode)
 {
-    if (m_heliMixer.setRateMode(mode))
-        emit heliRateModeChanged(m_heliMixer.rateMode());
+    int flown = m_heliRateMode;
+    m_loop->call([this, mode, &flown] { flown = m_loop->setHeliRateMode(mode); });
+    if (flown == m_heliRateMode)
+        return;
+    m_heliRateMode = flown;
+    emit heliRateModeChanged(flown);
 }
 
 void RigvaneController::setHelicopterConfig(const HelicopterConfig &config)
@@ -66,7 +52,7 @@ void RigvaneController::setHelicopterConfig(const HelicopterConfig &config)
 
 float RigvaneController::heliRateScale() const
 {
-    return m_heliMixer.rateScale(helicopterConfig());
+    return HelicopterMixer::rateScale(helicopterConfig().dualRates, m_heliRateMode);
 }
 
 } // namespace rigvane

@@ -2,7 +2,10 @@
 // reads it through loungeState() and isDriverCheckOpen().
 #include "core/rigvanecontroller.h"
 
+#include "core/driveloop.h"
 #include "core/racehold.h"
+
+#include <algorithm>
 
 namespace rigvane {
 
@@ -29,6 +32,7 @@ void RigvaneController::cancelRaceControlStartupTimeout()
 void RigvaneController::noteRaceControlHeartbeat()
 {
     m_raceHold->noteHeartbeat();
+    m_loop->noteHeartbeat(m_raceHold->lastHeardMs());
 }
 
 void RigvaneController::enterRaceControl()
@@ -41,8 +45,23 @@ void RigvaneController::leaveRaceControl(bool optOut)
     m_raceHold->leave(optOut);
 }
 
+void RigvaneController::publishLoungeAhead(const std::function<void(LoungeState &)> &change)
+{
+    std::shared_ptr<DriveSettings> settings = buildDriveSettings();
+    change(settings->lounge);
+    m_loop->publish(std::move(settings));
+}
+
 void RigvaneController::raceStop(const QString &reason)
 {
+    // The first reason stays.
+    if (!m_raceHold->state().stopped) {
+        publishLoungeAhead([&reason](LoungeState &lounge) {
+            lounge.managed = true;
+            lounge.stopped = true;
+            lounge.stopReason = reason;
+        });
+    }
     m_raceHold->stop(reason);
 }
 
@@ -53,16 +72,25 @@ void RigvaneController::releaseRaceStop()
 
 void RigvaneController::setRacePitLimiter(bool on, int percent)
 {
+    publishLoungeAhead([on, percent](LoungeState &lounge) {
+        lounge.pitLimiter = on;
+        lounge.pitLimiterPercent = std::clamp(percent, 0, 100);
+    });
     m_raceHold->setPitLimiter(on, percent);
 }
 
 void RigvaneController::setRaceSpeedCap(bool on, int percent)
 {
+    publishLoungeAhead([on, percent](LoungeState &lounge) {
+        lounge.speedCap = on;
+        lounge.speedCapPercent = std::clamp(percent, 0, 100);
+    });
     m_raceHold->setSpeedCap(on, percent);
 }
 
 void RigvaneController::setRaceReverseAllowed(bool allowed)
 {
+    publishLoungeAhead([allowed](LoungeState &lounge) { lounge.reverseAllowed = allowed; });
     m_raceHold->setReverseAllowed(allowed);
 }
 
@@ -74,6 +102,7 @@ void RigvaneController::setRaceWatchdog(bool on, int timeoutMs)
 void RigvaneController::setDriverCheckPassThrough(bool on)
 {
     m_raceHold->setDriverCheckPassThrough(on);
+    publishDriveSettings();
 }
 
 } // namespace rigvane

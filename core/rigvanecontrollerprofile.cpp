@@ -37,6 +37,7 @@ void RigvaneController::setShifterMapping(const ShifterMapping &mapping)
 {
     // Gears only pick a limit: no safety stop.
     m_shifterMapping = mapping;
+    publishDriveSettings();
     DeviceIdentity shifter = m_profileManager->deviceConnections().shifter;
     shifter.shifterMapping = mapping;
     shifter.hasCustomShifterMapping = true;
@@ -49,6 +50,7 @@ void RigvaneController::setSteeringEndpoints(int left, int center, int right)
     m_axisSettings.steeringLeft = left;
     m_axisSettings.steeringCenter = center;
     m_axisSettings.steeringRight = right;
+    publishDriveSettings();
 }
 
 QJsonObject RigvaneController::capturePreset(const QString &kind) const

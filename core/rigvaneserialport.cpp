@@ -148,6 +148,11 @@ qint64 RigvaneSerialPort::write(const QByteArray &data)
     return m_port->write(data);
 }
 
+int RigvaneSerialPort::handle() const
+{
+    return isConnected() ? int(m_port->handle()) : -1;
+}
+
 bool RigvaneSerialPort::isConnected() const
 {
     return m_port->isOpen();

@@ -35,6 +35,8 @@ public:
 
     bool isConnected() const;
     QString portName() const { return m_portName; }
+    // The open port's descriptor, -1 when closed.
+    int handle() const;
 
     static QList<SerialPortInfo> availablePorts();
 

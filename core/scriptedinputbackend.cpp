@@ -17,6 +17,7 @@ public:
 
     ~EffectHandle() override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Effect &e = effect();
         e.running = false;
         e.released = true;
@@ -25,6 +26,7 @@ public:
 
     InputResult setParameters(const EffectParameters &parameters, quint32 flags) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetParameters);
         r.parameters = parameters;
         r.flags = flags;
@@ -45,6 +47,7 @@ public:
 
     InputResult start(quint32 iterations, quint32 flags) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::Start);
         r.flags = flags;
         r.parameters.duration = iterations;
@@ -56,6 +59,7 @@ public:
 
     InputResult stop() override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::Stop), natural());
         if (inputSucceeded(result))
             effect().running = false;
@@ -67,6 +71,7 @@ private:
 
     Record record(Call call)
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.device = effect().device;
         r.call = call;
@@ -77,6 +82,7 @@ private:
 
     InputResult natural()
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const Slot *s = m_backend->slot(effect().device);
         return s && s->attached ? InputResults::Ok : InputResults::InputLost;
     }
@@ -94,10 +100,15 @@ public:
     {
     }
 
-    ~DeviceHandle() override { m_backend->answer(record(Call::ReleaseDevice)); }
+    ~DeviceHandle() override
+    {
+        const std::lock_guard lock(m_backend->m_lock);
+        m_backend->answer(record(Call::ReleaseDevice));
+    }
 
     InputResult getCapabilities(InputCapabilities *capabilities) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::GetCapabilities), present());
         if (inputSucceeded(result)) {
             const Device &d = device();
@@ -111,11 +122,13 @@ public:
 
     InputResult setJoystickDataFormat() override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         return m_backend->answer(record(Call::SetDataFormat), present());
     }
 
     InputResult setCooperativeLevel(quintptr window, quint32 level) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetCooperativeLevel);
         r.window = window;
         r.flags = level;
@@ -127,6 +140,7 @@ public:
 
     InputResult enumObjects(QVector<InputObject> *objects) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::EnumObjects), present());
         if (inputSucceeded(result))
             *objects = objectList();
@@ -135,6 +149,7 @@ public:
 
     InputResult setAxisRange(quint32 objectTypeId, qint32 minimum, qint32 maximum) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetAxisRange);
         r.flags = objectTypeId;
         r.parameters.axes = {{quint32(minimum), quint32(maximum)}};
@@ -143,20 +158,27 @@ public:
 
     InputResult acquire() override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const Slot *s = m_backend->slot(m_guid);
         return m_backend->answer(record(Call::Acquire),
                                  s && s->attached ? InputResults::Ok : InputResults::Unplugged);
     }
 
-    InputResult unacquire() override { return m_backend->answer(record(Call::Unacquire)); }
+    InputResult unacquire() override
+    {
+        const std::lock_guard lock(m_backend->m_lock);
+        return m_backend->answer(record(Call::Unacquire));
+    }
 
     InputResult poll() override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         return m_backend->answer(record(Call::Poll), attachedOr(InputResults::InputLost));
     }
 
     InputResult getDeviceState(RawJoystickState *state) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::GetDeviceState),
                                                      attachedOr(InputResults::InputLost));
         if (inputSucceeded(result)) {
@@ -172,6 +194,7 @@ public:
 
     InputResult getDeviceInfo(InputDeviceInstance *instance) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::GetDeviceInfo), present());
         if (inputSucceeded(result)) {
             const Device &d = device();
@@ -185,6 +208,7 @@ public:
 
     InputResult setAutocenter(bool on) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetAutocenter);
         r.flags = on ? 1 : 0;
         return m_backend->answer(r, attachedOr(InputResults::InputLost));
@@ -192,6 +216,7 @@ public:
 
     InputResult sendForceFeedbackCommand(ForceFeedbackCommand) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         return m_backend->answer(record(Call::SendForceFeedbackCommand), ffNatural());
     }
 
@@ -224,12 +249,14 @@ private:
 
     QVector<InputObject> objectList() const
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const Device &d = device();
         return d.objects.isEmpty() ? objectsFromCounts(d) : d.objects;
     }
 
     Record record(Call call) const
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.device = m_guid;
         r.call = call;
@@ -241,12 +268,14 @@ private:
 
     InputResult attachedOr(InputResult code) const
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const Slot *s = m_backend->slot(m_guid);
         return s && s->attached ? InputResults::Ok : code;
     }
 
     InputResult ffNatural() const
     {
+        const std::lock_guard lock(m_backend->m_lock);
         if (!device().forceFeedback)
             return InputResults::NotImplemented;
         return attachedOr(InputResults::InputLost);
@@ -254,6 +283,7 @@ private:
 
     InputResult validateEffect(EffectType type, const EffectParameters &p) const
     {
+        const std::lock_guard lock(m_backend->m_lock);
         const Device &d = device();
         if ((type == EffectType::Spring && !d.springSupported)
             || (type == EffectType::Damper && !d.damperSupported))
@@ -292,6 +322,7 @@ public:
 
     InputResult enumDevices(QVector<InputDeviceInstance> *devices) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.call = Call::EnumDevices;
         const InputResult result = m_backend->answer(r);
@@ -308,6 +339,7 @@ public:
 
     InputResult createDevice(const QUuid &instanceGuid, std::unique_ptr<InputBackendDevice> *device) override
     {
+        const std::lock_guard lock(m_backend->m_lock);
         Record r;
         r.device = instanceGuid;
         r.call = Call::CreateDevice;
@@ -328,6 +360,7 @@ ScriptedInputBackend::~ScriptedInputBackend() = default;
 
 void ScriptedInputBackend::addDevice(const Device &device)
 {
+    const std::lock_guard lock(m_lock);
     Slot s;
     s.device = device;
     m_slots.push_back(s);
@@ -335,12 +368,14 @@ void ScriptedInputBackend::addDevice(const Device &device)
 
 void ScriptedInputBackend::unplug(const QUuid &instanceGuid)
 {
+    const std::lock_guard lock(m_lock);
     if (Slot *s = slot(instanceGuid))
         s->attached = false;
 }
 
 void ScriptedInputBackend::setState(const QUuid &instanceGuid, const RawJoystickState &state)
 {
+    const std::lock_guard lock(m_lock);
     if (Slot *s = slot(instanceGuid)) {
         s->queued.clear();
         s->state = state;
@@ -349,17 +384,20 @@ void ScriptedInputBackend::setState(const QUuid &instanceGuid, const RawJoystick
 
 void ScriptedInputBackend::queueStates(const QUuid &instanceGuid, const QVector<RawJoystickState> &states)
 {
+    const std::lock_guard lock(m_lock);
     if (Slot *s = slot(instanceGuid))
         s->queued.insert(s->queued.end(), states.begin(), states.end());
 }
 
 void ScriptedInputBackend::failCall(Call call, InputResult code, int times, const QUuid &device)
 {
+    const std::lock_guard lock(m_lock);
     m_failures.append({call, device, code, times});
 }
 
 void ScriptedInputBackend::clearFailures()
 {
+    const std::lock_guard lock(m_lock);
     m_failures.clear();
 }
 
@@ -369,8 +407,27 @@ void ScriptedInputBackend::setWindows(quintptr console, quintptr desktop)
     m_desktopWindow = desktop;
 }
 
+QVector<ScriptedInputBackend::Record> ScriptedInputBackend::log() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_log;
+}
+
+void ScriptedInputBackend::clearLog()
+{
+    const std::lock_guard lock(m_lock);
+    m_log.clear();
+}
+
+QVector<ScriptedInputBackend::Effect> ScriptedInputBackend::effects() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_effects;
+}
+
 QVector<ScriptedInputBackend::Record> ScriptedInputBackend::log(Call call) const
 {
+    const std::lock_guard lock(m_lock);
     QVector<Record> records;
     for (const Record &r : m_log) {
         if (r.call == call)
@@ -381,6 +438,7 @@ QVector<ScriptedInputBackend::Record> ScriptedInputBackend::log(Call call) const
 
 std::unique_ptr<InputSystem> ScriptedInputBackend::createSystem()
 {
+    const std::lock_guard lock(m_lock);
     Record r;
     r.call = Call::CreateSystem;
     if (!inputSucceeded(answer(r)))

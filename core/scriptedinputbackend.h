@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QUuid>
+#include <atomic>
+#include <mutex>
 #include <QVector>
 
 #include <deque>
@@ -112,10 +114,10 @@ public:
     void advanceMs(quint64 ms) { m_timeMs += ms; }
     void setWindows(quintptr console, quintptr desktop);
 
-    QVector<Record> log() const { return m_log; }
+    QVector<Record> log() const;
     QVector<Record> log(Call call) const;
-    void clearLog() { m_log.clear(); }
-    QVector<Effect> effects() const { return m_effects; }
+    void clearLog();
+    QVector<Effect> effects() const;
     static QString callName(Call call);
 
     std::unique_ptr<InputSystem> createSystem() override;
@@ -153,11 +155,14 @@ private:
     InputResult answer(Record record, InputResult natural = InputResults::Ok);
     static QVector<InputObject> objectsFromCounts(const Device &device);
 
+    // The drive loop polls on its own thread while a test scripts states and road feel plays
+    // effects on another: every call holds this for its own span.
+    mutable std::recursive_mutex m_lock;
     std::vector<Slot> m_slots;
     QVector<Failure> m_failures;
     QVector<Record> m_log;
     QVector<Effect> m_effects;
-    quint64 m_timeMs = 1000;
+    std::atomic<quint64> m_timeMs{1000};
     quintptr m_consoleWindow = 0;
     quintptr m_desktopWindow = 0x10010;
     bool m_grantsExclusive = true;

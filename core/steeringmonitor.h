@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 namespace rigvane {
@@ -40,7 +41,8 @@ Q_SIGNALS:
 private:
     void setHealth(SteeringHealth health);
 
-    SteeringHealth m_health = SteeringHealth::Ok;
+    // Written by the drive loop's tick, read by the screens.
+    std::atomic<SteeringHealth> m_health{SteeringHealth::Ok};
     bool m_referenceCaptured = false;
     bool m_wheelMoved = false;
     float m_reference = 0.0f;

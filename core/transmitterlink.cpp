@@ -48,6 +48,18 @@ TransmitterLink::~TransmitterLink()
     close();
 }
 
+void TransmitterLink::routeWrites(Writer writer, PortHook portHook)
+{
+    m_writer = std::move(writer);
+    m_portHook = std::move(portHook);
+}
+
+void TransmitterLink::noteWritten()
+{
+    ++m_writeCount;
+    m_lastWriteMs.store(m_clock());
+}
+
 bool TransmitterLink::open(const QString &portName, int baudRate)
 {
     m_userClosed = false;
@@ -89,7 +101,12 @@ qint64 TransmitterLink::write(const QByteArray &data)
     if (data != Keepalive && data != StartLine)
         m_writeLog.record(QDateTime::currentMSecsSinceEpoch(), data);
     ++m_writeCount;
-    return m_port->write(data);
+    if (!m_writer)
+        return m_port->write(data);
+    if (!m_port->isConnected())
+        return -1;
+    m_writer(data);
+    return data.size();
 }
 
 qint64 TransmitterLink::writeFrame(const QByteArray &frame)
@@ -112,6 +129,8 @@ bool TransmitterLink::isReconnecting() const
 
 void TransmitterLink::onPortConnectedChanged(bool connected)
 {
+    if (m_portHook)
+        m_portHook(connected ? m_port->handle() : -1);
     if (connected) {
         m_reconnectTimer->stop();
     } else if (!m_userClosed && !m_savedPort().portName.isEmpty()) {
@@ -153,7 +172,7 @@ void TransmitterLink::reconnectTick()
 
 void TransmitterLink::onKeepaliveTimer()
 {
-    if (m_port->isConnected() && m_clock() - m_lastWriteMs > KeepaliveIdleMs)
+    if (m_port->isConnected() && m_clock() - m_lastWriteMs.load() > KeepaliveIdleMs)
         write(Keepalive);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QTimer;
@@ -43,8 +44,15 @@ public:
     // Where a reconnect goes: the port the active profile remembers (empty: none).
     using SavedPortProvider = std::function<SavedPort()>;
 
+    // Where the bytes of the guarded writes go instead of the port, and what learns the
+    // port's descriptor when it opens (-1 when it closes): the drive loop, the one writer.
+    using Writer = std::function<void(const QByteArray &data)>;
+    using PortHook = std::function<void(int fd)>;
+
     TransmitterLink(Clock clock, SavedPortProvider savedPort, QObject *parent = nullptr);
     ~TransmitterLink() override;
+
+    void routeWrites(Writer writer, PortHook portHook);
 
     // Opened by the user (or a reconnect): a later unexpected loss reconnects again.
     bool open(const QString &portName, int baudRate);
@@ -58,8 +66,10 @@ public:
     qint64 write(const QByteArray &data);
     // An RC channels frame of the transmit tick: neither guarded nor logged.
     qint64 writeFrame(const QByteArray &frame);
-    // Writes handed to the port so far (frames included; a refused write is none).
-    int writeCount() const { return m_writeCount; }
+    // A write the drive loop made itself (a frame, its START repeat, its STOP); any thread.
+    void noteWritten();
+    // Writes handed to the port so far (frames included; a refused write is none); any thread.
+    int writeCount() const { return m_writeCount.load(); }
     QStringList recentWritesText(qint64 fromMs, qint64 toMs) const;
 
     bool isReconnecting() const;
@@ -101,8 +111,10 @@ private:
     QTimer *m_keepaliveTimer = nullptr;
     LineSplitter m_lines;
     TransmitterWriteLog m_writeLog;
-    qint64 m_lastWriteMs = -1;
-    int m_writeCount = 0;
+    Writer m_writer;
+    PortHook m_portHook;
+    std::atomic<qint64> m_lastWriteMs{-1};
+    std::atomic<int> m_writeCount{0};
     int m_reconnectCountdown = 0;
     bool m_userClosed = false;
     bool m_configMode = false;

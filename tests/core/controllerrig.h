@@ -27,7 +27,11 @@ class ControllerRig
 public:
     enum Device { Wheel, Pedals, Shifter };
 
-    ControllerRig()
+    // The machine's clock runs the drive loop on its own thread, as the application does;
+    // the stepped clock (the default) runs it on the test's thread, ticked by hand.
+    enum class Clock { Stepped, Machine };
+
+    explicit ControllerRig(Clock clock = Clock::Stepped)
     {
         // Every rig starts from an empty profiles folder.
         QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
@@ -36,8 +40,9 @@ public:
         addDevice(Shifter, QStringLiteral("Rig Shifter"), QStringLiteral("Moza HGP Shifter"), 16, 0);
         m_previousBackend = rigvane::InputBackend::install(&backend);
         transmitter.setLinkPath(QDir::temp().filePath(QStringLiteral("veq-tx-%1").arg(++s_serial)));
-        controller = std::make_unique<rigvane::RigvaneController>([this] { return nowMs; },
-                                                                  nullptr);
+        controller = clock == Clock::Machine
+            ? std::make_unique<rigvane::RigvaneController>(nullptr)
+            : std::make_unique<rigvane::RigvaneController>([this] { return nowMs; }, nullptr);
         QObject::connect(controller.get(), &rigvane::RigvaneController::frameSent,
                          [this] { ++framesWritten; });
     }

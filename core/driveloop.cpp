@@ -1,0 +1,539 @@
+#include "core/driveloop.h"
+
+#include "core/crsfprotocol.h"
+#include "core/inputdevice.h"
+#include "core/periodictick.h"
+#include "core/precisetimertick.h"
+#include "core/racehold.h"
+#include "core/shiftergear.h"
+#include "core/steeringmonitor.h"
+#include "core/steeringshaper.h"
+#include "core/threadpriority.h"
+#include "core/transmitterlink.h"
+
+#include <QDebug>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <future>
+
+namespace rigvane {
+
+namespace {
+
+double threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
+} // namespace
+
+DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
+                     SteeringMonitor *monitor, Threading threading, QObject *parent)
+    : QObject(threading == Threading::Caller ? parent : nullptr)
+    , m_clock(std::move(clock))
+    , m_devices(devices)
+    , m_link(link)
+    , m_monitor(monitor)
+{
+    m_published = std::make_shared<const DriveSettings>();
+
+    // The car feels the transmit rhythm, so on the machine's clock it runs on the most
+    // precise periodic clock there is; a clock the caller steps gets the timer form, whose
+    // timer a test holds to drive the ticks itself.
+    m_tick = threading == Threading::OwnThread ? PeriodicTick::create(m_clock, this)
+                                               : new PreciseTimerTick(m_clock, this);
+    m_tick->setObjectName(QStringLiteral("transmitTick"));
+    if (auto *timerTick = qobject_cast<PreciseTimerTick *>(m_tick))
+        timerTick->timer()->setObjectName(QStringLiteral("transmitTimer"));
+    connect(m_tick, &PeriodicTick::ticked, this, &DriveLoop::onTick);
+    // A test steps thousands of ticks before its transmitter reads: nothing may be lost there.
+    if (threading == Threading::Caller)
+        m_writer.setFrameBacklog(-1);
+
+    m_flushTimer = new QTimer(this);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(1);
+    connect(m_flushTimer, &QTimer::timeout, this, [this] {
+        m_writer.flush();
+        scheduleFlush();
+    });
+
+    if (threading == Threading::OwnThread) {
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(QStringLiteral("driveLoop"));
+        moveToThread(m_thread.get());
+        m_thread->start();
+        post([] {
+            qInfo().noquote() << "Drive loop thread priority:"
+                              << ThreadPriority::raiseCurrentThread();
+        });
+    }
+}
+
+DriveLoop::~DriveLoop()
+{
+    if (!m_thread)
+        return;
+    // Everything posted so far runs first; then the loop comes home to be destroyed here.
+    QThread *home = QThread::currentThread();
+    call([this, home] {
+        m_tick->stop();
+        m_flushTimer->stop();
+        m_writer.detach();
+        moveToThread(home);
+    });
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void DriveLoop::publish(DriveSettingsPtr settings)
+{
+    const std::lock_guard lock(m_settingsLock);
+    m_published = std::move(settings);
+}
+
+void DriveLoop::post(std::function<void()> work)
+{
+    if (!m_thread || QThread::currentThread() == m_thread.get()) {
+        work();
+        return;
+    }
+    bool first = false;
+    {
+        const std::lock_guard lock(m_postLock);
+        first = m_posted.empty();
+        m_posted.push_back(std::move(work));
+    }
+    // One wake-up for everything queued until the loop gets to it.
+    if (first)
+        QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+}
+
+void DriveLoop::call(const std::function<void()> &work)
+{
+    if (!m_thread || QThread::currentThread() == m_thread.get()) {
+        work();
+        return;
+    }
+    std::promise<void> done;
+    post([&work, &done] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void DriveLoop::runPosted()
+{
+    std::vector<std::function<void()>> work;
+    {
+        const std::lock_guard lock(m_postLock);
+        work.swap(m_posted);
+    }
+    for (const std::function<void()> &w : work)
+        w();
+}
+
+double DriveLoop::meanTickCpuUs() const
+{
+    const quint64 ticks = m_tickCount.load();
+    return ticks ? m_tickCpuNs.load() / double(ticks) / 1000.0 : 0.0;
+}
+
+double DriveLoop::meanFrameWriteCpuUs() const
+{
+    const quint64 frames = m_framesWritten.load();
+    return frames ? m_writeCpuNs.load() / double(frames) / 1000.0 : 0.0;
+}
+
+int DriveLoop::readGear(const ShifterMapping &mapping, const InputDevice *shifter)
+{
+    if (!shifter->isConnected())
+        return 0;
+    return ShifterGear::read(
+        mapping, [shifter](int button) { return shifter->rawButton(button); },
+        // The stick's fore-and-aft Y axis (index 4 in the application's axis order). Until it
+        // has reported a position it reads as released (-1), which is gear 1: neutral instead.
+        shifter->axisMoved(4) ? shifter->rawAxis(4) : 0.0f);
+}
+
+void DriveLoop::takeSettings()
+{
+    DriveSettingsPtr newest;
+    {
+        const std::lock_guard lock(m_settingsLock);
+        newest = m_published;
+    }
+    if (newest == m_settings)
+        return;
+    m_settings = std::move(newest);
+    const DriveSettings &s = *m_settings;
+    if (s.mappingsVersion != m_mappingsVersion) {
+        // The incoming set brings its own run-time tables.
+        m_mappings = s.mappings;
+        m_mappingsVersion = s.mappingsVersion;
+    }
+    if (s.ledVersion != m_ledVersion) {
+        m_ledPowerOn = s.ledPowerOn;
+        m_ledVersion = s.ledVersion;
+    }
+    // Race control's own stop (or no watchdog) takes over from the loop's hold.
+    if (s.lounge.stopped || !s.lounge.watchdog)
+        m_watchdogHeld = false;
+}
+
+// ---- Start, stop and the commands -----------------------------------------------------------
+
+void DriveLoop::start(quint64 generation)
+{
+    takeSettings();
+    m_generation = generation;
+    m_running = true;
+    m_live.frameCount = 0;
+    m_spikeStopPending = false;
+    m_stopLineSent = false;
+    m_watchdogHeld = false;
+    m_monitor->reset();
+    m_mappings.resetState();
+    m_driveShaper.start(m_settings->axis);
+    m_heliMixer.start(m_settings->heli, m_settings->helicopter);
+    m_pedalsSeen = m_devices.pedals->isConnected();
+    m_tick->start(TransmitIntervalMs);
+    // The START itself follows from the controller, posted right behind this.
+    m_lastStartMs = m_clock();
+}
+
+void DriveLoop::stop()
+{
+    if (!m_running)
+        return;
+    m_tick->stop();
+    m_running = false;
+    m_mappings.resetState();
+    if (m_heliMixer.disarm())
+        emit heliDisarmed();
+    deliverLive(m_clock(), true);
+}
+
+void DriveLoop::stopForSafety(SafetyStop why)
+{
+    const quint64 generation = m_generation;
+    stop();
+    writeLine(TransmitterLink::StopLine);
+    // The STOP the controller writes when it hears of this stop is already out.
+    m_stopLineSent = true;
+    if (why == SafetyStop::ThrottleSpike) {
+        // Heard after this tick, as every spike stop always was.
+        QMetaObject::invokeMethod(
+            this, [this, generation, why] { emit safetyStopped(generation, int(why)); },
+            Qt::QueuedConnection);
+        return;
+    }
+    emit safetyStopped(generation, int(why));
+}
+
+void DriveLoop::writeText(const QByteArray &data)
+{
+    if (m_stopLineSent && data == TransmitterLink::StopLine) {
+        m_stopLineSent = false;
+        return;
+    }
+    m_writer.write(data, false);
+    scheduleFlush();
+}
+
+void DriveLoop::writeLine(const QByteArray &line)
+{
+    m_writer.write(line, false);
+    m_link->noteWritten();
+    scheduleFlush();
+}
+
+void DriveLoop::attachPort(int fd)
+{
+    if (fd < 0)
+        m_writer.detach();
+    else
+        m_writer.attach(fd);
+}
+
+void DriveLoop::setChannel(int channel, int value)
+{
+    if (channel < 0 || channel >= ChannelCount)
+        return;
+    m_live.channels[std::size_t(channel)] = std::clamp(value, 0, 2047);
+}
+
+void DriveLoop::setReverseToggled(bool toggled)
+{
+    m_live.reverseToggled = toggled;
+}
+
+HelicopterMixer::ArmResult DriveLoop::setHeliArmed(bool armed)
+{
+    takeSettings();
+    return m_heliMixer.setArmed(armed, m_settings->heli,
+                                HelicopterMixer::readDevice(m_devices.heliThrottle));
+}
+
+int DriveLoop::setHeliRateMode(int mode)
+{
+    m_heliMixer.setRateMode(mode);
+    return m_heliMixer.rateMode();
+}
+
+void DriveLoop::restartProtections()
+{
+    takeSettings();
+    m_driveShaper.restartProtections(m_settings->axis);
+}
+
+void DriveLoop::resetSteeringMonitor()
+{
+    m_monitor->reset();
+}
+
+// ---- The tick -------------------------------------------------------------------------------
+
+void DriveLoop::onTick()
+{
+    if (!m_running)
+        return;
+    const double cpuBefore = threadCpuNs();
+    takeSettings();
+    const DriveSettings &s = *m_settings;
+
+    const qint64 now = m_clock();
+    if (m_lastStartMs < 0 || now - m_lastStartMs >= StartRepeatMs) {
+        writeLine(TransmitterLink::StartLine);
+        m_lastStartMs = now;
+    }
+
+    pollDevices();
+    // On the caller's thread a device lost during the poll stops transmission from its own
+    // handler; on the loop's thread the checks below stop it.
+    if (!m_running)
+        return;
+
+    if (s.helicopter) {
+        if (!m_devices.heliJoystick->isConnected()) {
+            stopForSafety(SafetyStop::JoystickLost);
+            return;
+        }
+        buildHelicopterChannels();
+    } else {
+        if (!m_devices.wheelBase->isConnected()) {
+            stopForSafety(SafetyStop::WheelBaseLost);
+            return;
+        }
+        const bool pedals = m_devices.pedals->isConnected();
+        if (m_pedalsSeen && !pedals) {
+            stopForSafety(SafetyStop::PedalsLost);
+            return;
+        }
+        m_pedalsSeen = pedals;
+        mixCarChannels(now);
+    }
+    sendFrame();
+    // Between a throttle spike and its stop no further frame may carry throttle: the spike
+    // frame itself is neutral, and the stop comes right behind it.
+    if (m_spikeStopPending)
+        stopForSafety(SafetyStop::ThrottleSpike);
+    else
+        deliverLive(now, false);
+
+    m_tickCpuNs.store(m_tickCpuNs.load() + (threadCpuNs() - cpuBefore));
+    m_tickCount.store(m_tickCount.load() + 1);
+}
+
+void DriveLoop::pollDevices()
+{
+    const Devices &d = m_devices;
+    for (InputDevice *device :
+         {d.wheelBase, d.pedals, d.shifter, d.heliJoystick, d.heliThrottle, d.heliPedals}) {
+        if (device->isConnected())
+            device->poll();
+    }
+    m_live.gear = readGear(m_settings->shifter, d.shifter);
+}
+
+float DriveLoop::pedalAxis(int role) const
+{
+    if (m_devices.pedals->isConnected())
+        return m_devices.pedals->mappedAxis(role);
+    if (m_devices.wheelBase->isConnected())
+        return m_devices.wheelBase->mappedAxis(role);
+    return -1.0f;
+}
+
+float DriveLoop::shapedPedal(int pedal) const
+{
+    // A device's mapped roles and the axis settings share their numbering.
+    return m_settings->axis.axes[std::size_t(pedal)].apply(pedalAxis(pedal), false);
+}
+
+bool DriveLoop::watchdogHolds(qint64 now)
+{
+    const LoungeState &lounge = m_settings->lounge;
+    if (!lounge.watchdog || lounge.stopped)
+        return false;
+    if (m_watchdogHeld)
+        return true;
+    const qint64 heard = m_lastHeardMs.load();
+    if (heard >= 0 && now - heard <= lounge.watchdogTimeoutMs)
+        return false;
+    m_watchdogHeld = true;
+    emit watchdogExpired();
+    return true;
+}
+
+void DriveLoop::mixCarChannels(qint64 now)
+{
+    const DriveSettings &ds = *m_settings;
+    const AxisSettings &s = ds.axis;
+    InputDevice *wheelBase = m_devices.wheelBase;
+    const float wheel = wheelBase->mappedAxis(0);
+    const float rawThrottle = pedalAxis(AxisSettings::Throttle);
+    const float rawBrake = pedalAxis(AxisSettings::Brake);
+    auto &channels = m_live.channels;
+
+    channels[0] = SteeringShaper::toChannel(
+        SteeringShaper::scaled(wheel, s, ds.appliedWheelRotationDeg), s);
+
+    const auto wheelButton = [wheelBase](ButtonCode code) {
+        return wheelBase->isButtonCodeActive(code);
+    };
+    CarDriveShaper::Input input;
+    input.throttle = shapedPedal(AxisSettings::Throttle);
+    input.brake = shapedPedal(AxisSettings::Brake);
+    input.gear = m_live.gear;
+    // Race control's pit limiter reaches the shaper through the lounge state.
+    input.pitLimiterActive = s.pitLimiterEnabled || m_mappings.isPitLimiterHeld(wheelButton);
+    updateReverseToggle();
+    input.reverseMode = s.reverseEnabled && (m_live.gear == -1 || m_live.reverseToggled);
+    input.driverCheck = ds.driverCheckOpenedMs >= 0
+        && now - ds.driverCheckOpenedMs < RaceHold::DriverCheckWindowMs;
+
+    LoungeState lounge = ds.lounge;
+    if (watchdogHolds(now)) {
+        lounge.managed = true;
+        lounge.stopped = true;
+    }
+    const CarDriveShaper::Output out = m_driveShaper.shape(input, s, lounge);
+    if (out.throttleSpike)
+        m_spikeStopPending = true;
+    channels[1] = out.esc;
+    channels[2] = 0;
+
+    // In a car only the wheel base's buttons, hats and axes drive the mappings.
+    m_mappings.apply(channels, 2, 11, wheelButton, TransmitIntervalMs);
+
+    updateLedPower();
+
+    m_monitor->update(wheel, channels[0], rawThrottle, rawBrake, s.steeringLeft,
+                      s.steeringCenter, s.steeringRight, TransmitIntervalMs);
+}
+
+void DriveLoop::buildHelicopterChannels()
+{
+    const Devices &d = m_devices;
+    HelicopterMixer::Inputs inputs;
+    inputs.joystick = HelicopterMixer::readDevice(d.heliJoystick);
+    inputs.throttle = HelicopterMixer::readDevice(d.heliThrottle);
+    inputs.pedals = HelicopterMixer::readDevice(d.heliPedals);
+    const HelicopterMixer::Output out = m_heliMixer.tick(inputs, m_settings->heli);
+    // The mappings drive CH5..CH16 from the buttons of all three helicopter devices; the
+    // flight, motor and arm outputs then take their own channels over.
+    m_mappings.apply(
+        m_live.channels, 4, 15,
+        [&d](ButtonCode code) {
+            return HelicopterMixer::isButtonCodeActive(code, d.heliJoystick, d.heliThrottle,
+                                                       d.heliPedals);
+        },
+        TransmitIntervalMs);
+    out.applyTo(m_live.channels);
+}
+
+void DriveLoop::updateReverseToggle()
+{
+    const AxisSettings &s = m_settings->axis;
+    if (s.reverseEnabled && s.reverseButtonIndex >= 0) {
+        const bool pressed = m_devices.wheelBase->isButtonCodeActive(s.reverseButtonIndex);
+        if (pressed && !m_reverseButtonWasDown) {
+            m_live.reverseToggled = !m_live.reverseToggled;
+            emit reverseToggleChanged(m_live.reverseToggled, m_live.gear);
+        }
+        m_reverseButtonWasDown = pressed;
+    } else if (!s.reverseEnabled && m_live.reverseToggled) {
+        m_live.reverseToggled = false;
+        emit reverseToggleChanged(false, m_live.gear);
+    }
+}
+
+void DriveLoop::updateLedPower()
+{
+    const DriveSettings &s = *m_settings;
+    if (s.ledPowerButtonIndex >= 0) {
+        const bool pressed = m_devices.wheelBase->isButtonCodeActive(s.ledPowerButtonIndex);
+        if (pressed && !m_ledPowerButtonWasDown) {
+            // Only the working copy: the profile learns it at the next LED settings change.
+            m_ledPowerOn = !m_ledPowerOn;
+            emit ledPowerToggled(m_ledPowerOn);
+        }
+        m_ledPowerButtonWasDown = pressed;
+    }
+    const bool mapped = std::any_of(
+        m_mappings.mappings.cbegin(), m_mappings.mappings.cend(),
+        [](const ButtonMapping &m) { return m.buttonIndex >= 0 && m.channel == 11; });
+    if (!mapped)
+        m_live.channels[11] = m_ledPowerOn ? 2047 : 0;
+}
+
+void DriveLoop::sendFrame()
+{
+    const QByteArray frame = CrsfProtocol::buildRcChannelsFrame(m_live.channels);
+    const double cpuBefore = threadCpuNs();
+    m_writer.write(frame, true);
+    m_writeCpuNs.store(m_writeCpuNs.load() + (threadCpuNs() - cpuBefore));
+    m_link->noteWritten();
+    scheduleFlush();
+    ++m_live.frameCount;
+    m_framesWritten.store(m_framesWritten.load() + 1);
+}
+
+void DriveLoop::deliverLive(qint64 now, bool force)
+{
+    // On the caller's thread every tick is seen; across threads at most one delivery per
+    // 16 ms, so the screens and the phone pushes cost the loop nothing.
+    if (m_thread && !force && m_lastLiveMs >= 0 && now - m_lastLiveMs < LiveIntervalMs)
+        return;
+    m_lastLiveMs = now;
+    {
+        const std::lock_guard lock(m_liveLock);
+        m_newestLive = m_live;
+        if (m_liveNoticePending)
+            return;
+        m_liveNoticePending = true;
+    }
+    emit liveAvailable();
+}
+
+DriveLive DriveLoop::takeLive()
+{
+    const std::lock_guard lock(m_liveLock);
+    m_liveNoticePending = false;
+    return m_newestLive;
+}
+
+void DriveLoop::scheduleFlush()
+{
+    if (m_writer.hasPending() && !m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+} // namespace rigvane

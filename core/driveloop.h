@@ -1,0 +1,198 @@
+#pragma once
+
+#include "core/cardriveshaper.h"
+#include "core/drivesettings.h"
+#include "core/helicoptermixer.h"
+#include "core/portwriter.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QThread;
+class QTimer;
+
+namespace rigvane {
+
+class InputDevice;
+class PeriodicTick;
+class SteeringMonitor;
+class TransmitterLink;
+struct ShifterMapping;
+
+// What the loop last sent, for the screens: the channels, the gear, the reverse toggle and
+// the count of frames.
+struct DriveLive
+{
+    std::array<int32_t, 16> channels{};
+    int gear = 0;
+    bool reverseToggled = false;
+    uint frameCount = 0;
+};
+
+// The car's control loop, from reading the input devices to writing the frame: the 7 ms
+// tick, the polls, steering and drive shaping, the helicopter mix, the button mappings, the
+// gear and the reverse toggle, the race hold and its watchdog, CRSF encoding, and every byte
+// written to the transmitter port. On a clock of the machine it runs on a thread of its own;
+// on a clock a test steps it runs on the caller's thread, which drives its tick by hand.
+// Settings come in as snapshots (publish), work as posted calls in order (post), and what it
+// learns goes out as signals: state changes at once, live values at most every 16 ms.
+class DriveLoop : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ChannelCount = 16;
+    static constexpr int TransmitIntervalMs = 7;
+    static constexpr int LiveIntervalMs = 16;
+    static constexpr int StartRepeatMs = 2000;
+
+    enum class Threading { Caller, OwnThread };
+    // Why the loop stopped itself inside a tick.
+    enum class SafetyStop { WheelBaseLost, PedalsLost, JoystickLost, ThrottleSpike };
+    Q_ENUM(SafetyStop)
+
+    using Clock = std::function<qint64()>;
+    struct Devices
+    {
+        InputDevice *wheelBase = nullptr;
+        InputDevice *pedals = nullptr;
+        InputDevice *shifter = nullptr;
+        InputDevice *heliJoystick = nullptr;
+        InputDevice *heliThrottle = nullptr;
+        InputDevice *heliPedals = nullptr;
+    };
+
+    // The devices, the link and the monitor belong to the caller and outlive the loop; the
+    // loop reads the devices under their own locks and touches only the link's write counter.
+    DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
+              SteeringMonitor *monitor, Threading threading, QObject *parent = nullptr);
+    ~DriveLoop() override;
+
+    PeriodicTick *tick() const { return m_tick; }
+    bool hasOwnThread() const { return m_thread != nullptr; }
+
+    // ---- Any thread --------------------------------------------------------------------
+    void publish(DriveSettingsPtr settings);
+    // Race control was last heard at ms (on the loop's clock).
+    void noteHeartbeat(qint64 ms) { m_lastHeardMs.store(ms); }
+    // Runs work on the loop's thread after everything posted before it (at once on the
+    // caller's thread).
+    void post(std::function<void()> work);
+    // The same, waiting until work has run: for an answer the caller needs at once. The loop
+    // never waits for the caller, so this takes at most the tick in progress.
+    void call(const std::function<void()> &work);
+    // Frames written since construction, the tick's mean CPU time, and the part of it the
+    // frame's write to the port took (the system call into the serial driver).
+    quint64 framesWritten() const { return m_framesWritten.load(); }
+    double meanTickCpuUs() const;
+    double meanFrameWriteCpuUs() const;
+    // The newest live values; each liveAvailable has one take, however late it is handled.
+    DriveLive takeLive();
+
+    static int readGear(const ShifterMapping &mapping, const InputDevice *shifter);
+
+    // ---- The loop's thread (post) ------------------------------------------------------
+    void start(quint64 generation);
+    void stop();
+    void writeText(const QByteArray &data);
+    // A duplicate descriptor of the opened port (-1: closed), owned from here on.
+    void attachPort(int fd);
+    void setChannel(int channel, int value);
+    void setReverseToggled(bool toggled);
+    HelicopterMixer::ArmResult setHeliArmed(bool armed);
+    // The mode now flown.
+    int setHeliRateMode(int mode);
+    // Race control released a stop: the drive protections start over.
+    void restartProtections();
+    void resetSteeringMonitor();
+    void onTick();
+
+private Q_SLOTS:
+    void runPosted();
+
+Q_SIGNALS:
+    // New live values wait in takeLive(). Across threads one notice stands for every report
+    // made until it is handled: a GUI thread that was busy gets the newest values once, and
+    // nothing is replayed.
+    void liveAvailable();
+    // The loop stopped itself (and sent STOP); generation names the run it stopped.
+    // why is a SafetyStop. Across threads every signal carries plain values only.
+    void safetyStopped(quint64 generation, int why);
+    void reverseToggleChanged(bool toggled, int gear);
+    void ledPowerToggled(bool on);
+    // A stop disarmed the motor.
+    void heliDisarmed();
+    // The station's watchdog ran out: the car is held from this tick on.
+    void watchdogExpired();
+
+private:
+    void takeSettings();
+    void pollDevices();
+    void mixCarChannels(qint64 now);
+    void buildHelicopterChannels();
+    void updateReverseToggle();
+    void updateLedPower();
+    bool watchdogHolds(qint64 now);
+    float pedalAxis(int role) const;
+    float shapedPedal(int pedal) const;
+    void sendFrame();
+    void writeLine(const QByteArray &line);
+    void stopForSafety(SafetyStop why);
+    void deliverLive(qint64 now, bool force);
+    void scheduleFlush();
+
+    Clock m_clock;
+    Devices m_devices;
+    TransmitterLink *m_link = nullptr;
+    SteeringMonitor *m_monitor = nullptr;
+    PeriodicTick *m_tick = nullptr;
+    QTimer *m_flushTimer = nullptr;
+    std::unique_ptr<QThread> m_thread;
+
+    // Mutexes of the system library, so the thread sanitizer sees what they order.
+    std::mutex m_postLock;
+    std::vector<std::function<void()>> m_posted;
+    mutable std::mutex m_settingsLock;
+    DriveSettingsPtr m_published;
+    std::atomic<qint64> m_lastHeardMs{-1};
+    std::atomic<quint64> m_framesWritten{0};
+    std::atomic<quint64> m_tickCount{0};
+    std::atomic<double> m_tickCpuNs{0.0};
+    std::atomic<double> m_writeCpuNs{0.0};
+    std::mutex m_liveLock;
+    DriveLive m_newestLive;
+    bool m_liveNoticePending = false;
+
+    // Everything below belongs to the loop's thread.
+    DriveSettingsPtr m_settings;
+    PortWriter m_writer;
+    DriveLive m_live;
+    ButtonMappingSet m_mappings;
+    quint64 m_mappingsVersion = 0;
+    bool m_ledPowerOn = false;
+    quint64 m_ledVersion = 0;
+    CarDriveShaper m_driveShaper;
+    HelicopterMixer m_heliMixer;
+    bool m_running = false;
+    quint64 m_generation = 0;
+    qint64 m_lastStartMs = -1;
+    qint64 m_lastLiveMs = -1;
+    bool m_spikeStopPending = false;
+    bool m_stopLineSent = false;
+    bool m_pedalsSeen = false;
+    bool m_reverseButtonWasDown = false;
+    bool m_ledPowerButtonWasDown = false;
+    bool m_watchdogHeld = false;
+};
+
+} // namespace rigvane
