@@ -1,16 +1,19 @@
 #include "cadrelui/ambientbackground.h"
 
+#include "cadrelui/components/card.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -96,6 +99,12 @@ AmbientBackground::AmbientBackground(QWidget *parent)
         updateTimer();
         update();
     });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AmbientBackground::updateTimer);
+}
+
+int AmbientBackground::frameInterval() const
+{
+    return m_timer->isActive() ? m_timer->interval() : 0;
 }
 
 bool AmbientBackground::isAnimating() const
@@ -110,8 +119,6 @@ bool AmbientBackground::motionEnabled() const
 
 void AmbientBackground::onTick()
 {
-    if (window()->isMinimized())
-        return;
     advanceTo((QDateTime::currentMSecsSinceEpoch() - m_startMs) / 1000.0);
 }
 
@@ -119,7 +126,7 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
 {
     m_elapsed = seconds;
     if (m_curveRegion.isEmpty())
-        ensureLayers();
+        ensureLayers(QRegion());
     QRegion dirty = m_curveRegion;
     // The glows move on in steps; between them only the dashes travel.
     if (seconds < m_glowElapsed || seconds - m_glowElapsed >= GlowStepSeconds) {
@@ -128,18 +135,50 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
         dirty += glowRegion(glowTime());
     }
     dirty &= rect();
+    dirty -= hiddenByCards();
     update(dirty);
     return dirty;
 }
 
+QRegion AmbientBackground::hiddenByCards()
+{
+    // Walking the whole tree every frame costs more than the paint it saves: the list is taken
+    // again now and then. A card newer than the list is painted around, which only costs.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_cardsTakenMs >= CardListMs || now < m_cardsTakenMs) {
+        m_cards.clear();
+        const QList<Card *> cards = findChildren<Card *>();
+        for (Card *card : cards)
+            m_cards.append(card);
+        m_cardsTakenMs = now;
+    }
+    QRegion hidden;
+    for (const QPointer<Card> &card : std::as_const(m_cards)) {
+        if (!card || !card->isVisible())
+            continue;
+        QRegion body = card->opaqueRegion();
+        if (body.isEmpty())
+            continue;
+        // A page fading in is see-through, cards and all.
+        bool seeThrough = false;
+        for (QWidget *w = card->parentWidget(); w && w != this && !seeThrough; w = w->parentWidget())
+            seeThrough = w->graphicsEffect() != nullptr;
+        if (seeThrough)
+            continue;
+        body &= card->visibleRegion();
+        hidden += body.translated(card->mapTo(this, QPoint(0, 0)));
+    }
+    return hidden;
+}
+
 qreal AmbientBackground::glowTime() const
 {
-    return m_timer->isActive() ? m_glowElapsed : 0.0;
+    return m_moving ? m_glowElapsed : 0.0;
 }
 
 qreal AmbientBackground::dashTime() const
 {
-    return m_timer->isActive() ? m_elapsed : 0.0;
+    return m_moving ? m_elapsed : 0.0;
 }
 
 QRegion AmbientBackground::glowRegion(qreal t) const
@@ -161,7 +200,7 @@ void AmbientBackground::resizeEvent(QResizeEvent *event)
     m_curveRegion = QRegion();
 }
 
-void AmbientBackground::ensureLayers()
+void AmbientBackground::ensureLayers(const QRegion &needed)
 {
     const qreal w = width();
     const qreal h = height();
@@ -174,21 +213,29 @@ void AmbientBackground::ensureLayers()
     }
     const qreal t = glowTime();
     const qreal ratio = devicePixelRatioF();
-    if (!m_layer.isNull() && m_layerTime == t && m_layer.devicePixelRatio() == ratio)
-        return;
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    // A step of the glows changes only the ground their old and new places cover.
     QRegion redraw;
-    if (!m_layer.isNull() && m_layer.size() == pixels && m_layer.devicePixelRatio() == ratio
-        && m_layerTime >= 0)
-        redraw = glowRegion(m_layerTime) + glowRegion(t);
-    if (m_layer.size() != pixels)
-        m_layer = QImage(pixels, QImage::Format_RGB32);
-    m_layer.setDevicePixelRatio(ratio);
+    if (m_layer.isNull() || m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio
+        || m_layerTime < 0) {
+        if (m_layer.size() != pixels)
+            m_layer = QImage(pixels, QImage::Format_RGB32);
+        m_layer.setDevicePixelRatio(ratio);
+        m_stale = QRegion();
+        redraw = rect();
+    } else {
+        // A step of the glows changes only the ground their old and new places cover; of that,
+        // only what is painted now is drawn again, the rest (behind the cards, mostly) when it
+        // is painted.
+        if (m_layerTime != t)
+            m_stale += glowRegion(m_layerTime) + glowRegion(t);
+        redraw = m_stale & needed;
+        m_stale -= redraw;
+    }
     m_layerTime = t;
+    if (redraw.isEmpty())
+        return;
     QPainter painter(&m_layer);
-    if (!redraw.isEmpty())
-        painter.setClipRegion(redraw);
+    painter.setClipRegion(redraw);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(0, 0, w, h), Tokens::bg);
     const QList<GlowSpec> &specs = glowSpecs();
@@ -197,22 +244,61 @@ void AmbientBackground::ensureLayers()
                  specs[i].color, specs[i].alpha, t);
 }
 
+bool AmbientBackground::isPaused() const
+{
+    return window()->isMinimized() || m_covered;
+}
+
 void AmbientBackground::updateTimer()
 {
-    const bool run = m_animated && isVisible() && motionEnabled();
-    if (run == m_timer->isActive())
+    const bool moving = m_animated && isVisible() && motionEnabled();
+    const bool run = moving && !isPaused();
+    const int interval = QGuiApplication::applicationState() == Qt::ApplicationActive
+        ? FrameMs
+        : InactiveFrameMs;
+    if (run && m_timer->interval() != interval)
+        m_timer->setInterval(interval);
+    if (run != m_timer->isActive()) {
+        if (run)
+            m_timer->start();
+        else
+            m_timer->stop();
+    }
+    if (moving == m_moving)
         return;
-    if (run)
-        m_timer->start();
-    else
-        m_timer->stop();
+    m_moving = moving;
     // From the still composition to the animated one or back: everything changes.
     update();
+}
+
+void AmbientBackground::watchWindow()
+{
+    QWindow *handle = window()->windowHandle();
+    if (!handle || handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = handle;
+    handle->installEventFilter(this);
+    if (window() != this)
+        window()->installEventFilter(this);
+}
+
+bool AmbientBackground::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
+        m_covered = !m_watchedWindow->isExposed();
+        updateTimer();
+    } else if (watched == window() && event->type() == QEvent::WindowStateChange) {
+        updateTimer();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AmbientBackground::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchWindow();
     updateTimer();
 }
 
@@ -225,6 +311,9 @@ void AmbientBackground::hideEvent(QHideEvent *event)
 void AmbientBackground::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // The backdrop as a window of its own is told of its minimising here.
+    if (event->type() == QEvent::WindowStateChange)
+        updateTimer();
 }
 
 AmbientBackground::Glow AmbientBackground::glowAt(const QPointF &topLeft, qreal size,
@@ -282,7 +371,7 @@ void AmbientBackground::drawGlow(QPainter &painter, const QPointF &topLeft, qrea
 
 void AmbientBackground::paintEvent(QPaintEvent *event)
 {
-    ensureLayers();
+    ensureLayers(event->region());
     QPainter painter(this);
     // The fill and the glows come from the layer; only the parts asked for are copied.
     for (const QRect &part : event->region())

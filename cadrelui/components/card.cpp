@@ -47,6 +47,17 @@ QVBoxLayout *Card::bodyLayout()
     return m_body;
 }
 
+QRegion Card::opaqueRegion() const
+{
+    if (m_dimmed || graphicsEffect())
+        return {};
+    // The rounded rectangle holds the cross of its straight edges; the border line, which may
+    // be see-through, is left out.
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    return QRegion(r.adjusted(CornerRadius, 0, -CornerRadius, 0))
+        + QRegion(r.adjusted(0, CornerRadius, 0, -CornerRadius));
+}
+
 void Card::repaintShadow()
 {
     if (ShadowLayer *layer = ShadowLayer::ensure(parentWidget()))
@@ -99,7 +110,7 @@ void Card::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_clickable && m_hovered ? Tokens::lineHover : Tokens::line, 1));
     p.setBrush(Tokens::surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CornerRadius, CornerRadius);
 }
 
 void Card::moveEvent(QMoveEvent *event)
