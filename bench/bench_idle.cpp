@@ -29,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
-#include <QPaintEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
@@ -91,10 +90,6 @@ protected:
             const QString name = watched->objectName();
             ++counts[QString::fromLatin1(watched->metaObject()->className())
                      + (name.isEmpty() ? QString() : QLatin1Char(' ') + name)];
-            if (qEnvironmentVariableIsSet("BENCH_REGIONS") && QByteArray(watched->metaObject()->className()).contains(qgetenv("BENCH_REGIONS"))) {
-                const QRegion r = static_cast<QPaintEvent *>(event)->region();
-                std::printf("%s rects %d bound %d,%d %dx%d\n", watched->metaObject()->className(), int(r.rectCount()), r.boundingRect().x(), r.boundingRect().y(), r.boundingRect().width(), r.boundingRect().height());
-            }
         }
         return false;
     }
