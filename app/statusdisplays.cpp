@@ -102,18 +102,34 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
     QTimer::singleShot(0, this, &StatusDisplays::updateReceiverV4Extras);
 }
 
+void StatusDisplays::setMotionController(MotionSystemController *motion)
+{
+    if (motion == m_motion)
+        return;
+    if (m_motion)
+        disconnect(m_motion, nullptr, this, nullptr);
+    m_motion = motion;
+    wireMotion();
+    updateStatusPills();
+}
+
+void StatusDisplays::wireMotion()
+{
+    if (!m_motion)
+        return;
+    connect(m_motion, &MotionSystemController::connectedChanged, this,
+            &StatusDisplays::updateStatusPills);
+    connect(m_motion, &MotionSystemController::controllerStateChanged, this,
+            &StatusDisplays::updateStatusPills);
+}
+
 void StatusDisplays::wire()
 {
     RigvaneController *c = m_controller.data();
     for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::serialConnectedChanged})
         connect(c, signal, this, &StatusDisplays::updateStatusPills);
 
-    if (m_motion) {
-        connect(m_motion, &MotionSystemController::connectedChanged, this,
-                &StatusDisplays::updateStatusPills);
-        connect(m_motion, &MotionSystemController::controllerStateChanged, this,
-                &StatusDisplays::updateStatusPills);
-    }
+    wireMotion();
 
     if (ProfileManager *profiles = c->profileManager()) {
         connect(profiles, &ProfileManager::activeProfileChanged, this,
