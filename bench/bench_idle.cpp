@@ -22,6 +22,7 @@
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/theme.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -96,6 +97,39 @@ protected:
 };
 
 bool g_countPaints = false;
+
+// With --paints as well: the timers and animations that run in the window and the controller.
+QStringList runningClocks(const QList<QObject *> &roots)
+{
+    QStringList out;
+    for (QObject *root : roots) {
+        for (QTimer *timer : root->findChildren<QTimer *>()) {
+            if (timer->isActive())
+                out << QStringLiteral("timer %1 %2 ms (in %3)")
+                           .arg(timer->objectName(), QString::number(timer->interval()),
+                                QString::fromLatin1(timer->parent()->metaObject()->className()));
+        }
+        for (QAbstractAnimation *animation : root->findChildren<QAbstractAnimation *>()) {
+            if (animation->state() == QAbstractAnimation::Running)
+                out << QStringLiteral("animation (in %1)")
+                           .arg(QString::fromLatin1(animation->parent()->metaObject()->className()));
+        }
+    }
+    out.sort();
+    return out;
+}
+
+void printClocks()
+{
+    if (!g_countPaints)
+        return;
+    // The controller and everything else of the program hang from its windows.
+    QList<QObject *> roots;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        roots << top;
+    for (const QString &line : runningClocks(roots))
+        std::printf("           %s\n", qPrintable(line));
+}
 
 struct Cost
 {
@@ -222,6 +256,7 @@ int main(int argc, char *argv[])
         window->goToPage(page);
         runFor(kSettleMs);
         printFigure("active", key, idleCost(seconds));
+        printClocks();
     }
 
     if (wanted(only, QStringLiteral("telemetry-closed"))) {
@@ -247,6 +282,7 @@ int main(int argc, char *argv[])
         runFor(kSettleMs);
         printFigure("active", QStringLiteral("rc-car after the Telemetry window"),
                     idleCost(seconds));
+        printClocks();
     }
 
     if (wanted(only, QStringLiteral("dashboard-fullscreen"))) {

@@ -210,6 +210,7 @@ void AmbientBackground::ensureLayers(const QRegion &needed)
             m_curves[i] = curvePath(i, w, h);
             m_curveRegion += curveBand(m_curves[i]);
         }
+        buildCurvePieces();
     }
     const qreal t = glowTime();
     const qreal ratio = devicePixelRatioF();
@@ -386,17 +387,72 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     painter.setOpacity(0.9);
     const qreal t = dashTime();
 
-    QPen firstPen(QColor(159, 196, 227), 1.4);
-    firstPen.setDashPattern({6 / 1.4, 10});
-    firstPen.setDashOffset(std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4);
-    painter.setPen(firstPen);
-    painter.drawPath(m_curves[0]);
+    QPen pens[2] = {QPen(QColor(159, 196, 227), 1.4), QPen(QColor(188, 208, 226), 1.2)};
+    pens[0].setDashPattern({6 / 1.4, 10});
+    pens[1].setDashPattern({2 / 1.2, 15});
+    const qreal offsets[2] = {std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4,
+                              -std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2};
+    // Stroking dashes costs by the length of the line, wherever the clip is: only the strips
+    // with something to repaint are stroked, each piece with the dash phase it has along the
+    // whole curve, so the strips join seamlessly.
+    for (const CurvePiece &piece : std::as_const(m_pieces)) {
+        const QRegion clip = curves & piece.strip;
+        if (clip.isEmpty())
+            continue;
+        painter.setClipRegion(clip);
+        for (int i = 0; i < 2; ++i) {
+            if (piece.line[i].size() < 2)
+                continue;
+            pens[i].setDashOffset(offsets[i] + piece.startLength[i] / pens[i].widthF());
+            painter.setPen(pens[i]);
+            painter.drawPolyline(piece.line[i]);
+        }
+    }
+}
 
-    QPen secondPen(QColor(188, 208, 226), 1.2);
-    secondPen.setDashPattern({2 / 1.2, 15});
-    secondPen.setDashOffset(-std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2);
-    painter.setPen(secondPen);
-    painter.drawPath(m_curves[1]);
+void AmbientBackground::buildCurvePieces()
+{
+    // Wider than a dash with its caps and antialiasing: every dash that touches a strip is
+    // stroked whole in it.
+    constexpr qreal Margin = 12;
+    QPolygonF lines[2];
+    QList<qreal> lengths[2];
+    for (int i = 0; i < 2; ++i) {
+        const QList<QPolygonF> polygons = m_curves[i].toSubpathPolygons();
+        if (!polygons.isEmpty())
+            lines[i] = polygons.first();
+        qreal length = 0;
+        for (int k = 0; k < lines[i].size(); ++k) {
+            if (k > 0)
+                length += QLineF(lines[i][k - 1], lines[i][k]).length();
+            lengths[i].append(length);
+        }
+    }
+    m_pieces.clear();
+    for (int x = 0; x < width(); x += CurveStripWidth) {
+        CurvePiece piece;
+        piece.strip = QRect(x, 0, CurveStripWidth, height());
+        for (int i = 0; i < 2; ++i) {
+            // The curves run from left to right: the points near the strip are one run.
+            int first = -1;
+            int last = -1;
+            for (int k = 0; k < lines[i].size(); ++k) {
+                const qreal px = lines[i][k].x();
+                if (px >= x - Margin && px <= x + CurveStripWidth + Margin) {
+                    if (first < 0)
+                        first = k;
+                    last = k;
+                }
+            }
+            if (first < 0)
+                continue;
+            first = std::max(0, first - 1);
+            last = std::min(int(lines[i].size()) - 1, last + 1);
+            piece.line[i] = lines[i].mid(first, last - first + 1);
+            piece.startLength[i] = lengths[i][first];
+        }
+        m_pieces.append(piece);
+    }
 }
 
 } // namespace cadrel

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -114,6 +115,16 @@ private:
     QRegion m_stale;
     QPainterPath m_curves[2];
     QRegion m_curveRegion;
+    // The curves cut into vertical strips, each piece with its length from the curve's start.
+    struct CurvePiece
+    {
+        QRect strip;
+        QPolygonF line[2];
+        qreal startLength[2] = {0, 0};
+    };
+    static constexpr int CurveStripWidth = 64;
+    QList<CurvePiece> m_pieces;
+    void buildCurvePieces();
 };
 
 } // namespace cadrel
