@@ -100,6 +100,7 @@ AmbientBackground::AmbientBackground(QWidget *parent)
         update();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AmbientBackground::updateTimer);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &AmbientBackground::updateTimer);
 }
 
 int AmbientBackground::frameInterval() const
@@ -115,6 +116,11 @@ bool AmbientBackground::isAnimating() const
 bool AmbientBackground::motionEnabled() const
 {
     return Motion::enabled();
+}
+
+bool AmbientBackground::isProgramActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 void AmbientBackground::onTick()
@@ -247,16 +253,24 @@ void AmbientBackground::ensureLayers(const QRegion &needed)
 
 bool AmbientBackground::isPaused() const
 {
-    return window()->isMinimized() || m_covered;
+    return window()->isMinimized() || m_covered || isCoveredByActiveWindow();
+}
+
+bool AmbientBackground::isCoveredByActiveWindow() const
+{
+    // Not every platform reports a covered window; one of the program's own is known: the
+    // active window is on top, and the full-screen dashboard hides the main window whole.
+    const QWindow *mine = window()->windowHandle();
+    const QWindow *active = QGuiApplication::focusWindow();
+    return mine && active && active != mine && active->isVisible()
+        && active->frameGeometry().contains(mine->frameGeometry());
 }
 
 void AmbientBackground::updateTimer()
 {
     const bool moving = m_animated && isVisible() && motionEnabled();
     const bool run = moving && !isPaused();
-    const int interval = QGuiApplication::applicationState() == Qt::ApplicationActive
-        ? FrameMs
-        : InactiveFrameMs;
+    const int interval = isProgramActive() ? FrameMs : InactiveFrameMs;
     if (run && m_timer->interval() != interval)
         m_timer->setInterval(interval);
     if (run != m_timer->isActive()) {

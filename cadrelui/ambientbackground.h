@@ -24,8 +24,9 @@ class Card;
 // around the curves, and the glows' areas when they take their next step (four a second: they
 // drift so slowly and softly that the eye sees no steps), less what the cards in front of it
 // hide. The fill and the glows come from a cached image. Nobody watches a backdrop whose window
-// is minimised or reported covered: it pauses then; and while no window of the program is
-// active it steps at a quarter of its rate.
+// is minimised or covered (as the platform reports it, or by an active window of the program
+// over the whole of it): it pauses then; and while no window of the program is active it steps
+// at a quarter of its rate.
 class AmbientBackground : public QWidget
 {
     Q_OBJECT
@@ -79,6 +80,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Whether the backdrop may animate; the kit's motion switch unless a test says otherwise.
     virtual bool motionEnabled() const;
+    // Whether a window of the program is active; the application's state unless a test says
+    // otherwise.
+    virtual bool isProgramActive() const;
 
 private:
     void onTick();
@@ -86,6 +90,7 @@ private:
     // The window's native surface tells when it is covered; it exists once the window is shown.
     void watchWindow();
     bool isPaused() const;
+    bool isCoveredByActiveWindow() const;
     // What the cards in front of the backdrop hide of it, in its coordinates.
     QRegion hiddenByCards();
     // The time the glows and the dashes are drawn at: their step's while animating, else zero.
