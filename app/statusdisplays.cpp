@@ -89,7 +89,9 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
     m_rigTimer = new QTimer(this);
     m_rigTimer->setInterval(RigRefreshMs);
     wire();
-    m_rigTimer->start();
+    // The rows it refreshes are the car page's: the refresh runs while that page is shown.
+    if (m_widgets.carPage && m_widgets.carPage->isVisible())
+        m_rigTimer->start();
 
     updateStatusPills();
     updateWebStatus();
@@ -148,6 +150,7 @@ void StatusDisplays::wire()
     connect(m_rigTimer, &QTimer::timeout, this, &StatusDisplays::updateRigCards);
 
     if (CarPage *page = m_widgets.carPage) {
+        page->installEventFilter(this);
         TransmissionCard *card = page->transmissionCard();
         // The page runs the switch's action first; the row then shows what came of it.
         connect(card->ffbToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
@@ -179,6 +182,12 @@ bool StatusDisplays::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         updateOverlays();
+    if (watched == m_widgets.carPage && event->type() == QEvent::Show) {
+        updateRigCards();
+        m_rigTimer->start();
+    } else if (watched == m_widgets.carPage && event->type() == QEvent::Hide) {
+        m_rigTimer->stop();
+    }
     return QObject::eventFilter(watched, event);
 }
 

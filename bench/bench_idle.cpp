@@ -33,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -290,6 +291,10 @@ int main(int argc, char *argv[])
         dashboard->setAttribute(Qt::WA_DeleteOnClose);
         const QPointer<QWidget> guard(dashboard);
         dashboard->showFullScreen();
+        // What a window manager does with a full-screen window; the virtual display has none.
+        dashboard->setGeometry(dashboard->screen()->geometry());
+        dashboard->raise();
+        dashboard->activateWindow();
         runFor(kSettleMs);
         printFigure("active", QStringLiteral("full-screen dashboard, no data"),
                     idleCost(seconds));

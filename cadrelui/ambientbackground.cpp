@@ -153,16 +153,18 @@ QRegion AmbientBackground::hiddenByCards()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - m_cardsTakenMs >= CardListMs || now < m_cardsTakenMs) {
         m_cards.clear();
-        const QList<Card *> cards = findChildren<Card *>();
-        for (Card *card : cards)
-            m_cards.append(card);
+        const QList<QWidget *> widgets = findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!opaqueBodyOf(widget).isEmpty() || qobject_cast<Card *>(widget))
+                m_cards.append(widget);
+        }
         m_cardsTakenMs = now;
     }
     QRegion hidden;
-    for (const QPointer<Card> &card : std::as_const(m_cards)) {
+    for (const QPointer<QWidget> &card : std::as_const(m_cards)) {
         if (!card || !card->isVisible())
             continue;
-        QRegion body = card->opaqueRegion();
+        QRegion body = opaqueBodyOf(card);
         if (body.isEmpty())
             continue;
         // A page fading in is see-through, cards and all.

@@ -16,8 +16,6 @@ class QWindow;
 
 namespace cadrel {
 
-class Card;
-
 // The main window's quiet animated backdrop: three drifting soft glows and two dashed curves whose
 // dashes travel. It animates on a 100 ms timer while visible and motion is on; otherwise it shows
 // its composition at time zero. Each tick repaints only what moved and can be seen: the thin bands
@@ -111,7 +109,8 @@ private:
     bool m_covered = false;
     QPointer<QWindow> m_watchedWindow;
     static constexpr qint64 CardListMs = 1000;
-    QList<QPointer<Card>> m_cards;
+    // The cards and the other opaque panels in front of it.
+    QList<QPointer<QWidget>> m_cards;
     qint64 m_cardsTakenMs = -CardListMs;
     // Fill and glows at m_layerTime for the present size, except in m_stale (parts no paint has
     // needed since the glows moved); null when it must be drawn again.

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace cadrel {
 
@@ -47,15 +48,40 @@ QVBoxLayout *Card::bodyLayout()
     return m_body;
 }
 
+namespace {
+
+const char *const OpaqueBodyRadius = "cadrelOpaqueBodyRadius";
+
+// A rounded rectangle holds the cross of its straight edges; the border line, which may be
+// see-through, is left out.
+QRegion roundedBody(const QRect &rect, int radius)
+{
+    const QRect r = rect.adjusted(1, 1, -1, -1);
+    return QRegion(r.adjusted(radius, 0, -radius, 0)) + QRegion(r.adjusted(0, radius, 0, -radius));
+}
+
+} // namespace
+
 QRegion Card::opaqueRegion() const
 {
     if (m_dimmed || graphicsEffect())
         return {};
-    // The rounded rectangle holds the cross of its straight edges; the border line, which may
-    // be see-through, is left out.
-    const QRect r = rect().adjusted(1, 1, -1, -1);
-    return QRegion(r.adjusted(CornerRadius, 0, -CornerRadius, 0))
-        + QRegion(r.adjusted(0, CornerRadius, 0, -CornerRadius));
+    return roundedBody(rect(), CornerRadius);
+}
+
+void setOpaqueBody(QWidget *widget, int cornerRadius)
+{
+    widget->setProperty(OpaqueBodyRadius, cornerRadius);
+}
+
+QRegion opaqueBodyOf(const QWidget *widget)
+{
+    if (const auto *card = qobject_cast<const Card *>(widget))
+        return card->opaqueRegion();
+    const QVariant radius = widget->property(OpaqueBodyRadius);
+    if (!radius.isValid() || widget->graphicsEffect())
+        return {};
+    return roundedBody(widget->rect(), radius.toInt());
 }
 
 void Card::repaintShadow()

@@ -60,4 +60,11 @@ private:
     QVBoxLayout *m_body = nullptr;
 };
 
+// A panel of another kit that paints itself as an opaque rounded rectangle says so here, so
+// that the backdrop leaves what it hides out of its repaints, as it does for cards.
+void setOpaqueBody(QWidget *widget, int cornerRadius);
+// What a card, or a widget given setOpaqueBody, hides of whatever lies behind it, in its own
+// coordinates; nothing for any other widget.
+QRegion opaqueBodyOf(const QWidget *widget);
+
 } // namespace cadrel
