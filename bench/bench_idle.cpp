@@ -51,14 +51,6 @@ namespace {
 
 constexpr int kSettleMs = 1500;
 
-// Runs the event loop for the time; it sleeps whenever nothing is due, as the program's does.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 template <typename Condition>
 bool waitFor(Condition condition, int ms)
 {

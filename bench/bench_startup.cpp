@@ -52,14 +52,6 @@ double residentMb()
     return 0;
 }
 
-// Runs the event loop for the time; it sleeps whenever nothing is due, as the program's does.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Stamps the moment the first paint of the window has gone to the screen.
 class FirstFrame : public QObject
 {
