@@ -134,8 +134,10 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
     if (m_curveRegion.isEmpty())
         ensureLayers(QRegion());
     QRegion dirty = m_curveRegion;
-    // The glows move on in steps; between them only the dashes travel.
-    if (seconds < m_glowElapsed || seconds - m_glowElapsed >= GlowStepSeconds) {
+    // The glows move on in steps; between them only the dashes travel. A step repaints much,
+    // so while the frames come slower the steps do too.
+    const qreal glowStep = GlowStepSeconds * m_timer->interval() / FrameMs;
+    if (seconds < m_glowElapsed || seconds - m_glowElapsed >= glowStep) {
         dirty += glowRegion(glowTime());
         m_glowElapsed = seconds;
         dirty += glowRegion(glowTime());
@@ -162,7 +164,8 @@ QRegion AmbientBackground::hiddenByCards()
     }
     QRegion hidden;
     for (const QPointer<QWidget> &card : std::as_const(m_cards)) {
-        if (!card || !card->isVisible())
+        // A card in a window of its own (a popup, a dialog) hides nothing of this one.
+        if (!card || !card->isVisible() || card->window() != window())
             continue;
         QRegion body = opaqueBodyOf(card);
         if (body.isEmpty())

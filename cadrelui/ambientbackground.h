@@ -24,7 +24,7 @@ namespace cadrel {
 // hide. The fill and the glows come from a cached image. Nobody watches a backdrop whose window
 // is minimised or covered (as the platform reports it, or by an active window of the program
 // over the whole of it): it pauses then; and while no window of the program is active it steps
-// at a quarter of its rate.
+// at a quarter of its rate, dashes and glows.
 class AmbientBackground : public QWidget
 {
     Q_OBJECT
@@ -57,7 +57,7 @@ public:
     static constexpr int InactiveFrameMs = 4 * FrameMs;
     // Milliseconds between two frames at present, 0 while it does not animate.
     int frameInterval() const;
-    // Seconds between two steps of the glows.
+    // Seconds between two steps of the glows (four times as long at the slow rate).
     static constexpr qreal GlowStepSeconds = 0.25;
 
     // Where a glow of size s with its square's top-left and keyframes stands at time t seconds.
