@@ -41,7 +41,20 @@ LocationCard::LocationCard(QWidget *parent)
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &LocationCard::refreshRequested);
+}
+
+void LocationCard::showEvent(QShowEvent *event)
+{
+    cadrel::Card::showEvent(event);
+    // The age of the fix ticks on only where someone can read it.
     m_timer->start();
+    emit refreshRequested();
+}
+
+void LocationCard::hideEvent(QHideEvent *event)
+{
+    cadrel::Card::hideEvent(event);
+    m_timer->stop();
 }
 
 QUrl LocationCard::mapsUrl(double latitude, double longitude)

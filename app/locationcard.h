@@ -42,8 +42,13 @@ public Q_SLOTS:
     void openInMaps();
 
 Q_SIGNALS:
-    // Once a second, and after every fix: the card's texts want refreshing.
+    // Once a second while it is shown, when it is shown, and after every fix: the card's texts
+    // want refreshing.
     void refreshRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     GpsFix m_lastFix;

@@ -1,21 +1,15 @@
 #include "app/alreadyrunningmessage.h"
-#include "app/logrouting.h"
+#include "app/applicationsetup.h"
 #include "app/mainwindow.h"
 #include "app/resources.h"
 #include "app/selfrestart.h"
 #include "app/singleinstancelock.h"
 #include "app/snapshotrunner.h"
 #include "app/terminationsignals.h"
-#include "app/translationloader.h"
 #include "core/snapshotmode.h"
 #include "core/version.h"
 
-#include "cadrelui/screenfit.h"
-#include "cadrelui/theme/theme.h"
-
 #include <QApplication>
-#include <QIcon>
-#include <QLocale>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -23,19 +17,8 @@ int main(int argc, char *argv[])
     const bool replacement = rigvane::takeReplacementMark();
     rigvane::registerResources();
     QApplication app(argc, argv);
-    // These two names select the settings store every QSettings() of the program opens.
-    QCoreApplication::setOrganizationName(QStringLiteral("Quennel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quennel Cadrel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
-    // Everything from here on, the already-running box included, is styled.
-    cadrel::installTheme(app);
-    // Every window, the main one first, fits the screen it opens on.
-    cadrel::ScreenFit::install(app);
-    // The router is created here so it lives on the GUI thread.
-    rigvane::installLogRouting();
-
     QTranslator translator;
-    rigvane::installFirstTranslation(app, translator, QLocale::system().uiLanguages());
+    rigvane::setUpApplication(app, translator);
 
     rigvane::TerminationSignals terminationSignals;
 

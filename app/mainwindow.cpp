@@ -25,6 +25,7 @@
 #include "race/racecontrol.h"
 #include "race/racecontrolpage.h"
 #include "race/racemanager.h"
+#include "race/racetvboard.h"
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
 
@@ -198,20 +199,90 @@ void MainWindow::buildShell()
 
 void MainWindow::setupPages()
 {
+    // The first frame waits only for the dashboard; the car page holds the debug console, which
+    // shows the log from the start. Every other page has a stand-in until it is first shown.
     m_pageStack->addWidget(buildDashboardPage());
     m_pageStack->addWidget(buildCarPage());
-    m_pageStack->addWidget(buildInfoPage());
-    m_pageStack->addWidget(buildVehicleChooser());
-    m_pageStack->addWidget(buildHelicopterPage());
-    m_pageStack->addWidget(buildMotionChooser());
-    m_pageStack->addWidget(buildMotionPanel());
+    m_builtPages.set(Page::Dashboard).set(Page::RcCar);
+    for (int index = Page::RcCar + 1; index < Page::Count; ++index)
+        m_pageStack->addWidget(new QWidget);
     // Restored from the settings; its links wait for the race page's first show.
     m_raceControl = new rigvane::RaceControl(this);
     connect(m_raceControl, &rigvane::RaceControl::activeChanged, this,
             &MainWindow::onRaceControlActiveChanged);
     m_raceManager = new rigvane::RaceManager(m_raceControl, this);
+    // The race page owns the TV board, which serves from the start when it was left on.
+    if (rigvane::RaceTvBoard::savedOn())
+        ensurePage(Page::RaceControl);
+}
+
+bool MainWindow::isPageBuilt(int index) const
+{
+    return index >= 0 && index < Page::Count && m_builtPages.test(size_t(index));
+}
+
+void MainWindow::ensurePage(int index)
+{
+    if (index < 0 || index >= Page::Count || isPageBuilt(index))
+        return;
+    m_builtPages.set(size_t(index));
+    QWidget *page = nullptr;
+    switch (index) {
+    case Page::Info:
+        page = buildInfoPage();
+        break;
+    case Page::VehicleChooser:
+        page = buildVehicleChooser();
+        break;
+    case Page::RcHelicopter:
+        page = buildHelicopterPage();
+        break;
+    case Page::MotionChooser:
+        page = buildMotionChooser();
+        break;
+    case Page::MotionPanel:
+        page = buildMotionPanel();
+        break;
+    case Page::RaceControl:
+        page = buildRaceControlPage();
+        break;
+    default:
+        return;
+    }
+    QWidget *standIn = m_pageStack->widget(index);
+    m_pageStack->insertWidget(index, page);
+    m_pageStack->removeWidget(standIn);
+    delete standIn;
+}
+
+rigvane::MotionSystemController *MainWindow::motionController()
+{
+    ensurePage(Page::MotionPanel);
+    return m_motionController;
+}
+
+rigvane::MotionSystemWidget *MainWindow::motionPage()
+{
+    ensurePage(Page::MotionPanel);
+    return m_motionPage;
+}
+
+rigvane::HelicopterSetupWidget *MainWindow::helicopterPage()
+{
+    ensurePage(Page::RcHelicopter);
+    return m_helicopterPage;
+}
+
+rigvane::RaceControlPage *MainWindow::raceControlPage()
+{
+    ensurePage(Page::RaceControl);
+    return m_raceControlPage;
+}
+
+QWidget *MainWindow::buildRaceControlPage()
+{
     m_raceControlPage = new rigvane::RaceControlPage(m_raceControl, m_raceManager);
-    m_pageStack->addWidget(m_raceControlPage);
+    return m_raceControlPage;
 }
 
 void MainWindow::onRaceControlActiveChanged()
@@ -225,6 +296,8 @@ QWidget *MainWindow::buildMotionPanel()
 {
     // The motion controller lives as long as the window; the page only borrows it.
     m_motionController = new rigvane::MotionSystemController(this);
+    if (m_statusDisplays)
+        m_statusDisplays->setMotionController(m_motionController);
     m_motionPage = new rigvane::MotionSystemWidget(m_motionController);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -336,6 +409,7 @@ QWidget *MainWindow::buildInfoPage()
 
 void MainWindow::goToPage(int index)
 {
+    ensurePage(index);
     m_currentPage = index;
     m_pageStack->setCurrentIndexAnimated(index);
 
@@ -408,8 +482,7 @@ void MainWindow::selectProduct(const QString &key)
         if (profiles
             && profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), tr("RC Helicopter")).isEmpty())
             return;
-        if (m_helicopterPage)
-            m_helicopterPage->refresh();
+        helicopterPage()->refresh();
         goToPage(Page::RcHelicopter);
         return;
     }
@@ -421,10 +494,9 @@ void MainWindow::selectMotionPlatform(const QString &key)
     if (key != QLatin1String("motion_2dof") && key != QLatin1String("motion_3dof")
         && key != QLatin1String("motion_5dof"))
         return;
-    if (m_motionPage)
-        m_motionPage->setPlatformDof(key == QLatin1String("motion_2dof")   ? 2
-                                     : key == QLatin1String("motion_3dof") ? 3
-                                                                           : 5);
+    motionPage()->setPlatformDof(key == QLatin1String("motion_2dof")   ? 2
+                                 : key == QLatin1String("motion_3dof") ? 3
+                                                                       : 5);
     goToPage(Page::MotionPanel);
 }
 

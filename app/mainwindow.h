@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/pagetable.h"
 #include "app/selfrestart.h"
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <bitset>
 
 namespace cadrel {
 class AmbientBackground;
@@ -48,12 +51,16 @@ public:
 
     rigvane::RigvaneController *controller() const { return m_controller; }
     rigvane::WebSocketServer *webSocketServer() const { return m_webSocketServer; }
-    rigvane::MotionSystemController *motionController() const { return m_motionController; }
-    rigvane::MotionSystemWidget *motionPage() const { return m_motionPage; }
-    rigvane::HelicopterSetupWidget *helicopterPage() const { return m_helicopterPage; }
+    // The pages other than the dashboard and the car page are built when first shown; these
+    // build theirs when asked first. The motion controller comes with the motion page.
+    rigvane::MotionSystemController *motionController();
+    rigvane::MotionSystemWidget *motionPage();
+    rigvane::HelicopterSetupWidget *helicopterPage();
     rigvane::RaceControl *raceControl() const { return m_raceControl; }
     rigvane::RaceManager *raceManager() const { return m_raceManager; }
-    rigvane::RaceControlPage *raceControlPage() const { return m_raceControlPage; }
+    rigvane::RaceControlPage *raceControlPage();
+    // Whether the page at the index has been built yet.
+    bool isPageBuilt(int index) const;
     rigvane::CarPage *carPage() const { return m_carPage; }
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
@@ -130,6 +137,9 @@ private:
     QWidget *buildMotionPanel();
     QWidget *buildHelicopterPage();
     QWidget *buildInfoPage();
+    QWidget *buildRaceControlPage();
+    // Builds the page at the index in its place in the stack unless it is there already.
+    void ensurePage(int index);
     void startAutoConnect();
     void restartForTheme();
     void wireDebugConsole();
@@ -156,6 +166,7 @@ private:
     cadrel::Pill *m_dashboardTransmitterPill = nullptr;
     cadrel::Pill *m_dashboardMotionPill = nullptr;
     int m_currentPage = 0;
+    std::bitset<rigvane::Page::Count> m_builtPages;
 
     rigvane::RigvaneController *m_controller = nullptr;
     rigvane::WebSocketServer *m_webSocketServer = nullptr;

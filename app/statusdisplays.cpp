@@ -89,7 +89,9 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
     m_rigTimer = new QTimer(this);
     m_rigTimer->setInterval(RigRefreshMs);
     wire();
-    m_rigTimer->start();
+    // The rows it refreshes are the car page's: the refresh runs while that page is shown.
+    if (m_widgets.carPage && m_widgets.carPage->isVisible())
+        m_rigTimer->start();
 
     updateStatusPills();
     updateWebStatus();
@@ -102,18 +104,34 @@ StatusDisplays::StatusDisplays(RigvaneController *controller, QWidget *window,
     QTimer::singleShot(0, this, &StatusDisplays::updateReceiverV4Extras);
 }
 
+void StatusDisplays::setMotionController(MotionSystemController *motion)
+{
+    if (motion == m_motion)
+        return;
+    if (m_motion)
+        disconnect(m_motion, nullptr, this, nullptr);
+    m_motion = motion;
+    wireMotion();
+    updateStatusPills();
+}
+
+void StatusDisplays::wireMotion()
+{
+    if (!m_motion)
+        return;
+    connect(m_motion, &MotionSystemController::connectedChanged, this,
+            &StatusDisplays::updateStatusPills);
+    connect(m_motion, &MotionSystemController::controllerStateChanged, this,
+            &StatusDisplays::updateStatusPills);
+}
+
 void StatusDisplays::wire()
 {
     RigvaneController *c = m_controller.data();
     for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::serialConnectedChanged})
         connect(c, signal, this, &StatusDisplays::updateStatusPills);
 
-    if (m_motion) {
-        connect(m_motion, &MotionSystemController::connectedChanged, this,
-                &StatusDisplays::updateStatusPills);
-        connect(m_motion, &MotionSystemController::controllerStateChanged, this,
-                &StatusDisplays::updateStatusPills);
-    }
+    wireMotion();
 
     if (ProfileManager *profiles = c->profileManager()) {
         connect(profiles, &ProfileManager::activeProfileChanged, this,
@@ -132,6 +150,7 @@ void StatusDisplays::wire()
     connect(m_rigTimer, &QTimer::timeout, this, &StatusDisplays::updateRigCards);
 
     if (CarPage *page = m_widgets.carPage) {
+        page->installEventFilter(this);
         TransmissionCard *card = page->transmissionCard();
         // The page runs the switch's action first; the row then shows what came of it.
         connect(card->ffbToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
@@ -163,6 +182,12 @@ bool StatusDisplays::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         updateOverlays();
+    if (watched == m_widgets.carPage && event->type() == QEvent::Show) {
+        updateRigCards();
+        m_rigTimer->start();
+    } else if (watched == m_widgets.carPage && event->type() == QEvent::Hide) {
+        m_rigTimer->stop();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -61,6 +61,8 @@ public:
     // Null until race control first stops the car.
     QLabel *raceControlBanner() const;
     QTimer *rigRefreshTimer() const { return m_rigTimer; }
+    // The motion controller comes with the motion page, later than this object.
+    void setMotionController(MotionSystemController *motion);
 
     // The overlays' place: centred, 72 px from the top, at most the window's width less 48.
     static QRect overlayGeometry(int windowWidth, int textWidth);
@@ -89,6 +91,7 @@ protected:
 
 private:
     void wire();
+    void wireMotion();
     void place(QLabel *overlay, const QString &plainText);
 
     // Guarded: the window deletes the controller before its children.

@@ -5,6 +5,8 @@
 #include "core/rigvanecontroller.h"
 #include "profiles/axissettings.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -63,6 +65,13 @@ static rigvane::ScriptedInputBackend::Device device(const char *name, const char
     d.buttons = 16;
     d.povs = 1;
     return d;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void useBenchHome(const QString &folder)

@@ -22,6 +22,8 @@ double cpuNs(clockid_t clock);
 // Points the home and XDG folders at the run's own folder, so nothing of the user's is touched.
 void useBenchHome(const QString &folder);
 double percentile(std::vector<double> values, double p);
+// Runs the event loop for the time; it sleeps whenever nothing is due, as the program's does.
+void runFor(int ms);
 // Nanoseconds on CLOCK_MONOTONIC, the clock the pty reader stamps with.
 int64_t monotonicNs();
 

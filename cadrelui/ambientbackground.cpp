@@ -1,16 +1,19 @@
 #include "cadrelui/ambientbackground.h"
 
+#include "cadrelui/components/card.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -96,6 +99,13 @@ AmbientBackground::AmbientBackground(QWidget *parent)
         updateTimer();
         update();
     });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AmbientBackground::updateTimer);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &AmbientBackground::updateTimer);
+}
+
+int AmbientBackground::frameInterval() const
+{
+    return m_timer->isActive() ? m_timer->interval() : 0;
 }
 
 bool AmbientBackground::isAnimating() const
@@ -108,10 +118,13 @@ bool AmbientBackground::motionEnabled() const
     return Motion::enabled();
 }
 
+bool AmbientBackground::isProgramActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 void AmbientBackground::onTick()
 {
-    if (window()->isMinimized())
-        return;
     advanceTo((QDateTime::currentMSecsSinceEpoch() - m_startMs) / 1000.0);
 }
 
@@ -119,27 +132,64 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
 {
     m_elapsed = seconds;
     if (m_curveRegion.isEmpty())
-        ensureLayers();
+        ensureLayers(QRegion());
     QRegion dirty = m_curveRegion;
-    // The glows move on in steps; between them only the dashes travel.
-    if (seconds < m_glowElapsed || seconds - m_glowElapsed >= GlowStepSeconds) {
+    // The glows move on in steps; between them only the dashes travel. A step repaints much,
+    // so while the frames come slower the steps do too.
+    const qreal glowStep = GlowStepSeconds * m_timer->interval() / FrameMs;
+    if (seconds < m_glowElapsed || seconds - m_glowElapsed >= glowStep) {
         dirty += glowRegion(glowTime());
         m_glowElapsed = seconds;
         dirty += glowRegion(glowTime());
     }
     dirty &= rect();
+    dirty -= hiddenByCards();
     update(dirty);
     return dirty;
 }
 
+QRegion AmbientBackground::hiddenByCards()
+{
+    // Walking the whole tree every frame costs more than the paint it saves: the list is taken
+    // again now and then. A card newer than the list is painted around, which only costs.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_cardsTakenMs >= CardListMs || now < m_cardsTakenMs) {
+        m_cards.clear();
+        const QList<QWidget *> widgets = findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!opaqueBodyOf(widget).isEmpty() || qobject_cast<Card *>(widget))
+                m_cards.append(widget);
+        }
+        m_cardsTakenMs = now;
+    }
+    QRegion hidden;
+    for (const QPointer<QWidget> &card : std::as_const(m_cards)) {
+        // A card in a window of its own (a popup, a dialog) hides nothing of this one.
+        if (!card || !card->isVisible() || card->window() != window())
+            continue;
+        QRegion body = opaqueBodyOf(card);
+        if (body.isEmpty())
+            continue;
+        // A page fading in is see-through, cards and all.
+        bool seeThrough = false;
+        for (QWidget *w = card->parentWidget(); w && w != this && !seeThrough; w = w->parentWidget())
+            seeThrough = w->graphicsEffect() != nullptr;
+        if (seeThrough)
+            continue;
+        body &= card->visibleRegion();
+        hidden += body.translated(card->mapTo(this, QPoint(0, 0)));
+    }
+    return hidden;
+}
+
 qreal AmbientBackground::glowTime() const
 {
-    return m_timer->isActive() ? m_glowElapsed : 0.0;
+    return m_moving ? m_glowElapsed : 0.0;
 }
 
 qreal AmbientBackground::dashTime() const
 {
-    return m_timer->isActive() ? m_elapsed : 0.0;
+    return m_moving ? m_elapsed : 0.0;
 }
 
 QRegion AmbientBackground::glowRegion(qreal t) const
@@ -161,7 +211,7 @@ void AmbientBackground::resizeEvent(QResizeEvent *event)
     m_curveRegion = QRegion();
 }
 
-void AmbientBackground::ensureLayers()
+void AmbientBackground::ensureLayers(const QRegion &needed)
 {
     const qreal w = width();
     const qreal h = height();
@@ -171,24 +221,33 @@ void AmbientBackground::ensureLayers()
             m_curves[i] = curvePath(i, w, h);
             m_curveRegion += curveBand(m_curves[i]);
         }
+        buildCurvePieces();
     }
     const qreal t = glowTime();
     const qreal ratio = devicePixelRatioF();
-    if (!m_layer.isNull() && m_layerTime == t && m_layer.devicePixelRatio() == ratio)
-        return;
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    // A step of the glows changes only the ground their old and new places cover.
     QRegion redraw;
-    if (!m_layer.isNull() && m_layer.size() == pixels && m_layer.devicePixelRatio() == ratio
-        && m_layerTime >= 0)
-        redraw = glowRegion(m_layerTime) + glowRegion(t);
-    if (m_layer.size() != pixels)
-        m_layer = QImage(pixels, QImage::Format_RGB32);
-    m_layer.setDevicePixelRatio(ratio);
+    if (m_layer.isNull() || m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio
+        || m_layerTime < 0) {
+        if (m_layer.size() != pixels)
+            m_layer = QImage(pixels, QImage::Format_RGB32);
+        m_layer.setDevicePixelRatio(ratio);
+        m_stale = QRegion();
+        redraw = rect();
+    } else {
+        // A step of the glows changes only the ground their old and new places cover; of that,
+        // only what is painted now is drawn again, the rest (behind the cards, mostly) when it
+        // is painted.
+        if (m_layerTime != t)
+            m_stale += glowRegion(m_layerTime) + glowRegion(t);
+        redraw = m_stale & needed;
+        m_stale -= redraw;
+    }
     m_layerTime = t;
+    if (redraw.isEmpty())
+        return;
     QPainter painter(&m_layer);
-    if (!redraw.isEmpty())
-        painter.setClipRegion(redraw);
+    painter.setClipRegion(redraw);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(0, 0, w, h), Tokens::bg);
     const QList<GlowSpec> &specs = glowSpecs();
@@ -197,22 +256,69 @@ void AmbientBackground::ensureLayers()
                  specs[i].color, specs[i].alpha, t);
 }
 
+bool AmbientBackground::isPaused() const
+{
+    return window()->isMinimized() || m_covered || isCoveredByActiveWindow();
+}
+
+bool AmbientBackground::isCoveredByActiveWindow() const
+{
+    // Not every platform reports a covered window; one of the program's own is known: the
+    // active window is on top, and the full-screen dashboard hides the main window whole.
+    const QWindow *mine = window()->windowHandle();
+    const QWindow *active = QGuiApplication::focusWindow();
+    return mine && active && active != mine && active->isVisible()
+        && active->frameGeometry().contains(mine->frameGeometry());
+}
+
 void AmbientBackground::updateTimer()
 {
-    const bool run = m_animated && isVisible() && motionEnabled();
-    if (run == m_timer->isActive())
+    const bool moving = m_animated && isVisible() && motionEnabled();
+    const bool run = moving && !isPaused();
+    const int interval = isProgramActive() ? FrameMs : InactiveFrameMs;
+    if (run && m_timer->interval() != interval)
+        m_timer->setInterval(interval);
+    if (run != m_timer->isActive()) {
+        if (run)
+            m_timer->start();
+        else
+            m_timer->stop();
+    }
+    if (moving == m_moving)
         return;
-    if (run)
-        m_timer->start();
-    else
-        m_timer->stop();
+    m_moving = moving;
     // From the still composition to the animated one or back: everything changes.
     update();
+}
+
+void AmbientBackground::watchWindow()
+{
+    QWindow *handle = window()->windowHandle();
+    if (!handle || handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = handle;
+    handle->installEventFilter(this);
+    if (window() != this)
+        window()->installEventFilter(this);
+}
+
+bool AmbientBackground::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
+        m_covered = !m_watchedWindow->isExposed();
+        updateTimer();
+    } else if (watched == window() && event->type() == QEvent::WindowStateChange) {
+        updateTimer();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AmbientBackground::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchWindow();
     updateTimer();
 }
 
@@ -225,6 +331,9 @@ void AmbientBackground::hideEvent(QHideEvent *event)
 void AmbientBackground::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // The backdrop as a window of its own is told of its minimising here.
+    if (event->type() == QEvent::WindowStateChange)
+        updateTimer();
 }
 
 AmbientBackground::Glow AmbientBackground::glowAt(const QPointF &topLeft, qreal size,
@@ -282,7 +391,7 @@ void AmbientBackground::drawGlow(QPainter &painter, const QPointF &topLeft, qrea
 
 void AmbientBackground::paintEvent(QPaintEvent *event)
 {
-    ensureLayers();
+    ensureLayers(event->region());
     QPainter painter(this);
     // The fill and the glows come from the layer; only the parts asked for are copied.
     for (const QRect &part : event->region())
@@ -297,17 +406,72 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     painter.setOpacity(0.9);
     const qreal t = dashTime();
 
-    QPen firstPen(QColor(159, 196, 227), 1.4);
-    firstPen.setDashPattern({6 / 1.4, 10});
-    firstPen.setDashOffset(std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4);
-    painter.setPen(firstPen);
-    painter.drawPath(m_curves[0]);
+    QPen pens[2] = {QPen(QColor(159, 196, 227), 1.4), QPen(QColor(188, 208, 226), 1.2)};
+    pens[0].setDashPattern({6 / 1.4, 10});
+    pens[1].setDashPattern({2 / 1.2, 15});
+    const qreal offsets[2] = {std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4,
+                              -std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2};
+    // Stroking dashes costs by the length of the line, wherever the clip is: only the strips
+    // with something to repaint are stroked, each piece with the dash phase it has along the
+    // whole curve, so the strips join seamlessly.
+    for (const CurvePiece &piece : std::as_const(m_pieces)) {
+        const QRegion clip = curves & piece.strip;
+        if (clip.isEmpty())
+            continue;
+        painter.setClipRegion(clip);
+        for (int i = 0; i < 2; ++i) {
+            if (piece.line[i].size() < 2)
+                continue;
+            pens[i].setDashOffset(offsets[i] + piece.startLength[i] / pens[i].widthF());
+            painter.setPen(pens[i]);
+            painter.drawPolyline(piece.line[i]);
+        }
+    }
+}
 
-    QPen secondPen(QColor(188, 208, 226), 1.2);
-    secondPen.setDashPattern({2 / 1.2, 15});
-    secondPen.setDashOffset(-std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2);
-    painter.setPen(secondPen);
-    painter.drawPath(m_curves[1]);
+void AmbientBackground::buildCurvePieces()
+{
+    // Wider than a dash with its caps and antialiasing: every dash that touches a strip is
+    // stroked whole in it.
+    constexpr qreal Margin = 12;
+    QPolygonF lines[2];
+    QList<qreal> lengths[2];
+    for (int i = 0; i < 2; ++i) {
+        const QList<QPolygonF> polygons = m_curves[i].toSubpathPolygons();
+        if (!polygons.isEmpty())
+            lines[i] = polygons.first();
+        qreal length = 0;
+        for (int k = 0; k < lines[i].size(); ++k) {
+            if (k > 0)
+                length += QLineF(lines[i][k - 1], lines[i][k]).length();
+            lengths[i].append(length);
+        }
+    }
+    m_pieces.clear();
+    for (int x = 0; x < width(); x += CurveStripWidth) {
+        CurvePiece piece;
+        piece.strip = QRect(x, 0, CurveStripWidth, height());
+        for (int i = 0; i < 2; ++i) {
+            // The curves run from left to right: the points near the strip are one run.
+            int first = -1;
+            int last = -1;
+            for (int k = 0; k < lines[i].size(); ++k) {
+                const qreal px = lines[i][k].x();
+                if (px >= x - Margin && px <= x + CurveStripWidth + Margin) {
+                    if (first < 0)
+                        first = k;
+                    last = k;
+                }
+            }
+            if (first < 0)
+                continue;
+            first = std::max(0, first - 1);
+            last = std::min(int(lines[i].size()) - 1, last + 1);
+            piece.line[i] = lines[i].mid(first, last - first + 1);
+            piece.startLength[i] = lengths[i][first];
+        }
+        m_pieces.append(piece);
+    }
 }
 
 } // namespace cadrel

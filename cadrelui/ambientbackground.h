@@ -5,19 +5,26 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
 class QPainter;
 class QTimer;
+class QWindow;
 
 namespace cadrel {
 
 // The main window's quiet animated backdrop: three drifting soft glows and two dashed curves whose
 // dashes travel. It animates on a 100 ms timer while visible and motion is on; otherwise it shows
-// its composition at time zero. Each tick repaints only what moved: the thin bands around the
-// curves, and the glows' areas when they take their next step (four a second: they drift so
-// slowly and softly that the eye sees no steps). The fill and the glows come from a cached image.
+// its composition at time zero. Each tick repaints only what moved and can be seen: the thin bands
+// around the curves, and the glows' areas when they take their next step (four a second: they
+// drift so slowly and softly that the eye sees no steps), less what the cards in front of it
+// hide. The fill and the glows come from a cached image. Nobody watches a backdrop whose window
+// is minimised or covered (as the platform reports it, or by an active window of the program
+// over the whole of it): it pauses then; and while no window of the program is active it steps
+// at a quarter of its rate, dashes and glows.
 class AmbientBackground : public QWidget
 {
     Q_OBJECT
@@ -46,7 +53,11 @@ public:
     QRegion advanceTo(qreal seconds);
     // Milliseconds between two frames: the faint dashes travel at most 6 px a frame.
     static constexpr int FrameMs = 100;
-    // Seconds between two steps of the glows.
+    // Between two frames while another program's window is active.
+    static constexpr int InactiveFrameMs = 4 * FrameMs;
+    // Milliseconds between two frames at present, 0 while it does not animate.
+    int frameInterval() const;
+    // Seconds between two steps of the glows (four times as long at the slow rate).
     static constexpr qreal GlowStepSeconds = 0.25;
 
     // Where a glow of size s with its square's top-left and keyframes stands at time t seconds.
@@ -64,28 +75,60 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Whether the backdrop may animate; the kit's motion switch unless a test says otherwise.
     virtual bool motionEnabled() const;
+    // Whether a window of the program is active; the application's state unless a test says
+    // otherwise.
+    virtual bool isProgramActive() const;
 
 private:
     void onTick();
     void updateTimer();
+    // The window's native surface tells when it is covered; it exists once the window is shown.
+    void watchWindow();
+    bool isPaused() const;
+    bool isCoveredByActiveWindow() const;
+    // What the cards in front of the backdrop hide of it, in its coordinates.
+    QRegion hiddenByCards();
     // The time the glows and the dashes are drawn at: their step's while animating, else zero.
     qreal glowTime() const;
     qreal dashTime() const;
     QRegion glowRegion(qreal t) const;
-    void ensureLayers();
+    // Brings the layer up to the present glow time wherever `needed` asks.
+    void ensureLayers(const QRegion &needed);
 
     QTimer *m_timer;
     qint64 m_startMs;
     qreal m_elapsed = 0;
     qreal m_glowElapsed = 0;
     bool m_animated = true;
-    // Fill and glows at m_layerTime for the present size; null when it must be drawn again.
+    // Animated composition (motion on, visible), whether or not the timer runs at the moment.
+    bool m_moving = false;
+    // The window's surface was reported not exposed (covered, or off the screen).
+    bool m_covered = false;
+    QPointer<QWindow> m_watchedWindow;
+    static constexpr qint64 CardListMs = 1000;
+    // The cards and the other opaque panels in front of it.
+    QList<QPointer<QWidget>> m_cards;
+    qint64 m_cardsTakenMs = -CardListMs;
+    // Fill and glows at m_layerTime for the present size, except in m_stale (parts no paint has
+    // needed since the glows moved); null when it must be drawn again.
     QImage m_layer;
     qreal m_layerTime = -1;
+    QRegion m_stale;
     QPainterPath m_curves[2];
     QRegion m_curveRegion;
+    // The curves cut into vertical strips, each piece with its length from the curve's start.
+    struct CurvePiece
+    {
+        QRect strip;
+        QPolygonF line[2];
+        qreal startLength[2] = {0, 0};
+    };
+    static constexpr int CurveStripWidth = 64;
+    QList<CurvePiece> m_pieces;
+    void buildCurvePieces();
 };
 
 } // namespace cadrel

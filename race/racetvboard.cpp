@@ -87,10 +87,15 @@ RaceTvBoard::RaceTvBoard(RaceManager *manager, QObject *parent, RaceClocks clock
 
 RaceTvBoard::~RaceTvBoard() = default;
 
+bool RaceTvBoard::savedOn()
+{
+    return QSettings().value(KeyOn, false).toBool();
+}
+
 void RaceTvBoard::loadSettings()
 {
     QSettings s;
-    m_settings.on = s.value(KeyOn, false).toBool();
+    m_settings.on = savedOn();
     m_settings.show = s.value(KeyShow).toString();
     m_settings.venue = s.value(KeyVenue).toString();
     m_settings.announce = s.value(KeyAnnounce, true).toBool();

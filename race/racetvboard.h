@@ -39,6 +39,9 @@ public:
 
     static constexpr quint16 FirstPort = 8787;
     static constexpr int PortCount = 10;
+
+    // Whether the board was left on: it serves again from the next start.
+    static bool savedOn();
     // A request head longer than this without its empty line is not a browser's.
     static constexpr int MaxRequestBytes = 16 * 1024;
     static constexpr int LogoWidth = 800;

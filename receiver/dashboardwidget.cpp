@@ -79,7 +79,6 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     m_timer->setObjectName(QStringLiteral("dashboardTick"));
     m_timer->setInterval(TickMs);
     connect(m_timer, &QTimer::timeout, this, &DashboardWidget::tick);
-    m_timer->start();
 }
 
 QString DashboardWidget::gearText(int gear)
@@ -93,6 +92,10 @@ QString DashboardWidget::gearText(int gear)
 
 void DashboardWidget::tick()
 {
+    const float speed = m_speed;
+    const float throttle = m_throttle;
+    const float brake = m_brake;
+    const int gear = m_gear;
     if (m_controller) {
         const AxisSettings axes = m_controller->axisSettings();
         m_throttle = std::clamp(axes.axes[AxisSettings::Throttle].apply(m_controller->throttle(), false), 0.0f, 1.0f);
@@ -101,6 +104,16 @@ void DashboardWidget::tick()
         m_pitLimiter = m_controller->isPitLimiterActive();
     }
     advance();
+    // The pit limiter's light blinks: it changes on every tick while it is on.
+    const bool changed = m_speed != speed || m_throttle != throttle || m_brake != brake
+        || m_gear != gear || m_pitLimiter;
+    if (changed) {
+        m_quietTicks = 0;
+        m_timer->setInterval(TickMs);
+        update();
+    } else if (++m_quietTicks >= QuietTicks) {
+        m_timer->setInterval(IdleTickMs);
+    }
 }
 
 void DashboardWidget::step(float throttle, float brake)
@@ -108,6 +121,19 @@ void DashboardWidget::step(float throttle, float brake)
     m_throttle = std::clamp(throttle, 0.0f, 1.0f);
     m_brake = std::clamp(brake, 0.0f, 1.0f);
     advance();
+    update();
+}
+
+void DashboardWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timer->start();
+}
+
+void DashboardWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
 }
 
 void DashboardWidget::advance()
@@ -117,7 +143,6 @@ void DashboardWidget::advance()
                      - float(m_settings.decel) * m_brake - 0.18f * float(m_settings.decel) * (1.0f - m_throttle));
     m_speed = std::clamp(m_speed, 0.0f, top);
     m_runningTime += Dt;
-    update();
 }
 
 void DashboardWidget::openSettings()

@@ -21,6 +21,9 @@ class DashboardWidget : public QWidget
 
 public:
     static constexpr int TickMs = 16;
+    // Once nothing it shows has changed for QuietTicks ticks, it looks only this often.
+    static constexpr int IdleTickMs = 100;
+    static constexpr int QuietTicks = 30;
 
     explicit DashboardWidget(RigvaneController *controller, QWidget *parent = nullptr);
 
@@ -34,11 +37,13 @@ public:
     // "R", "N" or the gear's number.
     static QString gearText(int gear);
 
-    // One step of the simulation with the controller's inputs when it has one; without, the
-    // values given (tests drive it this way).
+    // One step of the simulation with the values given (tests drive it this way).
     void step(float throttle, float brake);
 
 public Q_SLOTS:
+    // One step with the controller's inputs when it has one. It repaints only when something it
+    // shows changed; the ticks slow down while nothing does and speed up again with the
+    // first change.
     void tick();
     void openSettings();
 
@@ -46,6 +51,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void advance();
@@ -61,6 +68,7 @@ private:
     int m_gear = 0;
     bool m_pitLimiter = false;
     float m_runningTime = 0.0f;
+    int m_quietTicks = 0;
 };
 
 } // namespace rigvane

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace cadrel {
 
@@ -45,6 +46,42 @@ QVBoxLayout *Card::bodyLayout()
         m_body->setSpacing(16);
     }
     return m_body;
+}
+
+namespace {
+
+const char *const OpaqueBodyRadius = "cadrelOpaqueBodyRadius";
+
+// A rounded rectangle holds the cross of its straight edges; the border line, which may be
+// see-through, is left out.
+QRegion roundedBody(const QRect &rect, int radius)
+{
+    const QRect r = rect.adjusted(1, 1, -1, -1);
+    return QRegion(r.adjusted(radius, 0, -radius, 0)) + QRegion(r.adjusted(0, radius, 0, -radius));
+}
+
+} // namespace
+
+QRegion Card::opaqueRegion() const
+{
+    if (m_dimmed || graphicsEffect())
+        return {};
+    return roundedBody(rect(), CornerRadius);
+}
+
+void setOpaqueBody(QWidget *widget, int cornerRadius)
+{
+    widget->setProperty(OpaqueBodyRadius, cornerRadius);
+}
+
+QRegion opaqueBodyOf(const QWidget *widget)
+{
+    if (const auto *card = qobject_cast<const Card *>(widget))
+        return card->opaqueRegion();
+    const QVariant radius = widget->property(OpaqueBodyRadius);
+    if (!radius.isValid() || widget->graphicsEffect())
+        return {};
+    return roundedBody(widget->rect(), radius.toInt());
 }
 
 void Card::repaintShadow()
@@ -99,7 +136,7 @@ void Card::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_clickable && m_hovered ? Tokens::lineHover : Tokens::line, 1));
     p.setBrush(Tokens::surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CornerRadius, CornerRadius);
 }
 
 void Card::moveEvent(QMoveEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QRegion>
 
 class QVBoxLayout;
 
@@ -28,6 +29,11 @@ public:
     void setDimmed(bool dimmed);
     // The body, created on first request with margins 22 and spacing 16.
     QVBoxLayout *bodyLayout();
+    // Where the card's fill hides whatever lies behind it, in its own coordinates: its rounded
+    // rectangle less the corners; nothing while it is dimmed or drawn through an effect.
+    QRegion opaqueRegion() const;
+
+    static constexpr int CornerRadius = 18;
 
 signals:
     void clicked();
@@ -53,5 +59,12 @@ private:
     bool m_dimmed = false;
     QVBoxLayout *m_body = nullptr;
 };
+
+// A panel of another kit that paints itself as an opaque rounded rectangle says so here, so
+// that the backdrop leaves what it hides out of its repaints, as it does for cards.
+void setOpaqueBody(QWidget *widget, int cornerRadius);
+// What a card, or a widget given setOpaqueBody, hides of whatever lies behind it, in its own
+// coordinates; nothing for any other widget.
+QRegion opaqueBodyOf(const QWidget *widget);
 
 } // namespace cadrel

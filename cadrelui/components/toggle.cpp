@@ -30,6 +30,11 @@ QSize Toggle::sizeHint() const
 void Toggle::animateKnob(bool on)
 {
     const qreal target = on ? 1.0 : 0.0;
+    // Setting the state it already has (Qt reports every setChecked, changed or not) moves
+    // nothing: no animation, no repaint.
+    const bool running = m_animation->state() == QAbstractAnimation::Running;
+    if (running ? m_animation->endValue().toDouble() == target : m_knob == target)
+        return;
     m_animation->stop();
     m_animation->setDuration(motionMs(220));
     if (m_animation->duration() != 0 && isVisible()) {

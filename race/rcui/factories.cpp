@@ -4,6 +4,7 @@
 #include "racefont.h"
 #include "stylesheets.h"
 
+#include "cadrelui/components/card.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QFrame>
@@ -58,6 +59,8 @@ QFrame *card(QWidget *parent, int radius)
     frame->setStyleSheet(QStringLiteral("QFrame#rcCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
                              .arg(colorName(palette().card), colorName(palette().line))
                              .arg(radius));
+    if (palette().card.alpha() == 255)
+        cadrel::setOpaqueBody(frame, radius);
     return frame;
 }
 

@@ -4,6 +4,8 @@
 #include "modalanswerer.h"
 
 #include "app/mainwindow.h"
+#include "app/pagetable.h"
+#include "app/snapshotrunner.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
@@ -12,6 +14,8 @@
 #include "cadrelui/sidebar.h"
 #include "core/rigvanecontroller.h"
 #include "heli/helicoptersetupwidget.h"
+#include "motion/motionsystemwidget.h"
+#include "race/racecontrolpage.h"
 #include "profiles/helicopterconfig.h"
 #include "app/autoconnectretry.h"
 #include "core/deviceidentitymatcher.h"
@@ -22,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSettings>
 #include <QDir>
 #include <QFile>
@@ -34,6 +39,8 @@
 using cadreltest::ControllerRig;
 
 namespace {
+using rigvane::Page;
+
 struct Shell
 {
     explicit Shell(MainWindow &w)
@@ -146,6 +153,56 @@ private slots:
         QCOMPARE(shell.back(), QString());
         QCOMPARE(shell.visiblePills(), QString());
         QCOMPARE(shell.sidebar->currentIndex(), 0);
+    }
+
+    // The window is built with the dashboard and the car page only; every other page has a
+    // stand-in until it is first shown (by its opener, or by the snapshot runner, which goes
+    // through goToPage too) or asked for by its accessor, and is built once.
+    void pages_builtWhenFirstShownOrAskedFor()
+    {
+        MainWindow w;
+        Shell shell(w);
+        const QList<int> later = {Page::Info,          Page::VehicleChooser, Page::RcHelicopter,
+                                  Page::MotionChooser, Page::MotionPanel,    Page::RaceControl};
+        QVERIFY(w.isPageBuilt(Page::Dashboard));
+        QVERIFY(w.isPageBuilt(Page::RcCar));
+        for (int index : later)
+            QVERIFY2(!w.isPageBuilt(index), qPrintable(QString::number(index)));
+        QCOMPARE(shell.stack->count(), int(Page::Count));
+
+        // From its opener: the sidebar's race control item.
+        emit shell.sidebar->navigate(3);
+        QVERIFY(w.isPageBuilt(Page::RaceControl));
+        rigvane::RaceControlPage *race = w.raceControlPage();
+        QVERIFY(race);
+        QCOMPARE(shell.stack->currentWidget(), race);
+        QCOMPARE(shell.stack->indexOf(race), int(Page::RaceControl));
+        QCOMPARE(shell.stack->count(), int(Page::Count));
+        // Asked for without being shown: the motion page and its controller, which the motion
+        // pill follows from then on.
+        QVERIFY(!w.isPageBuilt(Page::MotionPanel));
+        QVERIFY(w.motionController());
+        QWidget *motion = w.motionPage();
+        QVERIFY(shell.stack->widget(Page::MotionPanel)->isAncestorOf(motion));
+        QCOMPARE(w.currentPage(), int(Page::RaceControl));
+        QVERIFY(shell.stack->widget(Page::RcHelicopter)->findChildren<QWidget *>().isEmpty());
+        QWidget *helicopter = w.helicopterPage();
+        QVERIFY(shell.stack->widget(Page::RcHelicopter)->isAncestorOf(helicopter));
+
+        // Every page in the snapshot runner's order: each shows itself, not a stand-in, and a
+        // second visit finds the same page.
+        QList<QWidget *> shown;
+        for (int index : rigvane::SnapshotRunner::pageSchedule()) {
+            w.goToPage(index);
+            QVERIFY(w.isPageBuilt(index));
+            QVERIFY2(!shell.stack->currentWidget()->findChildren<QWidget *>().isEmpty(),
+                     qPrintable(QString::number(index)));
+            shown << shell.stack->currentWidget();
+        }
+        w.goToPage(Page::RaceControl);
+        QCOMPARE(shell.stack->currentWidget(), race);
+        QCOMPARE(shell.stack->count(), int(Page::Count));
+        QCOMPARE(QSet<QWidget *>(shown.cbegin(), shown.cend()).size(), int(Page::Count));
     }
 
     void goToPage_setsHeaderSidebarAndPills_data()

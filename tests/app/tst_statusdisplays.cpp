@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QSettings>
 #include <QTest>
 #include <QWebSocket>
@@ -373,6 +374,35 @@ private slots:
         card->motionToggle()->click();
         QVERIFY(!sender->isEnabled());
         QCOMPARE(card->motionStatus()->text(), QStringLiteral("Off"));
+    }
+
+    // The car page's rows and its Location card refresh on their clocks only while the page
+    // is shown; shown again, they are brought up to date at once.
+    void window_carPageRefreshRunsOnlyWhileShown()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTimer *rows = window.statusDisplays()->rigRefreshTimer();
+        rigvane::LocationCard *location = window.carPage()->locationCard();
+        location->show();
+        QVERIFY(!rows->isActive());
+        QVERIFY(!location->refreshTimer()->isActive());
+
+        window.goToPage(rigvane::Page::RcCar);
+        QVERIFY(rows->isActive());
+        QVERIFY(location->refreshTimer()->isActive());
+        window.controller()->motionTelemetrySender()->setEnabled(true);
+        window.goToPage(rigvane::Page::Dashboard);
+        QVERIFY(!rows->isActive());
+        QVERIFY(!location->refreshTimer()->isActive());
+
+        // Changed while away: the row shows it when the page comes back.
+        window.carPage()->transmissionCard()->motionStatus()->clear();
+        window.goToPage(rigvane::Page::RcCar);
+        QVERIFY(window.carPage()->transmissionCard()->motionStatus()->text().startsWith(
+            QStringLiteral("On")));
+        window.controller()->motionTelemetrySender()->setEnabled(false);
     }
 
     void window_locationCardFollowsItsFixes()

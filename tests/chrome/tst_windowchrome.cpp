@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "cadrelui/ambientbackground.h"
+#include "cadrelui/components/card.h"
 #include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/theme/motion.h"
@@ -9,6 +10,7 @@
 #include "cadrelui/winbutton.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -25,11 +27,16 @@ protected:
     bool motionEnabled() const override { return true; }
 };
 
-// A backdrop that follows the reduced-motion switch although the platform is headless.
+// A backdrop that follows the reduced-motion switch although the platform is headless, and is
+// told whether the program is active.
 class MotionBackground : public cadrel::AmbientBackground
 {
+public:
+    bool programActive = true;
+
 protected:
     bool motionEnabled() const override { return !cadrel::Motion::instance()->reduced(); }
+    bool isProgramActive() const override { return programActive; }
 };
 
 qreal opacityOf(QWidget *page)
@@ -332,6 +339,69 @@ private slots:
         fresh.advanceTo(3.0);
         fresh.advanceTo(3.1);
         QCOMPARE(background.grab().toImage(), fresh.grab().toImage());
+    }
+
+    // Nobody watches it: it pauses while its window is minimised or an active window of the
+    // program lies over the whole of it, and steps at a quarter of its rate while no window of
+    // the program is active.
+    void ambient_pausesOrSlowsWhileNobodyWatches()
+    {
+        MotionBackground background;
+        background.setGeometry(100, 100, 400, 300);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        background.activateWindow();
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        QCOMPARE(background.frameInterval(), cadrel::AmbientBackground::FrameMs);
+
+        QWidget cover;
+        cover.setGeometry(background.geometry().adjusted(-20, -20, 20, 20));
+        cover.show();
+        cover.activateWindow();
+        QTRY_VERIFY(!background.isAnimating());
+        // A smaller window of the program in front leaves it in sight.
+        cover.setGeometry(background.geometry().adjusted(20, 20, -20, -20));
+        background.activateWindow();
+        QTRY_VERIFY(background.isAnimating());
+        cover.activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), cover.windowHandle());
+        QCOMPARE(background.frameInterval(), cadrel::AmbientBackground::FrameMs);
+
+        // Another program's window active (the offscreen platform has none: the state is told).
+        background.programActive = false;
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(background.frameInterval(), cadrel::AmbientBackground::InactiveFrameMs);
+        background.programActive = true;
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(background.frameInterval(), cadrel::AmbientBackground::FrameMs);
+
+        background.showMinimized();
+        QTRY_VERIFY(!background.isAnimating());
+        background.showNormal();
+        QTRY_VERIFY(background.isAnimating());
+    }
+
+    // Behind an opaque card nothing of the backdrop shows: a step repaints around the cards,
+    // and a dimmed (see-through) card is repainted over.
+    void ambient_stepLeavesOutWhatTheCardsHide()
+    {
+        MotionBackground background;
+        background.resize(1600, 1000);
+        auto *card = new cadrel::Card(&background);
+        card->setGeometry(200, 600, 1200, 300);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        // The card's fill within its border line, clear of the rounded corners.
+        const int corner = cadrel::Card::CornerRadius + 1;
+        const QRect inside = card->geometry().adjusted(corner, 1, -corner, -1);
+        QRegion step = background.advanceTo(3.1);
+        QVERIFY(!step.isEmpty());
+        QVERIFY(!step.intersects(inside));
+        // The band goes on beside the card.
+        QVERIFY(step.intersects(QRect(0, 600, 200, 300)));
+        card->setDimmed(true);
+        step = background.advanceTo(3.2);
+        QVERIFY(step.intersects(inside));
     }
 
     void ambient_timerRunsWhileVisibleWithMotion()

@@ -37,6 +37,18 @@ QColor mix(const QColor &off, const QColor &on, qreal p)
 } // namespace
 
 // The toggle switch, the segmented choice and the slider row.
+// Counts the paint events a widget receives.
+struct PaintCount : QObject
+{
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 class TestInputControls : public QObject
 {
     Q_OBJECT
@@ -75,6 +87,27 @@ private slots:
         image = renderOn(&toggle, Qt::white);
         KIT_COMPARE_COLOR(image.pixelColor(29, 10), cadrel::Tokens::handle, 1);
         KIT_COMPARE_COLOR(image.pixelColor(9, 10), QColor(Qt::white), 1);
+    }
+
+    // The window's status rows set their switches every second, mostly to the state they have:
+    // that must not repaint (or animate) anything.
+    void toggle_sameStateAgainRepaintsNothing()
+    {
+        cadrel::Toggle toggle;
+        toggle.setChecked(true);
+        toggle.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+        // The first paint of the shown toggle is past before counting starts.
+        PaintCount first(&toggle);
+        QTRY_VERIFY(first.count > 0);
+        QCoreApplication::processEvents();
+        PaintCount paints(&toggle);
+        toggle.setChecked(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 0);
+        toggle.setChecked(false);
+        QTRY_VERIFY(paints.count > 0);
+        QCOMPARE(toggle.knobPosition(), 0.0);
     }
 
     void toggle_disabledKeepsKnobAndFadesTrack()

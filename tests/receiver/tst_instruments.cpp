@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void speedSimulation_data();
     void speedSimulation();
     void gearTexts();
+    void dashboardTicksSlowlyWhileNothingChanges();
     void unitRoundTripAndStore();
     void cancelChangesNothing();
     void storedValuesAreClamped();
@@ -243,6 +245,28 @@ void TstInstruments::gearTexts()
     DashboardWidget dashboard(m_rig->controller.get());
     dashboard.tick();
     QCOMPARE(dashboard.gear(), m_rig->controller->gear());
+}
+
+void TstInstruments::dashboardTicksSlowlyWhileNothingChanges()
+{
+    DashboardWidget dashboard(nullptr);
+    auto *timer = dashboard.findChild<QTimer *>(QStringLiteral("dashboardTick"));
+    QVERIFY(timer);
+    QVERIFY(!timer->isActive());
+    dashboard.show();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), DashboardWidget::TickMs);
+    // Standing with no pedal pressed: nothing it shows changes.
+    for (int i = 0; i < DashboardWidget::QuietTicks; ++i)
+        dashboard.tick();
+    QCOMPARE(timer->interval(), DashboardWidget::IdleTickMs);
+    // The throttle: the car speeds up, and the tick with it.
+    dashboard.step(1.0f, 0.0f);
+    dashboard.tick();
+    QCOMPARE(timer->interval(), DashboardWidget::TickMs);
+    QVERIFY(dashboard.speedKmh() > 0.0f);
+    dashboard.hide();
+    QVERIFY(!timer->isActive());
 }
 
 void TstInstruments::unitRoundTripAndStore()

@@ -1,0 +1,324 @@
+// What the program costs the GUI thread while nothing happens: the main window on each page for a
+// while, with the window active and with another program's window active, and a few cases the
+// user meets often (the car page after the Telemetry window was opened and closed, the
+// full-screen dashboard with no data, the window minimised).
+//
+// The backdrop and the other animations only run on a real display (motion is off on the
+// offscreen platform), so ./dev bench runs this under a virtual X server.
+//
+//   bench_idle [--seconds=10] [--case=NAME] [--paints]
+//     NAME: a page key, "telemetry-closed", "dashboard-fullscreen", "minimised" or "inactive";
+//     --paints lists the widgets that paint most while each figure is taken.
+
+#include "benchsupport.h"
+
+#include "app/dialoglauncher.h"
+#include "app/mainwindow.h"
+#include "app/pagetable.h"
+#include "app/resources.h"
+#include "app/snapshotrunner.h"
+#include "receiver/dashboardwidget.h"
+
+#include "cadrelui/theme/motion.h"
+#include "cadrelui/theme/theme.h"
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kSettleMs = 1500;
+
+template <typename Condition>
+bool waitFor(Condition condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        runFor(20);
+    return condition();
+}
+
+// With --paints: which widgets paint, and how often, while a figure is taken.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QString, int> counts;
+
+    void print(int seconds) const
+    {
+        QList<QPair<int, QString>> sorted;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            sorted.append({it.value(), it.key()});
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        for (int i = 0; i < std::min<qsizetype>(12, sorted.size()); ++i)
+            std::printf("           %6.1f paints/s  %s\n", sorted[i].first / double(seconds),
+                        qPrintable(sorted[i].second));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QString name = watched->objectName();
+            ++counts[QString::fromLatin1(watched->metaObject()->className())
+                     + (name.isEmpty() ? QString() : QLatin1Char(' ') + name)];
+        }
+        return false;
+    }
+};
+
+bool g_countPaints = false;
+
+// With --paints as well: the timers and animations that run in the window and the controller.
+QStringList runningClocks(const QList<QObject *> &roots)
+{
+    QStringList out;
+    for (QObject *root : roots) {
+        for (QTimer *timer : root->findChildren<QTimer *>()) {
+            if (timer->isActive())
+                out << QStringLiteral("timer %1 %2 ms (in %3)")
+                           .arg(timer->objectName(), QString::number(timer->interval()),
+                                QString::fromLatin1(timer->parent()->metaObject()->className()));
+        }
+        for (QAbstractAnimation *animation : root->findChildren<QAbstractAnimation *>()) {
+            if (animation->state() == QAbstractAnimation::Running)
+                out << QStringLiteral("animation (in %1)")
+                           .arg(QString::fromLatin1(animation->parent()->metaObject()->className()));
+        }
+    }
+    out.sort();
+    return out;
+}
+
+void printClocks()
+{
+    if (!g_countPaints)
+        return;
+    // The controller and everything else of the program hang from its windows.
+    QList<QObject *> roots;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        roots << top;
+    for (const QString &line : runningClocks(roots))
+        std::printf("           %s\n", qPrintable(line));
+}
+
+struct Cost
+{
+    double guiThread = 0; // percent of a core
+    double process = 0;   // all threads, the painting helpers of the raster engine among them
+};
+
+// What the GUI thread and the whole process used while the event loop ran for the given time.
+Cost idleCost(int seconds)
+{
+    PaintCounter paints;
+    if (g_countPaints)
+        qApp->installEventFilter(&paints);
+    const double cpuStart = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    runFor(seconds * 1000);
+    const double cpu = cpuNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    const double process = cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    if (g_countPaints) {
+        qApp->removeEventFilter(&paints);
+        paints.print(seconds);
+    }
+    const double wallNs = double(wall.nsecsElapsed());
+    return {100.0 * cpu / wallNs, 100.0 * process / wallNs};
+}
+
+void printFigure(const char *state, const QString &what, const Cost &cost)
+{
+    std::printf("%-10s %-34s GUI thread %6.2f %% of a core (process %6.2f %%)\n", state,
+                qPrintable(what), cost.guiThread, cost.process);
+    std::fflush(stdout);
+}
+
+// A window of another process that takes the keyboard focus: while it is up, no window of the
+// program is active.
+class FocusThief
+{
+public:
+    bool start(const QString &program)
+    {
+        m_process.setProgram(program);
+        m_process.setArguments({QStringLiteral("--focus-thief")});
+        m_process.start();
+        return m_process.waitForReadyRead(10000);
+    }
+    ~FocusThief()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+int runFocusThief(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("focus"));
+    window.setGeometry(0, 0, 120, 80);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    waitFor([&] { return window.isActiveWindow(); }, 3000);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+bool wanted(const QByteArray &only, const QString &name)
+{
+    return only.isEmpty() || only == name.toUtf8();
+}
+
+void activate(MainWindow &window)
+{
+    window.raise();
+    window.activateWindow();
+    waitFor([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 3000);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--focus-thief")
+        return runFocusThief(argc, argv);
+
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    useBenchHome(home.path());
+    QStandardPaths::setTestModeEnabled(true);
+    const int seconds = intArgument(argc, argv, "seconds", 10);
+    const QByteArray only = textArgument(argc, argv, "case");
+    for (int i = 1; i < argc; ++i)
+        g_countPaints = g_countPaints || QByteArray(argv[i]) == "--paints";
+
+    rigvane::registerResources();
+    QApplication app(argc, argv);
+    cadrel::installTheme(app);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    std::printf("platform %s, animations %s, %d s per figure\n",
+                qPrintable(QGuiApplication::platformName()),
+                cadrel::Motion::enabled() ? "on" : "off (no display: the figures miss the backdrop)",
+                seconds);
+
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 720);
+    window->show();
+    activate(*window);
+    runFor(kSettleMs);
+
+    const QList<int> pages = rigvane::SnapshotRunner::pageSchedule();
+    for (int page : pages) {
+        const QString key = rigvane::pageEntry(page).key;
+        if (!wanted(only, key))
+            continue;
+        window->goToPage(page);
+        runFor(kSettleMs);
+        printFigure("active", key, idleCost(seconds));
+        printClocks();
+    }
+
+    if (wanted(only, QStringLiteral("telemetry-closed"))) {
+        window->goToPage(rigvane::Page::RcCar);
+        runFor(kSettleMs);
+        const QPointer<QDialog> telemetry = window->dialogLauncher()->build(QStringLiteral("transmission"));
+        if (telemetry) {
+            // As the car page opens it: modal, until the user closes it; each of its tabs seen once.
+            QTimer::singleShot(0, telemetry, [&] {
+                printFigure("active", QStringLiteral("Telemetry window open"), idleCost(seconds));
+                if (auto *tabs = telemetry->findChild<QTabWidget *>()) {
+                    for (int tab = 1; tab < tabs->count(); ++tab) {
+                        tabs->setCurrentIndex(tab);
+                        runFor(kSettleMs);
+                    }
+                }
+                telemetry->accept();
+            });
+            telemetry->exec();
+            delete telemetry.data();
+        }
+        activate(*window);
+        runFor(kSettleMs);
+        printFigure("active", QStringLiteral("rc-car after the Telemetry window"),
+                    idleCost(seconds));
+        printClocks();
+    }
+
+    if (wanted(only, QStringLiteral("dashboard-fullscreen"))) {
+        auto *dashboard = new rigvane::DashboardWidget(window->controller(), nullptr);
+        dashboard->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<QWidget> guard(dashboard);
+        dashboard->showFullScreen();
+        // What a window manager does with a full-screen window; the virtual display has none.
+        dashboard->setGeometry(dashboard->screen()->geometry());
+        dashboard->raise();
+        dashboard->activateWindow();
+        runFor(kSettleMs);
+        printFigure("active", QStringLiteral("full-screen dashboard, no data"),
+                    idleCost(seconds));
+        dashboard->close();
+        waitFor([&] { return guard.isNull(); }, 3000);
+        activate(*window);
+    }
+
+    if (wanted(only, QStringLiteral("inactive"))) {
+        FocusThief thief;
+        if (!thief.start(QCoreApplication::applicationFilePath())) {
+            std::printf("inactive: the focus window did not start\n");
+        } else {
+            waitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000);
+            const bool inactive = QGuiApplication::applicationState() != Qt::ApplicationActive;
+            for (int page : pages) {
+                window->goToPage(page);
+                runFor(kSettleMs);
+                printFigure(inactive ? "inactive" : "active(!)", rigvane::pageEntry(page).key,
+                            idleCost(seconds));
+            }
+        }
+    }
+
+    if (wanted(only, QStringLiteral("minimised"))) {
+        window->goToPage(rigvane::Page::RcCar);
+        window->showMinimized();
+        runFor(kSettleMs);
+        printFigure("minimised", QStringLiteral("rc-car"), idleCost(seconds));
+        window->showNormal();
+    }
+
+    window.reset();
+    return 0;
+}
