@@ -7,6 +7,7 @@
 // --clients=1,10,50 chooses the client counts.
 
 #include "benchsupport.h"
+#include "drivingserver.h"
 #include "ptyframereader.h"
 
 #include "core/rigvanecontroller.h"
@@ -94,21 +95,13 @@ QList<int> clientCounts(int argc, char *argv[])
 bool runWith(QCoreApplication &app, int clients, int runMs)
 {
     // A fresh driver for each run: the scripted states start from the beginning.
-    BenchRig rig;
-    QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
-    PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    DrivingServer bench;
+    if (!bench.start())
         return false;
-    }
-    rig.queueDriving();
-    rigvane::RigvaneController controller;
-    rigvane::WebSocketServer server(&controller);
-    rigvane::registerWsHandlers(&server, &controller);
-    if (!server.start(0)) {
-        std::fprintf(stderr, "the server does not listen\n");
-        return false;
-    }
+    BenchRig &rig = bench.rig;
+    PtyFrameReader &reader = bench.reader;
+    rigvane::RigvaneController &controller = *bench.controller;
+    rigvane::WebSocketServer &server = *bench.server;
 
     QObject::connect(&controller, &rigvane::RigvaneController::errorOccurred, &controller,
                      [](const QString &text) { std::fprintf(stderr, "controller: %s\n", qPrintable(text)); });

@@ -9,6 +9,7 @@
 // --run-ms=N shortens the measuring window after the flood.
 
 #include "benchsupport.h"
+#include "drivingserver.h"
 #include "ptyframereader.h"
 
 #include "core/rigvanecontroller.h"
@@ -244,21 +245,13 @@ bool crowdRound(QCoreApplication &app, rigvane::WebSocketServer &server, QThread
 
 bool run(QCoreApplication &app, int creates, int connections, int runMs)
 {
-    BenchRig rig;
-    QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
-    PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    DrivingServer bench;
+    if (!bench.start())
         return false;
-    }
-    rig.queueDriving();
-    rigvane::RigvaneController controller;
-    rigvane::WebSocketServer server(&controller);
-    rigvane::registerWsHandlers(&server, &controller);
-    if (!server.start(0)) {
-        std::fprintf(stderr, "the server does not listen\n");
-        return false;
-    }
+    BenchRig &rig = bench.rig;
+    PtyFrameReader &reader = bench.reader;
+    rigvane::RigvaneController &controller = *bench.controller;
+    rigvane::WebSocketServer &server = *bench.server;
     const quint16 port = server.serverPort();
 
     QThread clientThread;
