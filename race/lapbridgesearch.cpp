@@ -59,10 +59,8 @@ void LapBridgeSearch::pump()
 void LapBridgeSearch::onProbeDone(QObject *object, bool accepted, const QHostAddress &address)
 {
     auto *socket = static_cast<QTcpSocket *>(object);
-    // Once per probe: the error, the connect and the time-out all lead here.
-    if (socket->property("probeDone").toBool())
-        return;
-    socket->setProperty("probeDone", true);
+    // Once per probe: the error, the connect and the time-out all lead here, so all three are
+    // let go of before anything else can fire.
     socket->disconnect(this);
     for (QTimer *timer : socket->findChildren<QTimer *>())
         timer->disconnect(this);

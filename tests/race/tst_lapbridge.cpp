@@ -60,8 +60,8 @@ private Q_SLOTS:
     void unansweredCommandTimesOut();
     void passesAreStampedAtArrivalMinusAge();
     void findBridgesKeepsOnlyBridges();
-    void findBridgesWithoutNetworksAnswersLater();
-    void findBridgesWhereEveryConnectFailsAtOnce();
+    void findBridgesWithNoneToFindAnswersLaterOnce_data();
+    void findBridgesWithNoneToFindAnswersLaterOnce();
 
 private:
     std::unique_ptr<LapTimer> makeTimer(const QString &raceId = QStringLiteral("race"));
@@ -400,26 +400,21 @@ void TstLapBridge::findBridgesKeepsOnlyBridges()
     QCOMPARE(found.at(0).bridgeId, QStringLiteral("B-1"));
 }
 
-void TstLapBridge::findBridgesWithoutNetworksAnswersLater()
+void TstLapBridge::findBridgesWithNoneToFindAnswersLaterOnce_data()
 {
-    cadreltest::FakeNetworkInterfaceLister lister;
-    lister.setLoopbackOnly();
-    QObject context;
-    int calls = 0;
-    LapTimer::findBridges(&context, [&](const QList<LapTimer::FoundBridge> &bridges) {
-        ++calls;
-        QVERIFY(bridges.isEmpty());
-    });
-    QCOMPARE(calls, 0);
-    QTRY_COMPARE(calls, 1);
+    QTest::addColumn<QStringList>("addresses");
+    QTest::newRow("no network") << QStringList();
+    // A network this namespace has no route to: every connect fails inside connectToHost.
+    QTest::newRow("every connect fails at once") << QStringList {QStringLiteral("198.51.100.5/24")};
 }
 
-// A network this namespace has no route to: every connect fails inside connectToHost.
-void TstLapBridge::findBridgesWhereEveryConnectFailsAtOnce()
+void TstLapBridge::findBridgesWithNoneToFindAnswersLaterOnce()
 {
+    QFETCH(QStringList, addresses);
     cadreltest::FakeNetworkInterfaceLister lister;
     lister.setLoopbackOnly();
-    lister.addInterface(QStringLiteral("eth-test"), {QStringLiteral("198.51.100.5/24")});
+    if (!addresses.isEmpty())
+        lister.addInterface(QStringLiteral("eth-test"), addresses);
     QObject context;
     int calls = 0;
     LapTimer::findBridges(&context, [&](const QList<LapTimer::FoundBridge> &bridges) {
