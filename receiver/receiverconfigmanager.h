@@ -155,6 +155,10 @@ Q_SIGNALS:
     void consoleLine(const QString &line);
 
 private:
+    // Why the receiver's mode cannot be set yet, once for the note and the spinner.
+    enum class ModeNote { None, Reading, NotReported, Looking, StartTransmission, NeedsFirmware };
+    ModeNote modeNote() const;
+
     const Profile *profile() const;
     bool isCarLinked() const;
 

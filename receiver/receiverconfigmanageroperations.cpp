@@ -132,31 +132,42 @@ QString ReceiverConfigManager::receiverModeName() const
     return usesOlderReceiver() ? modeName(m_olderModeValue) : QString();
 }
 
+ReceiverConfigManager::ModeNote ReceiverConfigManager::modeNote() const
+{
+    if (canSetReceiverMode() || m_modeState == TaskState::Running)
+        return ModeNote::None;
+    if (isUsbConnected())
+        return isSyncing() ? ModeNote::Reading : ModeNote::NotReported;
+    if (!m_elrs->isFound())
+        return m_controller && m_controller->isRunning() ? ModeNote::Looking : ModeNote::StartTransmission;
+    if (m_elrs->olderReceiver() || m_elrs->paramCount() <= 20)
+        return ModeNote::NeedsFirmware;
+    return ModeNote::Reading;
+}
+
 bool ReceiverConfigManager::isReadingMode() const
 {
-    if (m_modeState == TaskState::Running)
-        return true;
-    if (canSetReceiverMode())
-        return false;
-    if (isUsbConnected())
-        return isSyncing();
-    if (!m_elrs->isFound())
-        return m_controller && m_controller->isRunning();
-    return !(m_elrs->olderReceiver() || m_elrs->paramCount() <= 20);
+    const ModeNote note = modeNote();
+    return m_modeState == TaskState::Running || note == ModeNote::Reading || note == ModeNote::Looking;
 }
 
 QString ReceiverConfigManager::receiverModeNote() const
 {
-    if (canSetReceiverMode() || m_modeState == TaskState::Running)
-        return QString();
-    if (isUsbConnected())
-        return isSyncing() ? tr("Reading the receiver…") : tr("This receiver does not report its mode.");
-    if (!m_elrs->isFound())
-        return m_controller && m_controller->isRunning() ? tr("Looking for the receiver…")
-                                                         : tr("Start transmission with the car on.");
-    if (m_elrs->olderReceiver() || m_elrs->paramCount() <= 20)
+    switch (modeNote()) {
+    case ModeNote::None:
+        break;
+    case ModeNote::Reading:
+        return tr("Reading the receiver…");
+    case ModeNote::NotReported:
+        return tr("This receiver does not report its mode.");
+    case ModeNote::Looking:
+        return tr("Looking for the receiver…");
+    case ModeNote::StartTransmission:
+        return tr("Start transmission with the car on.");
+    case ModeNote::NeedsFirmware:
         return tr("Needs receiver firmware 4.5.3 or later.");
-    return tr("Reading the receiver…");
+    }
+    return QString();
 }
 
 // ---- Gyro calibration -----------------------------------------------------------------------
