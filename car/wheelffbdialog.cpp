@@ -476,8 +476,7 @@ void WheelFfbDialog::runCheck()
               .arg(QString::number(quint32(status.lastError), 16).rightJustified(8, QLatin1Char('0')));
     setCheckRow(4, status.effectReady, effectLabel);
 
-    const bool full = status.deviceOpen && status.hasForceFeedback && status.ffbAccess
-        && status.hasFfbAxes && status.effectReady;
+    const bool full = status.isFull();
     QString text;
     const char *colour = kRed;
     if (full) {

@@ -20,6 +20,9 @@ struct FfbStatus
     bool effectReady = false;
     qint32 lastError = 0; // result of the last initialisation; 0 when the effect is ready
     QString lastErrorText; // its diagnostics; empty when the effect is ready
+
+    // Everything force feedback needs is there: the compatibility check's "full".
+    bool isFull() const { return deviceOpen && hasForceFeedback && ffbAccess && hasFfbAxes && effectReady; }
 };
 
 } // namespace rigvane

@@ -346,8 +346,7 @@ QJsonObject WsAxisHandler::wheelFfbJson() const
 QJsonObject WsAxisHandler::wheelFfbCheckJson() const
 {
     const FfbStatus status = controller()->wheelFfbStatus();
-    const bool full = status.deviceOpen && status.hasForceFeedback && status.ffbAccess && status.hasFfbAxes
-        && status.effectReady;
+    const bool full = status.isFull();
     QJsonObject object {
         {QStringLiteral("enumerated"), status.deviceOpen},
         {QStringLiteral("ffbCapable"), status.hasForceFeedback},
