@@ -11,7 +11,7 @@
 #include "motion/motionsystemcontroller.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
-#include "race/racecontrol.h"
+#include "race/control/racecontrol.h"
 #include "remote/websocketserver.h"
 #include "profiles/receivercaps.h"
 #include "receiver/receiverconfigmanager.h"

@@ -9,7 +9,7 @@
 
 #include "motion/motionsystemcontroller.h"
 #include "motion/motionwebpanel.h"
-#include "race/racetvboard.h"
+#include "race/control/racetvboard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

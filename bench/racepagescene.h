@@ -4,10 +4,10 @@
 // offscreen at 1280 x 720. Shared by the page benchmark and the test that keeps its refresh
 // from creating widgets.
 
-#include "race/racecontrol.h"
-#include "race/racecontrolpage.h"
-#include "race/racemanager.h"
-#include "race/raceview.h"
+#include "race/control/racecontrol.h"
+#include "race/screens/racecontrolpage.h"
+#include "race/control/racemanager.h"
+#include "race/screens/raceview.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

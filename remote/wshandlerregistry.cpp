@@ -16,7 +16,7 @@
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
 #include "remote/wsprofilehandler.h"
-#include "race/wsloungehandler.h"
+#include "race/station/wsloungehandler.h"
 
 namespace rigvane {
 

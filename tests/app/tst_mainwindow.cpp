@@ -15,7 +15,7 @@
 #include "core/rigvanecontroller.h"
 #include "heli/helicoptersetupwidget.h"
 #include "motion/motionsystemwidget.h"
-#include "race/racecontrolpage.h"
+#include "race/screens/racecontrolpage.h"
 #include "profiles/helicopterconfig.h"
 #include "app/autoconnectretry.h"
 #include "core/deviceidentitymatcher.h"

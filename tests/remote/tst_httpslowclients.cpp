@@ -3,7 +3,7 @@
 #include "tests/motion/webpanelclient.h"
 
 #include "motion/motionwebpanel.h"
-#include "race/racetvboard.h"
+#include "race/control/racetvboard.h"
 #include "remote/httpconnectiongate.h"
 
 #include <QTimer>

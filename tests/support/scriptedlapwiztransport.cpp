@@ -1,6 +1,6 @@
 #include "scriptedlapwiztransport.h"
 
-#include "race/lapwiz.h"
+#include "race/control/lapwiz.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "race/lapwiztransport.h"
+#include "race/control/lapwiztransport.h"
 
 #include <QByteArray>
 #include <QHash>

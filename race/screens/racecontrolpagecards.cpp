@@ -1,0 +1,326 @@
+// The race cards of the all-races view: one per race, with a row per car, built when the races
+// or their stations change and refreshed in place on every tick.
+#include "race/screens/racecontrolpage.h"
+
+#include "cadrelui/theme/tokens.h"
+#include "race/control/racecontrol.h"
+#include "race/control/racemanager.h"
+#include "race/control/racesession.h"
+#include "race/screens/racestarttransmission.h"
+#include "race/control/racestation.h"
+#include "race/screens/racestatustexts.h"
+#include "race/screens/raceview.h"
+#include "race/stationprotocol.h"
+#include "race/rcui/factories.h"
+#include "race/rcui/numtile.h"
+#include "race/rcui/palette.h"
+#include "race/rcui/statusline.h"
+#include "race/rcui/stylesheets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace rigvane {
+
+namespace {
+
+namespace sp = stationprotocol;
+
+// A flat button whose labels let the click through to it.
+QPushButton *flatButton(QWidget *parent, int minHeight)
+{
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; "
+                                         "text-align: left; min-height: %1px; }")
+                              .arg(minHeight));
+    return button;
+}
+
+void passClicks(QWidget *widget)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace
+
+void RaceControlPage::buildRaceCard()
+{
+    QString key;
+    for (const RaceManager::Race &race : m_manager->races()) {
+        key += QLatin1Char('#') + race.id;
+        for (const QString &id : race.stations) {
+            if (m_control->station(id))
+                key += QLatin1Char(',') + id;
+        }
+    }
+    if (key == m_raceCardKey)
+        return;
+    m_raceCardKey = key;
+    rcui::clearLayout(m_raceCardRow);
+    m_raceCards.clear();
+    for (const RaceManager::Race &race : m_manager->races()) {
+        RaceCard card = makeRaceCard(race.id);
+        m_raceCardRow->addWidget(card.card, 1);
+        m_raceCards.append(card);
+    }
+}
+
+RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
+{
+    const rcui::Palette &p = rcui::palette();
+    QWidget *body = m_raceCardRow->parentWidget();
+    RaceCard card;
+    card.raceId = raceId;
+    card.card = rcui::card(body, 16);
+    card.card->setMinimumWidth(300);
+    auto *layout = new QVBoxLayout(card.card);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+
+    card.header = flatButton(card.card, 112);
+    auto *header = new QHBoxLayout(card.header);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(10);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(8);
+    card.name = rcui::plainLabel(QString(), 18, 600, p.ink, card.header);
+    card.caption = rcui::caption(QString(), card.header);
+    line->addWidget(card.name);
+    line->addWidget(card.caption, 1);
+    column->addLayout(line);
+    card.big = rcui::label(QString(), 44, p.ink, card.header, 700);
+    column->addWidget(card.big);
+    card.small = rcui::plainLabel(QString(), 14, 400, p.muted, card.header);
+    column->addWidget(card.small);
+    header->addLayout(column, 1);
+    auto *chevron = new QLabel(QStringLiteral("\u203A"), card.header);
+    chevron->setFixedSize(44, 44);
+    chevron->setAlignment(Qt::AlignCenter);
+    chevron->setStyleSheet(
+        QStringLiteral("QLabel { font-size: 24px; color: %1; background: %2; border: none; border-radius: 22px; }")
+            .arg(cadrel::colorName(p.ink), cadrel::colorName(p.fill)));
+    header->addWidget(chevron, 0, Qt::AlignVCenter);
+    for (QWidget *label : {static_cast<QWidget *>(card.name), static_cast<QWidget *>(card.caption),
+                           static_cast<QWidget *>(card.big), static_cast<QWidget *>(card.small),
+                           static_cast<QWidget *>(chevron)})
+        passClicks(label);
+    connect(card.header, &QPushButton::clicked, this, [this, raceId] { selectRace(raceId); });
+    layout->addWidget(card.header);
+
+    card.start = new QPushButton(tr("▶  START"), card.card);
+    card.start->setFixedHeight(60);
+    rcui::styleButton(card.start, QStringLiteral("ink"), 28, 12, 700, true);
+    connect(card.start, &QPushButton::clicked, this, [this, raceId] {
+        selectRace(raceId);
+        // An open race starts at once, through the race view's own confirmation.
+        if (m_manager->isRaceOpen(raceId))
+            m_raceView->startNow();
+    });
+    layout->addWidget(card.start);
+
+    card.rows = new QVBoxLayout;
+    card.rows->setSpacing(0);
+    for (const QString &id : m_manager->stations(raceId)) {
+        if (!m_control->station(id))
+            continue;
+        if (!card.cars.isEmpty())
+            card.rows->addWidget(rcui::separator(card.card));
+        CarRow row = makeCarRow(id, card.card);
+        card.rows->addWidget(row.row);
+        card.cars.append(row);
+    }
+    if (card.cars.isEmpty())
+        card.rows->addWidget(rcui::plainLabel(tr("No cars in this race yet."), 13, 400, p.muted, card.card));
+    layout->addLayout(card.rows);
+    layout->addStretch(1);
+
+    card.stop = new QPushButton(card.card);
+    card.stop->setFixedHeight(52);
+    rcui::styleButton(card.stop, QStringLiteral("stopOutline"), 16, 12, 600, false);
+    connect(card.stop, &QPushButton::clicked, this, [this, raceId] {
+        m_control->commandSome(m_manager->stations(raceId), QString(sp::ActionLoungeStop), QJsonObject(), {});
+    });
+    layout->addWidget(card.stop);
+
+    card.remove = rcui::button(tr("Remove this track"), QStringLiteral("plain"), 36, 13, card.card, 12);
+    connect(card.remove, &QPushButton::clicked, this, [this, raceId] { confirmRemoveRace(raceId); });
+    layout->addWidget(card.remove, 0, Qt::AlignLeft);
+    return card;
+}
+
+RaceControlPage::CarRow RaceControlPage::makeCarRow(const QString &stationId, QWidget *parent)
+{
+    const rcui::Palette &p = rcui::palette();
+    CarRow row;
+    row.stationId = stationId;
+    row.row = new QWidget(parent);
+    row.row->setMinimumHeight(52);
+    auto *layout = new QHBoxLayout(row.row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    row.tile = new rcui::NumTile(row.row, 36, 40, 24, 8);
+    layout->addWidget(row.tile);
+
+    QPushButton *nameButton = flatButton(row.row, 44);
+    auto *name = new QHBoxLayout(nameButton);
+    name->setContentsMargins(0, 0, 0, 0);
+    name->setSpacing(10);
+    row.name = rcui::plainLabel(QString(), 16, 600, p.ink, nameButton);
+    row.status = new rcui::StatusLine(nameButton, 13);
+    passClicks(row.name);
+    passClicks(row.status);
+    name->addWidget(row.name);
+    name->addWidget(row.status, 1);
+    connect(nameButton, &QPushButton::clicked, this, [this, stationId] { openCarDialog(stationId); });
+    layout->addWidget(nameButton, 1);
+
+    row.action = new QPushButton(row.row);
+    row.action->setFixedSize(88, 44);
+    connect(row.action, &QPushButton::clicked, this, [this, stationId] { toggleCar(stationId); });
+    layout->addWidget(row.action);
+    return row;
+}
+
+void RaceControlPage::refreshRaceCards(bool on)
+{
+    buildRaceCard();
+    const bool severalRaces = m_manager->races().size() > 1;
+    for (RaceCard &card : m_raceCards) {
+        const RaceManager::Race *race = m_manager->race(card.raceId);
+        if (!race)
+            continue;
+        card.name->setText(race->name);
+        card.caption->setText(raceStatusText(*m_manager, card.raceId).toUpper());
+        card.big->setText(raceTimeText(*m_manager, card.raceId));
+        card.small->setText(raceRuleText(*m_manager, card.raceId));
+
+        const bool open = m_manager->isRaceOpen(card.raceId);
+        card.start->setVisible(phaseOf(card.raceId) == RaceSession::Idle && !card.cars.isEmpty());
+        card.start->setText(open ? tr("▶  START") : tr("SET UP"));
+
+        bool running = false;
+        for (CarRow &row : card.cars) {
+            if (refreshCarRow(row, on))
+                running = true;
+        }
+        card.stop->setText(tr("Stop %1 cars").arg(race->name));
+        card.stop->setEnabled(running);
+
+        card.remove->setVisible(severalRaces);
+        const bool busy = isRunning(card.raceId) || open;
+        card.remove->setEnabled(!busy);
+        card.remove->setToolTip(busy ? tr("Not while its race is created or on track")
+                                     : tr("Its cars join the first track"));
+    }
+}
+
+bool RaceControlPage::refreshCarRow(CarRow &row, bool on)
+{
+    const RaceStation *station = m_control->station(row.stationId);
+    if (!station)
+        return false;
+    CarStatus status;
+    if (on) {
+        status = carStatusText(*m_manager, *station);
+    } else {
+        status.kind = CarStatus::Inactive;
+        status.text = tr("Race control off");
+    }
+
+    const int tileKind = status.kind == CarStatus::Stopped ? 1 : status.kind == CarStatus::Inactive ? 2 : 0;
+    const QString number = QString::number(m_manager->carNumber(row.stationId));
+    // A style sheet costs a re-polish: only when the tile's look changes.
+    const QString tileKey = number + QLatin1Char('/') + QString::number(tileKind);
+    if (tileKey != row.tileKey) {
+        row.tileKey = tileKey;
+        rcui::styleTile(row.tile, number, tileKind);
+    }
+    row.name->setText(m_manager->driverName(row.stationId));
+    int lineKind = 2;
+    if (status.notReady || status.transmissionOff)
+        lineKind = 3;
+    else if (status.ready || status.kind == CarStatus::Running)
+        lineKind = 0;
+    else if (status.kind == CarStatus::Stopped)
+        lineKind = 1;
+    row.status->setStatus(status.text, lineKind);
+
+    const QString key = QString::number(int(status.kind)) + QLatin1Char(status.driving ? '1' : '0')
+                        + QLatin1Char(status.stoppedInRace ? '1' : '0')
+                        + QLatin1Char(status.transmissionOff ? '1' : '0');
+    const bool running = status.kind == CarStatus::Running;
+    if (key == row.actionKey)
+        return running;
+    row.actionKey = key;
+    QPushButton *action = row.action;
+    action->setVisible(status.driving || status.stoppedInRace || status.kind == CarStatus::Waiting);
+    action->setEnabled(status.driving || status.stoppedInRace || status.transmissionOff);
+    if (status.transmissionOff) {
+        action->setText(tr("Start\ntransm."));
+        action->setToolTip(tr("Start transmission on this station, with the settings it already has"));
+        rcui::styleButton(action, QStringLiteral("amber"), 12, 10, 600, false);
+        return running;
+    }
+    action->setToolTip(QString());
+    QString kind;
+    if (status.driving) {
+        action->setText(tr("Stop"));
+        kind = QStringLiteral("stopOutline");
+    } else if (status.stoppedInRace) {
+        action->setText(tr("Resume"));
+        kind = QStringLiteral("ink");
+    } else {
+        action->setText(tr("Held"));
+        kind = QStringLiteral("outline");
+    }
+    rcui::styleButton(action, kind, 15, 10, 600, false);
+    return running;
+}
+
+void RaceControlPage::toggleCar(const QString &stationId)
+{
+    const RaceStation *station = m_control->station(stationId);
+    if (!station)
+        return;
+    if (stationTransmissionOff(*station)) {
+        raceStartTransmission(m_manager, stationId, this);
+        return;
+    }
+    // The station's state at the click decides, not what the button last read.
+    const QLatin1String event = stationStopped(*station) ? sp::ActionLoungeRelease : sp::ActionLoungeStop;
+    m_control->command(stationId, QString(event), QJsonObject(), {});
+}
+
+void RaceControlPage::confirmRemoveRace(const QString &raceId)
+{
+    const RaceManager::Race *race = m_manager->race(raceId);
+    if (!race)
+        return;
+    const QList<RaceManager::Race> &races = m_manager->races();
+    const RaceManager::Race &receiving = races.first().id == raceId && races.size() > 1 ? races.at(1) : races.first();
+    const int cars = int(race->stations.size());
+    QString question;
+    if (cars == 0) {
+        question = tr("Remove %1? Its past results stay in History.").arg(race->name);
+    } else {
+        const QString moving = cars == 1 ? tr("car moves") : tr("%1 cars move").arg(cars);
+        question = tr("Remove %1? Its %2 to %3. Its past results stay in History.")
+                       .arg(race->name, moving, receiving.name);
+    }
+    const QString name = race->name;
+    if (QMessageBox::question(this, tr("Remove %1").arg(name), question, QMessageBox::Yes | QMessageBox::Cancel,
+                              QMessageBox::Cancel)
+        == QMessageBox::Yes)
+        m_manager->removeRace(raceId);
+}
+
+} // namespace rigvane

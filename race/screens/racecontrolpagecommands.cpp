@@ -1,0 +1,242 @@
+// The bottom bar's race-wide commands: the selected race's speed cap and stop or resume, the
+// release of every stopped car and STOP ALL.
+#include "race/screens/racecontrolpage.h"
+
+#include "cadrelui/components/toast.h"
+#include "race/control/racecontrol.h"
+#include "race/control/racemanager.h"
+#include "race/control/racestation.h"
+#include "race/stationprotocol.h"
+#include "race/rcui/factories.h"
+#include "race/rcui/palette.h"
+#include "race/rcui/racefont.h"
+#include "race/rcui/segbar.h"
+#include "race/rcui/stylesheets.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace rigvane {
+
+namespace {
+
+namespace sp = stationprotocol;
+
+constexpr int StopAllMinWidth = 240;
+constexpr int StopAllFontPx = 34;
+constexpr int StopAllMinFontPx = 20;
+
+const QString ScopeAll = QStringLiteral("all");
+const QString ScopeRace = QStringLiteral("race");
+
+// Segment index to percent; 0 is no limit.
+constexpr int MaxSpeedTable[] = {0, 75, 50, 30};
+
+// The segment a station's reported limiter stands for, -1 for a percent the bar has not.
+int maxSpeedIndex(const QJsonObject &lounge)
+{
+    if (!lounge.value(sp::KeyPitLimiter).toBool())
+        return 0;
+    const int percent = lounge.value(sp::KeyPitLimiterPercent).toInt(-1);
+    for (int i = 0; i < int(std::size(MaxSpeedTable)); ++i) {
+        if (MaxSpeedTable[i] == percent)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void RaceControlPage::buildBottomBar()
+{
+    const rcui::Palette &p = rcui::palette();
+    auto *row = new QHBoxLayout(m_bottomBar);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+
+    m_maxSpeedGroup = new QWidget(m_bottomBar);
+    auto *group = new QHBoxLayout(m_maxSpeedGroup);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(10);
+    group->addWidget(rcui::plainLabel(tr("Max speed\nthis race"), 13, 400, p.muted, m_maxSpeedGroup));
+    m_maxSpeedBar = new rcui::SegBar({tr("Full"), QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("30%")},
+                                     52, m_maxSpeedGroup, 64, false);
+    connect(m_maxSpeedBar, &rcui::SegBar::picked, this, [this](int index) {
+        setRaceMaxSpeed(MaxSpeedTable[qBound(0, index, int(std::size(MaxSpeedTable)) - 1)]);
+    });
+    group->addWidget(m_maxSpeedBar);
+    row->addWidget(m_maxSpeedGroup);
+
+    m_raceButton = new QPushButton(m_bottomBar);
+    m_raceButton->setFixedSize(200, 68);
+    connect(m_raceButton, &QPushButton::clicked, this, &RaceControlPage::stopOrResumeRace);
+    row->addWidget(m_raceButton);
+
+    m_resumeAllButton = new QPushButton(m_bottomBar);
+    m_resumeAllButton->setFixedSize(220, 68);
+    rcui::styleButton(m_resumeAllButton, QStringLiteral("outline"), 17, 14, 600, false);
+    connect(m_resumeAllButton, &QPushButton::clicked, this, [this] { resumeAll(ScopeAll); });
+    row->addWidget(m_resumeAllButton);
+
+    m_stopAllButton = new QPushButton(tr("■   STOP ALL CARS      every race"), m_bottomBar);
+    m_stopAllButton->setFixedHeight(68);
+    // It takes what the bar leaves; its long text must not make the page wider than the window.
+    m_stopAllButton->setMinimumWidth(StopAllMinWidth);
+    rcui::styleButton(m_stopAllButton, QStringLiteral("stop"), StopAllFontPx, 14, 700, true);
+    connect(m_stopAllButton, &QPushButton::clicked, this, &RaceControlPage::stopAll);
+    m_stopAllButton->setProperty("pad", m_stopAllButton->sizeHint().width() - stopAllTextWidth(StopAllFontPx));
+    m_stopAllButton->setProperty("px", StopAllFontPx);
+    m_stopAllButton->installEventFilter(this);
+    row->addWidget(m_stopAllButton, 1);
+}
+
+int RaceControlPage::stopAllTextWidth(int pixelSize) const
+{
+    return QFontMetrics(rcui::raceFont(pixelSize, 700)).horizontalAdvance(m_stopAllButton->text());
+}
+
+// Beside the race's own controls the bar leaves STOP ALL less room than its text takes at full
+// size: the text steps down until it fits, so it is never cut off.
+void RaceControlPage::fitStopAllText()
+{
+    const int room = m_stopAllButton->width() - m_stopAllButton->property("pad").toInt();
+    int pixelSize = StopAllFontPx;
+    while (pixelSize > StopAllMinFontPx && stopAllTextWidth(pixelSize) > room)
+        pixelSize -= 2;
+    if (m_stopAllButton->property("px").toInt() == pixelSize)
+        return;
+    m_stopAllButton->setProperty("px", pixelSize);
+    rcui::styleButton(m_stopAllButton, QStringLiteral("stop"), pixelSize, 14, 700, true);
+}
+
+bool RaceControlPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_stopAllButton && event->type() == QEvent::Resize)
+        fitStopAllText();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RaceControlPage::refreshBottomBar(bool on, const QStringList &known)
+{
+    const bool raceShown = !m_selectedRace.isEmpty();
+    m_maxSpeedGroup->setVisible(raceShown);
+    m_raceButton->setVisible(raceShown);
+    m_resumeAllButton->setVisible(!raceShown);
+
+    bool anySupported = false;
+    for (const QString &id : known) {
+        if (stationSupported(*m_control->station(id))) {
+            anySupported = true;
+            break;
+        }
+    }
+    m_stopAllButton->setEnabled(on && anySupported);
+
+    const bool armed = m_resumeTimer->isActive();
+    if (!raceShown) {
+        m_resumeAllButton->setEnabled(!m_manager->resumableStations(known).isEmpty());
+        m_resumeAllButton->setText(armed && m_resumeScope == ScopeAll ? tr("Click again to resume")
+                                                                      : tr("Resume all cars"));
+        return;
+    }
+
+    int driving = 0;
+    int stopped = 0;
+    int index = -2;
+    for (const QString &id : scope(known)) {
+        const RaceStation *station = m_control->station(id);
+        if (!stationSupported(*station))
+            continue;
+        if (on)
+            ++(stationStopped(*station) ? stopped : driving);
+        const int limit = maxSpeedIndex(station->loungeState);
+        index = index == -2 || index == limit ? limit : -1;
+    }
+    m_maxSpeedBar->setCurrent(index < 0 ? -1 : index);
+    m_maxSpeedBar->setEnabled(on && driving + stopped > 0);
+
+    const bool resumeMode = driving == 0 && !m_manager->resumableStations(scope(known)).isEmpty();
+    refreshRaceButton(resumeMode, resumeMode && armed && m_resumeScope == ScopeRace);
+    m_raceButton->setEnabled(resumeMode || driving > 0);
+}
+
+void RaceControlPage::refreshRaceButton(bool resumeMode, bool armed)
+{
+    const QString key = armed ? QStringLiteral("again") : resumeMode ? QStringLiteral("resume") : QStringLiteral("stop");
+    if (m_raceButton->property("k").toString() == key)
+        return;
+    m_raceButton->setProperty("k", key);
+    m_raceButton->setText(armed ? tr("Click again") : resumeMode ? tr("Resume this race") : tr("Stop this race"));
+    rcui::styleButton(m_raceButton, resumeMode ? QStringLiteral("outline") : QStringLiteral("stopOutline"), 16, 14,
+                      600, false);
+}
+
+void RaceControlPage::stopAll()
+{
+    // The toast is for the operator's window; the page may be gone when the answers are in.
+    QPointer<RaceControlPage> self(this);
+    m_control->commandAll(QString(sp::ActionLoungeStop), QJsonObject(), [self](int total, int ok) {
+        if (!self)
+            return;
+        if (total == 0)
+            cadrel::showToast(self, tr("No cars online to stop"));
+        else if (ok < total)
+            cadrel::showToast(self, tr("Stopped %1 of %2 cars — check the others").arg(ok).arg(total));
+    });
+}
+
+void RaceControlPage::resumeAll(const QString &scope)
+{
+    // One timer serves both resume buttons: a second click counts only for the button that
+    // armed it, so the other button's click arms its own scope instead of releasing.
+    if (!m_resumeTimer->isActive() || m_resumeScope != scope) {
+        m_resumeScope = scope;
+        m_resumeTimer->start();
+        refresh();
+        return;
+    }
+    m_resumeTimer->stop();
+    const QStringList stations = scope == ScopeRace ? m_manager->stations(m_selectedRace) : knownStations();
+    const QStringList targets = m_manager->resumableStations(stations);
+    QPointer<RaceControlPage> self(this);
+    m_control->commandSome(targets, QString(sp::ActionLoungeRelease), QJsonObject(), [self](int total, int ok) {
+        if (self && ok < total)
+            cadrel::showToast(self, tr("Resumed %1 of %2 cars").arg(ok).arg(total));
+    });
+    refresh();
+}
+
+void RaceControlPage::stopOrResumeRace()
+{
+    bool moving = false;
+    for (const QString &id : m_manager->stations(m_selectedRace)) {
+        const RaceStation *station = m_control->station(id);
+        if (station && stationSupported(*station) && !stationStopped(*station)) {
+            moving = true;
+            break;
+        }
+    }
+    if (!moving) {
+        resumeAll(ScopeRace);
+        return;
+    }
+    m_resumeTimer->stop();
+    m_control->commandSome(m_manager->stations(m_selectedRace), QString(sp::ActionLoungeStop), QJsonObject(), {});
+    refresh();
+}
+
+void RaceControlPage::setRaceMaxSpeed(int percent)
+{
+    QJsonObject data {{QStringLiteral("enabled"), percent != 0}};
+    if (percent != 0)
+        data.insert(QStringLiteral("percent"), percent);
+    m_control->commandSome(m_manager->stations(m_selectedRace), QString(sp::SetLoungePitLimiter), data, {});
+}
+
+} // namespace rigvane

@@ -1,0 +1,204 @@
+#include "race/screens/raceview.h"
+
+#include "race/screens/racecartile.h"
+#include "race/control/racemanager.h"
+#include "race/control/racesession.h"
+
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace rigvane {
+
+RaceView::RaceView(RaceManager *manager, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_liveTimer(new QTimer(this))
+    , m_confirmTimer(new QTimer(this))
+{
+    m_liveTimer->setObjectName(QStringLiteral("raceViewRefresh"));
+    m_confirmTimer->setObjectName(QStringLiteral("raceViewConfirm"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages, 1);
+    m_pages->addWidget(buildSetup());
+    m_pages->addWidget(buildLive());
+    m_pages->addWidget(buildResults());
+    m_pages->addWidget(buildCountdown());
+
+    m_confirmTimer->setSingleShot(true);
+    m_confirmTimer->setInterval(ConfirmMs);
+    connect(m_confirmTimer, &QTimer::timeout, this, &RaceView::refreshLive);
+    m_liveTimer->setInterval(RefreshMs);
+    connect(m_liveTimer, &QTimer::timeout, this, &RaceView::refreshLive);
+    connect(m_manager, &RaceManager::racesChanged, this, [this] {
+        if (m_manager->race(m_raceId))
+            rebuild();
+    });
+    connect(m_manager, &RaceManager::raceChanged, this, [this](const QString &id) {
+        if (id == m_raceId && isVisible())
+            refreshLive();
+    });
+}
+
+RaceView::~RaceView() = default;
+
+void RaceView::showRace(const QString &raceId)
+{
+    m_raceId = raceId;
+    m_entrantsSignature.clear();
+    m_checklistSignature.clear();
+    m_chipsSignature.clear();
+    m_standingsSignature.clear();
+    m_resultsSignature.clear();
+    const RaceSession *session = m_manager->session(raceId);
+    m_seenPhase = session ? int(session->phase()) : -1;
+    if (!m_manager->isRaceOpen(raceId))
+        m_tab = 0;
+    else if (session && session->phase() == RaceSession::Finished && !session->noTimer())
+        m_tab = 2;
+    else
+        m_tab = 1;
+    rebuild();
+    fillResults();
+    Q_EMIT tabChanged(m_tab);
+}
+
+void RaceView::setTab(int tab)
+{
+    tab = std::clamp(tab, 0, 2);
+    const RaceSession *session = m_manager->session(m_raceId);
+    if (tab == 0 && session && session->phase() == RaceSession::Finished) {
+        backToSetup();
+        return;
+    }
+    if (canShowTab(tab) && tab != m_tab)
+        changeTab(tab);
+    refreshLive();
+}
+
+bool RaceView::canShowTab(int tab) const
+{
+    if (tab < 0 || tab > 2)
+        return false;
+    const RaceSession *session = m_manager->session(m_raceId);
+    const RaceSession::Phase phase = session ? session->phase() : RaceSession::Idle;
+    const bool noTimer = session && session->noTimer();
+    if (phase == RaceSession::Finished)
+        return !(tab == 2 && noTimer);
+    if (!m_manager->isRaceOpen(m_raceId))
+        return tab == 0;
+    if (tab == 1)
+        return true;
+    return tab == 2 && phase != RaceSession::Idle && !noTimer;
+}
+
+void RaceView::backToSetup()
+{
+    m_manager->closeRace(m_raceId);
+    m_resultsSignature.clear();
+    if (m_tab != 0)
+        changeTab(0);
+    refreshLive();
+}
+
+void RaceView::refreshLive()
+{
+    const RaceSession *session = m_manager->session(m_raceId);
+    if (!m_manager->race(m_raceId) || !session || !m_manager->lapTimer(m_raceId))
+        return;
+    choosePage();
+    if (session->phase() == RaceSession::Countdown) {
+        refreshCountdown();
+        return;
+    }
+    if (m_tab == 0) {
+        refreshSetup();
+    } else if (m_tab == 1) {
+        for (RaceCarTile *tile : std::as_const(m_tiles))
+            tile->refresh();
+        const bool idle = session->phase() == RaceSession::Idle;
+        m_sideStack->setCurrentIndex(idle ? 0 : 1);
+        if (idle) {
+            refreshPreStart();
+        } else {
+            refreshLivePanel();
+            fillStandings();
+        }
+    } else {
+        fillResults();
+    }
+}
+
+void RaceView::choosePage()
+{
+    const RaceSession *session = m_manager->session(m_raceId);
+    const int phase = int(session->phase());
+    const bool noTimer = session->noTimer();
+    const bool open = m_manager->isRaceOpen(m_raceId);
+    if (phase != m_seenPhase) {
+        const int before = m_seenPhase;
+        m_seenPhase = phase;
+        // A timed session that ends while the operator watches it live shows its results,
+        // once; coming back to an already finished session does not.
+        if (phase == RaceSession::Finished && before != -1 && m_tab == 1 && !noTimer) {
+            m_resultsSignature.clear();
+            changeTab(2);
+        }
+    }
+    if (phase == RaceSession::Finished) {
+        if (m_tab == 2 && noTimer)
+            changeTab(open ? 1 : 0);
+    } else {
+        const int fitting = fittingTab();
+        if (fitting != m_tab)
+            changeTab(fitting);
+    }
+    const bool countdown = phase == RaceSession::Countdown;
+    if (countdown != m_countdownShown) {
+        m_countdownShown = countdown;
+        Q_EMIT countdownChanged(countdown);
+    }
+    m_pages->setCurrentIndex(countdown ? int(CountdownPage) : m_tab);
+}
+
+// The tab an unfinished session may show: the current one when it fits, else the one the
+// race's state calls for.
+int RaceView::fittingTab() const
+{
+    const RaceSession *session = m_manager->session(m_raceId);
+    const bool open = m_manager->isRaceOpen(m_raceId);
+    bool fits;
+    if (!open)
+        fits = m_tab == 0;
+    else if (m_tab == 2)
+        fits = session->phase() != RaceSession::Idle && !session->noTimer();
+    else
+        fits = m_tab == 1;
+    return fits ? m_tab : (open ? 1 : 0);
+}
+
+void RaceView::changeTab(int tab)
+{
+    m_tab = tab;
+    Q_EMIT tabChanged(tab);
+}
+
+void RaceView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_liveTimer->start();
+    refreshLive();
+}
+
+void RaceView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_liveTimer->stop();
+}
+
+} // namespace rigvane

@@ -1,0 +1,210 @@
+#include "race/station/wsloungehandler.h"
+
+#include "core/rigvanecontroller.h"
+#include "core/telemetrystate.h"
+#include "profiles/profilemanager.h"
+#include "race/station/loungedrivercheck.h"
+#include "race/station/loungeracedata.h"
+#include "race/stationprotocol.h"
+#include "remote/wsmessage.h"
+
+#include <QTimer>
+
+namespace rigvane {
+
+namespace sp = stationprotocol;
+
+WsLoungeHandler::WsLoungeHandler(RigvaneController *controller, QObject *parent)
+    : WsHandler(controller, parent)
+{
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setObjectName(QStringLiteral("loungeLiveTimer"));
+    m_raceData = new LoungeRaceData(controller, this);
+    m_driverCheck = new LoungeDriverCheck(controller, this);
+
+    connect(m_driverCheck, &LoungeDriverCheck::changed, this, &WsLoungeHandler::pushState);
+    // Before the push on the same signal: a state that ends managed mode goes out with the
+    // check already off.
+    connect(controller, &RigvaneController::loungeStateChanged, this, &WsLoungeHandler::onManagedLeft);
+    connect(m_raceData, &LoungeRaceData::armedChanged, this, &WsLoungeHandler::pushState);
+    connect(controller, &RigvaneController::loungeStateChanged, this, &WsLoungeHandler::pushState);
+    connect(controller, &RigvaneController::runningChanged, this, &WsLoungeHandler::pushState);
+    connect(controller, &RigvaneController::profileChanged, this, &WsLoungeHandler::pushState);
+
+    m_liveTimer->setInterval(LiveIntervalMs);
+    connect(m_liveTimer, &QTimer::timeout, this, &WsLoungeHandler::pushLive);
+    m_liveTimer->start();
+}
+
+QStringList WsLoungeHandler::eventNames() const
+{
+    return {sp::GetLoungeState,      sp::ActionLoungeStop,    sp::ActionLoungeRelease,
+            sp::SetLoungePitLimiter, sp::SetLoungeSpeedCap,   sp::SetLoungeReverse,
+            sp::SetLoungeWatchdog,   sp::LoungeHeartbeat,     sp::SetLoungeRaceState,
+            sp::ActionLoungeArmStart, sp::ActionLoungeLeave,  sp::ActionLoungeCheck};
+}
+
+QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data)
+{
+    return WsMessage::getter(event, data);
+}
+
+QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    c->cancelRaceControlStartupTimeout();
+
+    // A station always lets go when race control asks, whatever it drives.
+    if (event == sp::ActionLoungeLeave) {
+        m_raceData->disarm();
+        m_raceData->clearRaceData();
+        m_driverCheck->switchOff();
+        c->leaveRaceControl(false);
+        return stateReply(event);
+    }
+
+    // Race control's own traffic cannot take back a car whose driver left; an operator can.
+    const bool automatic = event == sp::LoungeHeartbeat || event == sp::SetLoungeRaceState
+        || event == sp::SetLoungeWatchdog
+        || (event == sp::ActionLoungeStop && WsMessage::readBool(data, sp::KeyAuto, false));
+    const LoungeState &lounge = c->loungeState();
+    if (lounge.optedOut && automatic) {
+        if (event == sp::LoungeHeartbeat)
+            return reply(event, {{sp::KeyStopped, lounge.stopped}});
+        if (event == sp::SetLoungeRaceState)
+            return reply(event, {{sp::KeyTaken, false}});
+        return stateReply(event);
+    }
+
+    const bool helicopter = c->isHelicopterProfile();
+    if (event != sp::GetLoungeState && !helicopter)
+        c->enterRaceControl();
+    if (helicopter && event.startsWith(QLatin1String("action_")))
+        return WsMessage::error(sp::HelicopterRefusal, event);
+
+    m_raceData->noteRaceControlHeard();
+
+    if (event == sp::ActionLoungeStop) {
+        m_raceData->disarm();
+        c->raceStop(sp::StopOperator);
+        return stateReply(event);
+    }
+    if (event == sp::ActionLoungeArmStart) {
+        if (!m_raceData->armStart(WsMessage::readInt(data, sp::KeyInMs, 0)))
+            return WsMessage::error(sp::ArmRefusal, event);
+        return stateReply(event);
+    }
+    if (event == sp::SetLoungeRaceState) {
+        const bool taken = !helicopter && m_raceData->parseRaceState(data);
+        return reply(event, {{sp::KeyTaken, taken}});
+    }
+    if (event == sp::ActionLoungeCheck) {
+        const QString mode = WsMessage::readText(data, sp::KeyMode);
+        if (mode == sp::ModeRun)
+            m_driverCheck->startCheck();
+        else if (mode == sp::ModeReady)
+            m_driverCheck->markReady();
+        else
+            m_driverCheck->switchOff();
+        return stateReply(event);
+    }
+    if (event == sp::ActionLoungeRelease) {
+        c->releaseRaceStop();
+        return stateReply(event);
+    }
+    if (event == sp::SetLoungePitLimiter) {
+        c->setRacePitLimiter(WsMessage::readBool(data, sp::KeyEnabled, lounge.pitLimiter),
+                             WsMessage::readInt(data, sp::KeyPercent, lounge.pitLimiterPercent));
+        return stateReply(event);
+    }
+    if (event == sp::SetLoungeSpeedCap) {
+        c->setRaceSpeedCap(WsMessage::readBool(data, sp::KeyEnabled, lounge.speedCap),
+                           WsMessage::readInt(data, sp::KeyPercent, lounge.speedCapPercent));
+        return stateReply(event);
+    }
+    if (event == sp::SetLoungeReverse) {
+        c->setRaceReverseAllowed(WsMessage::readBool(data, sp::KeyAllowed, lounge.reverseAllowed));
+        return stateReply(event);
+    }
+    if (event == sp::SetLoungeWatchdog) {
+        c->setRaceWatchdog(WsMessage::readBool(data, sp::KeyEnabled, lounge.watchdog),
+                           WsMessage::readInt(data, sp::KeyTimeoutMs, lounge.watchdogTimeoutMs));
+        return stateReply(event);
+    }
+    if (event == sp::LoungeHeartbeat) {
+        c->noteRaceControlHeartbeat();
+        return reply(event, {{sp::KeyStopped, lounge.stopped}});
+    }
+    if (event == sp::GetLoungeState)
+        return stateReply(event);
+    return unhandled(event, sp::UnhandledInLounge);
+}
+
+QJsonObject WsLoungeHandler::stateJson() const
+{
+    const RigvaneController *c = controller();
+    const LoungeState &s = c->loungeState();
+    return QJsonObject {
+        // The controller learns no identifier of its transmitter, so race control never
+        // takes this station for another car.
+        {sp::KeyDeviceId, QString()},
+        {sp::KeyProfileName, c->profileManager()->activeProfileName()},
+        {sp::KeyVehicleType, c->activeVehicleType()},
+        {sp::KeySupported, !c->isHelicopterProfile()},
+        {sp::KeyPlatform, QStringLiteral("windows")},
+        {sp::KeyManaged, s.managed},
+        {sp::KeyOptedOut, s.optedOut},
+        {sp::KeyStopped, s.stopped},
+        {sp::KeyStopReason, s.stopReason},
+        {sp::KeyPitLimiter, s.pitLimiter},
+        {sp::KeyPitLimiterPercent, s.pitLimiterPercent},
+        {sp::KeySpeedCap, s.speedCap},
+        {sp::KeySpeedCapPercent, s.speedCapPercent},
+        {sp::KeyReverseAllowed, s.reverseAllowed},
+        {sp::KeyWatchdog, s.watchdog},
+        {sp::KeyWatchdogTimeoutMs, s.watchdogTimeoutMs},
+        {sp::KeyRaceData, true},
+        {sp::KeyCheck, m_driverCheck->checkJson()},
+        {sp::KeyArmed, m_raceData->isArmed()},
+        {sp::KeyArmedInMs, m_raceData->remainingMs()},
+        {sp::KeyLive, liveJson()},
+    };
+}
+
+QJsonObject WsLoungeHandler::liveJson() const
+{
+    const RigvaneController *c = controller();
+    const TelemetryState *t = c->telemetryState();
+    const auto &axes = c->axisSettings().axes;
+    return QJsonObject {
+        {sp::KeyRunning, c->isRunning()},
+        {sp::KeyTransmitterConnected, c->isSerialConnected()},
+        {sp::KeyWheelConnected, c->isWheelBaseConnected()},
+        {sp::KeyCarLinked, t->isCarLinked()},
+        {sp::KeyLinkQuality, t->hasLink() ? int(t->linkStatistics().linkQuality) : -1},
+        {sp::KeySteering, double(axes[AxisSettings::Steering].apply(c->steering(), true))},
+        {sp::KeyThrottle, double(axes[AxisSettings::Throttle].apply(c->throttle(), false))},
+        {sp::KeyBrake, double(axes[AxisSettings::Brake].apply(c->brake(), false))},
+        {sp::KeyGear, c->gear()},
+        {sp::KeyPitLimiterActive, c->isPitLimiterActive()},
+        {sp::KeyStopped, c->loungeState().stopped},
+    };
+}
+
+void WsLoungeHandler::pushState()
+{
+    emit pushEvent(sp::EventLoungeState, stateJson());
+}
+
+void WsLoungeHandler::pushLive()
+{
+    emit pushEvent(sp::EventLoungeLive, liveJson());
+}
+
+void WsLoungeHandler::onManagedLeft()
+{
+    if (!controller()->loungeState().managed)
+        m_driverCheck->switchOff();
+}
+
+} // namespace rigvane
