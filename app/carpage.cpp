@@ -6,12 +6,12 @@
 #include "app/devicescard.h"
 #include "app/livecontrolcard.h"
 #include "app/locationcard.h"
+#include "app/snapshotrunner.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
 #include "car/pedalverificationdialog.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
-#include "core/snapshotmode.h"
 #include "core/steeringmonitor.h"
 #include "core/telemetrystate.h"
 #include "motion/motiontelemetrysender.h"
@@ -385,7 +385,8 @@ void CarPage::onWheelFfbToggled(bool on)
 
 void CarPage::onActiveProfileChanged()
 {
-    if (!snapshotModeRequested())
+    // A run that photographs the program leaves the user's devices alone.
+    if (!SnapshotRunner::requested())
         m_controller->reconnectSavedDevices();
     updateDeviceStatus();
 }

@@ -6,7 +6,6 @@
 #include "app/singleinstancelock.h"
 #include "app/snapshotrunner.h"
 #include "app/terminationsignals.h"
-#include "core/snapshotmode.h"
 #include "core/version.h"
 
 #include <QApplication>
@@ -24,7 +23,7 @@ int main(int argc, char *argv[])
 
     // Declared before the window so it is released after the window has shut down.
     rigvane::SingleInstanceLock lock;
-    if (!rigvane::snapshotModeRequested()) {
+    if (!rigvane::SnapshotRunner::requested()) {
         switch (lock.tryLock(rigvane::lockWaitMs(replacement))) {
         case rigvane::SingleInstanceLock::Acquired:
             break;
@@ -42,7 +41,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
-    if (rigvane::snapshotModeRequested())
+    if (rigvane::SnapshotRunner::requested())
         rigvane::SnapshotRunner::start(&window, qEnvironmentVariable("VEQCADREL_SNAPSHOT_DIR"));
     // One line in the log says the program is up (and which build), as opposed to refused above.
     qInfo("Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
