@@ -1,5 +1,6 @@
 #include "app/alreadyrunningmessage.h"
 #include "app/applicationsetup.h"
+#include "app/applog.h"
 #include "app/mainwindow.h"
 #include "app/resources.h"
 #include "app/selfrestart.h"
@@ -33,8 +34,8 @@ int main(int argc, char *argv[])
         case rigvane::SingleInstanceLock::Unavailable:
             // Nothing else runs that we know of: refusing to start would leave the user with
             // no program and a false reason.
-            qWarning("Quennel Cadrel: cannot write the lock file %s; starting without the "
-                     "single-instance check.", qPrintable(lock.filePath()));
+            qCWarning(rigvane::lcApp, "Quennel Cadrel: cannot write the lock file %s; starting "
+                      "without the single-instance check.", qPrintable(lock.filePath()));
             break;
         }
     }
@@ -44,6 +45,6 @@ int main(int argc, char *argv[])
     if (rigvane::SnapshotRunner::requested())
         rigvane::SnapshotRunner::start(&window, qEnvironmentVariable("VEQCADREL_SNAPSHOT_DIR"));
     // One line in the log says the program is up (and which build), as opposed to refused above.
-    qInfo("Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
+    qCInfo(rigvane::lcApp, "Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
     return app.exec();
 }
