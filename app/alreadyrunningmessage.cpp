@@ -1,4 +1,5 @@
 #include "app/alreadyrunningmessage.h"
+#include "app/applog.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -9,7 +10,7 @@ void showAlreadyRunningMessage()
 {
     const QString text = QCoreApplication::translate(
         "rigvane::AlreadyRunning", "Quennel Cadrel is already running. Look for it in the taskbar.");
-    qInfo("Quennel Cadrel: another instance already runs; this one does not start.");
+    qCInfo(lcApp, "Quennel Cadrel: another instance already runs; this one does not start.");
     QMessageBox::information(nullptr, QStringLiteral("Quennel Cadrel"), text, QMessageBox::Ok);
 }
 

@@ -6,12 +6,12 @@
 #include "app/devicescard.h"
 #include "app/livecontrolcard.h"
 #include "app/locationcard.h"
+#include "app/snapshotrunner.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
 #include "car/pedalverificationdialog.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
-#include "core/snapshotmode.h"
 #include "core/steeringmonitor.h"
 #include "core/telemetrystate.h"
 #include "motion/motiontelemetrysender.h"
@@ -19,12 +19,12 @@
 
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/components/txbutton.h"
-#include "cadrelui/components/wraprow.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -95,7 +95,7 @@ void CarPage::buildPage()
     page->setContentsMargins(8, 0, 8, 28);
     page->setSpacing(16);
 
-    auto *columns = new cadrel::WrapRow(16);
+    auto *columns = new cadrel::FlowLayout(nullptr, 16, 16);
     auto *left = new QVBoxLayout;
     left->setSpacing(16);
     auto *right = new QVBoxLayout;
@@ -119,8 +119,8 @@ void CarPage::buildPage()
     right->addWidget(m_location);
     right->addStretch();
 
-    columns->addLayout(left, 2, 560);
-    columns->addLayout(right, 1, 300);
+    columns->addColumn(left, 2, 560);
+    columns->addColumn(right, 1, 300);
     page->addLayout(columns);
 
     m_console = new DebugConsoleCard(m_content);
@@ -385,7 +385,8 @@ void CarPage::onWheelFfbToggled(bool on)
 
 void CarPage::onActiveProfileChanged()
 {
-    if (!snapshotModeRequested())
+    // A run that photographs the program leaves the user's devices alone.
+    if (!SnapshotRunner::requested())
         m_controller->reconnectSavedDevices();
     updateDeviceStatus();
 }

@@ -1,5 +1,6 @@
 #include "app/dialoglauncher.h"
 
+#include "app/applog.h"
 #include "app/dialogtable.h"
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
@@ -70,7 +71,7 @@ QDialog *DialogLauncher::build(const QString &name)
 {
     const DialogEntry *entry = findDialog(name);
     if (!entry) {
-        qWarning("DialogLauncher: no dialog named \"%s\"", qPrintable(name));
+        qCWarning(lcApp, "DialogLauncher: no dialog named \"%s\"", qPrintable(name));
         return nullptr;
     }
     return entry->factory ? entry->factory(*this, m_window) : nullptr;

@@ -19,12 +19,7 @@
 #include "heli/helicopterflysettingsdialog.h"
 #include "motion/ffbmotionpreviewdialog.h"
 #include "motion/motionoutputdialog.h"
-#include "motion/motionwebdialog.h"
-#include "app/mainwindow.h"
 #include "profiles/profilemanagerdialog.h"
-#include "race/screens/racecontrolpage.h"
-#include "race/screens/racetvdialog.h"
-#include "receiver/dashboardsettingsdialog.h"
 #include "receiver/transmissionview.h"
 #include "remote/webstatusdialog.h"
 
@@ -178,38 +173,6 @@ QList<DialogEntry> buildTable()
         heliEditor<HelicopterFlySettingsDialog>("heli-fly"),
         heliEditor<HelicopterCurvesDialog>("heli-curves"),
         heliEditor<HelicopterElrsDialog>("heli-arming"),
-        entry("dash-settings", [](DialogLauncher &, QWidget *parent) -> QDialog * {
-            // The dashboard's own gear button opens it on its settings; here the defaults show.
-            DashboardSettings settings;
-            settings.useMph = false;
-            settings.topSpeedKmh = 120;
-            settings.accel = 45;
-            settings.decel = 90;
-            return new DashboardSettingsDialog(settings, parent);
-        }),
-        // An example address: the panel's own is known only once it runs.
-        entry("motion-web",
-              [](DialogLauncher &, QWidget *parent) -> QDialog * {
-                  return new MotionWebDialog(QStringLiteral("http://192.168.1.20:8090"), parent);
-              }),
-        // A plain message box, as the window's short help boxes look.
-        entry("msgbox",
-              [](DialogLauncher &, QWidget *parent) -> QDialog * {
-                  return new QMessageBox(
-                      QMessageBox::Information, DialogLauncher::tr("About Input Monitor"),
-                      DialogLauncher::tr("View real-time input values from your connected devices."),
-                      QMessageBox::Ok, parent);
-              }),
-        // The race control page opens it on the board it holds; here the dialog brings its own.
-        entry("tv-board",
-              [](DialogLauncher &l, QWidget *parent) -> QDialog * {
-                  // The race page's own board: one TV server for the whole program.
-                  auto *window = qobject_cast<MainWindow *>(l.window());
-                  if (!window || !window->raceControlPage())
-                      return nullptr;
-                  return new rigvane::RaceTvDialog(window->raceControlPage()->tvBoard(), window->raceManager(),
-                                                   parent);
-              }),
         // Opened without blocking from the Configure row; here it is built like the others.
         live<FfbMotionPreviewDialog>("motion-preview"),
     };

@@ -35,8 +35,7 @@ struct DialogEntry
     Precondition precondition; // empty: it always opens
 };
 
-// Every dialog of the window in the order of the snapshot run: row k is photographed at
-// SnapshotRunner::FirstDialogPosition + k.
+// Every dialog of the window, in the order the snapshot run photographs them (SnapshotDialogs).
 const QList<DialogEntry> &dialogTable();
 // The row of that name, else null.
 const DialogEntry *findDialog(const QString &name);

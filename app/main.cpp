@@ -1,12 +1,12 @@
 #include "app/alreadyrunningmessage.h"
 #include "app/applicationsetup.h"
+#include "app/applog.h"
 #include "app/mainwindow.h"
 #include "app/resources.h"
 #include "app/selfrestart.h"
 #include "app/singleinstancelock.h"
 #include "app/snapshotrunner.h"
 #include "app/terminationsignals.h"
-#include "core/snapshotmode.h"
 #include "core/version.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
 
     // Declared before the window so it is released after the window has shut down.
     rigvane::SingleInstanceLock lock;
-    if (!rigvane::snapshotModeRequested()) {
+    if (!rigvane::SnapshotRunner::requested()) {
         switch (lock.tryLock(rigvane::lockWaitMs(replacement))) {
         case rigvane::SingleInstanceLock::Acquired:
             break;
@@ -34,17 +34,17 @@ int main(int argc, char *argv[])
         case rigvane::SingleInstanceLock::Unavailable:
             // Nothing else runs that we know of: refusing to start would leave the user with
             // no program and a false reason.
-            qWarning("Quennel Cadrel: cannot write the lock file %s; starting without the "
-                     "single-instance check.", qPrintable(lock.filePath()));
+            qCWarning(rigvane::lcApp, "Quennel Cadrel: cannot write the lock file %s; starting "
+                      "without the single-instance check.", qPrintable(lock.filePath()));
             break;
         }
     }
 
     MainWindow window;
     window.show();
-    if (rigvane::snapshotModeRequested())
+    if (rigvane::SnapshotRunner::requested())
         rigvane::SnapshotRunner::start(&window, qEnvironmentVariable("VEQCADREL_SNAPSHOT_DIR"));
     // One line in the log says the program is up (and which build), as opposed to refused above.
-    qInfo("Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
+    qCInfo(rigvane::lcApp, "Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
     return app.exec();
 }

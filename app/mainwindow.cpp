@@ -9,13 +9,13 @@
 #include "app/infopage.h"
 #include "app/motionchooserpage.h"
 #include "app/pagetable.h"
+#include "app/snapshotrunner.h"
 #include "app/statusdisplays.h"
 #include "app/themeswitchbox.h"
 #include "app/vehiclechooserpage.h"
 #include "car/disclaimerdialog.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
-#include "core/snapshotmode.h"
 #include "core/version.h"
 #include "heli/helicoptersetupwidget.h"
 #include "motion/motionsystemcontroller.h"
@@ -282,6 +282,10 @@ rigvane::RaceControlPage *MainWindow::raceControlPage()
 QWidget *MainWindow::buildRaceControlPage()
 {
     m_raceControlPage = new rigvane::RaceControlPage(m_raceControl, m_raceManager);
+    // A run that photographs the program shows the page without reaching for the venue's
+    // stations.
+    if (rigvane::SnapshotRunner::requested())
+        m_raceControlPage->setOpensLinksWhenShown(false);
     return m_raceControlPage;
 }
 
@@ -554,7 +558,7 @@ void MainWindow::startAutoConnect()
 {
     // Snapshot mode photographs the program: it leaves the user's devices alone, but the retry
     // still runs its course as it would.
-    const bool snapshot = rigvane::snapshotModeRequested();
+    const bool snapshot = rigvane::SnapshotRunner::requested();
     if (!snapshot)
         m_controller->reconnectSavedDevices();
     if (allDevicesConnected())

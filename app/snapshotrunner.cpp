@@ -1,7 +1,6 @@
 #include "app/snapshotrunner.h"
 
-#include "app/dialoglauncher.h"
-#include "app/dialogtable.h"
+#include "app/snapshotdialogs.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
 
@@ -35,6 +34,11 @@ void save(QWidget *widget, const QString &fileName)
 }
 
 } // namespace
+
+bool SnapshotRunner::requested()
+{
+    return qEnvironmentVariableIsSet("VEQCADREL_SNAPSHOT_DIR");
+}
 
 void SnapshotRunner::start(MainWindow *window, const QString &folder)
 {
@@ -71,16 +75,16 @@ void SnapshotRunner::start(MainWindow *window, const QString &folder)
 
     const bool withDialogs = qEnvironmentVariableIsSet("VEQCADREL_SNAPSHOT_DIALOGS");
     if (withDialogs) {
-        const QList<DialogEntry> &table = dialogTable();
-        for (int k = 0; k < table.size(); ++k) {
-            // A row without a factory keeps its slot, so every other image keeps its name and
-            // its time.
-            if (!table.at(k).factory)
+        const QList<SnapshotDialogs::Entry> dialogs = SnapshotDialogs::all();
+        for (int k = 0; k < dialogs.size(); ++k) {
+            // A dialog that cannot be built keeps its slot, so every other image keeps its name
+            // and its time.
+            if (!dialogs.at(k).build)
                 continue;
-            const QString name = table.at(k).name;
+            const QString name = dialogs.at(k).name;
             const int position = FirstDialogPosition + k;
             QTimer::singleShot(showTimeMs(position), window, [window, name, out, position] {
-                QDialog *dialog = window->dialogLauncher()->build(name);
+                QDialog *dialog = SnapshotDialogs::build(*window, name);
                 if (!dialog)
                     return;
                 dialog->setAttribute(Qt::WA_DeleteOnClose);

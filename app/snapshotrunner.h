@@ -27,8 +27,14 @@ public:
     static constexpr int PageCount = 8;
     static constexpr int CollapsedSidebarPosition = 8;
     static constexpr int FirstDialogPosition = 9;
-    // The rows of the dialog table (dialogTable()); row k has position FirstDialogPosition + k.
+    // The dialogs photographed (SnapshotDialogs::all()); dialog k has position
+    // FirstDialogPosition + k.
     static constexpr int DialogCount = 25;
+
+    // Whether this process was started to photograph itself ("VEQCADREL_SNAPSHOT_DIR" set, even
+    // empty): such a run neither takes the single-instance lock nor reaches for the user's saved
+    // devices.
+    static bool requested();
 
     // Schedules the whole run and returns at once. Reads "VEQCADREL_SNAPSHOT_SIZE" and
     // "VEQCADREL_SNAPSHOT_DIALOGS".

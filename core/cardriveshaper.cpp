@@ -1,5 +1,6 @@
 #include "core/cardriveshaper.h"
 
+#include "core/corelog.h"
 #include "core/escmixer.h"
 #include "core/escrange.h"
 #include "core/loungestate.h"
@@ -71,7 +72,7 @@ CarDriveShaper::Output CarDriveShaper::shape(const Input &input, const AxisSetti
     }
 
     if (++smoothDecelLogCounter % 50 == 0) {
-        qDebug().nospace() << "SmoothDecel: hasThrottle=" << (step.hasThrottle ? "true" : "false")
+        qCDebug(lcCore).nospace() << "SmoothDecel: hasThrottle=" << (step.hasThrottle ? "true" : "false")
                            << " hasBrake=" << (step.hasBrake ? "true" : "false")
                            << " gear=" << input.gear
                            << " currentOut=" << m_smoothing.currentOut()

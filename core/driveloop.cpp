@@ -1,5 +1,6 @@
 #include "core/driveloop.h"
 
+#include "core/corelog.h"
 #include "core/crsfprotocol.h"
 #include "core/inputdevice.h"
 #include "core/periodictick.h"
@@ -69,7 +70,7 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
         moveToThread(m_thread.get());
         m_thread->start();
         post([] {
-            qInfo().noquote() << "Drive loop thread priority:"
+            qCInfo(lcCore).noquote() << "Drive loop thread priority:"
                               << ThreadPriority::raiseCurrentThread();
         });
     }

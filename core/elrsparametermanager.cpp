@@ -1,5 +1,6 @@
 #include "core/elrsparametermanager.h"
 
+#include "core/corelog.h"
 #include "core/crsfprotocol.h"
 
 #include <QDebug>
@@ -90,7 +91,7 @@ void ElrsParameterManager::setState(State state)
 {
     if (state == m_state)
         return;
-    qInfo().noquote() << "[ELRS] state" << stateName(m_state) << "->" << stateName(state);
+    qCInfo(lcCore).noquote() << "[ELRS] state" << stateName(m_state) << "->" << stateName(state);
     m_state = state;
 }
 
@@ -156,7 +157,7 @@ ElrsParameterManager::SendResult ElrsParameterManager::sendToTransmitter(const Q
 void ElrsParameterManager::startDiscovery()
 {
     if (!m_configMode) {
-        qWarning().noquote() << "[ELRS] startDiscovery refused: config mode is not active";
+        qCWarning(lcCore).noquote() << "[ELRS] startDiscovery refused: config mode is not active";
         Q_EMIT error(refusalNotConfiguring());
         return;
     }
@@ -167,16 +168,16 @@ void ElrsParameterManager::startDiscovery()
     if (isDiscovering())
         return;
 
-    qInfo().noquote() << "[ELRS] startDiscovery: sending WALKRF";
+    qCInfo(lcCore).noquote() << "[ELRS] startDiscovery: sending WALKRF";
     clearParameters();
     setState(WalkingFields);
     Q_EMIT discoveryStarted();
     Q_EMIT discoveryProgress(0, NominalFieldCount);
     const SendResult sent = sendToTransmitter(QByteArray(WalkCommand));
     if (sent == SendResult::NoWriter)
-        qWarning().noquote() << "[ELRS] startDiscovery: no parent writer; cannot send WALKRF";
+        qCWarning(lcCore).noquote() << "[ELRS] startDiscovery: no parent writer; cannot send WALKRF";
     else if (sent == SendResult::Failed)
-        qWarning().noquote() << "[ELRS] startDiscovery: WALKRF could not be written";
+        qCWarning(lcCore).noquote() << "[ELRS] startDiscovery: WALKRF could not be written";
     m_walkTimer->start(WalkTimeoutMs);
 }
 
@@ -195,7 +196,7 @@ void ElrsParameterManager::setConfigMode(bool on)
         return;
     m_configMode = on;
     if (!on && isDiscovering()) {
-        qInfo().noquote() << "[ELRS] config mode stopped — aborting in-flight discovery";
+        qCInfo(lcCore).noquote() << "[ELRS] config mode stopped — aborting in-flight discovery";
         m_walkTimer->stop();
         setState(Aborted);
         Q_EMIT discoveryAborted();
@@ -207,7 +208,7 @@ void ElrsParameterManager::onTransmitterLine(const QString &rawLine)
     const QString line = rawLine.trimmed();
 
     if (line.contains(QLatin1String("WALK: starting"))) {
-        qInfo().noquote() << "[ELRS] WALK: starting";
+        qCInfo(lcCore).noquote() << "[ELRS] WALK: starting";
         clearParameters();
         setState(WalkingFields);
         m_walkTimer->start(WalkTimeoutMs);
@@ -225,10 +226,10 @@ void ElrsParameterManager::onTransmitterLine(const QString &rawLine)
             QStringList names;
             for (const ElrsParameter &p : std::as_const(m_parameters))
                 names << p.name;
-            qInfo().noquote() << "[ELRS] WALK: done — params=" << names.join(QLatin1String(", "));
+            qCInfo(lcCore).noquote() << "[ELRS] WALK: done — params=" << names.join(QLatin1String(", "));
             Q_EMIT discoveryComplete();
         } else {
-            qWarning().noquote() << "[ELRS] WALK: done with zero params decoded — send-only board, falling back to Manual";
+            qCWarning(lcCore).noquote() << "[ELRS] WALK: done with zero params decoded — send-only board, falling back to Manual";
             setState(Idle);
             Q_EMIT error(tr("No ELRS parameters could be read — this transmitter may be send-only (no half-duplex)."));
         }
@@ -244,7 +245,7 @@ void ElrsParameterManager::handleFieldLine(const QString &text)
 {
     const int colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0) {
-        qWarning().noquote() << "[ELRS] malformed FIELD line (no colon):" << text;
+        qCWarning(lcCore).noquote() << "[ELRS] malformed FIELD line (no colon):" << text;
         return;
     }
     const int idStart = int(qstrlen("FIELD "));
@@ -253,7 +254,7 @@ void ElrsParameterManager::handleFieldLine(const QString &text)
     const int id = idText.toInt(&idOk, 10);
     // Field numbers are one byte on the wire; a larger number would alias another field.
     if (!idOk || id < 0 || id > 0xFF) {
-        qWarning().noquote() << "[ELRS] malformed FIELD id:" << idText;
+        qCWarning(lcCore).noquote() << "[ELRS] malformed FIELD id:" << idText;
         return;
     }
 
@@ -262,7 +263,7 @@ void ElrsParameterManager::handleFieldLine(const QString &text)
 
     const QString rest = text.mid(colon + 1).trimmed();
     if (rest.compare(QLatin1String("(read failed)"), Qt::CaseInsensitive) == 0) {
-        qWarning().noquote() << "[ELRS] WALK field" << id << "read failed; skipping";
+        qCWarning(lcCore).noquote() << "[ELRS] WALK field" << id << "read failed; skipping";
         Q_EMIT discoveryProgress(m_fieldsSeen, NominalFieldCount);
         return;
     }
@@ -281,7 +282,7 @@ void ElrsParameterManager::handleFieldLine(const QString &text)
         bytes.append(char(byte));
     }
     if (!hexOk || bytes.size() < 2) {
-        qWarning().noquote() << "[ELRS] WALK field" << id << "unparseable hex:" << rest;
+        qCWarning(lcCore).noquote() << "[ELRS] WALK field" << id << "unparseable hex:" << rest;
         Q_EMIT discoveryProgress(m_fieldsSeen, NominalFieldCount);
         return;
     }
@@ -351,7 +352,7 @@ void ElrsParameterManager::decodeEntry(quint8 fieldId, const QByteArray &bytes)
     if (!p.name.isEmpty())
         m_nameIndex.insert(p.name, int(m_parameters.size()));
     m_parameters.append(p);
-    qInfo().noquote() << "[ELRS] param" << p.fieldId << "name=" << p.name << "type=" << p.type
+    qCInfo(lcCore).noquote() << "[ELRS] param" << p.fieldId << "name=" << p.name << "type=" << p.type
                       << "current=" << p.value << "options=" << p.options.join(QLatin1Char(';'));
 }
 
@@ -359,7 +360,7 @@ void ElrsParameterManager::onWalkTimeout()
 {
     if (m_state != WalkingFields)
         return;
-    qWarning().noquote() << "[ELRS] WALK timed out after" << WalkTimeoutMs << "ms;" << m_fieldsSeen << "fields seen";
+    qCWarning(lcCore).noquote() << "[ELRS] WALK timed out after" << WalkTimeoutMs << "ms;" << m_fieldsSeen << "fields seen";
     setState(Idle);
     Q_EMIT error(tr("ELRS walk timed out"));
 }
@@ -397,14 +398,14 @@ bool ElrsParameterManager::setParameterByIndex(const QString &name, int index)
                                                                ModuleAddress, HostAddress);
     // A write the port refused must not show as the module's new value.
     if (sendToTransmitter(frame) != SendResult::Sent) {
-        qWarning().noquote() << "[ELRS] setParameterByIndex" << name << "->" << index << "not written";
+        qCWarning(lcCore).noquote() << "[ELRS] setParameterByIndex" << name << "->" << index << "not written";
         Q_EMIT error(tr("Couldn't send the ELRS setting to the transmitter."));
         return false;
     }
     p.value = index;
     const QString option = p.options.at(index);
     Q_EMIT parameterUpdated(name);
-    qInfo().noquote() << "[ELRS] setParameterByIndex" << name << "->" << index << QStringLiteral("(%1)").arg(option);
+    qCInfo(lcCore).noquote() << "[ELRS] setParameterByIndex" << name << "->" << index << QStringLiteral("(%1)").arg(option);
     return true;
 }
 
@@ -446,10 +447,10 @@ void ElrsParameterManager::writeParamRaw(int field, int value)
 void ElrsParameterManager::fireRawWrite(quint8 field, int value, const QByteArray &frame)
 {
     if (sendToTransmitter(frame) != SendResult::Sent) {
-        qWarning().noquote() << "[ELRS] writeParamRaw send failed field=" << field << "value=" << value;
+        qCWarning(lcCore).noquote() << "[ELRS] writeParamRaw send failed field=" << field << "value=" << value;
         return;
     }
-    qInfo().noquote() << "[ELRS] writeParamRaw fire field=" << field << "value=" << value << "bytes=" << frame.size();
+    qCInfo(lcCore).noquote() << "[ELRS] writeParamRaw fire field=" << field << "value=" << value << "bytes=" << frame.size();
 }
 
 void ElrsParameterManager::onExtendedFrame(quint8 type, quint8 dest, quint8 origin, const QByteArray &payload)
@@ -458,15 +459,15 @@ void ElrsParameterManager::onExtendedFrame(quint8 type, quint8 dest, quint8 orig
     if (origin != ModuleAddress)
         return;
     if (type == FrameTypeElrsStatus) {
-        qInfo().noquote() << "[ELRS] ELRS_STATUS" << payload.size() << "bytes";
+        qCInfo(lcCore).noquote() << "[ELRS] ELRS_STATUS" << payload.size() << "bytes";
         return;
     }
     if (type == FrameTypeParameterEntry && m_state == WalkingFields) {
         // The walk arrives as text lines; an entry frame during it is a leftover of an older request.
         if (payload.size() <= 1)
-            qWarning().noquote() << "[ELRS] PARAMETER_SETTINGS_ENTRY too short";
+            qCWarning(lcCore).noquote() << "[ELRS] PARAMETER_SETTINGS_ENTRY too short";
         else
-            qInfo().noquote() << "[ELRS] stale param entry; expected field" << 0 << "got field" << quint8(payload.at(0));
+            qCInfo(lcCore).noquote() << "[ELRS] stale param entry; expected field" << 0 << "got field" << quint8(payload.at(0));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/periodictick.h"
 
+#include "core/corelog.h"
 #include "core/precisetimertick.h"
 
 #ifdef Q_OS_LINUX
@@ -25,7 +26,7 @@ PeriodicTick *PeriodicTick::create(const Clock &clock, QObject *parent,
     const int fd = openTimerFd ? openTimerFd() : TimerFdTick::openTimerFd();
     if (fd >= 0)
         return new TimerFdTick(fd, parent);
-    qInfo().noquote() << "No periodic timer descriptor (" << std::strerror(errno)
+    qCInfo(lcCore).noquote() << "No periodic timer descriptor (" << std::strerror(errno)
                       << "); the tick runs on a precise timer";
 #else
     Q_UNUSED(openTimerFd);
@@ -40,7 +41,7 @@ void PeriodicTick::expire(quint64 periods)
         // A busy machine can make many wakes late: one line a second says enough.
         if (!m_lastReport.isValid() || m_lastReport.elapsed() >= 1000) {
             m_lastReport.start();
-            qDebug().noquote() << "Periodic tick late:" << periods - 1 << "periods skipped,"
+            qCDebug(lcCore).noquote() << "Periodic tick late:" << periods - 1 << "periods skipped,"
                                << m_overruns.load() << "in all";
         }
     }

@@ -1,5 +1,7 @@
 #include "core/racehold.h"
 
+#include "core/corelog.h"
+
 #include <QDebug>
 #include <QSettings>
 #include <QTimer>
@@ -110,7 +112,7 @@ void RaceHold::enter()
         return;
     m_state.managed = true;
     m_state.optedOut = false;
-    qInfo() << "Race control: this station is now managed";
+    qCInfo(lcCore) << "Race control: this station is now managed";
     commit();
 }
 
@@ -131,7 +133,7 @@ void RaceHold::leaveQuietly(bool optOut)
     m_state.reverseAllowed = true;
     m_state.watchdog = false;
     m_watchdogTimer->stop();
-    qInfo() << "Race control: left, this station is plain driving again";
+    qCInfo(lcCore) << "Race control: left, this station is plain driving again";
     if (wasStopped)
         releaseQuietly();
 }
@@ -144,7 +146,7 @@ void RaceHold::stop(const QString &reason)
     m_state.managed = true;
     m_state.stopped = true;
     m_state.stopReason = reason;
-    qInfo() << "Race control: STOP (" << reason << ")";
+    qCInfo(lcCore) << "Race control: STOP (" << reason << ")";
     commit();
 }
 
@@ -163,7 +165,7 @@ void RaceHold::releaseQuietly()
     emit stopReleased();
     // The watchdog counts from the release.
     m_lastHeardMs = now();
-    qInfo() << "Race control: released";
+    qCInfo(lcCore) << "Race control: released";
 }
 
 void RaceHold::setPitLimiter(bool on, int percent)
@@ -229,7 +231,7 @@ void RaceHold::onStartupTimeout()
 {
     if (!m_state.managed)
         return;
-    qInfo() << "Race control: not heard from since start-up";
+    qCInfo(lcCore) << "Race control: not heard from since start-up";
     leave(false);
 }
 

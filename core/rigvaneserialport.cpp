@@ -1,5 +1,6 @@
 #include "core/rigvaneserialport.h"
 
+#include "core/corelog.h"
 #include "core/seriallinehangup.h"
 #include "core/serialportlister.h"
 
@@ -58,14 +59,14 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
     for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
         if (m_port->open(QIODevice::ReadWrite)) {
             if (attempt > 1)
-                qDebug().noquote() << "Serial open" << portName << "succeeded on attempt" << attempt;
+                qCDebug(lcCore).noquote() << "Serial open" << portName << "succeeded on attempt" << attempt;
             opened = true;
             break;
         }
         // Only a port someone else still holds is worth waiting for.
         if (m_port->error() != QSerialPort::PermissionError)
             break;
-        qDebug().noquote() << "Serial open" << portName << "attempt" << attempt
+        qCDebug(lcCore).noquote() << "Serial open" << portName << "attempt" << attempt
                            << "failed:" << m_port->errorString();
         if (attempt == OpenAttempts)
             break;
@@ -102,7 +103,7 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
     const bool dtr = m_port->setDataTerminalReady(true);
     const bool rts = m_port->setRequestToSend(true);
     if (!dtr || !rts)
-        qDebug().noquote() << "Serial open" << portName << "could not switch DTR/RTS on:"
+        qCDebug(lcCore).noquote() << "Serial open" << portName << "could not switch DTR/RTS on:"
                            << m_port->errorString();
     m_port->clearError();
     m_opening = false;

@@ -1,5 +1,6 @@
 #include "core/transmitterlink.h"
 
+#include "core/corelog.h"
 #include "core/crsfprotocol.h"
 #include "core/rigvaneserialport.h"
 
@@ -92,7 +93,7 @@ qint64 TransmitterLink::write(const QByteArray &data)
 {
     m_lastWriteMs = m_clock();
     if (CrsfProtocol::isUnsafeForOldReceiver(data)) {
-        qWarning().noquote()
+        qCWarning(lcCore).noquote()
             << "*** NOT SENT (an ELRS receiver older than 3.2.1 would take it for 'set model ID'):"
             << QString::fromLatin1(data.toHex(' '));
         return 0;
@@ -136,7 +137,7 @@ void TransmitterLink::onPortConnectedChanged(bool connected)
     } else if (!m_userClosed && !m_savedPort().portName.isEmpty()) {
         m_reconnectCountdown = ReconnectTicks;
         if (!m_reconnectTimer->isActive()) {
-            qDebug() << "Transmitter connection lost — starting auto-reconnect";
+            qCDebug(lcCore) << "Transmitter connection lost — starting auto-reconnect";
             m_reconnectTimer->start();
         }
     }
@@ -161,7 +162,7 @@ void TransmitterLink::reconnectTick()
             return p.portName == saved.portName;
         });
         if (listed) {
-            qDebug() << "Transmitter dropped — reconnecting to" << saved.portName;
+            qCDebug(lcCore) << "Transmitter dropped — reconnecting to" << saved.portName;
             open(saved.portName, saved.baudRate);
         }
         return;
@@ -187,7 +188,7 @@ void TransmitterLink::onPortData(const QByteArray &data)
 void TransmitterLink::onPortError(const QString &error)
 {
     if (isReconnecting()) {
-        qDebug() << "Serial error during transmitter reconnect (suppressed):" << error;
+        qCDebug(lcCore) << "Serial error during transmitter reconnect (suppressed):" << error;
         return;
     }
     emit errorOccurred(error);

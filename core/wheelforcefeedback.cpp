@@ -1,5 +1,6 @@
 #include "core/wheelforcefeedback.h"
 
+#include "core/corelog.h"
 #include "core/inputdevice.h"
 #include "core/receiverffbdetector.h"
 #include "core/telemetrystate.h"
@@ -332,14 +333,14 @@ void WheelForceFeedback::noteFreshnessChange(CarMotionFreshness next, qint64 now
             m_fadeTimer.restart(nowNs);
             ++m_fadeCount;
             m_fadeText = QStringLiteral("no car motion for %1 ms").arg(m_lastMotion.elapsedMs(nowNs));
-            qWarning().noquote() << "[FFB] force fading:" << m_fadeText
+            qCWarning(lcCore).noquote() << "[FFB] force fading:" << m_fadeText
                                  << QStringLiteral("| %1 lost in a row before the last frame, LQ %2")
                                         .arg(gap)
                                         .arg(linkQualityText());
         } else if (next == CarMotionFreshness::Late && m_freshness == CarMotionFreshness::Fresh) {
             ++m_shortGapCount;
         } else if (next == CarMotionFreshness::Fresh && m_freshness == CarMotionFreshness::Lost) {
-            qWarning().noquote() << QStringLiteral("[FFB] force back after %1 ms | %2 lost in a row, LQ %3")
+            qCWarning(lcCore).noquote() << QStringLiteral("[FFB] force back after %1 ms | %2 lost in a row, LQ %3")
                                         .arg(m_fadeTimer.isValid() ? m_fadeTimer.elapsedMs(nowNs) : 0)
                                         .arg(gap)
                                         .arg(linkQualityText());
@@ -356,10 +357,10 @@ void WheelForceFeedback::noteLinkQuality()
         return;
     m_lowLink = low;
     if (low)
-        qWarning().noquote()
+        qCWarning(lcCore).noquote()
             << QStringLiteral("[FFB] link quality low (%1), force kept while frames arrive").arg(linkQualityText());
     else
-        qWarning().noquote() << QStringLiteral("[FFB] link quality back (%1)").arg(linkQualityText());
+        qCWarning(lcCore).noquote() << QStringLiteral("[FFB] link quality back (%1)").arg(linkQualityText());
 }
 
 void WheelForceFeedback::onFfbTick()

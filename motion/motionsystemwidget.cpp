@@ -2,10 +2,10 @@
 
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/dot.h"
+#include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/segmented.h"
 #include "cadrelui/components/sliderrow.h"
 #include "cadrelui/components/toast.h"
-#include "cadrelui/components/wraprow.h"
 #include "cadrelui/theme/tokens.h"
 #include "motion/motionactuatorscard.h"
 #include "motion/motioncontrollercard.h"
@@ -61,11 +61,11 @@ MotionSystemWidget::MotionSystemWidget(MotionSystemController *controller, QWidg
 
     m_controllerCard = new MotionControllerCard(this);
     layout->addWidget(m_controllerCard);
-    auto *wrap = new cadrel::WrapRow(16);
+    auto *wrap = new cadrel::FlowLayout(nullptr, 16, 16);
     m_testCard = new MotionTestCard(controller, [this] { return now(); }, this);
     m_actuatorsCard = new MotionActuatorsCard(this);
-    wrap->addWidget(m_testCard, 2, 520);
-    wrap->addWidget(m_actuatorsCard, 1, 300);
+    wrap->addColumn(m_testCard, 2, 520);
+    wrap->addColumn(m_actuatorsCard, 1, 300);
     layout->addLayout(wrap);
     m_settingsCard = new MotionSettingsCard(controller, this);
     layout->addWidget(m_settingsCard);

@@ -1,5 +1,6 @@
 #include "profiles/profilemanager.h"
 
+#include "profiles/profileslog.h"
 #include "profiles/writefileatomic.h"
 
 #include <QDebug>
@@ -754,7 +755,7 @@ void ProfileManager::loadProfiles()
         const QString path = QDir::toNativeSeparators(folder.filePath(fileName));
         QByteArray content;
         if (!readWholeFile(folder.filePath(fileName), &content)) {
-            qWarning().noquote()
+            qCWarning(lcProfiles).noquote()
                 << QStringLiteral("ProfileManager: skipped profile file %1: it cannot be read")
                        .arg(path);
             continue;
@@ -765,13 +766,13 @@ void ProfileManager::loadProfiles()
             const QString why = parseError.error == QJsonParseError::NoError
                 ? QStringLiteral("not a JSON object")
                 : parseError.errorString();
-            qWarning().noquote()
+            qCWarning(lcProfiles).noquote()
                 << QStringLiteral("ProfileManager: skipped profile file %1: %2").arg(path, why);
             continue;
         }
         Profile profile = Profile::fromJson(doc.object());
         if (!isUsableProfileId(profile.id) || profile.name.isEmpty()) {
-            qWarning().noquote()
+            qCWarning(lcProfiles).noquote()
                 << QStringLiteral("ProfileManager: skipped profile file %1: no usable id or name")
                        .arg(path);
             continue;

@@ -4,6 +4,7 @@
 #include "core/linkstatistics.h"
 #include "core/rigvanecontroller.h"
 #include "core/telemetrystate.h"
+#include "receiver/receiverlog.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -155,7 +156,7 @@ void ReceiverElrsLink::onSearchTimer()
 
 void ReceiverElrsLink::giveUp()
 {
-    qInfo().noquote() << QStringLiteral(
+    qCInfo(lcReceiver).noquote() << QStringLiteral(
                              "[RX-ELRS] no VEQ receiver answered (firmware older than 4.3.0?) - "
                              "retry in %1 s")
                              .arg(m_retryWaitMs / 1000);
@@ -169,7 +170,7 @@ void ReceiverElrsLink::onResearchTimer()
     if (m_state != State::Idle || !m_searchFailed || !m_controller
         || !m_controller->telemetryState()->isCarLinked())
         return;
-    qInfo().noquote() << QStringLiteral("[RX-ELRS] searching again");
+    qCInfo(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] searching again");
     startSearch();
 }
 
@@ -224,7 +225,7 @@ void ReceiverElrsLink::onDeviceInfo(const QByteArray &body)
     const bool v4 = serial == QByteArrayLiteral("VEQ4") && count > 13;
     const bool older = serial == QByteArrayLiteral("VEQ1") && count > 0;
     if (!v4 && !older) {
-        qInfo().noquote() << QStringLiteral("[RX-ELRS] device 0xC8 is %1 - not a VEQ receiver").arg(name);
+        qCInfo(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] device 0xC8 is %1 - not a VEQ receiver").arg(name);
         if (m_state == State::Searching)
             reset(true);
         return;
@@ -235,7 +236,7 @@ void ReceiverElrsLink::onDeviceInfo(const QByteArray &body)
     m_firmware = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
     m_paramCount = count;
     m_olderReceiver = older;
-    qInfo().noquote() << QStringLiteral("[RX-ELRS] found %1 firmware %2").arg(name, m_firmware);
+    qCInfo(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] found %1 firmware %2").arg(name, m_firmware);
     heard();
     m_watchdogTimer->start();
     setState(State::Reading);
@@ -368,13 +369,13 @@ void ReceiverElrsLink::onRetryTimer()
     if (m_current.retries >= MaxRetries) {
         const uint8_t id = m_current.param;
         if (m_directWriteActive) {
-            qWarning().noquote() << QStringLiteral("[RX-ELRS] no answer to the direct write of param %1").arg(id);
+            qCWarning(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] no answer to the direct write of param %1").arg(id);
             m_inFlight = false;
             m_directWriteActive = false;
             emit directWriteDone(id, false, -1);
             return;
         }
-        qWarning().noquote() << QStringLiteral("[RX-ELRS] no answer to param %1 - receiver lost").arg(id);
+        qCWarning(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] no answer to param %1 - receiver lost").arg(id);
         reset(false);
         return;
     }
@@ -520,7 +521,7 @@ void ReceiverElrsLink::onCarRadioEntry(const QByteArray &body)
     if ((uint8_t(body.at(3)) & 0x7F) == kTypeInfo && !readString(body, at, &build, &at))
         build.clear();
     m_carRadioVersion = version;
-    qInfo().noquote() << QStringLiteral("[RX-ELRS] car radio %1 firmware %2 build %3")
+    qCInfo(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] car radio %1 firmware %2 build %3")
                              .arg(m_carRadioName, version, build);
 
     static const QRegularExpression versionPattern(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)"));
@@ -529,7 +530,7 @@ void ReceiverElrsLink::onCarRadioEntry(const QByteArray &body)
         const qint64 number = m.captured(1).toLongLong() * 10000 + m.captured(2).toLongLong() * 100
             + m.captured(3).toLongLong();
         if (number < 30201)
-            qWarning().noquote()
+            qCWarning(lcReceiver).noquote()
                 << QStringLiteral("*** CAR RADIO FIRMWARE OLDER THAN ELRS 3.2.1: it can take race "
                                   "data for its own 'set model ID' message and stop obeying (Model "
                                   "Match mismatch). Update it.");
@@ -544,7 +545,7 @@ void ReceiverElrsLink::onWatchdogTimer()
     if (!isFound() || m_lastHeardMs < 0 || driverCheckAsked())
         return;
     if (now() - m_lastHeardMs > SilenceLimitMs) {
-        qWarning().noquote() << QStringLiteral("[RX-ELRS] car silent - receiver lost");
+        qCWarning(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] car silent - receiver lost");
         reset(false);
     }
 }

@@ -1,6 +1,7 @@
 #include "remote/firewallrule.h"
 
 #include "core/processrunner.h"
+#include "remote/remotelog.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -35,7 +36,7 @@ void FirewallRule::ensure(quint16 port)
                                    QStringLiteral("show"), QStringLiteral("rule"), name},
                                   StepTimeoutMs);
     if (lookup == 0) {
-        qInfo().noquote() << "WebSocketServer: Firewall rule already exists";
+        qCInfo(lcRemote).noquote() << "WebSocketServer: Firewall rule already exists";
         return;
     }
     const int added = runner.run(program,
@@ -46,9 +47,9 @@ void FirewallRule::ensure(quint16 port)
                                   QStringLiteral("localport=%1").arg(port)},
                                  StepTimeoutMs);
     if (added == 0) {
-        qInfo().noquote() << "WebSocketServer: Firewall rule added successfully";
+        qCInfo(lcRemote).noquote() << "WebSocketServer: Firewall rule added successfully";
     } else {
-        qWarning().noquote() << "WebSocketServer: Could not add firewall rule (may need admin rights)."
+        qCWarning(lcRemote).noquote() << "WebSocketServer: Could not add firewall rule (may need admin rights)."
                              << "Mobile devices may not be able to connect.";
     }
 }

@@ -3,6 +3,7 @@
 #include "core/networkinterfacelister.h"
 #include "core/releaseaddresses.h"
 #include "remote/monotonicclock.h"
+#include "remote/remotelog.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -64,19 +65,19 @@ bool MdnsResponder::start()
     m_socket = new QUdpSocket(this);
     if (!m_socket->bind(QHostAddress::AnyIPv4, Port,
                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
-        qWarning().noquote() << "MdnsResponder: failed to bind port" << Port << m_socket->errorString();
+        qCWarning(lcRemote).noquote() << "MdnsResponder: failed to bind port" << Port << m_socket->errorString();
         delete m_socket;
         m_socket = nullptr;
         return false;
     }
     if (!m_socket->joinMulticastGroup(mdnsGroupAddress())) {
-        qWarning().noquote() << "MdnsResponder: failed to join multicast group" << m_socket->errorString();
+        qCWarning(lcRemote).noquote() << "MdnsResponder: failed to join multicast group" << m_socket->errorString();
         delete m_socket;
         m_socket = nullptr;
         return false;
     }
     connect(m_socket, &QUdpSocket::readyRead, this, &MdnsResponder::onReadyRead);
-    qInfo().noquote() << "MdnsResponder: advertising" << QString::fromUtf8(m_fullName);
+    qCInfo(lcRemote).noquote() << "MdnsResponder: advertising" << QString::fromUtf8(m_fullName);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "remote/freedmemory.h"
 #include "remote/mdnsresponder.h"
 #include "remote/monotonicclock.h"
+#include "remote/remotelog.h"
 #include "remote/wshandler.h"
 #include "remote/wsmessage.h"
 
@@ -66,17 +67,17 @@ bool WebSocketServer::start(quint16 port)
         return true;
     FirewallRule::ensure(port);
     if (!m_server->listen(QHostAddress::Any, port)) {
-        qWarning().noquote() << "WebSocketServer: failed to listen on port" << port
+        qCWarning(lcRemote).noquote() << "WebSocketServer: failed to listen on port" << port
                              << m_server->errorString();
         return false;
     }
-    qInfo().noquote() << "WebSocketServer: listening on port" << m_server->serverPort();
+    qCInfo(lcRemote).noquote() << "WebSocketServer: listening on port" << m_server->serverPort();
     m_heartbeat->start();
     m_stallMark = now();
     if (!m_mdns) {
         m_mdns = new MdnsResponder(mdnsHostName(), this);
         if (!m_mdns->start())
-            qWarning().noquote() << "WebSocketServer: mDNS advertisement failed (non-fatal)";
+            qCWarning(lcRemote).noquote() << "WebSocketServer: mDNS advertisement failed (non-fatal)";
     }
     return true;
 }
@@ -164,7 +165,7 @@ void WebSocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator
 {
     const bool allowed = isOriginAllowed(authenticator->origin());
     if (!allowed)
-        qInfo().noquote() << "WebSocketServer: refused a connection from origin"
+        qCInfo(lcRemote).noquote() << "WebSocketServer: refused a connection from origin"
                           << authenticator->origin();
     authenticator->setAllowed(allowed);
 }
@@ -188,7 +189,7 @@ void WebSocketServer::onNewConnection()
         m_clients.append(client);
         m_subscriptions.insert(client, {});
         m_lastSeen.insert(client, now());
-        qInfo().noquote() << "WebSocketServer: client connected from" << client->peerAddress().toString();
+        qCInfo(lcRemote).noquote() << "WebSocketServer: client connected from" << client->peerAddress().toString();
         Q_EMIT clientCountChanged(clientCount());
     }
 }
@@ -198,7 +199,7 @@ void WebSocketServer::refuseWhenFull(QWebSocketCorsAuthenticator *authenticator)
     const bool full = clientCount() >= m_maxClients;
     // One line per run of refusals: a flood of attempts must not flood the log too.
     if (full && !m_refusing)
-        qInfo().noquote() << "WebSocketServer: refusing new clients:" << clientCount()
+        qCInfo(lcRemote).noquote() << "WebSocketServer: refusing new clients:" << clientCount()
                           << "connected already";
     m_refusing = full;
     if (full) {
@@ -225,7 +226,7 @@ void WebSocketServer::onClientDisconnected()
     // A client dropped by the heartbeat or closed by stop() was taken out already.
     if (!removeClient(client))
         return;
-    qInfo().noquote() << "WebSocketServer: client disconnected";
+    qCInfo(lcRemote).noquote() << "WebSocketServer: client disconnected";
     m_memoryReturn->start();
     Q_EMIT clientCountChanged(clientCount());
 }
@@ -307,7 +308,7 @@ void WebSocketServer::serveTurn()
 
 void WebSocketServer::closeForFlooding(QWebSocket *client)
 {
-    qInfo().noquote() << "WebSocketServer: client" << client->peerAddress().toString()
+    qCInfo(lcRemote).noquote() << "WebSocketServer: client" << client->peerAddress().toString()
                       << "sent too many requests, closing it";
     removeClient(client);
     client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many requests"));
@@ -424,7 +425,7 @@ void WebSocketServer::onHeartbeatTick()
             client->ping(QByteArray());
             continue;
         }
-        qInfo().noquote() << "WebSocketServer: client" << client->peerAddress().toString()
+        qCInfo(lcRemote).noquote() << "WebSocketServer: client" << client->peerAddress().toString()
                           << "stopped answering, dropping it";
         removeClient(client);
         client->abort();

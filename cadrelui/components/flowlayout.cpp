@@ -2,6 +2,8 @@
 
 #include "cadrelui/components/layoutitems.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 namespace cadrel {
@@ -20,36 +22,68 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
+void FlowLayout::addColumn(QWidget *widget, int stretch, int minimumWidth)
+{
+    if (!widget)
+        return;
+    addChildWidget(widget);
+    m_entries.append({new QWidgetItem(widget), true, stretch, minimumWidth});
+    invalidate();
+}
+
+void FlowLayout::addColumn(QLayout *layout, int stretch, int minimumWidth)
+{
+    if (!layout)
+        return;
+    addChildLayout(layout);
+    m_entries.append({layout, true, stretch, minimumWidth});
+    invalidate();
+}
+
 void FlowLayout::addItem(QLayoutItem *item)
 {
-    m_items.append(item);
+    m_entries.append({item, false, 0, 0});
 }
 
 QLayoutItem *FlowLayout::itemAt(int index) const
 {
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index).item : nullptr;
 }
 
 QLayoutItem *FlowLayout::takeAt(int index)
 {
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    return index >= 0 && index < m_entries.size() ? m_entries.takeAt(index).item : nullptr;
 }
 
 int FlowLayout::count() const
 {
-    return int(m_items.size());
+    return int(m_entries.size());
+}
+
+int FlowLayout::baseWidth(const Entry &entry)
+{
+    return entry.column ? entry.minimumWidth : entry.item->sizeHint().width();
+}
+
+QList<FlowLayout::Entry> FlowLayout::placedEntries() const
+{
+    QList<Entry> placed;
+    for (const Entry &entry : m_entries) {
+        if (isPlacedItem(entry.item))
+            placed.append(entry);
+    }
+    return placed;
 }
 
 QSize FlowLayout::sizeHint() const
 {
     int width = 0;
     int height = 0;
-    for (QLayoutItem *item : m_items) {
-        if (!isPlacedItem(item))
-            continue;
-        const QSize hint = item->sizeHint();
-        width += m_horizontalSpacing + hint.width();
-        height = std::max(height, hint.height());
+    for (const Entry &entry : placedEntries()) {
+        const int base = baseWidth(entry);
+        width += m_horizontalSpacing + base;
+        height = std::max(height, entry.column ? itemHeightFor(entry.item, base)
+                                               : entry.item->sizeHint().height());
     }
     return {std::max(0, width - m_horizontalSpacing), height};
 }
@@ -58,15 +92,17 @@ QSize FlowLayout::minimumSize() const
 {
     // Hidden items count here too, so the layout does not shrink below them when they reappear.
     QSize size;
-    for (QLayoutItem *item : m_items)
-        size = size.expandedTo(item->minimumSize());
+    for (const Entry &entry : m_entries)
+        size = size.expandedTo(entry.item->minimumSize());
     const QMargins margins = contentsMargins();
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
 {
-    return {};
+    const bool columns = std::any_of(m_entries.begin(), m_entries.end(),
+                                     [](const Entry &entry) { return entry.column; });
+    return columns ? Qt::Horizontal : Qt::Orientations();
 }
 
 void FlowLayout::setGeometry(const QRect &rect)
@@ -92,22 +128,64 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const
     int x = effective.left();
     int y = effective.top();
     int lineHeight = 0;
+    QList<Entry> line;
 
-    for (QLayoutItem *item : m_items) {
-        if (!isPlacedItem(item))
-            continue;
-        const QSize hint = item->sizeHint();
-        if (x + hint.width() > effective.right() + 1 && lineHeight > 0) {
-            x = effective.left();
+    for (const Entry &entry : placedEntries()) {
+        const int base = baseWidth(entry);
+        if (!line.isEmpty() && x + base > effective.right() + 1) {
+            lineHeight = placeLine(line, effective.left(), y, effective.width(), testOnly);
             y += lineHeight + m_verticalSpacing;
-            lineHeight = 0;
+            x = effective.left();
+            line.clear();
         }
-        if (!testOnly)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        lineHeight = std::max(lineHeight, hint.height());
-        x += hint.width() + m_horizontalSpacing;
+        line.append(entry);
+        x += base + m_horizontalSpacing;
     }
+    lineHeight = line.isEmpty() ? 0 : placeLine(line, effective.left(), y, effective.width(), testOnly);
     return y + lineHeight + margins.bottom() - rect.top();
+}
+
+int FlowLayout::placeLine(const QList<Entry> &line, int left, int top, int width, bool testOnly) const
+{
+    const int n = int(line.size());
+    const bool columns = std::any_of(line.begin(), line.end(),
+                                     [](const Entry &entry) { return entry.column; });
+    QList<int> widths;
+    if (columns) {
+        int stretchSum = 0;
+        for (const Entry &entry : line)
+            stretchSum += entry.stretch;
+        const int available = width - (n - 1) * m_horizontalSpacing;
+        int used = 0;
+        for (int k = 0; k < n - 1; ++k) {
+            const int share = available * line[k].stretch / std::max(1, stretchSum);
+            widths.append(std::max(baseWidth(line[k]), share));
+            used += widths.last();
+        }
+        // The last column takes what is left; never a negative width when the others took it all.
+        widths.append(std::max(0, available - used));
+    } else {
+        for (const Entry &entry : line)
+            widths.append(entry.item->sizeHint().width());
+    }
+
+    QList<int> heights;
+    int lineHeight = 0;
+    for (int k = 0; k < n; ++k) {
+        heights.append(columns ? itemHeightFor(line[k].item, widths[k]) : line[k].item->sizeHint().height());
+        lineHeight = std::max(lineHeight, heights.last());
+    }
+
+    if (!testOnly) {
+        int x = left;
+        for (int k = 0; k < n; ++k) {
+            QLayoutItem *item = line[k].item;
+            const int h = columns && item->layout() ? lineHeight : heights[k];
+            item->setGeometry(QRect(x, top, widths[k], h));
+            x += widths[k] + m_horizontalSpacing;
+        }
+    }
+    return lineHeight;
 }
 
 } // namespace cadrel

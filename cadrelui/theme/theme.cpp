@@ -5,6 +5,7 @@
 #include "cadrelui/theme/styleremapper.h"
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/wheelguard.h"
+#include "cadrelui/uilog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,7 +41,7 @@ void registerFonts()
     };
     for (const char *file : files) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
-            qWarning("cadrel theme: failed to load font %s", file);
+            qCWarning(lcUi, "cadrel theme: failed to load font %s", file);
     }
 }
 
@@ -48,7 +49,7 @@ void applyStyleSheet(QApplication &app)
 {
     QFile file(QStringLiteral(":/theme/cadrel.qss"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning("cadrel theme: stylesheet missing from resources");
+        qCWarning(lcUi, "cadrel theme: stylesheet missing from resources");
         return;
     }
     app.setStyleSheet(remapColors(QString::fromUtf8(file.readAll())));

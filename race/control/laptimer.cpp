@@ -4,6 +4,7 @@
 #include "race/control/lapdeviceregistry.h"
 #include "race/control/lapwiz.h"
 #include "race/control/lapwiztransport.h"
+#include "race/racelog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -215,7 +216,7 @@ void LapTimer::failLink(const QString &message)
     closeLink();
     if (m_wantLink && m_wasLinked) {
         if (!m_reconnecting)
-            qWarning().noquote() << "Lap timer: lost" << m_linkLabel << "-" << message << "- reconnecting";
+            qCWarning(lcRace).noquote() << "Lap timer: lost" << m_linkLabel << "-" << message << "- reconnecting";
         m_reconnecting = true;
         m_state = Off;
         Q_EMIT changed();
@@ -257,7 +258,7 @@ void LapTimer::connectBluetooth()
         connect(m_transport, &LapWizTransport::connected, this, [this, open] {
             if (!open())
                 return;
-            qInfo().noquote() << "Lap timer: connected to" << m_linkLabel << "- looking for its service";
+            qCInfo(lcRace).noquote() << "Lap timer: connected to" << m_linkLabel << "- looking for its service";
             m_transport->discoverServices();
         });
         connect(m_transport, &LapWizTransport::disconnected, this, [this, open] { if (open()) onControllerLost(); });
@@ -265,7 +266,7 @@ void LapTimer::connectBluetooth()
                 [this, open](const QString &name, const QString &text) {
                     if (!open())
                         return;
-                    qWarning().noquote() << "Lap timer: controller error" << name << text;
+                    qCWarning(lcRace).noquote() << "Lap timer: controller error" << name << text;
                     onControllerLost();
                 });
         connect(m_transport, &LapWizTransport::servicesDiscovered, this,
@@ -356,7 +357,7 @@ void LapTimer::connectDevice(const QString &name, const QString &address)
     QTimer::singleShot(ConnectCheckMs, this, [this, address] {
         if (m_state != Connecting || m_deviceKey != address || m_mode != Bluetooth)
             return;
-        qWarning().noquote() << "Lap timer: gave up connecting to" << m_linkLabel;
+        qCWarning(lcRace).noquote() << "Lap timer: gave up connecting to" << m_linkLabel;
         failLink(tr("The lap timer didn't answer. Switch it off and on, and make sure nothing else is connected to it."));
     });
     m_transport->connectToDevice(name, address);
@@ -372,7 +373,7 @@ void LapTimer::onControllerLost()
 
 void LapTimer::onServicesDiscovered(const QStringList &uuids)
 {
-    qInfo().noquote() << "Lap timer: services" << uuids.join(QLatin1Char(' '));
+    qCInfo(lcRace).noquote() << "Lap timer: services" << uuids.join(QLatin1Char(' '));
     if (!m_transport->openLapService()) {
         failLink(tr("That device isn't a LapWiz decoder."));
         return;
@@ -382,14 +383,14 @@ void LapTimer::onServicesDiscovered(const QStringList &uuids)
 
 void LapTimer::onServiceState(const QString &stateName, bool detailsDiscovered)
 {
-    qInfo().noquote() << "Lap timer: service state" << stateName;
+    qCInfo(lcRace).noquote() << "Lap timer: service state" << stateName;
     if (detailsDiscovered && m_state == Connecting)
         onServiceReady();
 }
 
 void LapTimer::onServiceError(const QString &name)
 {
-    qWarning().noquote() << "Lap timer: service error" << name;
+    qCWarning(lcRace).noquote() << "Lap timer: service error" << name;
     if (m_state == Connecting)
         failLink(tr("Couldn't read the lap timer's Bluetooth service."));
 }
@@ -401,11 +402,11 @@ void LapTimer::onServiceReady()
         return;
     }
     const bool notifying = m_transport->enableNotifications();
-    qInfo().noquote() << "Lap timer: service ready, notify descriptor" << (notifying ? "found" : "MISSING");
+    qCInfo(lcRace).noquote() << "Lap timer: service ready, notify descriptor" << (notifying ? "found" : "MISSING");
     m_rememberedDecoder = m_deviceKey;
     QSettings().setValue(LapTimerKey.arg(m_raceId), m_deviceKey);
     if (m_reconnecting)
-        qInfo().noquote() << "Lap timer: back on" << m_linkLabel;
+        qCInfo(lcRace).noquote() << "Lap timer: back on" << m_linkLabel;
     m_wasLinked = true;
     m_reconnecting = false;
     setState(Linked);
@@ -589,7 +590,7 @@ void LapTimer::onBridgeConnected(QWebSocket *socket)
     m_bridge.answered = true;
     m_wasLinked = true;
     QSettings().setValue(LapBridgeKey.arg(m_raceId), m_bridge.address);
-    qInfo().noquote() << "Lap timer: lap bridge at" << m_bridge.address << "answered";
+    qCInfo(lcRace).noquote() << "Lap timer: lap bridge at" << m_bridge.address << "answered";
     Q_EMIT changed();
 }
 
@@ -597,7 +598,7 @@ void LapTimer::onBridgeError(QWebSocket *socket)
 {
     if (socket != m_socket)
         return;
-    qWarning().noquote() << "Lap timer: lap bridge" << m_bridge.address << "-" << socket->errorString();
+    qCWarning(lcRace).noquote() << "Lap timer: lap bridge" << m_bridge.address << "-" << socket->errorString();
     if (m_bridge.answered)
         failLink(tr("The lap bridge disconnected."));
     else
@@ -704,13 +705,13 @@ void LapTimer::onBridgeState(const QJsonObject &message)
     m_battery = linked ? message.value(QLatin1String("battery")).toInt(-1) : -1;
     if (linked) {
         if (m_reconnecting)
-            qInfo().noquote() << "Lap timer: back on" << m_linkLabel << "through the lap bridge";
+            qCInfo(lcRace).noquote() << "Lap timer: back on" << m_linkLabel << "through the lap bridge";
         m_decoderSeen = true;
         m_reconnecting = false;
         m_state = Linked;
     } else if (m_decoderSeen) {
         if (!m_reconnecting)
-            qWarning().noquote() << "Lap timer: the lap bridge lost" << m_linkLabel;
+            qCWarning(lcRace).noquote() << "Lap timer: the lap bridge lost" << m_linkLabel;
         m_reconnecting = true;
         m_state = Off;
     } else {

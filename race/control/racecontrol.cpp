@@ -2,6 +2,7 @@
 
 #include "race/control/islocalhost.h"
 #include "race/control/racestationlink.h"
+#include "race/racelog.h"
 #include "race/stationprotocol.h"
 #include "race/control/stationscan.h"
 
@@ -198,7 +199,7 @@ void RaceControl::openStation(const QString &id)
     connect(link, &RaceStationLink::closed, this, [this, id] { onStationClosed(id); });
     connect(link, &RaceStationLink::pushed, this,
             [this, id](const QString &event, const QJsonObject &data) { onStationPushed(id, event, data); });
-    qInfo().noquote() << "Race control: linking" << record->name << link->url();
+    qCInfo(lcRace).noquote() << "Race control: linking" << record->name << link->url();
     Q_EMIT stationChanged(id);
 }
 
@@ -271,7 +272,7 @@ void RaceControl::applyLoungeState(const QString &id, const QJsonObject &state)
     }
     const bool wrongCar = !record->deviceId.isEmpty() && !reported.isEmpty() && record->deviceId != reported;
     if (wrongCar && record->state != RaceStation::WrongCar)
-        qInfo().noquote() << "Race control:" << record->name << "reports transmitter" << reported
+        qCInfo(lcRace).noquote() << "Race control:" << record->name << "reports transmitter" << reported
                           << "in place of" << record->deviceId;
     record->loungeState = state;
     record->seen = true;
@@ -562,7 +563,7 @@ void RaceControl::onProbeResult(const QString &host, bool ok, const AddCallback 
             openStation(record.id);
         save();
         Q_EMIT stationsChanged();
-        qInfo().noquote() << "Race control: added" << record.name << "at" << host;
+        qCInfo(lcRace).noquote() << "Race control: added" << record.name << "at" << host;
     }
     if (callback)
         callback(ok);

@@ -4,6 +4,7 @@
 #include "race/control/racecontrol.h"
 #include "race/control/racesession.h"
 #include "race/control/racestation.h"
+#include "race/racelog.h"
 #include "race/stationprotocol.h"
 
 #include <QDebug>
@@ -75,7 +76,7 @@ QStringList RaceManager::notReadyEntrants(const QString &raceId) const
 
 void RaceManager::askCheck(const QString &stationId)
 {
-    qInfo().noquote() << "Race control: driver check asked of" << driverName(stationId);
+    qCInfo(lcRace).noquote() << "Race control: driver check asked of" << driverName(stationId);
     m_control->command(stationId, sp::ActionLoungeCheck, QJsonObject {{QString(sp::KeyMode), QString(sp::ModeRun)}},
                        RaceControl::CommandCallback());
 }
@@ -97,7 +98,7 @@ void RaceManager::openRace(const QString &raceId)
     if (s->phase() == RaceSession::Finished)
         s->reset();
     m_openRaces.insert(raceId);
-    qInfo().noquote() << "Race control: race created" << r.name;
+    qCInfo(lcRace).noquote() << "Race control: race created" << r.name;
     const QStringList ids = r.stations;
     for (const QString &id : ids) {
         const RaceStation *record = takingPart(id);
@@ -118,7 +119,7 @@ void RaceManager::closeRace(const QString &raceId)
     if (s->phase() == RaceSession::Finished)
         s->reset();
     if (m_openRaces.remove(raceId)) {
-        qInfo().noquote() << "Race control: race closed" << r.name;
+        qCInfo(lcRace).noquote() << "Race control: race closed" << r.name;
         const QStringList ids = r.stations;
         for (const QString &id : ids) {
             const RaceStation *record = takingPart(id);

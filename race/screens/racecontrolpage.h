@@ -78,6 +78,10 @@ public:
     RaceControlPage(RaceControl *control, RaceManager *manager, QWidget *parent = nullptr);
     ~RaceControlPage() override;
 
+    // On by default: the first show opens race control's links to the stations. Off, the page
+    // only shows what race control already holds (a window that photographs itself).
+    void setOpensLinksWhenShown(bool open) { m_opensLinksWhenShown = open; }
+
     void refresh();
     void toggleActive();
     // An empty id, or one the race manager does not have, shows all races.
@@ -185,6 +189,7 @@ private:
     QTimer *m_deactivateTimer;
     QString m_selectedRace;
     bool m_history = false;
+    bool m_opensLinksWhenShown = true;
     // "VEQCADREL_RACE_VIEW" as it was at construction.
     QString m_startView;
     QList<QPair<QString, rcui::Pill *>> m_racePills;

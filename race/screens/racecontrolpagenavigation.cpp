@@ -1,7 +1,6 @@
 // Between the race control page's views, activation and what the page opens.
 #include "race/screens/racecontrolpage.h"
 
-#include "core/snapshotmode.h"
 #include "race/screens/racecardialog.h"
 #include "race/control/racecontrol.h"
 #include "race/screens/racelistdialog.h"
@@ -93,8 +92,7 @@ void RaceControlPage::rebuildRacePills()
 void RaceControlPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Snapshot mode photographs the page without reaching for the venue's stations.
-    if (!snapshotModeRequested())
+    if (m_opensLinksWhenShown)
         m_control->openLinksOnFirstShow();
     m_refreshTimer->start();
     if (!event->spontaneous() && m_selectedRace.isEmpty() && !m_history && m_manager->races().size() == 1

@@ -2,6 +2,7 @@
 
 #include "race/control/racecontrol.h"
 #include "race/control/racemanager.h"
+#include "race/racelog.h"
 #include "race/stationprotocol.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ QString tr(const char *text)
 void raceStartTransmission(RaceManager *manager, const QString &stationId, QWidget *parent)
 {
     const QString name = manager->driverName(stationId);
-    qInfo().noquote() << "Race control: start transmission asked on" << stationId;
+    qCInfo(lcRace).noquote() << "Race control: start transmission asked on" << stationId;
     // The answer may come after the tile or dialog that asked has gone.
     const QPointer<QWidget> guard(parent);
     manager->control()->request(stationId, QString(sp::ActionStart), QJsonObject(),

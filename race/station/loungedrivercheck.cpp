@@ -2,6 +2,7 @@
 
 #include "core/crsfprotocol.h"
 #include "core/rigvanecontroller.h"
+#include "race/racelog.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -149,7 +150,7 @@ void LoungeDriverCheck::switchOff()
 
 void LoungeDriverCheck::setState(State state)
 {
-    qInfo().noquote() << "Driver check:" << stateName(state) << "id" << m_id;
+    qCInfo(lcRace).noquote() << "Driver check:" << stateName(state) << "id" << m_id;
     m_state = state;
     m_controller->setDriverCheckAsked(state == Asked);
     if (state != Asked) {
@@ -184,7 +185,7 @@ void LoungeDriverCheck::onTick()
     m_controller->setDriverCheckPassThrough(hold);
     if (hold != m_holdLogged) {
         m_holdLogged = hold;
-        qInfo().noquote() << "Driver check: pedals"
+        qCInfo(lcRace).noquote() << "Driver check: pedals"
                           << (hold ? "go to the car (it holds its motor)" : "held here") << "id"
                           << m_id << "answered" << (within(m_answeredMs, AnsweredWindowMs) ? 1 : 0)
                           << "step" << m_step;
@@ -268,7 +269,7 @@ void LoungeDriverCheck::onCheckReply(const QList<int> &v)
         m_pedalPercent = v.at(5);
     if (v.size() > 9 && !within(m_stepLogMs, StepLogSpacingMs)) {
         m_stepLogMs = now();
-        qInfo().noquote() << "Driver check: car step" << v.at(3) << "draws screen" << v.at(7)
+        qCInfo(lcRace).noquote() << "Driver check: car step" << v.at(3) << "draws screen" << v.at(7)
                           << "frames" << v.at(8) << "put off" << v.at(9);
     }
     if (m_state != Asked || v.at(0) != m_id) {
@@ -289,7 +290,7 @@ void LoungeDriverCheck::onCheckReply(const QList<int> &v)
     if (m_step >= FirstStepLogged
         && (progressed || std::abs(qint64(m_pedalPercent) - m_pedalLogged) > PedalLogStep)) {
         m_pedalLogged = m_pedalPercent;
-        qInfo().noquote() << "Driver check: step" << m_step << "done" << m_done << "car sees pedal"
+        qCInfo(lcRace).noquote() << "Driver check: step" << m_step << "done" << m_done << "car sees pedal"
                           << m_pedalPercent << "%";
     }
 }
@@ -310,11 +311,11 @@ void LoungeDriverCheck::onDiagnostics(const QString &text)
     if (start != m_lastStart || cause != m_lastCause || wentBack) {
         if (m_lastStart < 0) {
             if (cause != QLatin1String("P"))
-                qWarning().noquote() << "*** CAR RECEIVER RESTARTED: start" << start << "cause"
+                qCWarning(lcRace).noquote() << "*** CAR RECEIVER RESTARTED: start" << start << "cause"
                                      << causeText(cause) << "|" << text;
         } else {
             const double silentS = m_diagMs < 0 ? 0.0 : double(since(m_diagMs)) / 1000.0;
-            qWarning().noquote() << "*** CAR RECEIVER RESTARTED: start" << start << "cause"
+            qCWarning(lcRace).noquote() << "*** CAR RECEIVER RESTARTED: start" << start << "cause"
                                  << causeText(cause) << "| it had run" << m_lastUptime
                                  << "s and was silent for" << QString::number(silentS, 'f', 1)
                                  << "s |" << text;
@@ -325,7 +326,7 @@ void LoungeDriverCheck::onDiagnostics(const QString &text)
     m_lastUptime = uptime;
     m_diagMs = now();
     m_diagText = text;
-    qInfo().noquote() << "Car diag:" << text;
+    qCInfo(lcRace).noquote() << "Car diag:" << text;
 
     for (const QString &token : t) {
         if (token.size() > 1 && token.at(0) == QLatin1Char('f') && token.at(1).isDigit()) {
@@ -341,7 +342,7 @@ void LoungeDriverCheck::watchControl(int frames, int uptime)
     if (frames != 0 || !m_controller->isRunning() || m_controller->isConfigMode()
         || uptime < MinUptimeWatchedS) {
         if (m_noControl) {
-            qWarning().noquote() << "*** CAR GETS CONTROL AGAIN after"
+            qCWarning(lcRace).noquote() << "*** CAR GETS CONTROL AGAIN after"
                                  << (wallNow - m_silentSinceEpochMs) / 1000 << "s";
             m_noControl = false;
             emit changed();
@@ -354,16 +355,16 @@ void LoungeDriverCheck::watchControl(int frames, int uptime)
     if (++m_noControlCount != NoControlReports)
         return;
     m_noControl = true;
-    qWarning().noquote()
+    qCWarning(lcRace).noquote()
         << "*** CAR LINKED BUT GETS NO CONTROL: its reports arrive, and for" << NoControlReports
         << "s it has had no control frames. ELRS Model Match mismatch (receiver LED: 3 blinks)."
         << "Set Model Match Off in the transmitter's RF settings. Sent to the transmitter just before:";
     const QStringList writes = m_controller->recentWritesText(m_silentSinceEpochMs - WritesBeforeMs,
                                                               m_silentSinceEpochMs + WritesAfterMs);
     if (writes.isEmpty())
-        qWarning().noquote() << "       (nothing but control frames)";
+        qCWarning(lcRace).noquote() << "       (nothing but control frames)";
     for (const QString &line : writes)
-        qWarning().noquote() << QStringLiteral("      ") + line;
+        qCWarning(lcRace).noquote() << QStringLiteral("      ") + line;
     emit changed();
 }
 

@@ -574,9 +574,6 @@ private slots:
         for (const rigvane::DialogEntry &entry : rigvane::dialogTable()) {
             if (!entry.factory)
                 continue;
-            // Built on the main window's race page, which this bench has not.
-            if (entry.name == QLatin1String("tv-board"))
-                continue;
             if (entry.writeBack)
                 QTest::addRow("%s accepted", qPrintable(entry.name)) << entry.name << true;
             QTest::addRow("%s cancelled", qPrintable(entry.name)) << entry.name << false;

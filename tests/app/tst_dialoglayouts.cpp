@@ -7,9 +7,8 @@
 #include "../core/controllerrig.h"
 #include "layoutprobe.h"
 
-#include "app/dialoglauncher.h"
-#include "app/dialogtable.h"
 #include "app/mainwindow.h"
+#include "app/snapshotdialogs.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
 #include "motion/ffbmotionpreviewdialog.h"
@@ -21,7 +20,7 @@
 
 #include <memory>
 
-using rigvane::DialogEntry;
+using rigvane::SnapshotDialogs;
 
 class TestDialogLayouts : public QObject
 {
@@ -46,8 +45,8 @@ private slots:
     {
         QTest::addColumn<QString>("dialogName");
         QTest::addColumn<QSize>("screen");
-        for (const DialogEntry &entry : rigvane::dialogTable()) {
-            if (!entry.factory)
+        for (const SnapshotDialogs::Entry &entry : SnapshotDialogs::all()) {
+            if (!entry.build)
                 continue;
             for (const QSize screen : {QSize(1280, 720), QSize(1600, 1000)}) {
                 const QByteArray name = QStringLiteral("%1 at %2x%3")
@@ -64,7 +63,7 @@ private slots:
     {
         QFETCH(QString, dialogName);
         QFETCH(QSize, screen);
-        QPointer<QWidget> widget = m_window->dialogLauncher()->build(dialogName);
+        QPointer<QWidget> widget = SnapshotDialogs::build(*m_window, dialogName);
         QVERIFY(widget);
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));

@@ -5,9 +5,8 @@
 
 #include "../core/controllerrig.h"
 
-#include "app/dialoglauncher.h"
-#include "app/dialogtable.h"
 #include "app/mainwindow.h"
+#include "app/snapshotdialogs.h"
 #include "cadrelui/screenfit.h"
 #include "receiver/transmissionview.h"
 
@@ -78,8 +77,8 @@ private slots:
     void dialog_fits_data()
     {
         QTest::addColumn<QString>("dialogName");
-        for (const rigvane::DialogEntry &entry : rigvane::dialogTable()) {
-            if (entry.factory)
+        for (const rigvane::SnapshotDialogs::Entry &entry : rigvane::SnapshotDialogs::all()) {
+            if (entry.build)
                 QTest::newRow(qPrintable(entry.name)) << entry.name;
         }
     }
@@ -87,7 +86,7 @@ private slots:
     void dialog_fits()
     {
         QFETCH(QString, dialogName);
-        QPointer<QWidget> widget = m_window->dialogLauncher()->build(dialogName);
+        QPointer<QWidget> widget = rigvane::SnapshotDialogs::build(*m_window, dialogName);
         QVERIFY(widget);
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));

@@ -4,10 +4,9 @@
 
 #include "../core/controllerrig.h"
 
-#include "app/dialoglauncher.h"
-#include "app/dialogtable.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
+#include "app/snapshotdialogs.h"
 #include "app/snapshotrunner.h"
 #include "cadrelui/sidebar.h"
 
@@ -137,7 +136,7 @@ private slots:
     void dialogTable_allNamesInOrder()
     {
         QStringList names;
-        for (const rigvane::DialogEntry &entry : rigvane::dialogTable())
+        for (const rigvane::SnapshotDialogs::Entry &entry : rigvane::SnapshotDialogs::all())
             names << entry.name;
         QCOMPARE(names, QStringList({"axis", "drive", "buttons", "led", "transmission", "ffb",
                                      "motion-output", "radio-cal", "pedal-verify", "onboarding",
@@ -157,13 +156,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTemporaryDir out;
         QStringList built;
-        const QList<rigvane::DialogEntry> &table = rigvane::dialogTable();
+        const QList<rigvane::SnapshotDialogs::Entry> table = rigvane::SnapshotDialogs::all();
         for (int k = 0; k < table.size(); ++k) {
-            const rigvane::DialogEntry &entry = table.at(k);
-            if (!entry.factory)
+            const rigvane::SnapshotDialogs::Entry &entry = table.at(k);
+            if (!entry.build)
                 continue;
             built << entry.name;
-            QWidget *dialog = w.dialogLauncher()->build(entry.name);
+            QWidget *dialog = rigvane::SnapshotDialogs::build(w, entry.name);
             QVERIFY2(dialog, qPrintable(entry.name));
             QCOMPARE(dialog->parentWidget(), &w);
             QVERIFY(dialog->isWindow());

@@ -2,7 +2,6 @@
 
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/responsivegrid.h"
-#include "cadrelui/components/wraprow.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -34,7 +33,8 @@ private:
     int m_area;
 };
 
-enum class Kind { Flow, Grid, Wrap };
+// Flow: items at their size hints; Columns: the same layout with every item a column.
+enum class Kind { Flow, Grid, Columns };
 
 QLayout *makeLayout(Kind kind, QWidget *parent)
 {
@@ -43,10 +43,18 @@ QLayout *makeLayout(Kind kind, QWidget *parent)
         return new cadrel::FlowLayout(parent, 10, 6);
     case Kind::Grid:
         return new cadrel::ResponsiveGrid(50, 10, parent);
-    case Kind::Wrap:
-        return new cadrel::WrapRow(10, parent);
+    case Kind::Columns:
+        return new cadrel::FlowLayout(parent, 10, 10);
     }
     return nullptr;
+}
+
+void add(Kind kind, QLayout *layout, QWidget *widget)
+{
+    if (kind == Kind::Columns)
+        static_cast<cadrel::FlowLayout *>(layout)->addColumn(widget, 1, 0);
+    else
+        layout->addWidget(widget);
 }
 
 } // namespace
@@ -164,7 +172,7 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::newRow("flow") << Kind::Flow;
         QTest::newRow("grid") << Kind::Grid;
-        QTest::newRow("wrap") << Kind::Wrap;
+        QTest::newRow("columns") << Kind::Columns;
     }
 
     void hiddenWidgets_leaveNoGap()
@@ -175,9 +183,9 @@ private slots:
         auto *first = new Box(QSize(60, 20));
         auto *hidden = new Box(QSize(60, 20));
         auto *third = new Box(QSize(60, 20));
-        layout->addWidget(first);
-        layout->addWidget(hidden);
-        layout->addWidget(third);
+        add(kind, layout, first);
+        add(kind, layout, hidden);
+        add(kind, layout, third);
         hidden->hide();
         const QRect area(0, 0, 400, 200);
         layout->setGeometry(area);
@@ -187,8 +195,8 @@ private slots:
         QLayout *expected = makeLayout(kind, &reference);
         auto *refFirst = new Box(QSize(60, 20));
         auto *refThird = new Box(QSize(60, 20));
-        expected->addWidget(refFirst);
-        expected->addWidget(refThird);
+        add(kind, expected, refFirst);
+        add(kind, expected, refThird);
         expected->setGeometry(area);
 
         QCOMPARE(first->geometry(), refFirst->geometry());
@@ -208,7 +216,7 @@ private slots:
         QLayout *layout = makeLayout(kind, &parent);
         QCOMPARE(layout->heightForWidth(300), 0);
         QVERIFY(layout->hasHeightForWidth());
-        layout->addWidget(new Box(QSize(10, 10)));
+        add(kind, layout, new Box(QSize(10, 10)));
         QCOMPARE(layout->itemAt(-1), nullptr);
         QCOMPARE(layout->itemAt(1), nullptr);
         QCOMPARE(layout->takeAt(layout->count()), nullptr);
@@ -222,12 +230,12 @@ private slots:
     void deletingLayout_deletesItemsButNotWidgets()
     {
         QWidget parent;
-        auto *row = new cadrel::WrapRow(4, &parent);
+        auto *row = new cadrel::FlowLayout(&parent, 4, 4);
         QPointer<Box> box = new Box(QSize(10, 10));
-        row->addWidget(box, 1, 20);
+        row->addColumn(box, 1, 20);
         auto *nested = new QHBoxLayout;
         QPointer<QHBoxLayout> nestedGuard = nested;
-        row->addLayout(nested, 1, 20);
+        row->addColumn(nested, 1, 20);
         QCOMPARE(box->parentWidget(), &parent);
         delete row;
         QVERIFY(box);
@@ -277,7 +285,7 @@ private slots:
         QCOMPARE(flow->sizeHint(), QSize(50 + 10 + 300, 60)); // hints grow to minimums
     }
 
-    void wrapRow_stacksBelowMinimums_data()
+    void flowColumns_stackBelowMinimums_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("stacked");
@@ -286,16 +294,16 @@ private slots:
         QTest::newRow("600 side by side") << 600 << false;
     }
 
-    void wrapRow_stacksBelowMinimums()
+    void flowColumns_stackBelowMinimums()
     {
         QFETCH(int, width);
         QFETCH(bool, stacked);
         QWidget parent;
-        auto *row = new cadrel::WrapRow(12, &parent);
+        auto *row = new cadrel::FlowLayout(&parent, 12, 12);
         auto *a = new Box(QSize(10, 30));
         auto *b = new Box(QSize(10, 50));
-        row->addWidget(a, 1, 200);
-        row->addWidget(b, 1, 200);
+        row->addColumn(a, 1, 200);
+        row->addColumn(b, 1, 200);
         row->setGeometry(QRect(0, 0, width, 300));
 
         if (stacked) {
@@ -308,50 +316,51 @@ private slots:
             QCOMPARE(b->geometry(), QRect(firstWidth + 12, 0, width - 12 - firstWidth, 50));
             QCOMPARE(row->heightForWidth(width), 50);
         }
-        QCOMPARE(row->sizeHint().width(), 200 + 12 + 200 + 12);
+        QCOMPARE(row->sizeHint().width(), 200 + 12 + 200);
+        QCOMPARE(row->expandingDirections(), Qt::Horizontal);
     }
 
-    void wrapRow_lastEntryTakesTheRest()
+    void flowColumns_lastTakesTheRest()
     {
         QWidget parent;
-        auto *row = new cadrel::WrapRow(0, &parent);
+        auto *row = new cadrel::FlowLayout(&parent, 0, 0);
         auto *a = new Box(QSize(10, 20));
         auto *b = new Box(QSize(10, 20));
-        row->addWidget(a, 1, 0);
-        row->addWidget(b, 0, 60);
+        row->addColumn(a, 1, 0);
+        row->addColumn(b, 0, 60);
         row->setGeometry(QRect(0, 0, 100, 50));
         QCOMPARE(a->width(), 100);
         QCOMPARE(b->width(), 0);
 
         // The others' minimums can take more than there is: the last gets nothing, never less.
-        auto *row2 = new cadrel::WrapRow(0);
+        auto *row2 = new cadrel::FlowLayout(nullptr, 0, 0);
         auto *x = new Box(QSize(10, 20));
         auto *y = new Box(QSize(10, 20));
         auto *z = new Box(QSize(10, 20));
         auto *holder = new QWidget(&parent);
         holder->setLayout(row2);
-        row2->addWidget(x, 1, 0);
-        row2->addWidget(y, 1, 90); // x: 50, y: max(90, 50) = 90, z: 100 - 140
-        row2->addWidget(z, 0, 0);
+        row2->addColumn(x, 1, 0);
+        row2->addColumn(y, 1, 90); // x: 50, y: max(90, 50) = 90, z: 100 - 140
+        row2->addColumn(z, 0, 0);
         row2->setGeometry(QRect(0, 0, 100, 50));
         QCOMPARE(x->width(), 50);
         QCOMPARE(y->width(), 90);
         QCOMPARE(z->width(), 0);
     }
 
-    void wrapRow_nestedLayoutTakesRowHeight()
+    void flowColumns_nestedLayoutTakesLineHeight()
     {
         QWidget parent;
-        auto *row = new cadrel::WrapRow(8, &parent);
+        auto *row = new cadrel::FlowLayout(&parent, 8, 8);
         auto *tall = new Box(QSize(10, 80));
         auto *nested = new QVBoxLayout;
         nested->setContentsMargins(0, 0, 0, 0);
         auto *inner = new Box(QSize(10, 20));
         nested->addWidget(inner);
         auto *shortBox = new Box(QSize(10, 20));
-        row->addWidget(tall, 1, 50);
-        row->addLayout(nested, 1, 50);
-        row->addWidget(shortBox, 1, 50);
+        row->addColumn(tall, 1, 50);
+        row->addColumn(nested, 1, 50);
+        row->addColumn(shortBox, 1, 50);
         row->setGeometry(QRect(10, 20, 316, 200)); // a = 300: 100 each
 
         QCOMPARE(tall->geometry(), QRect(10, 20, 100, 80));

@@ -1,4 +1,5 @@
-// The platform settings and their store, and the platform tests, of MotionSystemController.
+// The platform side of MotionSystemController: the platform settings and their store, and the
+// test motions it runs on the platform (by the board itself or streamed from here).
 
 #include "motion/motionsystemcontroller.h"
 

@@ -1,0 +1,7 @@
+#include "app/applog.h"
+
+namespace rigvane {
+
+Q_LOGGING_CATEGORY(lcApp, "cadrel.app")
+
+} // namespace rigvane

@@ -1,0 +1,7 @@
+#include "profiles/profileslog.h"
+
+namespace rigvane {
+
+Q_LOGGING_CATEGORY(lcProfiles, "cadrel.profiles")
+
+} // namespace rigvane

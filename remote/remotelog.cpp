@@ -1,0 +1,7 @@
+#include "remote/remotelog.h"
+
+namespace rigvane {
+
+Q_LOGGING_CATEGORY(lcRemote, "cadrel.remote")
+
+} // namespace rigvane
