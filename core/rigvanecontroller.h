@@ -8,6 +8,7 @@
 #include "core/ledconfigprogress.h"
 #include "core/linkstatistics.h"
 #include "core/loungestate.h"
+#include "core/receiverconfighost.h"
 #include "core/receiverffbstate.h"
 #include "core/telemetryfield.h"
 #include "core/serialportinfo.h"
@@ -67,7 +68,7 @@ class WheelForceFeedback;
 // lives on the GUI thread: what the loop needs it publishes as a snapshot, what the loop
 // learns comes back as signals. Shaping, the links and the watchdogs live in the classes it
 // owns, each reached through its accessor.
-class RigvaneController : public QObject
+class RigvaneController : public QObject, public ReceiverConfigHost
 {
     Q_OBJECT
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
@@ -93,19 +94,20 @@ public:
     RigvaneController(Clock clock, QObject *parent);
     ~RigvaneController() override;
 
-    ProfileManager *profileManager() const { return m_profileManager; }
+    ProfileManager *profileManager() const override { return m_profileManager; }
     ElrsParameterManager *elrsParameterManager() const { return m_elrsParameterManager; }
     MotionTelemetrySender *motionTelemetrySender() const { return m_motionTelemetrySender; }
     SteeringMonitor *steeringMonitor() const { return m_steeringMonitor; }
-    // Keeps the car receiver's settings in step with the profile (USB console or ELRS).
+    // Keeps the car receiver's settings in step with the profile (USB console or ELRS); it
+    // reads this controller through ReceiverConfigHost.
     ReceiverConfigManager *receiverConfigManager() const { return m_receiverConfigManager; }
     // The telemetry bookkeeping and the road-feel force feedback the controller drives.
-    TelemetryState *telemetryState() const { return m_telemetry; }
+    TelemetryState *telemetryState() const override { return m_telemetry; }
     WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
     // The transmitter port with its reconnect, keepalive and guarded write, and the receiver's
     // console port.
-    TransmitterLink *transmitterLink() const { return m_link; }
-    ReceiverConsoleLink *receiverConsoleLink() const { return m_receiverLink; }
+    TransmitterLink *transmitterLink() const override { return m_link; }
+    ReceiverConsoleLink *receiverConsoleLink() const override { return m_receiverLink; }
     // The 7 ms clock of the transmit tick, with its count of skipped periods.
     PeriodicTick *transmitTick() const { return m_transmitTick; }
     // The control loop from the input devices to the transmitter port.
@@ -121,7 +123,7 @@ public:
     InputDevice *heliPedalsDevice() const { return m_heliPedals; }
 
     // State
-    bool isRunning() const { return m_running; }
+    bool isRunning() const override { return m_running; }
     bool isConfigMode() const;
     bool isAutoStartEnabled() const { return m_autoStartEnabled; }
     uint frameCount() const { return m_frameCount; }
@@ -192,7 +194,7 @@ public:
     void setDriverCheckPassThrough(bool on);
     // Race control's driver check of this station uses the car's parameter channel; while it
     // is asked the receiver's ELRS link holds its own requests back.
-    bool isDriverCheckAsked() const { return m_driverCheckAsked; }
+    bool isDriverCheckAsked() const override { return m_driverCheckAsked; }
     void setDriverCheckAsked(bool asked) { m_driverCheckAsked = asked; }
     RaceHold *raceHold() const { return m_raceHold; }
 
@@ -424,6 +426,8 @@ private:
 private:
     qint64 now() const { return m_clock(); }
     void connectChildren();
+    // The receiver manager and its ELRS link hear the relayed link, telemetry and run events.
+    void connectReceiverConfig();
     void onProfileChanged(const QString &profileId);
     void loadWheelFfbSection();
     void loadTelemetrySensors();
