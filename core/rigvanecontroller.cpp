@@ -860,16 +860,6 @@ void RigvaneController::disconnectTransmitter()
     m_link->close();
 }
 
-bool RigvaneController::isReconnecting() const
-{
-    return m_link->isReconnecting();
-}
-
-int RigvaneController::reconnectCountdown() const
-{
-    return m_link->reconnectCountdown();
-}
-
 void RigvaneController::reconnectTick()
 {
     m_link->reconnectTick();

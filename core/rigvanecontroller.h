@@ -135,7 +135,9 @@ public:
     int channelValue(int channel) const;
     void setChannelValue(int channel, int value);
 
-    // Connection tests and readings
+    // Connection tests and readings. The connection tests and the device names are one-line
+    // calls kept for the callers and the interface that name them; new code asks the link or
+    // the device slot itself.
     bool isSerialConnected() const;
     QString serialPortName() const;
     bool isReceiverConnected() const;
@@ -151,6 +153,7 @@ public:
     int gear() const { return m_gear; }
     bool isReverseModeActive() const;
     bool isHelicopterProfile() const;
+    // Kept for the callers and the interface that name it; new code asks profileManager().
     QString activeVehicleType() const;
 
     // The transmit tick's helpers
@@ -175,10 +178,14 @@ public:
     void setHeliRateMode(int mode);
     int heliRateMode() const { return m_heliRateMode; }
     void setHelicopterConfig(const HelicopterConfig &config);
+    // The active profile's configuration: a one-line call kept for the callers and the
+    // interface that name it; new code asks profileManager().
     HelicopterConfig helicopterConfig() const;
     float heliRateScale() const;
 
-    // Race control's hold on this station (the lounge handler's operations).
+    // Race control's hold on this station (the lounge handler's operations). Those that only
+    // pass a call on to raceHold() are kept for the callers that name them; new code uses the
+    // hold itself.
     void loadLoungeState();
     void saveLoungeState();
     void cancelRaceControlStartupTimeout();
@@ -208,7 +215,9 @@ public:
     void setReverseModeActive(bool active);
     void applySteeringAngle();
 
-    // Transmitter link
+    // Transmitter link. Opening the port, the guarded write, the recent writes and the
+    // configuration-mode test are one-line calls to transmitterLink(), kept for the callers and
+    // the interface that name them.
     bool connectTransmitter(const QString &portName, int baudRate);
     void disconnectTransmitter();
     // The one guarded write path to the transmitter (the RC frames of the tick bypass it);
@@ -221,16 +230,16 @@ public:
     bool isSwitchingToWifi() const { return m_wifiSwitching; }
     // The reconnect timer's work, every 1500 ms after an unexpected loss.
     void reconnectTick();
-    bool isReconnecting() const;
-    int reconnectCountdown() const;
 
-    // Receiver console link
+    // Receiver console link: one-line calls to receiverConsoleLink(), kept for the callers and
+    // the interface that name them.
     bool connectReceiver(const QString &portName, int baudRate);
     void disconnectReceiver();
     qint64 receiverWrite(const QByteArray &data);
     QString receiverPortName() const;
 
-    // Telemetry (the work is TelemetryState's).
+    // Telemetry (the work is TelemetryState's): one-line calls kept for the callers and the
+    // interface that name them; new code uses telemetryState().
     // The sensor table in sensor order (a key without a table entry gives an empty field).
     QList<TelemetryField> telemetrySensors() const;
     bool findTelemetrySensor(const QString &key, TelemetryField *field) const;
@@ -247,7 +256,8 @@ public:
     int gpsSearchingSatellites() const;
     QString carMotionFreshnessText() const;
 
-    // Road-feel force feedback (the work is WheelForceFeedback's).
+    // Road-feel force feedback (the work is WheelForceFeedback's): one-line calls kept for the
+    // callers and the interface that name them; new code uses wheelForceFeedback().
     void onCarMotion(float lonG, float latG, float vertG);
     float shapeFfbForce(float level) const;
     bool isWheelFfbEnabled() const;
@@ -353,6 +363,8 @@ public:
     int findDeviceIndexByIdentity(const DeviceIdentity &identity) const;
     DeviceIdentity deviceIdentity(const InputDevice *device) const;
     float clutch() const;
+    // Each device's name and its force-feedback status: one-line calls kept for the callers and
+    // the interface that name them; new code asks the device slot.
     QString wheelBaseDeviceName() const;
     QString pedalsDeviceName() const;
     QString shifterDeviceName() const;
