@@ -14,6 +14,8 @@
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
 #include "core/telemetrystate.h"
+#include "core/transmitterlink.h"
+#include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
 
@@ -50,7 +52,7 @@ using SensorTable = QHash<QString, TelemetryField>;
 SensorTable sensorTable(const RigvaneController &controller)
 {
     SensorTable table;
-    const QList<TelemetryField> sensors = controller.telemetrySensors();
+    const QList<TelemetryField> sensors = controller.telemetryState()->telemetrySensors();
     for (const TelemetryField &field : sensors)
         table.insert(field.key, field);
     return table;
@@ -63,7 +65,7 @@ SensorTable sensorTable(const RigvaneController &controller)
 struct CarPage::DeviceSlot
 {
     int row;
-    bool (RigvaneController::*isConnected)() const;
+    bool (*isConnected)(const RigvaneController &);
     void (RigvaneController::*disconnect)();
     bool (RigvaneController::*connectIndex)(int); // null: the transmitter, chosen by port name
     const char *message;
@@ -192,7 +194,7 @@ void CarPage::wire()
     cadrel::Toggle *ffb = m_transmission->ffbToggle();
     {
         const QSignalBlocker blocker(ffb);
-        ffb->setChecked(c->isWheelFfbEnabled());
+        ffb->setChecked(c->wheelForceFeedback()->isWheelFfbEnabled());
     }
     connect(ffb, &cadrel::Toggle::toggled, this, &CarPage::onWheelFfbToggled);
     connect(c, &RigvaneController::wheelFfbEnabledChanged, this, [ffb](bool enabled) {
@@ -223,7 +225,7 @@ void CarPage::wire()
 
 void CarPage::updateSerialPortCombos()
 {
-    if (m_controller->isSerialConnected())
+    if (m_controller->transmitterLink()->isConnected())
         return;
     m_devices->fillSerialCombo(m_controller->availableSerialPorts());
 }
@@ -231,11 +233,11 @@ void CarPage::updateSerialPortCombos()
 void CarPage::updateInputDeviceCombos()
 {
     const QList<InputDeviceInfo> devices = m_controller->availableInputDevices();
-    if (!m_controller->isWheelBaseConnected())
+    if (!m_controller->wheelBaseDevice()->isConnected())
         m_devices->fillDeviceCombo(DevicesCard::WheelBase, devices);
-    if (!m_controller->isPedalsConnected())
+    if (!m_controller->pedalsDevice()->isConnected())
         m_devices->fillDeviceCombo(DevicesCard::Pedals, devices);
-    if (!m_controller->isShifterConnected())
+    if (!m_controller->shifterDevice()->isConnected())
         m_devices->fillDeviceCombo(DevicesCard::Shifter, devices);
 }
 
@@ -257,7 +259,7 @@ void CarPage::onRefreshInputDevices()
 
 void CarPage::runDeviceSlot(const DeviceSlot &slot)
 {
-    if ((m_controller->*slot.isConnected)()) {
+    if (slot.isConnected(*m_controller)) {
         (m_controller->*slot.disconnect)();
         updateDeviceStatus();
         return;
@@ -270,7 +272,7 @@ void CarPage::runDeviceSlot(const DeviceSlot &slot)
             return;
         }
         // A failure reaches the user through the controller's error report.
-        m_controller->connectTransmitter(port, TransmitterBaud);
+        m_controller->transmitterLink()->open(port, TransmitterBaud);
     } else {
         bool ok = false;
         const int index = choice.toInt(&ok);
@@ -285,28 +287,32 @@ void CarPage::runDeviceSlot(const DeviceSlot &slot)
 
 void CarPage::onConnectTransmitter()
 {
-    runDeviceSlot({DevicesCard::Transmitter, &RigvaneController::isSerialConnected,
+    runDeviceSlot({DevicesCard::Transmitter,
+                   [](const RigvaneController &c) { return c.transmitterLink()->isConnected(); },
                    &RigvaneController::disconnectTransmitter, nullptr,
                    "Please select a VEQ Transmitter"});
 }
 
 void CarPage::onConnectWheelBase()
 {
-    runDeviceSlot({DevicesCard::WheelBase, &RigvaneController::isWheelBaseConnected,
+    runDeviceSlot({DevicesCard::WheelBase,
+                   [](const RigvaneController &c) { return c.wheelBaseDevice()->isConnected(); },
                    &RigvaneController::disconnectWheelBase, &RigvaneController::connectWheelBase,
                    "Please select a wheel base"});
 }
 
 void CarPage::onConnectPedals()
 {
-    runDeviceSlot({DevicesCard::Pedals, &RigvaneController::isPedalsConnected,
+    runDeviceSlot({DevicesCard::Pedals,
+                   [](const RigvaneController &c) { return c.pedalsDevice()->isConnected(); },
                    &RigvaneController::disconnectPedals, &RigvaneController::connectPedals,
                    "Please select pedals"});
 }
 
 void CarPage::onConnectShifter()
 {
-    runDeviceSlot({DevicesCard::Shifter, &RigvaneController::isShifterConnected,
+    runDeviceSlot({DevicesCard::Shifter,
+                   [](const RigvaneController &c) { return c.shifterDevice()->isConnected(); },
                    &RigvaneController::disconnectShifter, &RigvaneController::connectShifter,
                    "Please select a shifter"});
 }
@@ -372,15 +378,15 @@ void CarPage::onMotionRigToggled(bool on)
 void CarPage::onWheelFfbToggled(bool on)
 {
     if (!on) {
-        m_controller->disableWheelFfb();
-    } else if (!m_controller->enableWheelFfb()) {
+        m_controller->wheelForceFeedback()->disableWheelFfb();
+    } else if (!m_controller->wheelForceFeedback()->enableWheelFfb()) {
         cadrel::showToast(this, m_controller->wheelBaseHasForceFeedback()
                                     ? tr("Couldn't start force feedback. Open Set up to check the wheel.")
                                     : tr("Connect a wheel base with force feedback first."));
     }
     // The switch shows the controller's real state, whatever was asked.
     const QSignalBlocker blocker(m_transmission->ffbToggle());
-    m_transmission->ffbToggle()->setChecked(m_controller->isWheelFfbEnabled());
+    m_transmission->ffbToggle()->setChecked(m_controller->wheelForceFeedback()->isWheelFfbEnabled());
 }
 
 void CarPage::onActiveProfileChanged()
@@ -395,16 +401,16 @@ void CarPage::updateDeviceStatus()
 {
     RigvaneController *c = m_controller;
     const bool running = c->isRunning();
-    const bool configuring = c->isConfigMode();
-    const bool transmitter = c->isSerialConnected();
-    const bool wheelBase = c->isWheelBaseConnected();
-    const bool pedalsDevice = c->isPedalsConnected();
-    const bool shifter = c->isShifterConnected();
+    const bool configuring = c->transmitterLink()->isConfigMode();
+    const bool transmitter = c->transmitterLink()->isConnected();
+    const bool wheelBase = c->wheelBaseDevice()->isConnected();
+    const bool pedalsDevice = c->pedalsDevice()->isConnected();
+    const bool shifter = c->shifterDevice()->isConnected();
     const bool combined = c->wheelBaseDevice()->axisMapping().combinedPedals;
     const bool pedals = pedalsDevice || combined;
 
     cadrel::DeviceRow *txRow = m_devices->row(DevicesCard::Transmitter);
-    const QString port = c->serialPortName();
+    const QString port = c->transmitterLink()->portName();
     if (transmitter && !port.isEmpty()) {
         const int at = txRow->combo()->findData(port, Qt::UserRole);
         if (at >= 0)
@@ -418,9 +424,9 @@ void CarPage::updateDeviceStatus()
         bool connected;
         QString name;
     } devices[] = {
-        {DevicesCard::WheelBase, wheelBase, c->wheelBaseDeviceName()},
-        {DevicesCard::Pedals, pedalsDevice, c->pedalsDeviceName()},
-        {DevicesCard::Shifter, shifter, c->shifterDeviceName()},
+        {DevicesCard::WheelBase, wheelBase, c->wheelBaseDevice()->deviceName()},
+        {DevicesCard::Pedals, pedalsDevice, c->pedalsDevice()->deviceName()},
+        {DevicesCard::Shifter, shifter, c->shifterDevice()->deviceName()},
     };
     for (const auto &d : devices) {
         cadrel::DeviceRow *row = m_devices->row(d.row);
@@ -538,7 +544,7 @@ void CarPage::onLinkStatisticsUpdated(const LinkStatistics &stats)
 void CarPage::rebuildTelemetryDashboard()
 {
     const SensorTable table = sensorTable(*m_controller);
-    m_telemetry->rebuildDashboard(m_controller->telemetryDashboard(),
+    m_telemetry->rebuildDashboard(m_controller->telemetryState()->telemetryDashboard(),
                                   [&table](const QString &id) { return table.value(id); });
 }
 

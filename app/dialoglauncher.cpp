@@ -5,6 +5,7 @@
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "firmware/firmwareupdatedialog.h"
 #include "motion/ffbmotionpreviewdialog.h"
 #include "profiles/profile.h"
@@ -201,7 +202,7 @@ void DialogLauncher::onOpenMotionPreview()
 
 bool DialogLauncher::onUpdateFirmware(int target)
 {
-    if (target != FirmwareUpdateDialog::Receiver && !m_controller->isSerialConnected()) {
+    if (target != FirmwareUpdateDialog::Receiver && !m_controller->transmitterLink()->isConnected()) {
         const QString title = target == FirmwareUpdateDialog::Transmitter
             ? tr("VEQ Transmitter Required")
             : target == FirmwareUpdateDialog::TransmitterSoc ? tr("VEQ Transmitter SOC Update")

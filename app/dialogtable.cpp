@@ -10,6 +10,7 @@
 #include "car/pedalverificationdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "car/wheelffbdialog.h"
+#include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "firmware/firmwareupdatedialog.h"
 #include "firmware/receiverv4updatedialog.h"
@@ -19,6 +20,7 @@
 #include "heli/helicopterflysettingsdialog.h"
 #include "motion/ffbmotionpreviewdialog.h"
 #include "motion/motionoutputdialog.h"
+#include "profiles/profilemanager.h"
 #include "profiles/profilemanagerdialog.h"
 #include "receiver/transmissionview.h"
 #include "remote/webstatusdialog.h"
@@ -70,7 +72,7 @@ DialogEntry heliEditor(const char *name)
     entry.name = QString::fromLatin1(name);
     entry.factory = [](DialogLauncher &launcher, QWidget *parent) -> QDialog * {
         auto *dialog = new D(parent);
-        dialog->setConfig(launcher.controller()->helicopterConfig());
+        dialog->setConfig(launcher.controller()->profileManager()->helicopterConfig());
         return dialog;
     };
     return entry;
@@ -86,7 +88,7 @@ DialogEntry entry(const char *name, DialogEntry::Factory factory = {})
 
 bool wheelBaseConnected(RigvaneController &controller, QWidget *parent)
 {
-    if (controller.isWheelBaseConnected())
+    if (controller.wheelBaseDevice()->isConnected())
         return true;
     QMessageBox::warning(parent, DialogLauncher::tr("Wheel Base Required"),
                          DialogLauncher::tr("Please connect a wheel base before configuring buttons."));
@@ -167,7 +169,7 @@ QList<DialogEntry> buildTable()
         entry("heli-config",
               [](DialogLauncher &l, QWidget *parent) -> QDialog * {
                   auto *dialog = new HelicopterConfigDialog(l.controller(), parent);
-                  dialog->setConfig(l.controller()->helicopterConfig());
+                  dialog->setConfig(l.controller()->profileManager()->helicopterConfig());
                   return dialog;
               }),
         heliEditor<HelicopterFlySettingsDialog>("heli-fly"),

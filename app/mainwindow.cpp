@@ -15,7 +15,9 @@
 #include "app/vehiclechooserpage.h"
 #include "car/disclaimerdialog.h"
 #include "core/inputdevice.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "core/version.h"
 #include "heli/helicoptersetupwidget.h"
 #include "motion/motionsystemcontroller.h"
@@ -127,10 +129,10 @@ bool MainWindow::allDevicesConnected() const
     if (!m_controller || !m_controller->profileManager())
         return true;
     const rigvane::DeviceConnections saved = m_controller->profileManager()->deviceConnections();
-    return (saved.portName.isEmpty() || m_controller->isSerialConnected())
-        && (saved.wheelBase.isEmpty() || m_controller->isWheelBaseConnected())
-        && (saved.pedals.isEmpty() || m_controller->isPedalsConnected())
-        && (saved.shifter.isEmpty() || m_controller->isShifterConnected());
+    return (saved.portName.isEmpty() || m_controller->transmitterLink()->isConnected())
+        && (saved.wheelBase.isEmpty() || m_controller->wheelBaseDevice()->isConnected())
+        && (saved.pedals.isEmpty() || m_controller->pedalsDevice()->isConnected())
+        && (saved.shifter.isEmpty() || m_controller->shifterDevice()->isConnected());
 }
 
 void MainWindow::buildShell()
@@ -293,7 +295,7 @@ void MainWindow::onRaceControlActiveChanged()
 {
     if (m_raceControl && m_raceControl->isActive() && m_raceControl->hasLocalIncludedStation()
         && !m_controller->isHelicopterProfile())
-        m_controller->enterRaceControl();
+        m_controller->raceHold()->enter();
 }
 
 QWidget *MainWindow::buildMotionPanel()

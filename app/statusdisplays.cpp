@@ -6,8 +6,12 @@
 #include "app/pagetable.h"
 #include "app/statustexts.h"
 #include "app/transmissioncard.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
+#include "core/telemetrystate.h"
+#include "core/transmitterlink.h"
+#include "core/wheelforcefeedback.h"
 #include "motion/motionsystemcontroller.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
@@ -196,7 +200,7 @@ void StatusDisplays::updateStatusPills()
     if (!m_controller)
         return;
     const bool running = m_controller->isRunning();
-    const bool connected = m_controller->isSerialConnected();
+    const bool connected = m_controller->transmitterLink()->isConnected();
     showPill(m_widgets.transmitterPill, StatusTexts::transmitterHeaderPill(running, connected), true,
              true);
     showPill(m_widgets.cardTransmitterPill, StatusTexts::transmitterCardPill(running, connected),
@@ -242,7 +246,7 @@ void StatusDisplays::updateRigCards()
     TransmissionCard *card = m_widgets.carPage->transmissionCard();
 
     const bool capable = m_controller->wheelBaseHasForceFeedback();
-    const bool on = capable && m_controller->isWheelFfbEnabled();
+    const bool on = capable && m_controller->wheelForceFeedback()->isWheelFfbEnabled();
     {
         const QSignalBlocker blocker(card->ffbToggle());
         card->ffbToggle()->setChecked(on);
@@ -274,8 +278,9 @@ void StatusDisplays::updateLocationCard()
     card->openInMapsButton()->setEnabled(fix.valid);
     ReceiverConfigManager *receiver = m_controller->receiverConfigManager();
     const bool gpsOff = receiver && !receiver->settings().gpsEnabled;
+    const TelemetryState *telemetry = m_controller->telemetryState();
     const StatusTexts::Location texts = StatusTexts::location(
-        gpsOff, fix, m_controller->gpsFixAgeMs(), m_controller->gpsSearchingSatellites());
+        gpsOff, fix, telemetry->gpsFixAgeMs(), telemetry->gpsSearchingSatellites());
     card->subtitleLabel()->setText(texts.status);
     card->speedValue()->setText(texts.speed);
     card->satellitesValue()->setText(texts.satellites);
@@ -342,7 +347,7 @@ void StatusDisplays::updateOverlays()
     updateRaceControlBanner();
     if (!m_pitLimiter || !m_window)
         return;
-    if (m_controller->isPitLimiterActive() && !m_controller->loungeState().stopped) {
+    if (m_controller->isPitLimiterActive() && !m_controller->raceHold()->state().stopped) {
         m_pitLimiter->show();
         place(m_pitLimiter, m_pitLimiter->text());
     } else {
@@ -356,7 +361,7 @@ void StatusDisplays::updateRaceControlBanner()
         return;
     if (!m_window)
         return;
-    const LoungeState &state = m_controller->loungeState();
+    const LoungeState &state = m_controller->raceHold()->state();
     const bool onRaceControlPage
         = m_widgets.pageStack && m_widgets.pageStack->currentIndex() == Page::RaceControl;
     const bool show = state.stopped && !onRaceControlPage;
@@ -392,7 +397,7 @@ void StatusDisplays::confirmLeaveRaceControl()
                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes || !m_controller)
         return;
-    m_controller->leaveRaceControl(true);
+    m_controller->raceHold()->leave(true);
     if (raceControlHere && m_raceControl)
         m_raceControl->setActive(false);
 }

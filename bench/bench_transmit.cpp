@@ -383,7 +383,7 @@ int runRaceHold(BenchRig &rig, int runMs)
     reader.start();
     if (!rig.startCar(controller, reader.devicePath()))
         return 2;
-    controller.enterRaceControl();
+    controller.raceHold()->enter();
     std::vector<int64_t> stops;
     std::vector<int64_t> heard;
     std::vector<int64_t> deadlines;
@@ -396,10 +396,10 @@ int runRaceHold(BenchRig &rig, int runMs)
         controller.raceStop(QStringLiteral("bench"));
         spin(40);
         rig.pressThrottle(false);
-        controller.releaseRaceStop();
+        controller.raceHold()->release();
         spin(60);
     }
-    controller.setRaceWatchdog(true, rigvane::RaceHold::MinWatchdogTimeoutMs);
+    controller.raceHold()->setWatchdog(true, rigvane::RaceHold::MinWatchdogTimeoutMs);
     while (run.elapsed() < runMs) {
         rig.pressThrottle(true);
         for (int i = 0; i < 3; ++i) {
@@ -411,7 +411,7 @@ int runRaceHold(BenchRig &rig, int runMs)
         deadlines.push_back(heard.back() + int64_t(rigvane::RaceHold::MinWatchdogTimeoutMs) * 1000000);
         spin(rigvane::RaceHold::MinWatchdogTimeoutMs + 100);
         rig.pressThrottle(false);
-        controller.releaseRaceStop();
+        controller.raceHold()->release();
         spin(60);
     }
     controller.stopTransmission();

@@ -3,6 +3,7 @@
 #include "core/inputbackend.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "profiles/axissettings.h"
 
 #include <QEventLoop>
@@ -149,7 +150,7 @@ bool BenchRig::startCar(rigvane::RigvaneController &controller, const QString &p
     controller.wheelBaseDevice()->ensureDirectInput();
     controller.pedalsDevice()->ensureDirectInput();
     if (!controller.wheelBaseDevice()->open(0) || !controller.pedalsDevice()->open(1)
-        || !controller.connectTransmitter(port, 115200)) {
+        || !controller.transmitterLink()->open(port, 115200)) {
         std::fprintf(stderr, "cannot set up the rig\n");
         return false;
     }

@@ -5,6 +5,7 @@
 #include "cadrelui/components/components.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 
 #include <QCheckBox>
@@ -583,7 +584,7 @@ void LedConfigDialog::onTriggerConfig()
         return;
     // Stored whether or not the dialog is accepted later.
     m_controller->setLedSettings(m_config);
-    if (m_controller->isReceiverConnected()) {
+    if (m_controller->receiverConsoleLink()->isConnected()) {
         m_applyButton->setEnabled(false);
         m_applyButton->setText(tr("Pushing to receiver..."));
         m_controller->pushLedConfig();

@@ -7,6 +7,7 @@
 #include "cadrelui/theme/theme.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -374,9 +375,9 @@ bool OnboardingWizard::canAdvance() const
     case Power:
         return m_powerCheck && m_powerCheck->isChecked();
     case Transmitter:
-        return m_controller->isSerialConnected();
+        return m_controller->transmitterLink()->isConnected();
     case Controls:
-        return m_controller->isWheelBaseConnected() && m_controller->isPedalsConnected();
+        return m_controller->wheelBaseDevice()->isConnected() && m_controller->pedalsDevice()->isConnected();
     default:
         return false;
     }
@@ -439,20 +440,21 @@ void OnboardingWizard::onTick()
 {
     if (!m_controller)
         return;
-    const bool serial = m_controller->isSerialConnected();
+    const bool serial = m_controller->transmitterLink()->isConnected();
     setNote(m_portStatus,
-            serial ? tr("Connected on %1.").arg(m_controller->serialPortName()) : tr("Not connected."),
+            serial ? tr("Connected on %1.").arg(m_controller->transmitterLink()->portName()) : tr("Not connected."),
             serial);
     m_portButton->setText(serial ? tr("Disconnect") : tr("Connect"));
 
-    showDeviceState(m_wheel, m_controller->isWheelBaseConnected(),
-                    m_controller->wheelBaseDeviceName());
-    showDeviceState(m_pedals, m_controller->isPedalsConnected(), m_controller->pedalsDeviceName());
-    showDeviceState(m_shifter, m_controller->isShifterConnected(),
-                    m_controller->shifterDeviceName());
+    showDeviceState(m_wheel, m_controller->wheelBaseDevice()->isConnected(),
+                    m_controller->wheelBaseDevice()->deviceName());
+    showDeviceState(m_pedals, m_controller->pedalsDevice()->isConnected(),
+                    m_controller->pedalsDevice()->deviceName());
+    showDeviceState(m_shifter, m_controller->shifterDevice()->isConnected(),
+                    m_controller->shifterDevice()->deviceName());
 
     QString preset;
-    if (m_controller->isWheelBaseConnected())
+    if (m_controller->wheelBaseDevice()->isConnected())
         preset = m_controller->wheelBaseDevice()->axisMapping().presetName;
     m_presetLabel->setText(
         tr("Current preset: %1").arg(preset.isEmpty() ? tr("defaults") : preset));
@@ -469,14 +471,14 @@ void OnboardingWizard::onConnectTransmitterClicked()
 {
     if (!m_controller || !m_portCombo)
         return;
-    if (m_controller->isSerialConnected()) {
+    if (m_controller->transmitterLink()->isConnected()) {
         m_controller->disconnectTransmitter();
         return;
     }
     const QString port = m_portCombo->currentData().toString();
     if (port.isEmpty())
         return;
-    if (!m_controller->connectTransmitter(port, 115200)) {
+    if (!m_controller->transmitterLink()->open(port, 115200)) {
         QMessageBox::warning(
             this, tr("Couldn't connect"),
             tr("Couldn't open %1. Check that the transmitter is plugged in and on.").arg(port));
@@ -543,7 +545,7 @@ void OnboardingWizard::fillDevices(QComboBox *combo, InputDevice *device)
 }
 
 void OnboardingWizard::connectDevice(const DeviceRow &row,
-                                     bool (RigvaneController::*isConnected)() const,
+                                     InputDevice *(RigvaneController::*device)() const,
                                      void (RigvaneController::*disconnect)(),
                                      bool (RigvaneController::*connect)(int),
                                      const QString &failureText)
@@ -551,7 +553,7 @@ void OnboardingWizard::connectDevice(const DeviceRow &row,
     if (!m_controller || !row.combo)
         return;
     RigvaneController *controller = m_controller;
-    if ((controller->*isConnected)()) {
+    if ((controller->*device)()->isConnected()) {
         (controller->*disconnect)();
         return;
     }
@@ -566,7 +568,7 @@ void OnboardingWizard::connectDevice(const DeviceRow &row,
 
 void OnboardingWizard::onConnectWheelClicked()
 {
-    connectDevice(m_wheel, &RigvaneController::isWheelBaseConnected,
+    connectDevice(m_wheel, &RigvaneController::wheelBaseDevice,
                   &RigvaneController::disconnectWheelBase, &RigvaneController::connectWheelBase,
                   tr("Couldn't open the selected wheel. Try refreshing or picking a different "
                      "device."));
@@ -574,14 +576,14 @@ void OnboardingWizard::onConnectWheelClicked()
 
 void OnboardingWizard::onConnectPedalsClicked()
 {
-    connectDevice(m_pedals, &RigvaneController::isPedalsConnected,
+    connectDevice(m_pedals, &RigvaneController::pedalsDevice,
                   &RigvaneController::disconnectPedals, &RigvaneController::connectPedals,
                   tr("Couldn't open the selected pedals."));
 }
 
 void OnboardingWizard::onConnectShifterClicked()
 {
-    connectDevice(m_shifter, &RigvaneController::isShifterConnected,
+    connectDevice(m_shifter, &RigvaneController::shifterDevice,
                   &RigvaneController::disconnectShifter, &RigvaneController::connectShifter,
                   tr("Couldn't open the selected shifter."));
 }

@@ -107,7 +107,7 @@ private:
     QProgressBar *makeBarRow(QWidget *page, QVBoxLayout *layout, const QString &name,
                              int minimum);
     void showPage(int index);
-    void connectDevice(const DeviceRow &row, bool (RigvaneController::*isConnected)() const,
+    void connectDevice(const DeviceRow &row, InputDevice *(RigvaneController::*device)() const,
                        void (RigvaneController::*disconnect)(),
                        bool (RigvaneController::*connect)(int), const QString &failureText);
     void showDeviceState(const DeviceRow &row, bool connected, const QString &name);

@@ -6,6 +6,7 @@
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
 #include "car/escconfigdialog.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "receiver/receiverconfigmanager.h"
 
@@ -68,7 +69,7 @@ RadioCalibrationDialog::~RadioCalibrationDialog()
 {
     // A port that was open before the wizard stays open for its owner.
     if (m_openedReceiverPort && isReceiverOpen())
-        m_controller->disconnectReceiver();
+        m_controller->receiverConsoleLink()->close();
 }
 
 void RadioCalibrationDialog::buildUi()
@@ -278,14 +279,14 @@ bool RadioCalibrationDialog::handOverTo(EscConfigDialog &drive) const
 
 bool RadioCalibrationDialog::isReceiverOpen() const
 {
-    return m_controller && m_controller->isReceiverConnected();
+    return m_controller && m_controller->receiverConsoleLink()->isConnected();
 }
 
 void RadioCalibrationDialog::writeCommand(const QByteArray &command)
 {
     // A closed port swallows the write; no result is looked at.
     if (m_controller)
-        m_controller->receiverWrite(command);
+        m_controller->receiverConsoleLink()->write(command);
 }
 
 RadioCalibrationMeasure::Channel RadioCalibrationDialog::stepChannel() const
@@ -549,7 +550,7 @@ void RadioCalibrationDialog::onReceiverConnectClicked()
     if (!m_controller)
         return;
     if (isReceiverOpen()) {
-        m_controller->disconnectReceiver();
+        m_controller->receiverConsoleLink()->close();
         m_openedReceiverPort = false;
         updateConnectCard();
         return;
@@ -560,7 +561,7 @@ void RadioCalibrationDialog::onReceiverConnectClicked()
         m_connectStatus->setStyleSheet(QLatin1String(kCardRed));
         return;
     }
-    if (m_controller->connectReceiver(port, 115200)) {
+    if (m_controller->receiverConsoleLink()->open(port, 115200)) {
         m_openedReceiverPort = true;
         // The receiver's settings are read again over the newly opened console.
         if (ReceiverConfigManager *receiver = m_controller->receiverConfigManager())
@@ -590,7 +591,7 @@ void RadioCalibrationDialog::updateConnectCard()
     const bool havePorts = m_portCombo->count() > 0 && !m_portCombo->itemData(0).toString().isEmpty();
     m_portCombo->setEnabled(!connected && havePorts);
     if (connected) {
-        m_connectStatus->setText(tr("Connected on %1").arg(m_controller->receiverPortName()));
+        m_connectStatus->setText(tr("Connected on %1").arg(m_controller->receiverConsoleLink()->portName()));
         m_connectStatus->setStyleSheet(QLatin1String(kCardGreen));
     } else {
         m_connectStatus->setText(havePorts

@@ -9,6 +9,7 @@
 #include "cadrelui/theme/theme.h"
 #include "core/carmotionstats.h"
 #include "core/ffbstatus.h"
+#include "core/inputdevice.h"
 #include "core/receiverffbstate.h"
 #include "core/rigvanecontroller.h"
 #include "core/wheelforcefeedback.h"
@@ -187,7 +188,7 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     reverseRow->addStretch();
     m_reverseToggle = new cadrel::Toggle(this);
     m_reverseToggle->setObjectName(QStringLiteral("reverseToggle"));
-    m_reverseToggle->setChecked(m_controller && m_controller->isFfbReversed());
+    m_reverseToggle->setChecked(m_controller && m_controller->wheelForceFeedback()->isReversed());
     reverseRow->addWidget(m_reverseToggle);
     left->addLayout(reverseRow);
     left->addWidget(
@@ -205,7 +206,7 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     m_enableButton->setCheckable(true);
     cadrel::setStyleProperty(m_enableButton, "danger", false);
     cadrel::setStyleProperty(m_enableButton, "primary", true);
-    if (m_controller && m_controller->isWheelFfbEnabled()) {
+    if (m_controller && m_controller->wheelForceFeedback()->isWheelFfbEnabled()) {
         m_enableButton->setChecked(true);
         m_enableButton->setText(tr("FFB ON — streaming from car (click to stop)"));
     }
@@ -248,7 +249,7 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     m_testStopTimer->setInterval(TestStopMs);
     connect(m_testStopTimer, &QTimer::timeout, this, [this] {
         if (m_controller)
-            m_controller->testFfbForce(0.0f);
+            m_controller->wheelForceFeedback()->testForce(0.0f);
     });
 
     // Every handler is connected after the controls hold their values.
@@ -256,15 +257,15 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     connect(m_centeringSlider, &QSlider::valueChanged, this, &WheelFfbDialog::onCenteringChanged);
     connect(m_dampingRow, &cadrel::SliderRow::valueChanged, this, [this](int v) {
         if (m_controller)
-            m_controller->setFfbDamping(float(v) / 100.0f);
+            m_controller->wheelForceFeedback()->setDamping(float(v) / 100.0f);
     });
     connect(m_minForceRow, &cadrel::SliderRow::valueChanged, this, [this](int v) {
         if (m_controller)
-            m_controller->setFfbMinForce(float(v) / 100.0f);
+            m_controller->wheelForceFeedback()->setMinForce(float(v) / 100.0f);
     });
     connect(m_reverseToggle, &cadrel::Toggle::clicked, this, [this](bool checked) {
         if (m_controller)
-            m_controller->setFfbReverse(checked);
+            m_controller->wheelForceFeedback()->setReverse(checked);
     });
     connect(m_testLeft, &QPushButton::clicked, this, [this] { testForce(-0.25f); });
     connect(m_testRight, &QPushButton::clicked, this, [this] { testForce(0.25f); });
@@ -332,7 +333,7 @@ void WheelFfbDialog::buildFeel(QVBoxLayout *column)
             if (m_updating)
                 return;
             if (m_controller)
-                m_controller->setFfbFeel(currentFeel());
+                m_controller->wheelForceFeedback()->setFeel(currentFeel());
             feelTexts();
         });
     }
@@ -372,7 +373,7 @@ FfbFeel WheelFfbDialog::currentFeel() const
 void WheelFfbDialog::commitFeel()
 {
     if (m_controller)
-        m_controller->setFfbFeel(currentFeel());
+        m_controller->wheelForceFeedback()->setFeel(currentFeel());
     feelTexts();
 }
 
@@ -403,14 +404,14 @@ void WheelFfbDialog::onPresetLoaded()
 void WheelFfbDialog::onStrengthChanged(int pct)
 {
     if (m_controller)
-        m_controller->setFfbStrength(float(pct) / 100.0f);
+        m_controller->wheelForceFeedback()->setStrength(float(pct) / 100.0f);
     m_strengthValue->setText(QStringLiteral("%1%").arg(pct));
 }
 
 void WheelFfbDialog::onCenteringChanged(int pct)
 {
     if (m_controller)
-        m_controller->setFfbCentering(float(pct) / 100.0f);
+        m_controller->wheelForceFeedback()->setCentering(float(pct) / 100.0f);
     m_centeringValue->setText(QStringLiteral("%1%").arg(pct));
 }
 
@@ -423,7 +424,7 @@ void WheelFfbDialog::pulse(float level)
 {
     if (!m_controller)
         return;
-    m_controller->testFfbForce(float(m_strengthSlider->value()) / 100.0f * level);
+    m_controller->wheelForceFeedback()->testForce(float(m_strengthSlider->value()) / 100.0f * level);
     // The force ends TestStopMs after the last click.
     m_testStopTimer->start();
 }
@@ -433,7 +434,7 @@ void WheelFfbDialog::onEnableToggled(bool on)
     if (!m_controller)
         return;
     if (on) {
-        if (m_controller->enableWheelFfb()) {
+        if (m_controller->wheelForceFeedback()->enableWheelFfb()) {
             m_enableButton->setText(tr("FFB ON — streaming from car (click to stop)"));
             return;
         }
@@ -442,7 +443,7 @@ void WheelFfbDialog::onEnableToggled(bool on)
         m_verdict->setText(tr("Could not enable FFB — re-check the wheel."));
         return;
     }
-    m_controller->disableWheelFfb();
+    m_controller->wheelForceFeedback()->disableWheelFfb();
     m_enableButton->setText(tr("Enable FFB from car telemetry"));
 }
 
@@ -462,8 +463,8 @@ void WheelFfbDialog::runCheck()
     if (!m_controller)
         return;
     // The wheel may have changed since the dialog was built.
-    m_reverseToggle->setChecked(m_controller->isFfbReversed());
-    const FfbStatus status = m_controller->wheelFfbStatus();
+    m_reverseToggle->setChecked(m_controller->wheelForceFeedback()->isReversed());
+    const FfbStatus status = m_controller->wheelBaseDevice()->ffbStatus();
     setCheckRow(0, status.deviceOpen, tr(kCheckLabels[0]));
     setCheckRow(1, status.hasForceFeedback, tr(kCheckLabels[1]));
     // Where the input layer cannot grab the wheel, the row says what was checked instead.
@@ -506,7 +507,7 @@ void WheelFfbDialog::runCheck()
 void WheelFfbDialog::refreshReceiverLine()
 {
     const ReceiverFfbState state =
-        m_controller ? m_controller->receiverFfbState() : ReceiverFfbState::Unknown;
+        m_controller ? m_controller->wheelForceFeedback()->receiverFfbState() : ReceiverFfbState::Unknown;
     const char *colour = kMuted;
     QString text;
     switch (state) {
@@ -528,7 +529,8 @@ void WheelFfbDialog::refreshReceiverLine()
                         .arg(std::lround(stats.frameRate()))
                         .arg(std::lround(stats.lossPercent()))
                         .arg(stats.longestGapMs());
-            const QString freshness = m_controller->carMotionFreshnessText();
+            const QString freshness =
+                WheelForceFeedback::freshnessText(m_controller->wheelForceFeedback()->freshness());
             if (freshness == QLatin1String("late"))
                 text += tr(" · motion late, holding");
             else if (freshness == QLatin1String("lost"))
@@ -561,9 +563,9 @@ void WheelFfbDialog::showEvent(QShowEvent *event)
 void WheelFfbDialog::done(int r)
 {
     // A test force must not outlive the dialog, unless road feel now drives the wheel.
-    if (m_controller && !m_controller->isWheelFfbEnabled()) {
+    if (m_controller && !m_controller->wheelForceFeedback()->isWheelFfbEnabled()) {
         m_testStopTimer->stop();
-        m_controller->testFfbForce(0.0f);
+        m_controller->wheelForceFeedback()->testForce(0.0f);
     }
     QDialog::done(r);
 }

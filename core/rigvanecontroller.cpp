@@ -122,6 +122,7 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_steeringMonitor = new SteeringMonitor(this);
     createDriveLoop();
     m_receiverConfigManager = new ReceiverConfigManager(this, this);
+    connectReceiverConfig();
 
     // The telemetry state runs its 500 ms watchdog and 1000 ms sensor store itself; road feel
     // its 5 ms tick and the 5000 ms receiver check.
@@ -326,6 +327,26 @@ void RigvaneController::connectChildren()
     connect(m_crsf, &CrsfProtocol::linkStatisticsReceived, m_telemetry,
             &TelemetryState::onLinkStatisticsReceived);
     connect(m_crsf, &CrsfProtocol::frameReceived, m_telemetry, &TelemetryState::onCrsfTelemetryFrame);
+}
+
+void RigvaneController::connectReceiverConfig()
+{
+    ReceiverConfigManager *manager = m_receiverConfigManager;
+    ReceiverElrsLink *elrs = manager->elrsLink();
+    connect(this, &RigvaneController::receiverDataReceived, manager,
+            &ReceiverConfigManager::onReceiverLine);
+    connect(this, &RigvaneController::receiverConnectedChanged, manager,
+            &ReceiverConfigManager::onReceiverConnectedChanged);
+    // The ELRS link follows a start, a stop and a lost car link before the manager does.
+    connect(this, &RigvaneController::crsfFrameReceived, elrs, &ReceiverElrsLink::onCrsfFrame);
+    connect(this, &RigvaneController::runningChanged, elrs, &ReceiverElrsLink::onRunningChanged);
+    connect(this, &RigvaneController::linkStatisticsUpdated, elrs,
+            &ReceiverElrsLink::onLinkStatistics);
+    connect(this, &RigvaneController::carLinkChanged, elrs, &ReceiverElrsLink::onCarLinkChanged);
+    connect(this, &RigvaneController::gpsUpdated, manager, &ReceiverConfigManager::stateChanged);
+    connect(this, &RigvaneController::carLinkChanged, manager,
+            &ReceiverConfigManager::onCarLinkChanged);
+    connect(this, &RigvaneController::runningChanged, manager, &ReceiverConfigManager::stateChanged);
 }
 
 RigvaneController::~RigvaneController()
@@ -837,16 +858,6 @@ void RigvaneController::disconnectTransmitter()
     // The car stops with a STOP the transmitter still receives, then the port closes.
     stopTransmission();
     m_link->close();
-}
-
-bool RigvaneController::isReconnecting() const
-{
-    return m_link->isReconnecting();
-}
-
-int RigvaneController::reconnectCountdown() const
-{
-    return m_link->reconnectCountdown();
 }
 
 void RigvaneController::reconnectTick()

@@ -8,6 +8,7 @@
 #include "core/ledconfigprogress.h"
 #include "core/linkstatistics.h"
 #include "core/loungestate.h"
+#include "core/receiverconfighost.h"
 #include "core/receiverffbstate.h"
 #include "core/telemetryfield.h"
 #include "core/serialportinfo.h"
@@ -67,7 +68,7 @@ class WheelForceFeedback;
 // lives on the GUI thread: what the loop needs it publishes as a snapshot, what the loop
 // learns comes back as signals. Shaping, the links and the watchdogs live in the classes it
 // owns, each reached through its accessor.
-class RigvaneController : public QObject
+class RigvaneController : public QObject, public ReceiverConfigHost
 {
     Q_OBJECT
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
@@ -93,19 +94,20 @@ public:
     RigvaneController(Clock clock, QObject *parent);
     ~RigvaneController() override;
 
-    ProfileManager *profileManager() const { return m_profileManager; }
+    ProfileManager *profileManager() const override { return m_profileManager; }
     ElrsParameterManager *elrsParameterManager() const { return m_elrsParameterManager; }
     MotionTelemetrySender *motionTelemetrySender() const { return m_motionTelemetrySender; }
     SteeringMonitor *steeringMonitor() const { return m_steeringMonitor; }
-    // Keeps the car receiver's settings in step with the profile (USB console or ELRS).
+    // Keeps the car receiver's settings in step with the profile (USB console or ELRS); it
+    // reads this controller through ReceiverConfigHost.
     ReceiverConfigManager *receiverConfigManager() const { return m_receiverConfigManager; }
     // The telemetry bookkeeping and the road-feel force feedback the controller drives.
-    TelemetryState *telemetryState() const { return m_telemetry; }
+    TelemetryState *telemetryState() const override { return m_telemetry; }
     WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
     // The transmitter port with its reconnect, keepalive and guarded write, and the receiver's
     // console port.
-    TransmitterLink *transmitterLink() const { return m_link; }
-    ReceiverConsoleLink *receiverConsoleLink() const { return m_receiverLink; }
+    TransmitterLink *transmitterLink() const override { return m_link; }
+    ReceiverConsoleLink *receiverConsoleLink() const override { return m_receiverLink; }
     // The 7 ms clock of the transmit tick, with its count of skipped periods.
     PeriodicTick *transmitTick() const { return m_transmitTick; }
     // The control loop from the input devices to the transmitter port.
@@ -121,7 +123,7 @@ public:
     InputDevice *heliPedalsDevice() const { return m_heliPedals; }
 
     // State
-    bool isRunning() const { return m_running; }
+    bool isRunning() const override { return m_running; }
     bool isConfigMode() const;
     bool isAutoStartEnabled() const { return m_autoStartEnabled; }
     uint frameCount() const { return m_frameCount; }
@@ -133,7 +135,9 @@ public:
     int channelValue(int channel) const;
     void setChannelValue(int channel, int value);
 
-    // Connection tests and readings
+    // Connection tests and readings. The connection tests and the device names are one-line
+    // calls kept for the callers and the interface that name them; new code asks the link or
+    // the device slot itself.
     bool isSerialConnected() const;
     QString serialPortName() const;
     bool isReceiverConnected() const;
@@ -149,6 +153,7 @@ public:
     int gear() const { return m_gear; }
     bool isReverseModeActive() const;
     bool isHelicopterProfile() const;
+    // Kept for the callers and the interface that name it; new code asks profileManager().
     QString activeVehicleType() const;
 
     // The transmit tick's helpers
@@ -173,10 +178,14 @@ public:
     void setHeliRateMode(int mode);
     int heliRateMode() const { return m_heliRateMode; }
     void setHelicopterConfig(const HelicopterConfig &config);
+    // The active profile's configuration: a one-line call kept for the callers and the
+    // interface that name it; new code asks profileManager().
     HelicopterConfig helicopterConfig() const;
     float heliRateScale() const;
 
-    // Race control's hold on this station (the lounge handler's operations).
+    // Race control's hold on this station (the lounge handler's operations). Those that only
+    // pass a call on to raceHold() are kept for the callers that name them; new code uses the
+    // hold itself.
     void loadLoungeState();
     void saveLoungeState();
     void cancelRaceControlStartupTimeout();
@@ -192,7 +201,7 @@ public:
     void setDriverCheckPassThrough(bool on);
     // Race control's driver check of this station uses the car's parameter channel; while it
     // is asked the receiver's ELRS link holds its own requests back.
-    bool isDriverCheckAsked() const { return m_driverCheckAsked; }
+    bool isDriverCheckAsked() const override { return m_driverCheckAsked; }
     void setDriverCheckAsked(bool asked) { m_driverCheckAsked = asked; }
     RaceHold *raceHold() const { return m_raceHold; }
 
@@ -206,7 +215,9 @@ public:
     void setReverseModeActive(bool active);
     void applySteeringAngle();
 
-    // Transmitter link
+    // Transmitter link. Opening the port, the guarded write, the recent writes and the
+    // configuration-mode test are one-line calls to transmitterLink(), kept for the callers and
+    // the interface that name them.
     bool connectTransmitter(const QString &portName, int baudRate);
     void disconnectTransmitter();
     // The one guarded write path to the transmitter (the RC frames of the tick bypass it);
@@ -219,16 +230,16 @@ public:
     bool isSwitchingToWifi() const { return m_wifiSwitching; }
     // The reconnect timer's work, every 1500 ms after an unexpected loss.
     void reconnectTick();
-    bool isReconnecting() const;
-    int reconnectCountdown() const;
 
-    // Receiver console link
+    // Receiver console link: one-line calls to receiverConsoleLink(), kept for the callers and
+    // the interface that name them.
     bool connectReceiver(const QString &portName, int baudRate);
     void disconnectReceiver();
     qint64 receiverWrite(const QByteArray &data);
     QString receiverPortName() const;
 
-    // Telemetry (the work is TelemetryState's).
+    // Telemetry (the work is TelemetryState's): one-line calls kept for the callers and the
+    // interface that name them; new code uses telemetryState().
     // The sensor table in sensor order (a key without a table entry gives an empty field).
     QList<TelemetryField> telemetrySensors() const;
     bool findTelemetrySensor(const QString &key, TelemetryField *field) const;
@@ -245,7 +256,8 @@ public:
     int gpsSearchingSatellites() const;
     QString carMotionFreshnessText() const;
 
-    // Road-feel force feedback (the work is WheelForceFeedback's).
+    // Road-feel force feedback (the work is WheelForceFeedback's): one-line calls kept for the
+    // callers and the interface that name them; new code uses wheelForceFeedback().
     void onCarMotion(float lonG, float latG, float vertG);
     float shapeFfbForce(float level) const;
     bool isWheelFfbEnabled() const;
@@ -351,6 +363,8 @@ public:
     int findDeviceIndexByIdentity(const DeviceIdentity &identity) const;
     DeviceIdentity deviceIdentity(const InputDevice *device) const;
     float clutch() const;
+    // Each device's name and its force-feedback status: one-line calls kept for the callers and
+    // the interface that name them; new code asks the device slot.
     QString wheelBaseDeviceName() const;
     QString pedalsDeviceName() const;
     QString shifterDeviceName() const;
@@ -424,6 +438,8 @@ private:
 private:
     qint64 now() const { return m_clock(); }
     void connectChildren();
+    // The receiver manager and its ELRS link hear the relayed link, telemetry and run events.
+    void connectReceiverConfig();
     void onProfileChanged(const QString &profileId);
     void loadWheelFfbSection();
     void loadTelemetrySensors();

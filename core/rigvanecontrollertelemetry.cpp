@@ -1,5 +1,6 @@
 // The controller's telemetry and road-feel operations: the wiring of TelemetryState and
-// WheelForceFeedback, and thin forwards so screens and handlers reach them through one object.
+// WheelForceFeedback, and the one-line calls kept for the callers that name them on the
+// controller (screens and handlers reach both through their accessors).
 #include "core/rigvanecontroller.h"
 
 #include "core/receiverffbdetector.h"

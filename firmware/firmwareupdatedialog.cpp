@@ -1,8 +1,10 @@
 #include "firmware/firmwareupdatedialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "core/receiverconsolelink.h"
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "firmware/boundeddownload.h"
 #include "firmware/deviceversionline.h"
 #include "firmware/returningport.h"
@@ -61,8 +63,8 @@ FirmwareUpdateDialog::~FirmwareUpdateDialog()
     }
     delete m_network;
     m_network = nullptr;
-    if (m_openedReceiverPort && m_controller->isReceiverConnected())
-        m_controller->disconnectReceiver();
+    if (m_openedReceiverPort && m_controller->receiverConsoleLink()->isConnected())
+        m_controller->receiverConsoleLink()->close();
 }
 
 QString FirmwareUpdateDialog::deviceName(int target)
@@ -241,7 +243,8 @@ void FirmwareUpdateDialog::prepareDevice()
     m_state = Preparing;
     setStatus(tr("Preparing device for update..."));
     setProgress(55);
-    m_portName = m_target == Receiver ? m_controller->receiverPortName() : m_controller->serialPortName();
+    m_portName = m_target == Receiver ? m_controller->receiverConsoleLink()->portName()
+                                      : m_controller->transmitterLink()->portName();
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
     for (const SerialPortInfo &port : ports) {
         if (port.portName == m_portName) {
@@ -253,7 +256,7 @@ void FirmwareUpdateDialog::prepareDevice()
     sendCommand("DFU");
     QTimer::singleShot(500, this, [this] {
         if (m_target == Receiver)
-            m_controller->disconnectReceiver();
+            m_controller->receiverConsoleLink()->close();
         else
             m_controller->disconnectTransmitter();
         m_state = WaitingForDrive;
@@ -310,8 +313,9 @@ void FirmwareUpdateDialog::onDeviceBack()
 void FirmwareUpdateDialog::verifyAfterRestart()
 {
     if (!linkOpen()) {
-        const bool opened = m_target == Receiver ? m_controller->connectReceiver(m_portName, 115200)
-                                                 : m_controller->connectTransmitter(m_portName, 115200);
+        const bool opened = m_target == Receiver
+            ? m_controller->receiverConsoleLink()->open(m_portName, 115200)
+            : m_controller->transmitterLink()->open(m_portName, 115200);
         if (!opened) {
             if (m_tick <= 10)
                 return;
@@ -450,14 +454,15 @@ void FirmwareUpdateDialog::sendCommand(const QByteArray &command)
 {
     const QByteArray line = command + '\n';
     if (m_target == Receiver)
-        m_controller->receiverWrite(line);
+        m_controller->receiverConsoleLink()->write(line);
     else
-        m_controller->serialWrite(line);
+        m_controller->transmitterLink()->write(line);
 }
 
 bool FirmwareUpdateDialog::linkOpen() const
 {
-    return m_target == Receiver ? m_controller->isReceiverConnected() : m_controller->isSerialConnected();
+    return m_target == Receiver ? m_controller->receiverConsoleLink()->isConnected()
+                                : m_controller->transmitterLink()->isConnected();
 }
 
 void FirmwareUpdateDialog::startPolling()

@@ -5,6 +5,7 @@
 
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "firmware/plainversion.h"
 #include "firmware/socreply.h"
 
@@ -35,7 +36,7 @@ void FirmwareUpdateDialog::startSoc()
     m_state = selfUpdate ? SocCheckingVersion : OtaChecking;
     setStatus(selfUpdate ? tr("Checking current version...") : tr("Checking for updates..."));
     setProgress(5);
-    if (!m_controller->isSerialConnected()) {
+    if (!m_controller->transmitterLink()->isConnected()) {
         fail(tr("Transmitter is not connected.\nPlease connect the VEQ Transmitter first."));
         return;
     }

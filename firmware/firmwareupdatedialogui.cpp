@@ -5,6 +5,7 @@
 #include "cadrelui/components/factories.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 
 #include <QComboBox>
@@ -236,8 +237,8 @@ void FirmwareUpdateDialog::onReceiverRefreshPorts()
 
 void FirmwareUpdateDialog::onReceiverConnectClicked()
 {
-    if (m_controller->isReceiverConnected()) {
-        m_controller->disconnectReceiver();
+    if (m_controller->receiverConsoleLink()->isConnected()) {
+        m_controller->receiverConsoleLink()->close();
         m_openedReceiverPort = false;
         updateReceiverCard();
         return;
@@ -247,7 +248,7 @@ void FirmwareUpdateDialog::onReceiverConnectClicked()
         setHint(tr("Select a serial port first."), RedHint);
         return;
     }
-    if (m_controller->connectReceiver(port, 115200)) {
+    if (m_controller->receiverConsoleLink()->open(port, 115200)) {
         m_openedReceiverPort = true;
         updateReceiverCard();
     } else {
@@ -259,12 +260,12 @@ void FirmwareUpdateDialog::updateReceiverCard()
 {
     if (!m_receiverCard || !m_connectButton)
         return;
-    if (m_controller->isReceiverConnected()) {
+    if (m_controller->receiverConsoleLink()->isConnected()) {
         m_connectButton->setText(tr("Disconnect"));
         cadrel::setStyleProperty(m_connectButton, "primary", false);
         cadrel::setStyleProperty(m_connectButton, "danger", true);
         m_portPicker->setEnabled(false);
-        setHint(tr("Connected on %1").arg(m_controller->receiverPortName()), GreenHint);
+        setHint(tr("Connected on %1").arg(m_controller->receiverConsoleLink()->portName()), GreenHint);
         return;
     }
     m_connectButton->setText(tr("Connect"));

@@ -1,9 +1,11 @@
 #include "firmware/receiverv4updatedialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "core/receiverconsolelink.h"
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
 #include "core/serialportinfo.h"
+#include "core/transmitterlink.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -178,13 +180,15 @@ bool ReceiverV4UpdateDialog::preparePort(const QString &port)
         setStatus(tr("Pick the cable's port first."), QStringLiteral("error"));
         return false;
     }
-    if (m_controller->isSerialConnected() && m_controller->serialPortName() == port) {
+    const TransmitterLink *transmitter = m_controller->transmitterLink();
+    if (transmitter->isConnected() && transmitter->portName() == port) {
         setStatus(tr("%1 is the VEQ transmitter's port. Pick the receiver cable's port.").arg(port),
                   QStringLiteral("error"));
         return false;
     }
-    if (m_controller->isReceiverConnected() && m_controller->receiverPortName() == port) {
-        m_controller->disconnectReceiver();
+    ReceiverConsoleLink *receiver = m_controller->receiverConsoleLink();
+    if (receiver->isConnected() && receiver->portName() == port) {
+        receiver->close();
         appendLog(tr("Closed the receiver console on %1.").arg(port));
     }
     return true;

@@ -7,6 +7,7 @@
 #include "core/inputdeviceinfo.h"
 #include "core/rigvanecontroller.h"
 #include "core/serialportinfo.h"
+#include "core/transmitterlink.h"
 #include "heli/helicontrolgaugewidget.h"
 #include "heli/helicopterconfigdialog.h"
 #include "heli/helicoptercurvesdialog.h"
@@ -148,7 +149,7 @@ void warn(QWidget *parent, const QString &title, const QString &text)
 HelicopterSetupWidget::HelicopterSetupWidget(RigvaneController *controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_config(controller->helicopterConfig())
+    , m_config(controller->profileManager()->helicopterConfig())
 {
     auto *outer = new QVBoxLayout(this);
     outer->setSpacing(16);
@@ -471,7 +472,7 @@ QWidget *HelicopterSetupWidget::buildSaveProfileSection()
 
 void HelicopterSetupWidget::refresh()
 {
-    m_config = m_controller->helicopterConfig();
+    m_config = m_controller->profileManager()->helicopterConfig();
     for (int role = 0; role < RoleCount; ++role) {
         if (!isRoleConnected(role))
             fillDevicePicker(m_roleRows[std::size_t(role)]->combo(), tr(roleTexts[role].placeholder));
@@ -557,7 +558,7 @@ void HelicopterSetupWidget::toggleRoleDevice(int role)
         else
             m_controller->connectHeliPedals(index);
         // Connecting stores the device's identity in the profile's configuration.
-        m_config = m_controller->helicopterConfig();
+        m_config = m_controller->profileManager()->helicopterConfig();
     }
     updateDeviceRows();
 }
@@ -565,25 +566,25 @@ void HelicopterSetupWidget::toggleRoleDevice(int role)
 bool HelicopterSetupWidget::isRoleConnected(int role) const
 {
     if (role == JoystickRole)
-        return m_controller->isHeliJoystickConnected();
+        return m_controller->heliJoystickDevice()->isConnected();
     if (role == ThrottleRole)
-        return m_controller->isHeliThrottleConnected();
-    return m_controller->isHeliPedalsConnected();
+        return m_controller->heliThrottleDevice()->isConnected();
+    return m_controller->heliPedalsDevice()->isConnected();
 }
 
 QString HelicopterSetupWidget::roleDeviceName(int role) const
 {
     if (role == JoystickRole)
-        return m_controller->heliJoystickDeviceName();
+        return m_controller->heliJoystickDevice()->deviceName();
     if (role == ThrottleRole)
-        return m_controller->heliThrottleDeviceName();
-    return m_controller->heliPedalsDeviceName();
+        return m_controller->heliThrottleDevice()->deviceName();
+    return m_controller->heliPedalsDevice()->deviceName();
 }
 
 void HelicopterSetupWidget::updateTransmissionUi()
 {
-    const bool tx = m_controller->isSerialConnected();
-    const bool joystick = m_controller->isHeliJoystickConnected();
+    const bool tx = m_controller->transmitterLink()->isConnected();
+    const bool joystick = m_controller->heliJoystickDevice()->isConnected();
     const bool running = m_controller->isRunning();
     const bool armed = m_controller->isHeliArmed();
 
@@ -594,7 +595,7 @@ void HelicopterSetupWidget::updateTransmissionUi()
 
     m_statusPill->setTone(tx ? 3 : 0);
     m_statusPill->setText(tx ? tr("Connected") : tr("Not connected"));
-    m_statusPill->setToolTip(tx ? m_controller->serialPortName().toHtmlEscaped() : QString());
+    m_statusPill->setToolTip(tx ? m_controller->transmitterLink()->portName().toHtmlEscaped() : QString());
 
     m_portPicker->setEnabled(!tx);
 
@@ -602,7 +603,7 @@ void HelicopterSetupWidget::updateTransmissionUi()
                               : (tx && joystick) ? cadrel::TxButton::Ready
                                                  : cadrel::TxButton::Locked);
 
-    m_armButton->setVisible(m_controller->helicopterConfig().arm.enabled);
+    m_armButton->setVisible(m_controller->profileManager()->helicopterConfig().arm.enabled);
     m_armButton->setEnabled(running);
     m_armButton->setText(armed ? tr("Armed — motor live") : tr("Arming: safe"));
     if (m_armButton->property("danger").toBool() != armed)
@@ -670,7 +671,7 @@ void HelicopterSetupWidget::onLiveUpdate()
 
 void HelicopterSetupWidget::updateRateChips()
 {
-    const HelicopterConfig current = m_controller->helicopterConfig();
+    const HelicopterConfig current = m_controller->profileManager()->helicopterConfig();
     const HeliDualRates &rates = current.dualRates;
     m_rateGuard = true;
     m_rateChips->setItems({tr("%1\n%2%").arg(tr("Beginner")).arg(rates.beginnerPct),
@@ -692,7 +693,7 @@ void HelicopterSetupWidget::onRefreshClicked()
 
 void HelicopterSetupWidget::onConnectClicked()
 {
-    if (m_controller->isSerialConnected()) {
+    if (m_controller->transmitterLink()->isConnected()) {
         m_controller->disconnectTransmitter();
     } else {
         const QString port = m_portPicker->currentData().toString();
@@ -700,7 +701,7 @@ void HelicopterSetupWidget::onConnectClicked()
             warn(this, tr("VEQ Transmitter"), tr("Please select a VEQ Transmitter."));
             return;
         }
-        m_controller->connectTransmitter(port, 115200);
+        m_controller->transmitterLink()->open(port, 115200);
     }
     updateTransmissionUi();
 }
@@ -732,7 +733,7 @@ void HelicopterSetupWidget::onSaveClicked()
     profiles->renameProfile(id, name);
     // The controller's configuration, not the page's copy: the attitude indicator and the
     // phone app change it behind this page, and saving the copy would undo their edits.
-    m_config = m_controller->helicopterConfig();
+    m_config = m_controller->profileManager()->helicopterConfig();
     profiles->setHelicopterConfig(m_config);
     profiles->saveActiveProfile();
     cadrel::showToast(this, tr("Saved “%1”").arg(name));
@@ -741,7 +742,7 @@ void HelicopterSetupWidget::onSaveClicked()
 template <typename Dialog>
 bool HelicopterSetupWidget::runHeliDialog(Dialog &dialog)
 {
-    dialog.setConfig(m_controller->helicopterConfig());
+    dialog.setConfig(m_controller->profileManager()->helicopterConfig());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     m_config = dialog.config();
@@ -751,7 +752,7 @@ bool HelicopterSetupWidget::runHeliDialog(Dialog &dialog)
 
 void HelicopterSetupWidget::openChannelMapping()
 {
-    if (!m_controller->isHeliJoystickConnected()) {
+    if (!m_controller->heliJoystickDevice()->isConnected()) {
         warn(this, tr("Joystick Required"),
              tr("Please connect a joystick before mapping and calibrating inputs."));
         return;
@@ -762,8 +763,9 @@ void HelicopterSetupWidget::openChannelMapping()
 
 void HelicopterSetupWidget::openButtonMapping()
 {
-    if (!m_controller->isHeliJoystickConnected() && !m_controller->isHeliThrottleConnected()
-        && !m_controller->isHeliPedalsConnected()) {
+    if (!m_controller->heliJoystickDevice()->isConnected()
+        && !m_controller->heliThrottleDevice()->isConnected()
+        && !m_controller->heliPedalsDevice()->isConnected()) {
         warn(this, tr("Device Required"),
              tr("Please connect a joystick, throttle or pedals before configuring buttons."));
         return;

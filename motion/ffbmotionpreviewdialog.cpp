@@ -1,5 +1,6 @@
 #include "motion/ffbmotionpreviewdialog.h"
 
+#include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
@@ -152,11 +153,11 @@ void FfbMotionPreviewDialog::tick()
     if (!c)
         return;
     const float level = m_level;
-    const float force = c->shapeFfbForce(level);
+    const float force = c->wheelForceFeedback()->shapeForce(level);
 
-    if (c->isWheelBaseConnected() && c->wheelBaseHasForceFeedback()) {
+    if (c->wheelBaseDevice()->isConnected() && c->wheelBaseHasForceFeedback()) {
         m_wheelAngle = c->steering() * FullLockDeg;
-        m_note->setText(c->isWheelFfbEnabled()
+        m_note->setText(c->wheelForceFeedback()->isWheelFfbEnabled()
                             ? tr("Your wheel: turns as you steer. FFB is on.")
                             : tr("Your wheel: turns as you steer. FFB is off (Force feedback → "
                                  "Enable)."));
@@ -166,7 +167,8 @@ void FfbMotionPreviewDialog::tick()
 
     const WheelForceFeedback *ffb = c->wheelForceFeedback();
     const float frameRate = ffb ? ffb->motionStats().frameRate() : 0.0f;
-    const bool wheelLive = c->receiverFfbState() == ReceiverFfbState::Detected && frameRate > 0.0f;
+    const bool wheelLive =
+        c->wheelForceFeedback()->receiverFfbState() == ReceiverFfbState::Detected && frameRate > 0.0f;
     m_wheel->setState(m_wheelAngle, level, force, wheelLive);
 
     m_forceLabel->setText(tr("Force %1%2% → at the wheel %3%\nG-force frames %4/s")

@@ -3,6 +3,7 @@
 #include "core/rigvanecontroller.h"
 #include "core/telemetrystate.h"
 #include "profiles/helicopterconfig.h"
+#include "profiles/profilemanager.h"
 #include "receiver/instrumentfont.h"
 
 #include <QCheckBox>
@@ -71,7 +72,7 @@ AttitudeIndicatorWidget::AttitudeIndicatorWidget(RigvaneController *controller, 
     m_invertYaw = box(tr("Invert Yaw"), "invertYaw");
 
     if (controller) {
-        const HelicopterConfig config = controller->helicopterConfig();
+        const HelicopterConfig config = controller->profileManager()->helicopterConfig();
         m_invertPitch->setChecked(config.invertPitch);
         m_invertRoll->setChecked(config.invertRoll);
         m_invertYaw->setChecked(config.invertYaw);
@@ -132,7 +133,7 @@ void AttitudeIndicatorWidget::onInvertToggled()
 {
     if (!m_controller)
         return;
-    HelicopterConfig config = m_controller->helicopterConfig();
+    HelicopterConfig config = m_controller->profileManager()->helicopterConfig();
     // The controller inverts from the next frame on; the display flips now to match it.
     const auto flip = [](bool now, bool stored, float &target, float &shown) {
         if (now != stored) {

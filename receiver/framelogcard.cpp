@@ -2,6 +2,7 @@
 
 #include "cadrelui/theme/colorremap.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "receiver/crsfframelog.h"
 #include "receiver/dialogcards.h"
 
@@ -107,7 +108,8 @@ void FrameLogCard::sendConsoleCommand()
     const QString command = m_input->text().trimmed();
     if (command.isEmpty())
         return;
-    const qint64 written = m_controller ? m_controller->serialWrite(command.toUtf8() + '\n') : -1;
+    const qint64 written =
+        m_controller ? m_controller->transmitterLink()->write(command.toUtf8() + '\n') : -1;
     const QString status = written < 0 ? tr("write FAILED — transmitter not connected")
                                        : tr("sent %1 bytes").arg(written);
     // Plain text: the command is the user's own, the view never reads markup.

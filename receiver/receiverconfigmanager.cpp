@@ -2,7 +2,8 @@
 
 #include "core/crsfprotocol.h"
 #include "core/gpsfix.h"
-#include "core/rigvanecontroller.h"
+#include "core/receiverconfighost.h"
+#include "core/receiverconsolelink.h"
 #include "core/telemetrystate.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -35,9 +36,9 @@ int majorVersion(const QString &version)
 
 } // namespace
 
-ReceiverConfigManager::ReceiverConfigManager(RigvaneController *controller, QObject *parent)
+ReceiverConfigManager::ReceiverConfigManager(ReceiverConfigHost *host, QObject *parent)
     : QObject(parent)
-    , m_controller(controller)
+    , m_host(host)
 {
     qRegisterMetaType<rigvane::ReceiverConfigManager::TaskState>();
     qRegisterMetaType<rigvane::ReceiverConfigManager::MountingState>();
@@ -59,17 +60,13 @@ ReceiverConfigManager::ReceiverConfigManager(RigvaneController *controller, QObj
     connect(m_pumpTimer, &QTimer::timeout, this, &ReceiverConfigManager::pumpLine);
     connect(m_probeTimer, &QTimer::timeout, this, &ReceiverConfigManager::onProbeTimer);
     connect(m_probeDelayTimer, &QTimer::timeout, this, &ReceiverConfigManager::probe);
-    if (m_controller) {
-        connect(m_controller, &RigvaneController::receiverDataReceived, this,
-                &ReceiverConfigManager::onReceiverLine);
-        connect(m_controller, &RigvaneController::receiverConnectedChanged, this,
-                &ReceiverConfigManager::onReceiverConnectedChanged);
-        if (ProfileManager *profiles = m_controller->profileManager())
+    if (m_host) {
+        if (ProfileManager *profiles = m_host->profileManager())
             connect(profiles, &ProfileManager::activeProfileChanged, this,
                     &ReceiverConfigManager::onActiveProfileChanged);
     }
 
-    m_elrs = new ReceiverElrsLink(controller, this);
+    m_elrs = new ReceiverElrsLink(host, this);
     connect(m_elrs, &ReceiverElrsLink::stateChanged, this, &ReceiverConfigManager::onLinkStateChanged);
     connect(m_elrs, &ReceiverElrsLink::idle, this, &ReceiverConfigManager::onLinkIdle);
     connect(m_elrs, &ReceiverElrsLink::valueChanged, this, &ReceiverConfigManager::onLinkValueChanged);
@@ -85,19 +82,10 @@ ReceiverConfigManager::ReceiverConfigManager(RigvaneController *controller, QObj
             &ReceiverConfigManager::onMountingSettleTimer);
     connect(m_olderPushTimer, &QTimer::timeout, this,
             &ReceiverConfigManager::pushOlderReceiverSettings);
-    if (m_controller) {
-        connect(m_controller, &RigvaneController::gpsUpdated, this,
-                &ReceiverConfigManager::stateChanged);
-        connect(m_controller, &RigvaneController::carLinkChanged, this,
-                &ReceiverConfigManager::onCarLinkChanged);
-    }
     connect(m_elrs, &ReceiverElrsLink::directWriteDone, this,
             &ReceiverConfigManager::onDirectWriteDone);
     connect(m_modeTimer, &QTimer::timeout, this, &ReceiverConfigManager::onModeTimer);
     connect(m_typeCheckTimer, &QTimer::timeout, this, &ReceiverConfigManager::onTypeCheckTimer);
-    if (m_controller)
-        connect(m_controller, &RigvaneController::runningChanged, this,
-                &ReceiverConfigManager::stateChanged);
     m_periodicTimer->start();
 }
 
@@ -112,7 +100,7 @@ ReceiverSettings ReceiverConfigManager::defaultSettings()
 
 const Profile *ReceiverConfigManager::profile() const
 {
-    ProfileManager *profiles = m_controller ? m_controller->profileManager() : nullptr;
+    ProfileManager *profiles = m_host ? m_host->profileManager() : nullptr;
     return profiles ? profiles->constActiveProfile() : nullptr;
 }
 
@@ -179,7 +167,7 @@ void ReceiverConfigManager::setReceiverSettings(const ReceiverSettings &settings
 
 void ReceiverConfigManager::storeSettings(const ReceiverSettings &settings)
 {
-    ProfileManager *profiles = m_controller ? m_controller->profileManager() : nullptr;
+    ProfileManager *profiles = m_host ? m_host->profileManager() : nullptr;
     Profile *p = profiles ? profiles->activeProfile() : nullptr;
     if (!p || p->receiverSettings == settings)
         return;
@@ -190,7 +178,7 @@ void ReceiverConfigManager::storeSettings(const ReceiverSettings &settings)
 
 void ReceiverConfigManager::storeReceiverCaps(const ReceiverCaps &caps)
 {
-    ProfileManager *profiles = m_controller ? m_controller->profileManager() : nullptr;
+    ProfileManager *profiles = m_host ? m_host->profileManager() : nullptr;
     Profile *p = profiles ? profiles->activeProfile() : nullptr;
     if (!p)
         return;
@@ -203,12 +191,12 @@ void ReceiverConfigManager::storeReceiverCaps(const ReceiverCaps &caps)
 
 bool ReceiverConfigManager::isUsbConnected() const
 {
-    return m_controller && m_controller->isReceiverConnected();
+    return m_host && m_host->receiverConsoleLink()->isConnected();
 }
 
 bool ReceiverConfigManager::isCarLinked() const
 {
-    return m_controller && m_controller->telemetryState()->isCarLinked();
+    return m_host && m_host->telemetryState()->isCarLinked();
 }
 
 bool ReceiverConfigManager::isOverElrs() const
@@ -274,7 +262,7 @@ QString ReceiverConfigManager::statusText() const
 {
     if (!isUsbConnected()) {
         const ReceiverCaps caps = receiverCaps();
-        const bool running = m_controller && m_controller->isRunning();
+        const bool running = m_host && m_host->isRunning();
         if (running && isCarLinked() && caps.isV4OrNewer() && !m_elrs->isFound()) {
             if (elrsSearchGaveUp())
                 return tr("Connected · settings not reachable over ELRS yet, trying again (needs "
@@ -317,7 +305,7 @@ QString ReceiverConfigManager::usbStatusText() const
 
 QString ReceiverConfigManager::elrsStatusText() const
 {
-    if (!m_controller || !m_controller->isRunning())
+    if (!m_host || !m_host->isRunning())
         return tr("Not connected · start transmission with the car on");
     if (!isCarLinked())
         return tr("Not connected · the car is not answering (off or out of range)");
@@ -368,11 +356,12 @@ QString ReceiverConfigManager::gpsStatusText() const
 
     const Profile *p = profile();
     const bool gpsOff = p && !p->receiverSettings.gpsEnabled;
-    if (!gpsOff && m_controller) {
-        const qint64 age = m_controller->gpsFixAgeMs();
+    if (!gpsOff && m_host) {
+        const TelemetryState *telemetry = m_host->telemetryState();
+        const qint64 age = telemetry->gpsFixAgeMs();
         if (isCarLinked() && age >= 0 && age < GpsFixFreshMs)
-            return tr("fix, %1 satellites").arg(m_controller->telemetryState()->lastGpsFix().satellites);
-        const int searching = m_controller->gpsSearchingSatellites();
+            return tr("fix, %1 satellites").arg(telemetry->lastGpsFix().satellites);
+        const int searching = telemetry->gpsSearchingSatellites();
         if (searching >= 0)
             return tr("no fix yet, %1 satellites (needs open sky)").arg(searching) + antenna;
     }

@@ -15,8 +15,8 @@ class QTimer;
 
 namespace rigvane {
 
+class ReceiverConfigHost;
 class ReceiverElrsLink;
-class RigvaneController;
 struct Profile;
 
 // Keeps the car receiver's settings in step with the active profile and records in the
@@ -51,7 +51,7 @@ public:
     static constexpr int TypeCheckDelayMs = 3000;
     static constexpr int OlderPushDelayMs = 1500;
 
-    ReceiverConfigManager(RigvaneController *controller, QObject *parent = nullptr);
+    ReceiverConfigManager(ReceiverConfigHost *host, QObject *parent = nullptr);
     ~ReceiverConfigManager() override;
 
     ReceiverElrsLink *elrsLink() const { return m_elrs; }
@@ -135,6 +135,9 @@ public Q_SLOTS:
     void pumpLine();
     void probe();
     void onReceiverLine(const QString &line);
+    // The receiver console port's state and the car link, as the drive core reports them.
+    void onReceiverConnectedChanged(bool connected);
+    void onCarLinkChanged(bool linked);
     void onProbeTimer();
     void onPeriodicTimer();
     void onGyroTimer();
@@ -173,12 +176,10 @@ private:
     void restartProbe();
 
     // Radio path (receiverconfigmanagerradio.cpp)
-    void onReceiverConnectedChanged(bool connected);
     void onActiveProfileChanged();
     void onLinkStateChanged();
     void onLinkValueChanged(uint8_t param);
     void onLinkIdle();
-    void onCarLinkChanged(bool linked);
     void onDirectWriteDone(uint8_t param, bool ok, int value);
     void applySettingsOverElrs();
     void onOlderWriteDone(uint8_t param, bool ok, int value);
@@ -197,7 +198,7 @@ private:
     int targetModeValue() const;
     QString restartText() const;
 
-    RigvaneController *m_controller = nullptr;
+    ReceiverConfigHost *m_host = nullptr;
     QStringList m_sendQueue;
     QTimer *m_pumpTimer = nullptr;
     QTimer *m_probeTimer = nullptr;

@@ -2,7 +2,8 @@
 // of reply lines, the apply pass and the adoption of the receiver's values.
 #include "receiver/receiverconfigmanager.h"
 
-#include "core/rigvanecontroller.h"
+#include "core/receiverconfighost.h"
+#include "core/receiverconsolelink.h"
 #include "profiles/profile.h"
 
 #include <QRegularExpression>
@@ -64,7 +65,7 @@ void ReceiverConfigManager::pumpLine()
         return;
     }
     const QString line = m_sendQueue.takeFirst();
-    m_controller->receiverWrite(line.toLatin1() + '\n');
+    m_host->receiverConsoleLink()->write(line.toLatin1() + '\n');
 }
 
 // ---- Probe ----------------------------------------------------------------------------------

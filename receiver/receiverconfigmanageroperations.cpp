@@ -2,7 +2,8 @@
 // change between car and helicopter mode, each over the console or over the radio.
 #include "receiver/receiverconfigmanager.h"
 
-#include "core/rigvanecontroller.h"
+#include "core/receiverconfighost.h"
+#include "core/transmitterlink.h"
 #include "receiver/receiverelrslink.h"
 
 #include <QTimer>
@@ -116,7 +117,7 @@ bool ReceiverConfigManager::canSetReceiverMode() const
     if (m_elrs->isFound())
         return !m_elrs->olderReceiver() && m_elrs->paramCount() >= 21 && m_elrs->value(kModeParam) >= 0;
     // Not found: a direct write may still reach it.
-    return m_controller && m_controller->isRunning() && !m_controller->isConfigMode()
+    return m_host && m_host->isRunning() && !m_host->transmitterLink()->isConfigMode()
         && m_elrs->state() == ReceiverElrsLink::State::Idle;
 }
 
@@ -139,7 +140,7 @@ ReceiverConfigManager::ModeNote ReceiverConfigManager::modeNote() const
     if (isUsbConnected())
         return isSyncing() ? ModeNote::Reading : ModeNote::NotReported;
     if (!m_elrs->isFound())
-        return m_controller && m_controller->isRunning() ? ModeNote::Looking : ModeNote::StartTransmission;
+        return m_host && m_host->isRunning() ? ModeNote::Looking : ModeNote::StartTransmission;
     if (m_elrs->olderReceiver() || m_elrs->paramCount() <= 20)
         return ModeNote::NeedsFirmware;
     return ModeNote::Reading;

@@ -4,7 +4,7 @@
 // speed values.
 #include "receiver/receiverconfigmanager.h"
 
-#include "core/rigvanecontroller.h"
+#include "core/receiverconfighost.h"
 #include "core/telemetrystate.h"
 #include "profiles/profile.h"
 #include "receiver/receiverelrslink.h"
@@ -198,9 +198,9 @@ void ReceiverConfigManager::onPeriodicTimer()
 {
     // The GPS status of parameter 5 is read again while no fresh fix says it all.
     if (m_elrs->state() != ReceiverElrsLink::State::Ready || m_elrsSyncState != ElrsSyncState::InStep
-        || m_elrs->olderReceiver() || !m_controller)
+        || m_elrs->olderReceiver() || !m_host)
         return;
-    const qint64 age = m_controller->gpsFixAgeMs();
+    const qint64 age = m_host->telemetryState()->gpsFixAgeMs();
     if (age < 0 || age >= GpsFixFreshMs)
         m_elrs->requestRead(kGpsStatusParam);
 }
@@ -327,8 +327,8 @@ void ReceiverConfigManager::onCarLinkChanged(bool linked)
 
 void ReceiverConfigManager::pushOlderReceiverSettings()
 {
-    if (!usesOlderReceiver() || isUsbConnected() || m_directWritePending || !m_controller
-        || !m_controller->isRunning() || !isCarLinked())
+    if (!usesOlderReceiver() || isUsbConnected() || m_directWritePending || !m_host
+        || !m_host->isRunning() || !isCarLinked())
         return;
     const ReceiverSettings want = settings();
     const ReceiverCaps caps = receiverCaps();

@@ -2,9 +2,10 @@
 
 #include "core/crsfprotocol.h"
 #include "core/linkstatistics.h"
-#include "core/rigvanecontroller.h"
+#include "core/receiverconfighost.h"
 #include "core/telemetrystate.h"
 #include "receiver/receiverlog.h"
+#include "core/transmitterlink.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -59,9 +60,9 @@ QTimer *makeTimer(QObject *parent, const char *name, bool singleShot, int interv
 
 } // namespace
 
-ReceiverElrsLink::ReceiverElrsLink(RigvaneController *controller, QObject *parent)
+ReceiverElrsLink::ReceiverElrsLink(ReceiverConfigHost *host, QObject *parent)
     : QObject(parent)
-    , m_controller(controller)
+    , m_host(host)
 {
     qRegisterMetaType<rigvane::ReceiverElrsLink::State>();
     auto monotonic = std::make_shared<QElapsedTimer>();
@@ -78,20 +79,23 @@ ReceiverElrsLink::ReceiverElrsLink(RigvaneController *controller, QObject *paren
     connect(m_watchdogTimer, &QTimer::timeout, this, &ReceiverElrsLink::onWatchdogTimer);
     connect(m_researchTimer, &QTimer::timeout, this, &ReceiverElrsLink::onResearchTimer);
     connect(m_pumpTimer, &QTimer::timeout, this, &ReceiverElrsLink::pumpQueue);
+}
 
-    if (!m_controller)
-        return;
-    connect(m_controller, &RigvaneController::crsfFrameReceived, this, &ReceiverElrsLink::onCrsfFrame);
-    connect(m_controller, &RigvaneController::runningChanged, this, [this] { reset(false); });
-    connect(m_controller, &RigvaneController::linkStatisticsUpdated, this,
-            [this](const LinkStatistics &stats) {
-                if (stats.linkQuality != 0)
-                    heard();
-            });
-    connect(m_controller, &RigvaneController::carLinkChanged, this, [this](bool linked) {
-        if (!linked && m_state != State::Idle)
-            reset(false);
-    });
+void ReceiverElrsLink::onRunningChanged()
+{
+    reset(false);
+}
+
+void ReceiverElrsLink::onLinkStatistics(const LinkStatistics &stats)
+{
+    if (stats.linkQuality != 0)
+        heard();
+}
+
+void ReceiverElrsLink::onCarLinkChanged(bool linked)
+{
+    if (!linked && m_state != State::Idle)
+        reset(false);
 }
 
 void ReceiverElrsLink::setClock(Clock clock)
@@ -102,12 +106,12 @@ void ReceiverElrsLink::setClock(Clock clock)
 
 bool ReceiverElrsLink::canTalk() const
 {
-    return m_controller && m_controller->isRunning() && !m_controller->isConfigMode();
+    return m_host && m_host->isRunning() && !m_host->transmitterLink()->isConfigMode();
 }
 
 bool ReceiverElrsLink::driverCheckAsked() const
 {
-    return m_controller && m_controller->isDriverCheckAsked();
+    return m_host && m_host->isDriverCheckAsked();
 }
 
 void ReceiverElrsLink::setState(State state)
@@ -167,8 +171,8 @@ void ReceiverElrsLink::giveUp()
 
 void ReceiverElrsLink::onResearchTimer()
 {
-    if (m_state != State::Idle || !m_searchFailed || !m_controller
-        || !m_controller->telemetryState()->isCarLinked())
+    if (m_state != State::Idle || !m_searchFailed || !m_host
+        || !m_host->telemetryState()->isCarLinked())
         return;
     qCInfo(lcReceiver).noquote() << QStringLiteral("[RX-ELRS] searching again");
     startSearch();
@@ -183,8 +187,8 @@ void ReceiverElrsLink::noteActivity()
 
 void ReceiverElrsLink::sendPing()
 {
-    if (m_controller)
-        m_controller->serialWrite(CrsfProtocol::buildDevicePing(0x00, PingOrigin));
+    if (m_host)
+        m_host->transmitterLink()->write(CrsfProtocol::buildDevicePing(0x00, PingOrigin));
 }
 
 // ---- Frames ---------------------------------------------------------------------------------
@@ -339,18 +343,19 @@ void ReceiverElrsLink::pumpQueue()
 
 void ReceiverElrsLink::sendRequest(const Request &request)
 {
-    if (!m_controller)
+    if (!m_host)
         return;
+    TransmitterLink *link = m_host->transmitterLink();
     switch (request.kind) {
     case kKindPing:
         sendPing();
         break;
     case kKindRead:
-        m_controller->serialWrite(CrsfProtocol::buildParameterRead(request.param, request.arg,
-                                                                   ReceiverAddress, HostAddress));
+        link->write(CrsfProtocol::buildParameterRead(request.param, request.arg, ReceiverAddress,
+                                                     HostAddress));
         break;
     case kKindWrite:
-        m_controller->serialWrite(CrsfProtocol::buildParameterWrite(
+        link->write(CrsfProtocol::buildParameterWrite(
             request.param, QByteArray(1, char(request.arg)), ReceiverAddress, HostAddress));
         break;
     default:
@@ -452,7 +457,7 @@ void ReceiverElrsLink::finishEntry(bool decode)
     if (m_queue.isEmpty() && !m_inFlight && !m_carRadioAsked && m_carRadioParamCount > 0
         && canTalk() && !driverCheckAsked()) {
         m_carRadioAsked = true;
-        m_controller->serialWrite(CrsfProtocol::buildParameterRead(
+        m_host->transmitterLink()->write(CrsfProtocol::buildParameterRead(
             uint8_t(m_carRadioParamCount), 0, CarRadioAddress, HostAddress));
     }
     pumpQueue();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/linkstatistics.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,13 +15,13 @@ class QTimer;
 
 namespace rigvane {
 
-class RigvaneController;
+class ReceiverConfigHost;
 
 // The radio-side client of the VEQ receiver's parameters: finds the receiver (CRSF device
 // 0xC8) with device pings while the car is driven, reads and writes its parameters through a
 // queue with retries, assembles chunked entries into values and texts, notices when the car
 // goes silent, and checks the ELRS version of the car's own radio (device 0xEC). Every frame
-// goes out through the controller's guarded serialWrite.
+// goes out through the transmitter link's guarded write.
 class ReceiverElrsLink : public QObject
 {
     Q_OBJECT
@@ -56,7 +58,7 @@ public:
     static constexpr int MaxEntryChunks = 32;
     static constexpr int MaxEntryBytes = 4096;
 
-    ReceiverElrsLink(RigvaneController *controller, QObject *parent = nullptr);
+    ReceiverElrsLink(ReceiverConfigHost *host, QObject *parent = nullptr);
 
     void setClock(Clock clock);
 
@@ -91,6 +93,11 @@ public:
 public Q_SLOTS:
     // (frame type, payload beginning with destination and origin), as the controller relays it.
     void onCrsfFrame(uint8_t frameType, const QByteArray &payload);
+    // The drive core's events that end or feed an exchange: a start or stop, a link-statistics
+    // frame (heard when its link quality is above 0) and the car link.
+    void onRunningChanged();
+    void onLinkStatistics(const rigvane::LinkStatistics &stats);
+    void onCarLinkChanged(bool linked);
     void onSearchTimer();
     void onRetryTimer();
     void onWatchdogTimer();
@@ -121,7 +128,7 @@ private:
     void onCarRadioEntry(const QByteArray &body);
     void giveUp();
 
-    RigvaneController *m_controller = nullptr;
+    ReceiverConfigHost *m_host = nullptr;
     Clock m_clock;
     State m_state = State::Idle;
     bool m_searchFailed = false;

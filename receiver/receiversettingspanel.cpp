@@ -5,6 +5,7 @@
 #include "cadrelui/theme/colorremap.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "core/serialportinfo.h"
 #include "core/telemetrystate.h"
@@ -420,8 +421,8 @@ void ReceiverSettingsPanel::refresh()
 
 void ReceiverSettingsPanel::refreshPorts()
 {
-    const QString keep = m_controller->isReceiverConnected() ? m_controller->receiverPortName()
-                                                             : m_portCombo->currentData().toString();
+    const ReceiverConsoleLink *link = m_controller->receiverConsoleLink();
+    const QString keep = link->isConnected() ? link->portName() : m_portCombo->currentData().toString();
     m_portCombo->clear();
     for (const SerialPortInfo &port : m_controller->availableSerialPorts()) {
         const QString text = port.description.isEmpty()
@@ -438,8 +439,8 @@ void ReceiverSettingsPanel::refreshPorts()
 
 void ReceiverSettingsPanel::toggleConnection()
 {
-    if (m_controller->isReceiverConnected()) {
-        m_controller->disconnectReceiver();
+    if (m_controller->receiverConsoleLink()->isConnected()) {
+        m_controller->receiverConsoleLink()->close();
         return;
     }
     const QString port = m_portCombo->currentData().toString();
@@ -447,7 +448,7 @@ void ReceiverSettingsPanel::toggleConnection()
         return;
     const QPointer<ReceiverSettingsPanel> self(this);
     // A busy port is retried in a nested event loop, in which the panel may go.
-    const bool opened = m_controller->connectReceiver(port, 115200);
+    const bool opened = m_controller->receiverConsoleLink()->open(port, 115200);
     if (!self)
         return;
     if (opened) {

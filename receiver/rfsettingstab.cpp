@@ -5,6 +5,7 @@
 #include "core/elrsparameter.h"
 #include "core/elrsparametermanager.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "receiver/dialogcards.h"
 #include "receiver/manualrfsettings.h"
 #include "receiver/wifiupdatecard.h"
@@ -231,7 +232,7 @@ QFrame *RfSettingsTab::buildManualPanel(QWidget *parent)
 
 bool RfSettingsTab::isConfig() const
 {
-    return m_controller && m_controller->isConfigMode();
+    return m_controller && m_controller->transmitterLink()->isConfigMode();
 }
 
 void RfSettingsTab::refreshRfState()
@@ -283,7 +284,7 @@ void RfSettingsTab::refreshConfigureButton()
 {
     if (!m_controller)
         return;
-    const bool config = m_controller->isConfigMode();
+    const bool config = m_controller->transmitterLink()->isConfigMode();
     m_configure->setText(config ? tr("Stop configuring") : tr("Start configuring"));
     const bool enabled = config || !m_controller->isRunning();
     m_configure->setEnabled(enabled);
@@ -301,7 +302,7 @@ void RfSettingsTab::onConfigureClicked()
 {
     if (!m_controller)
         return;
-    if (m_controller->isConfigMode())
+    if (m_controller->transmitterLink()->isConfigMode())
         m_controller->stopConfigMode();
     else
         m_controller->startConfigMode();
@@ -330,7 +331,7 @@ void RfSettingsTab::onConfigModeChanged(bool active)
 
 void RfSettingsTab::onEngageTimeout()
 {
-    if (!m_manager || !m_controller || !m_controller->isConfigMode())
+    if (!m_manager || !m_controller || !m_controller->transmitterLink()->isConfigMode())
         return;
     if (!m_manager->isDiscovering()) {
         m_manualMode = false;

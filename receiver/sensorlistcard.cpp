@@ -81,7 +81,7 @@ SensorListCard::SensorListCard(RigvaneController *controller, QWidget *parent)
     connect(m_discover, &QPushButton::toggled, this, [this](bool on) {
         m_discover->setText(on ? tr("Discovering") : tr("Discover new"));
         if (m_controller)
-            m_controller->setTelemetryDiscover(on);
+            m_controller->telemetryState()->setTelemetryDiscover(on);
     });
     connect(m_deleteAll, &QPushButton::clicked, this, &SensorListCard::deleteAll);
     connect(m_tree, &QTreeWidget::itemChanged, this, &SensorListCard::onItemChanged);
@@ -117,8 +117,8 @@ void SensorListCard::refreshSensors()
     if (!m_controller || !(m_valuesDirty || m_listDirty))
         return;
     m_valuesDirty = false;
-    const QStringList pinned = m_controller->telemetryDashboard();
-    const QList<TelemetryField> sensors = m_controller->telemetrySensors();
+    const QStringList pinned = m_controller->telemetryState()->telemetryDashboard();
+    const QList<TelemetryField> sensors = m_controller->telemetryState()->telemetrySensors();
     const qint64 now = m_controller->telemetryState()->epochNow();
     m_updatingTree = true;
 
@@ -173,7 +173,7 @@ void SensorListCard::onItemChanged(QTreeWidgetItem *, int column)
         if (item->checkState(0) == Qt::Checked)
             keys << item->data(0, Qt::UserRole).toString();
     }
-    m_controller->setTelemetryDashboard(keys);
+    m_controller->telemetryState()->setTelemetryDashboard(keys);
 }
 
 void SensorListCard::showSensorMenu(const QPoint &point)
@@ -191,13 +191,13 @@ void SensorListCard::showSensorMenu(const QPoint &point)
     if (chosen == rename)
         renameSensor(key);
     else if (chosen == remove)
-        m_controller->removeTelemetrySensor(key);
+        m_controller->telemetryState()->removeTelemetrySensor(key);
 }
 
 void SensorListCard::renameSensor(const QString &key)
 {
     TelemetryField sensor;
-    if (!m_controller || !m_controller->findTelemetrySensor(key, &sensor))
+    if (!m_controller || !m_controller->telemetryState()->findTelemetrySensor(key, &sensor))
         return;
     QInputDialog dialog(this);
     dialog.setWindowTitle(tr("Rename sensor"));
@@ -212,12 +212,12 @@ void SensorListCard::renameSensor(const QString &key)
         return;
     const QString entered = dialog.textValue();
     const QString name = entered.trimmed() == sensor.label ? QString() : entered;
-    m_controller->renameTelemetrySensor(key, name);
+    m_controller->telemetryState()->renameTelemetrySensor(key, name);
 }
 
 void SensorListCard::deleteAll()
 {
-    if (!m_controller || m_controller->telemetrySensors().isEmpty())
+    if (!m_controller || m_controller->telemetryState()->telemetrySensors().isEmpty())
         return;
     QMessageBox box(QMessageBox::Question, tr("Delete all sensors"),
                     tr("Remove every sensor from this car's list? They come back as they are "
@@ -226,7 +226,7 @@ void SensorListCard::deleteAll()
     box.setDefaultButton(static_cast<QPushButton *>(nullptr));
     box.setEscapeButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes && m_controller)
-        m_controller->clearTelemetrySensors();
+        m_controller->telemetryState()->clearTelemetrySensors();
 }
 
 } // namespace rigvane

@@ -4,6 +4,7 @@
 #include "core/elrsparametermanager.h"
 #include "core/rigvanecontroller.h"
 #include "core/telemetrystate.h"
+#include "core/transmitterlink.h"
 #include "receiver/framelogcard.h"
 #include "receiver/linkstatuscard.h"
 #include "receiver/receiversettingspanel.h"
@@ -145,7 +146,7 @@ void TransmissionView::showReceiverTab()
 void TransmissionView::done(int result)
 {
     m_rfTab->engageTimer()->stop();
-    if (m_controller && m_controller->isConfigMode())
+    if (m_controller && m_controller->transmitterLink()->isConfigMode())
         m_controller->stopConfigMode();
     QDialog::done(result);
 }

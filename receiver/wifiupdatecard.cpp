@@ -1,6 +1,7 @@
 #include "receiver/wifiupdatecard.h"
 
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "receiver/dialogcards.h"
 
 #include <QHBoxLayout>
@@ -45,8 +46,8 @@ WifiUpdateCard::WifiUpdateCard(RigvaneController *controller, QWidget *parent)
 
 void WifiUpdateCard::refreshWifiButtons()
 {
-    const bool enabled = m_controller && m_controller->isSerialConnected() && !m_controller->isRunning()
-        && !m_controller->isSwitchingToWifi();
+    const bool enabled = m_controller && m_controller->transmitterLink()->isConnected()
+        && !m_controller->isRunning() && !m_controller->isSwitchingToWifi();
     for (QPushButton *button : std::as_const(m_buttons))
         button->setEnabled(enabled);
 }

@@ -3,6 +3,7 @@
 #include "car/wheelpresets.h"
 #include "core/ffbstatus.h"
 #include "core/inputdevice.h"
+#include "core/receiverffbdetector.h"
 #include "core/rigvanecontroller.h"
 #include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
@@ -118,7 +119,7 @@ WsAxisHandler::WsAxisHandler(RigvaneController *controller, QObject *parent)
     m_levelTimer->start();
     connect(controller, &RigvaneController::receiverFfbStateChanged, this, [this](ReceiverFfbState state) {
         Q_EMIT pushEvent(QStringLiteral("event_receiver_ffb"),
-                         QJsonObject {{QStringLiteral("state"), RigvaneController::receiverFfbStateText(state)}});
+                         QJsonObject {{QStringLiteral("state"), ReceiverFfbDetector::stateText(state)}});
     });
     connect(controller, &RigvaneController::wheelFfbEnabledChanged, this, &WsAxisHandler::pushWheelFfb);
     connect(controller, &RigvaneController::wheelBaseConnectedChanged, this, &WsAxisHandler::pushWheelFfb);
@@ -188,20 +189,20 @@ QJsonObject WsAxisHandler::handleEvent(const QString &event, const QJsonObject &
     case GetEscModes:
         return escModes(event);
     case GetWheelBaseAxisMapping:
-        if (!c->isWheelBaseConnected())
+        if (!c->wheelBaseDevice()->isConnected())
             return WsMessage::error(WheelBaseNotConnected, event);
         return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->wheelBaseDevice()->axisMapping()));
     case SetWheelBaseAxisMapping:
-        if (!c->isWheelBaseConnected())
+        if (!c->wheelBaseDevice()->isConnected())
             return WsMessage::action(event, false, WheelBaseNotConnected);
         c->setWheelBaseAxisMapping(wsaxisjson::axisMappingFromJson(data));
         return WsMessage::action(event, true);
     case GetPedalsAxisMapping:
-        if (!c->isPedalsConnected())
+        if (!c->pedalsDevice()->isConnected())
             return WsMessage::error(PedalsNotConnected, event);
         return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->pedalsDevice()->axisMapping()));
     case SetPedalsAxisMapping:
-        if (!c->isPedalsConnected())
+        if (!c->pedalsDevice()->isConnected())
             return WsMessage::action(event, false, PedalsNotConnected);
         c->setPedalsAxisMapping(wsaxisjson::axisMappingFromJson(data));
         return WsMessage::action(event, true);
@@ -327,25 +328,25 @@ QJsonObject WsAxisHandler::wheelFfbJson() const
     const WheelForceFeedback *ffb = c->wheelForceFeedback();
     const WheelFfbSettings &live = ffb->settings();
     return QJsonObject {{QStringLiteral("capable"), c->wheelBaseHasForceFeedback()},
-                        {QStringLiteral("enabled"), c->isWheelFfbEnabled()},
+                        {QStringLiteral("enabled"), ffb->isWheelFfbEnabled()},
                         {QStringLiteral("strength"), double(live.strength)},
                         {QStringLiteral("centering"), double(live.centering)},
                         {QStringLiteral("nativeCentering"), double(live.nativeCentering)},
                         {QStringLiteral("damping"), double(live.damping)},
                         {QStringLiteral("minForce"), double(live.minForce)},
-                        {QStringLiteral("reverse"), c->isFfbReversed()},
+                        {QStringLiteral("reverse"), c->wheelForceFeedback()->isReversed()},
                         {QStringLiteral("fades"), int(ffb->fadeCount())},
                         {QStringLiteral("lastFade"), ffb->fadeText()},
-                        {QStringLiteral("link"), c->carMotionFreshnessText()},
+                        {QStringLiteral("link"), WheelForceFeedback::freshnessText(ffb->freshness())},
                         {QStringLiteral("lates"), int(ffb->shortGapCount())},
                         {QStringLiteral("autoEngage"), live.autoEngage},
                         {QStringLiteral("feel"), live.feel.toJson()},
-                        {QStringLiteral("receiver"), RigvaneController::receiverFfbStateText(c->receiverFfbState())}};
+                        {QStringLiteral("receiver"), ReceiverFfbDetector::stateText(ffb->receiverFfbState())}};
 }
 
 QJsonObject WsAxisHandler::wheelFfbCheckJson() const
 {
-    const FfbStatus status = controller()->wheelFfbStatus();
+    const FfbStatus status = controller()->wheelBaseDevice()->ffbStatus();
     const bool full = status.isFull();
     QJsonObject object {
         {QStringLiteral("enumerated"), status.deviceOpen},
@@ -357,7 +358,8 @@ QJsonObject WsAxisHandler::wheelFfbCheckJson() const
         {QStringLiteral("constantForce"), status.effectReady},
         {QStringLiteral("full"), full},
         {QStringLiteral("partial"), status.hasForceFeedback && !full},
-        {QStringLiteral("receiver"), RigvaneController::receiverFfbStateText(controller()->receiverFfbState())}};
+        {QStringLiteral("receiver"),
+         ReceiverFfbDetector::stateText(controller()->wheelForceFeedback()->receiverFfbState())}};
     if (!status.effectReady) {
         object.insert(QStringLiteral("errorCode"),
                       QStringLiteral("0x%1").arg(quint32(status.lastError), 8, 16, QLatin1Char('0')));
@@ -374,29 +376,30 @@ QJsonObject WsAxisHandler::setWheelFfb(const QString &event, const QJsonObject &
     auto number = [&data](const char *key) { return wsaxisjson::readFloat(data, QLatin1String(key)); };
     auto flag = [&data](const char *key) { return WsMessage::readBool(data, QLatin1String(key), false); };
     if (has("strength"))
-        c->setFfbStrength(number("strength"));
+        c->wheelForceFeedback()->setStrength(number("strength"));
     if (has("centering"))
-        c->setFfbCentering(number("centering"));
+        c->wheelForceFeedback()->setCentering(number("centering"));
     if (has("nativeCentering"))
-        c->setFfbNativeCentering(number("nativeCentering"));
+        c->wheelForceFeedback()->setNativeCentering(number("nativeCentering"));
     if (has("damping"))
-        c->setFfbDamping(number("damping"));
+        c->wheelForceFeedback()->setDamping(number("damping"));
     if (has("minForce"))
-        c->setFfbMinForce(number("minForce"));
+        c->wheelForceFeedback()->setMinForce(number("minForce"));
     if (has("reverse"))
-        c->setFfbReverse(flag("reverse"));
+        c->wheelForceFeedback()->setReverse(flag("reverse"));
     if (has("autoEngage"))
-        c->setFfbAutoEngage(flag("autoEngage"));
+        c->wheelForceFeedback()->setAutoEngage(flag("autoEngage"));
     if (has("feel")) {
         const FfbFeel current = c->wheelForceFeedback()->settings().feel;
-        c->setFfbFeel(FfbFeel::fromJson(WsMessage::readObject(data, QStringLiteral("feel")), current));
+        c->wheelForceFeedback()->setFeel(
+            FfbFeel::fromJson(WsMessage::readObject(data, QStringLiteral("feel")), current));
     }
     // A take-over that fails (no wheel with force feedback) shows only in the reply's data.
     if (has("enabled")) {
         if (flag("enabled"))
-            c->enableWheelFfb();
+            c->wheelForceFeedback()->enableWheelFfb();
         else
-            c->disableWheelFfb();
+            c->wheelForceFeedback()->disableWheelFfb();
     }
     return WsMessage::action(event, true, QString(), wheelFfbJson());
 }
@@ -406,7 +409,7 @@ QJsonObject WsAxisHandler::testWheelFfb(const QString &event, const QJsonObject 
     const float level = wsaxisjson::readFloat(data, QStringLiteral("level"));
     if (!controller()->wheelBaseHasForceFeedback())
         return WsMessage::action(event, false, QStringLiteral("No FFB-capable wheel connected"));
-    controller()->testFfbForce(level);
+    controller()->wheelForceFeedback()->testForce(level);
     // The force lasts a moment after the last non-zero request, so a lost client never
     // leaves the wheel pulling.
     if (level != 0.0f)
@@ -419,7 +422,7 @@ QJsonObject WsAxisHandler::testWheelFfb(const QString &event, const QJsonObject 
 void WsAxisHandler::stopTestForce()
 {
     if (controller())
-        controller()->testFfbForce(0.0f);
+        controller()->wheelForceFeedback()->testForce(0.0f);
 }
 
 void WsAxisHandler::onFfbLevel(float level)
@@ -432,7 +435,7 @@ void WsAxisHandler::pushFfbLevel()
 {
     if (!controller())
         return;
-    const QString link = controller()->carMotionFreshnessText();
+    const QString link = WheelForceFeedback::freshnessText(controller()->wheelForceFeedback()->freshness());
     if (!m_ffbLevelPending && link == m_lastLinkText)
         return;
     m_ffbLevelPending = false;

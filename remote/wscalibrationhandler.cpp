@@ -1,5 +1,6 @@
 #include "remote/wscalibrationhandler.h"
 
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "remote/wsmessage.h"
 
@@ -63,7 +64,7 @@ QJsonObject WsCalibrationHandler::handleEvent(const QString &event, const QJsonO
         return unhandled(event, QStringLiteral("Unhandled event in calibration handler"));
 
     if (index == 0) {
-        if (!controller()->isReceiverConnected())
+        if (!controller()->receiverConsoleLink()->isConnected())
             return WsMessage::action(event, false, QStringLiteral("VEQ Receiver is not connected"));
         m_timer->stop();
         m_measure.stop();

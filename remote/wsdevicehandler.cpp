@@ -1,8 +1,11 @@
 #include "remote/wsdevicehandler.h"
 
+#include "core/inputdevice.h"
 #include "core/inputdeviceinfo.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "core/serialportinfo.h"
+#include "core/transmitterlink.h"
 #include "receiver/receiverconfigmanager.h"
 #include "remote/wsmessage.h"
 
@@ -28,11 +31,14 @@ WsDeviceHandler::WsDeviceHandler(RigvaneController *controller, QObject *parent)
             pushGone(QString::fromLatin1(device), connected);
         });
     };
-    watch(&RigvaneController::serialConnectedChanged, "transmitter", controller->isSerialConnected());
-    watch(&RigvaneController::receiverConnectedChanged, "receiver", controller->isReceiverConnected());
-    watch(&RigvaneController::wheelBaseConnectedChanged, "wheelbase", controller->isWheelBaseConnected());
-    watch(&RigvaneController::pedalsConnectedChanged, "pedals", controller->isPedalsConnected());
-    watch(&RigvaneController::shifterConnectedChanged, "shifter", controller->isShifterConnected());
+    watch(&RigvaneController::serialConnectedChanged, "transmitter",
+          controller->transmitterLink()->isConnected());
+    watch(&RigvaneController::receiverConnectedChanged, "receiver",
+          controller->receiverConsoleLink()->isConnected());
+    watch(&RigvaneController::wheelBaseConnectedChanged, "wheelbase",
+          controller->wheelBaseDevice()->isConnected());
+    watch(&RigvaneController::pedalsConnectedChanged, "pedals", controller->pedalsDevice()->isConnected());
+    watch(&RigvaneController::shifterConnectedChanged, "shifter", controller->shifterDevice()->isConnected());
 }
 
 void WsDeviceHandler::pushGone(const QString &device, bool connected)
@@ -74,14 +80,14 @@ QJsonObject WsDeviceHandler::connectPort(const QString &event, const QJsonObject
     const int baud = WsMessage::readInt(data, QStringLiteral("baudRate"), 115200);
     RigvaneController *c = controller();
     if (receiver) {
-        const bool ok = isListedPort(port) && c->connectReceiver(port, baud);
+        const bool ok = isListedPort(port) && c->receiverConsoleLink()->open(port, baud);
         if (!ok)
             return WsMessage::action(event, false, QStringLiteral("Failed to connect receiver to ") + port);
         if (ReceiverConfigManager *manager = c->receiverConfigManager())
             manager->resync();
         return WsMessage::action(event, true);
     }
-    const bool ok = isListedPort(port) && c->connectTransmitter(port, baud);
+    const bool ok = isListedPort(port) && c->transmitterLink()->open(port, baud);
     QJsonObject reply = WsMessage::action(event, ok, ok ? QString() : QStringLiteral("Failed to connect to ") + port);
     reply.insert(QStringLiteral("isGpioUart"), false);
     return reply;
@@ -137,8 +143,8 @@ QJsonObject WsDeviceHandler::handleEvent(const QString &event, const QJsonObject
                                                      {QStringLiteral("isLinuxGpioMode"), false}});
     }
     case 1:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->isSerialConnected()},
-                                                     {QStringLiteral("portName"), c->serialPortName()},
+        return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->transmitterLink()->isConnected()},
+                                                     {QStringLiteral("portName"), c->transmitterLink()->portName()},
                                                      {QStringLiteral("deviceName"), QStringLiteral("VEQ Transmitter")},
                                                      {QStringLiteral("isGpioUart"), false},
                                                      {QStringLiteral("isLinuxGpioMode"), false}});
@@ -148,13 +154,13 @@ QJsonObject WsDeviceHandler::handleEvent(const QString &event, const QJsonObject
         c->disconnectTransmitter();
         return WsMessage::action(event, true);
     case 4:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->isReceiverConnected()},
-                                                     {QStringLiteral("portName"), c->receiverPortName()},
+        return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->receiverConsoleLink()->isConnected()},
+                                                     {QStringLiteral("portName"), c->receiverConsoleLink()->portName()},
                                                      {QStringLiteral("deviceName"), QStringLiteral("VEQ Receiver")}});
     case 5:
         return connectPort(event, data, true);
     case 6:
-        c->disconnectReceiver();
+        c->receiverConsoleLink()->close();
         return WsMessage::action(event, true);
     case 7: {
         QJsonArray devices;
@@ -170,21 +176,21 @@ QJsonObject WsDeviceHandler::handleEvent(const QString &event, const QJsonObject
         return WsMessage::getter(event, QJsonObject {{QStringLiteral("devices"), devices}});
     }
     case 8:
-        return status(c->isWheelBaseConnected(), c->wheelBaseDeviceName());
+        return status(c->wheelBaseDevice()->isConnected(), c->wheelBaseDevice()->deviceName());
     case 9:
         return connectInput(event, data, WheelBase);
     case 10:
         c->disconnectWheelBase();
         return WsMessage::action(event, true);
     case 11:
-        return status(c->isPedalsConnected(), c->pedalsDeviceName());
+        return status(c->pedalsDevice()->isConnected(), c->pedalsDevice()->deviceName());
     case 12:
         return connectInput(event, data, Pedals);
     case 13:
         c->disconnectPedals();
         return WsMessage::action(event, true);
     case 14:
-        return status(c->isShifterConnected(), c->shifterDeviceName());
+        return status(c->shifterDevice()->isConnected(), c->shifterDevice()->deviceName());
     case 15:
         return connectInput(event, data, Shifter);
     case 16:
@@ -193,10 +199,10 @@ QJsonObject WsDeviceHandler::handleEvent(const QString &event, const QJsonObject
     case 17:
         c->reconnectSavedDevices();
         return WsMessage::action(event, true, QString(),
-                                 QJsonObject {{QStringLiteral("transmitter"), c->isSerialConnected()},
-                                              {QStringLiteral("wheelbase"), c->isWheelBaseConnected()},
-                                              {QStringLiteral("pedals"), c->isPedalsConnected()},
-                                              {QStringLiteral("shifter"), c->isShifterConnected()}});
+                                 QJsonObject {{QStringLiteral("transmitter"), c->transmitterLink()->isConnected()},
+                                              {QStringLiteral("wheelbase"), c->wheelBaseDevice()->isConnected()},
+                                              {QStringLiteral("pedals"), c->pedalsDevice()->isConnected()},
+                                              {QStringLiteral("shifter"), c->shifterDevice()->isConnected()}});
     default:
         return WsMessage::getter(event, QJsonObject {{QStringLiteral("mode"), QStringLiteral("pc")}});
     }

@@ -1,8 +1,10 @@
 #include "remote/wsfirmwarehandler.h"
 
+#include "core/receiverconsolelink.h"
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
 #include "core/serialportinfo.h"
+#include "core/transmitterlink.h"
 #include "core/version.h"
 #include "firmware/boundeddownload.h"
 #include "firmware/deviceversionline.h"
@@ -176,7 +178,8 @@ bool WsFirmwareHandler::isDevicePortOpen() const
 {
     if (!controller())
         return false;
-    return m_device == Receiver ? controller()->isReceiverConnected() : controller()->isSerialConnected();
+    return m_device == Receiver ? controller()->receiverConsoleLink()->isConnected()
+                                : controller()->transmitterLink()->isConnected();
 }
 
 void WsFirmwareHandler::writeToDevice(const QByteArray &command)
@@ -185,9 +188,9 @@ void WsFirmwareHandler::writeToDevice(const QByteArray &command)
         return;
     const QByteArray line = command + '\n';
     if (m_device == Receiver)
-        controller()->receiverWrite(line);
+        controller()->receiverConsoleLink()->write(line);
     else
-        controller()->serialWrite(line);
+        controller()->transmitterLink()->write(line);
 }
 
 void WsFirmwareHandler::startWait()
@@ -341,7 +344,8 @@ void WsFirmwareHandler::prepareDevice()
 {
     m_state = EnteringDfu;
     pushProgress(QStringLiteral("entering_dfu"), QStringLiteral("Preparing device for update..."), 55);
-    m_portName = m_device == Receiver ? controller()->receiverPortName() : controller()->serialPortName();
+    m_portName = m_device == Receiver ? controller()->receiverConsoleLink()->portName()
+                                      : controller()->transmitterLink()->portName();
     m_usbVendorId = 0;
     m_usbProductId = 0;
     for (const SerialPortInfo &port : controller()->availableSerialPorts()) {
@@ -362,7 +366,7 @@ void WsFirmwareHandler::prepareDevice()
 void WsFirmwareHandler::onDfuPauseOver()
 {
     if (m_device == Receiver)
-        controller()->disconnectReceiver();
+        controller()->receiverConsoleLink()->close();
     else
         controller()->disconnectTransmitter();
     m_state = WaitingForDrive;
@@ -460,8 +464,8 @@ void WsFirmwareHandler::onReconnectTick()
 {
     ++m_tickCount;
     if (!isDevicePortOpen()) {
-        const bool opened = m_device == Receiver ? controller()->connectReceiver(m_portName, 115200)
-                                                 : controller()->connectTransmitter(m_portName, 115200);
+        const bool opened = m_device == Receiver ? controller()->receiverConsoleLink()->open(m_portName, 115200)
+                                                 : controller()->transmitterLink()->open(m_portName, 115200);
         if (!opened) {
             if (m_tickCount <= 10)
                 return;

@@ -117,7 +117,7 @@ QJsonObject WsHelicopterHandler::channelJson(int channel, int value, int percent
 
 float WsHelicopterHandler::rawValue(int function) const
 {
-    const Config config = controller()->helicopterConfig();
+    const Config config = controller()->profileManager()->helicopterConfig();
     InputDevice *device = nullptr;
     int axis = -1;
     switch (function) {
@@ -164,7 +164,7 @@ QJsonObject WsHelicopterHandler::connectDevice(const QString &event, const QJson
 
 QJsonObject WsHelicopterHandler::setConfig(const QString &event, const QJsonObject &data)
 {
-    Config config = controller()->helicopterConfig();
+    Config config = controller()->profileManager()->helicopterConfig();
     if (data.contains(QLatin1String("inputs"))) {
         const QJsonObject inputs = group(data, "inputs");
         if (inputs.contains(QLatin1String("joystick"))) {
@@ -227,7 +227,7 @@ QJsonObject WsHelicopterHandler::captureCalibration(const QString &event, const 
     const int function = int(functionWords().indexOf(WsMessage::readText(data, QStringLiteral("function"))));
     if (function < 0)
         return WsMessage::action(event, false, QStringLiteral("Unknown function"));
-    Config config = controller()->helicopterConfig();
+    Config config = controller()->profileManager()->helicopterConfig();
     const float x = rawValue(function);
     AxisConfig &axis = config.calibration[std::size_t(function)];
     const QString point = WsMessage::readText(data, QStringLiteral("point"));
@@ -248,7 +248,7 @@ QJsonObject WsHelicopterHandler::captureCalibration(const QString &event, const 
 
 QJsonObject WsHelicopterHandler::output(const QString &event)
 {
-    const Config config = controller()->helicopterConfig();
+    const Config config = controller()->profileManager()->helicopterConfig();
     const float rate = controller()->heliRateScale();
     QJsonObject data;
     for (int f : {int(Config::Roll), int(Config::Pitch), int(Config::Rudder)}) {
@@ -301,7 +301,8 @@ QJsonObject WsHelicopterHandler::handleEvent(const QString &event, const QJsonOb
     RigvaneController *c = controller();
     switch (which) {
     case 0:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("vehicleType"), c->activeVehicleType()}});
+        return WsMessage::getter(
+            event, QJsonObject {{QStringLiteral("vehicleType"), c->profileManager()->activeVehicleType()}});
     case 1:
         c->profileManager()->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), QStringLiteral("RC Helicopter"));
         return WsMessage::action(event, true);
@@ -316,9 +317,9 @@ QJsonObject WsHelicopterHandler::handleEvent(const QString &event, const QJsonOb
                                         {QStringLiteral("productName"), info.productName},
                                         {QStringLiteral("numAxes"), info.axes}});
         }
-        const QJsonObject assigned {{QStringLiteral("joystick"), c->heliJoystickDeviceName()},
-                                    {QStringLiteral("throttle"), c->heliThrottleDeviceName()},
-                                    {QStringLiteral("pedals"), c->heliPedalsDeviceName()}};
+        const QJsonObject assigned {{QStringLiteral("joystick"), c->heliJoystickDevice()->deviceName()},
+                                    {QStringLiteral("throttle"), c->heliThrottleDevice()->deviceName()},
+                                    {QStringLiteral("pedals"), c->heliPedalsDevice()->deviceName()}};
         return WsMessage::getter(event, QJsonObject {{QStringLiteral("devices"), devices},
                                                      {QStringLiteral("assigned"), assigned}});
     }
@@ -335,7 +336,7 @@ QJsonObject WsHelicopterHandler::handleEvent(const QString &event, const QJsonOb
         return WsMessage::action(event, true);
     }
     case 6:
-        return WsMessage::getter(event, c->helicopterConfig().toJson());
+        return WsMessage::getter(event, c->profileManager()->helicopterConfig().toJson());
     case 7:
         return setConfig(event, data);
     case 8:

@@ -1,5 +1,6 @@
 #include "remote/wsledhandler.h"
 
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "remote/wsmessage.h"
 
@@ -327,7 +328,7 @@ QJsonObject WsLedHandler::triggerPush(const QString &event)
     RigvaneController *c = controller();
     if (c->isLedPushInProgress())
         return WsMessage::action(event, false, QStringLiteral("LED config push already in progress"));
-    if (!c->isReceiverConnected())
+    if (!c->receiverConsoleLink()->isConnected())
         return WsMessage::action(event, false, QStringLiteral("Receiver not connected over USB"));
     const bool started = c->pushLedConfig();
     return WsMessage::action(event, started,

@@ -87,21 +87,21 @@ QJsonObject WsTelemetryHandler::handleEvent(const QString &event, const QJsonObj
         QStringList keys;
         for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("pinned")))
             keys.append(value.toString());
-        c->setTelemetryDashboard(keys);
+        c->telemetryState()->setTelemetryDashboard(keys);
         return WsMessage::action(event, true, QString(), dashboardJson());
     }
     case 5:
-        c->setTelemetryDiscover(WsMessage::readBool(data, QStringLiteral("enabled"), true));
+        c->telemetryState()->setTelemetryDiscover(WsMessage::readBool(data, QStringLiteral("enabled"), true));
         break;
     case 6:
-        c->renameTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")),
+        c->telemetryState()->renameTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")),
                                  WsMessage::readText(data, QStringLiteral("name")));
         break;
     case 7:
-        c->removeTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")));
+        c->telemetryState()->removeTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")));
         break;
     default:
-        c->clearTelemetrySensors();
+        c->telemetryState()->clearTelemetrySensors();
         break;
     }
     return WsMessage::action(event, true, QString(), sensorsJson());

@@ -4,6 +4,7 @@
 #include "core/elrsparametermanager.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
+#include "core/transmitterlink.h"
 #include "remote/wsmessage.h"
 
 #include <QJsonArray>
@@ -88,7 +89,8 @@ QStringList WsTransmissionHandler::eventNames() const
 QJsonObject WsTransmissionHandler::elrsStateJson() const
 {
     const ElrsParameterManager *manager = controller() ? controller()->elrsParameterManager() : nullptr;
-    return QJsonObject {{QStringLiteral("configMode"), controller() && controller()->isConfigMode()},
+    const bool configMode = controller() && controller()->transmitterLink()->isConfigMode();
+    return QJsonObject {{QStringLiteral("configMode"), configMode},
                         {QStringLiteral("discovering"), manager && manager->isDiscovering()},
                         {QStringLiteral("ready"), manager && manager->state() == ElrsParameterManager::Ready},
                         {QStringLiteral("manualMode"), false},
@@ -146,7 +148,7 @@ void WsTransmissionHandler::onDiscoveryKick()
 {
     RigvaneController *c = controller();
     ElrsParameterManager *manager = c ? c->elrsParameterManager() : nullptr;
-    if (c && c->isConfigMode() && manager && !manager->isDiscovering())
+    if (c && c->transmitterLink()->isConfigMode() && manager && !manager->isDiscovering())
         manager->startDiscovery();
 }
 
@@ -172,7 +174,7 @@ QJsonObject WsTransmissionHandler::start(const QString &event)
 QJsonObject WsTransmissionHandler::writeParameter(const QString &event, const QJsonObject &data)
 {
     RigvaneController *c = controller();
-    if (!c->isConfigMode())
+    if (!c->transmitterLink()->isConfigMode())
         return WsMessage::action(event, false, QStringLiteral("Not in config mode."));
     ElrsParameterManager *manager = c->elrsParameterManager();
     if (!manager)
@@ -252,9 +254,9 @@ QJsonObject WsTransmissionHandler::handleEvent(const QString &event, const QJson
             return WsMessage::action(event, false, QStringLiteral("Couldn't find the wheel base. Check its USB cable and power."));
         return WsMessage::action(event, true);
     case 10:
-        if (!c->isConfigMode())
+        if (!c->transmitterLink()->isConfigMode())
             c->startConfigMode();
-        if (!c->isConfigMode())
+        if (!c->transmitterLink()->isConfigMode())
             return WsMessage::action(event, false,
                                      QStringLiteral("Could not enter config mode. Stop transmission and ensure the rigvane is connected."));
         m_kick->start();

@@ -1,8 +1,10 @@
 #include "race/station/loungedrivercheck.h"
 
 #include "core/crsfprotocol.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "race/racelog.h"
+#include "core/transmitterlink.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -73,7 +75,7 @@ LoungeDriverCheck::LoungeDriverCheck(RigvaneController *controller, QObject *par
 {
     QSettings settings;
     m_id = settings.value(IdKey, 0).toInt() & 0xFF;
-    if (settings.value(ReadyKey, false).toBool() && m_controller->loungeState().managed)
+    if (settings.value(ReadyKey, false).toBool() && m_controller->raceHold()->state().managed)
         m_state = Ready;
 
     m_tick = new QTimer(this);
@@ -197,17 +199,17 @@ void LoungeDriverCheck::onTick()
         emit changed();
     }
 
-    if (!m_controller->isRunning() || m_controller->isConfigMode()
+    if (!m_controller->isRunning() || m_controller->transmitterLink()->isConfigMode()
         || m_controller->isHelicopterProfile())
         return;
 
     int period = WritePeriodMs;
     if (m_state == Off && m_offWrites == 0) {
-        if (!m_controller->loungeState().managed)
+        if (!m_controller->raceHold()->state().managed)
             return;
         period = IdleWritePeriodMs;
     }
-    const LoungeState &lounge = m_controller->loungeState();
+    const LoungeState &lounge = m_controller->raceHold()->state();
     const int flags = (m_controller->isSteeringChannelReversed() ? 0x01 : 0)
         | (lounge.managed && (lounge.pitLimiter || lounge.speedCap) ? 0x02 : 0);
     if (flags != m_lastFlags || m_lastWriteMs < 0 || since(m_lastWriteMs) >= period) {
@@ -229,13 +231,13 @@ void LoungeDriverCheck::write()
     value.append(char(m_state));
     value.append(char(m_id));
     value.append(char(m_lastFlags));
-    m_controller->serialWrite(
+    m_controller->transmitterLink()->write(
         CrsfProtocol::buildParameterWrite(CheckEntry, value, ReceiverAddress, StationAddress));
 }
 
 void LoungeDriverCheck::read()
 {
-    m_controller->serialWrite(
+    m_controller->transmitterLink()->write(
         CrsfProtocol::buildParameterRead(CheckEntry, 0, ReceiverAddress, StationAddress));
 }
 
@@ -339,7 +341,7 @@ void LoungeDriverCheck::onDiagnostics(const QString &text)
 void LoungeDriverCheck::watchControl(int frames, int uptime)
 {
     const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
-    if (frames != 0 || !m_controller->isRunning() || m_controller->isConfigMode()
+    if (frames != 0 || !m_controller->isRunning() || m_controller->transmitterLink()->isConfigMode()
         || uptime < MinUptimeWatchedS) {
         if (m_noControl) {
             qCWarning(lcRace).noquote() << "*** CAR GETS CONTROL AGAIN after"
@@ -359,8 +361,8 @@ void LoungeDriverCheck::watchControl(int frames, int uptime)
         << "*** CAR LINKED BUT GETS NO CONTROL: its reports arrive, and for" << NoControlReports
         << "s it has had no control frames. ELRS Model Match mismatch (receiver LED: 3 blinks)."
         << "Set Model Match Off in the transmitter's RF settings. Sent to the transmitter just before:";
-    const QStringList writes = m_controller->recentWritesText(m_silentSinceEpochMs - WritesBeforeMs,
-                                                              m_silentSinceEpochMs + WritesAfterMs);
+    const QStringList writes = m_controller->transmitterLink()->recentWritesText(
+        m_silentSinceEpochMs - WritesBeforeMs, m_silentSinceEpochMs + WritesAfterMs);
     if (writes.isEmpty())
         qCWarning(lcRace).noquote() << "       (nothing but control frames)";
     for (const QString &line : writes)

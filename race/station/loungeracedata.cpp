@@ -1,7 +1,9 @@
 #include "race/station/loungeracedata.h"
 
 #include "core/crsfprotocol.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -153,7 +155,7 @@ qint64 LoungeRaceData::now() const
 
 bool LoungeRaceData::armStart(int inMs)
 {
-    if (inMs < MinArmMs || inMs > MaxArmMs || !m_controller->loungeState().stopped)
+    if (inMs < MinArmMs || inMs > MaxArmMs || !m_controller->raceHold()->state().stopped)
         return false;
     m_heardMs = now();
     m_armed = true;
@@ -199,7 +201,7 @@ void LoungeRaceData::onArmTick()
             return;
         m_armed = false;
         m_armTimer->stop();
-        m_controller->releaseRaceStop();
+        m_controller->raceHold()->release();
         emit armedChanged();
         return;
     }
@@ -209,7 +211,7 @@ void LoungeRaceData::onArmTick()
 
 void LoungeRaceData::onLoungeStateChanged()
 {
-    if (m_armed && !m_controller->loungeState().stopped)
+    if (m_armed && !m_controller->raceHold()->state().stopped)
         endArm();
 }
 
@@ -273,7 +275,7 @@ void LoungeRaceData::clearRaceData()
 
 bool LoungeRaceData::canWrite() const
 {
-    return m_controller->isRunning() && !m_controller->isConfigMode();
+    return m_controller->isRunning() && !m_controller->transmitterLink()->isConfigMode();
 }
 
 QByteArray LoungeRaceData::raceStateValue() const
@@ -376,7 +378,7 @@ void LoungeRaceData::onFeedTick()
 
 void LoungeRaceData::writeEntry(quint8 entry, const QByteArray &value)
 {
-    m_controller->serialWrite(
+    m_controller->transmitterLink()->write(
         CrsfProtocol::buildParameterWrite(entry, value, ReceiverAddress, StationAddress));
 }
 

@@ -1,7 +1,10 @@
 #include "race/station/wsloungehandler.h"
 
 #include "core/rigvanecontroller.h"
+#include "core/inputdevice.h"
+#include "core/racehold.h"
 #include "core/telemetrystate.h"
+#include "core/transmitterlink.h"
 #include "profiles/profilemanager.h"
 #include "race/station/loungedrivercheck.h"
 #include "race/station/loungeracedata.h"
@@ -52,14 +55,14 @@ QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data
 QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
     RigvaneController *c = controller();
-    c->cancelRaceControlStartupTimeout();
+    c->raceHold()->cancelStartupTimeout();
 
     // A station always lets go when race control asks, whatever it drives.
     if (event == sp::ActionLoungeLeave) {
         m_raceData->disarm();
         m_raceData->clearRaceData();
         m_driverCheck->switchOff();
-        c->leaveRaceControl(false);
+        c->raceHold()->leave(false);
         return stateReply(event);
     }
 
@@ -67,7 +70,7 @@ QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject
     const bool automatic = event == sp::LoungeHeartbeat || event == sp::SetLoungeRaceState
         || event == sp::SetLoungeWatchdog
         || (event == sp::ActionLoungeStop && WsMessage::readBool(data, sp::KeyAuto, false));
-    const LoungeState &lounge = c->loungeState();
+    const LoungeState &lounge = c->raceHold()->state();
     if (lounge.optedOut && automatic) {
         if (event == sp::LoungeHeartbeat)
             return reply(event, {{sp::KeyStopped, lounge.stopped}});
@@ -78,7 +81,7 @@ QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject
 
     const bool helicopter = c->isHelicopterProfile();
     if (event != sp::GetLoungeState && !helicopter)
-        c->enterRaceControl();
+        c->raceHold()->enter();
     if (helicopter && event.startsWith(QLatin1String("action_")))
         return WsMessage::error(sp::HelicopterRefusal, event);
 
@@ -109,7 +112,7 @@ QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject
         return stateReply(event);
     }
     if (event == sp::ActionLoungeRelease) {
-        c->releaseRaceStop();
+        c->raceHold()->release();
         return stateReply(event);
     }
     if (event == sp::SetLoungePitLimiter) {
@@ -127,7 +130,7 @@ QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject
         return stateReply(event);
     }
     if (event == sp::SetLoungeWatchdog) {
-        c->setRaceWatchdog(WsMessage::readBool(data, sp::KeyEnabled, lounge.watchdog),
+        c->raceHold()->setWatchdog(WsMessage::readBool(data, sp::KeyEnabled, lounge.watchdog),
                            WsMessage::readInt(data, sp::KeyTimeoutMs, lounge.watchdogTimeoutMs));
         return stateReply(event);
     }
@@ -143,13 +146,13 @@ QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject
 QJsonObject WsLoungeHandler::stateJson() const
 {
     const RigvaneController *c = controller();
-    const LoungeState &s = c->loungeState();
+    const LoungeState &s = c->raceHold()->state();
     return QJsonObject {
         // The controller learns no identifier of its transmitter, so race control never
         // takes this station for another car.
         {sp::KeyDeviceId, QString()},
         {sp::KeyProfileName, c->profileManager()->activeProfileName()},
-        {sp::KeyVehicleType, c->activeVehicleType()},
+        {sp::KeyVehicleType, c->profileManager()->activeVehicleType()},
         {sp::KeySupported, !c->isHelicopterProfile()},
         {sp::KeyPlatform, QStringLiteral("windows")},
         {sp::KeyManaged, s.managed},
@@ -178,8 +181,8 @@ QJsonObject WsLoungeHandler::liveJson() const
     const auto &axes = c->axisSettings().axes;
     return QJsonObject {
         {sp::KeyRunning, c->isRunning()},
-        {sp::KeyTransmitterConnected, c->isSerialConnected()},
-        {sp::KeyWheelConnected, c->isWheelBaseConnected()},
+        {sp::KeyTransmitterConnected, c->transmitterLink()->isConnected()},
+        {sp::KeyWheelConnected, c->wheelBaseDevice()->isConnected()},
         {sp::KeyCarLinked, t->isCarLinked()},
         {sp::KeyLinkQuality, t->hasLink() ? int(t->linkStatistics().linkQuality) : -1},
         {sp::KeySteering, double(axes[AxisSettings::Steering].apply(c->steering(), true))},
@@ -187,7 +190,7 @@ QJsonObject WsLoungeHandler::liveJson() const
         {sp::KeyBrake, double(axes[AxisSettings::Brake].apply(c->brake(), false))},
         {sp::KeyGear, c->gear()},
         {sp::KeyPitLimiterActive, c->isPitLimiterActive()},
-        {sp::KeyStopped, c->loungeState().stopped},
+        {sp::KeyStopped, c->raceHold()->state().stopped},
     };
 }
 
@@ -203,7 +206,7 @@ void WsLoungeHandler::pushLive()
 
 void WsLoungeHandler::onManagedLeft()
 {
-    if (!controller()->loungeState().managed)
+    if (!controller()->raceHold()->state().managed)
         m_driverCheck->switchOff();
 }
 

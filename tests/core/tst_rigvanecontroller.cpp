@@ -1,5 +1,6 @@
 #include "controllerrig.h"
 #include "core/crsfprotocol.h"
+#include "core/transmitterlink.h"
 #include "core/wheelforcefeedback.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -566,16 +567,16 @@ private slots:
         QSignalSpy errors(rig.controller.get(), &RigvaneController::errorOccurred);
         rig.unplugTransmitter();
         QTRY_VERIFY(!rig.controller->isSerialConnected());
-        QVERIFY(rig.controller->isReconnecting());
+        QVERIFY(rig.controller->transmitterLink()->isReconnecting());
         // Not listed: the ticks only count down.
         for (int i = 0; i < 5; ++i)
             rig.controller->reconnectTick();
         QVERIFY(!rig.controller->isSerialConnected());
-        QCOMPARE(rig.controller->reconnectCountdown(), 15);
+        QCOMPARE(rig.controller->transmitterLink()->reconnectCountdown(), 15);
         QVERIFY(rig.openTransmitter());
         rig.controller->reconnectTick();
         QVERIFY(rig.controller->isSerialConnected());
-        QVERIFY(!rig.controller->isReconnecting());
+        QVERIFY(!rig.controller->transmitterLink()->isReconnecting());
         QVERIFY(errors.isEmpty());
         // The stored port survives: frames flow again after a start.
         rig.settle();
@@ -590,14 +591,14 @@ private slots:
         QVERIFY(rig.connectTransmitter());
         QSignalSpy errors(rig.controller.get(), &RigvaneController::errorOccurred);
         rig.unplugTransmitter();
-        QTRY_VERIFY(rig.controller->isReconnecting());
+        QTRY_VERIFY(rig.controller->transmitterLink()->isReconnecting());
         const int before = int(errors.size());   // the port's own removal text
         for (int i = 0; i < 19; ++i)
             rig.controller->reconnectTick();
-        QVERIFY(rig.controller->isReconnecting());
+        QVERIFY(rig.controller->transmitterLink()->isReconnecting());
         QCOMPARE(errors.size(), before);
         rig.controller->reconnectTick();
-        QVERIFY(!rig.controller->isReconnecting());
+        QVERIFY(!rig.controller->transmitterLink()->isReconnecting());
         QCOMPARE(texts(errors).mid(before),
                  QStringList{QStringLiteral("Lost connection to the VEQ Transmitter and could not "
                                             "reconnect. Check the USB cable and press Connect.")});
@@ -611,12 +612,12 @@ private slots:
         rig.start();
         rig.controller->disconnectTransmitter();
         QVERIFY(!rig.controller->isRunning());
-        QVERIFY(!rig.controller->isReconnecting());
+        QVERIFY(!rig.controller->transmitterLink()->isReconnecting());
         QVERIFY(rig.transmitter.waitForLine("STOP"));
         // A later connect allows the reconnect again.
         QVERIFY(rig.connectTransmitter());
         rig.unplugTransmitter();
-        QTRY_VERIFY(rig.controller->isReconnecting());
+        QTRY_VERIFY(rig.controller->transmitterLink()->isReconnecting());
     }
 
     void transmitterText_splitsLinesBesideCrsf()
