@@ -1,9 +1,9 @@
 #include "receiver/framelogcard.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/theme/colorremap.h"
 #include "core/rigvanecontroller.h"
 #include "receiver/crsfframelog.h"
-#include "receiver/dialogcards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "receiver/wifiupdatecard.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "core/rigvanecontroller.h"
-#include "receiver/dialogcards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
