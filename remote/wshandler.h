@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/wsroutetable.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -25,7 +27,7 @@ class WsHandler : public QObject
 public:
     WsHandler(RigvaneController *controller, QObject *parent);
 
-    // Every name served, in the order handleEvent tests them.
+    // Every name served, in the order of the handler's route table.
     virtual QStringList eventNames() const = 0;
     // Serves one request; a name outside eventNames() gives unhandled().
     virtual QJsonObject handleEvent(const QString &event, const QJsonObject &data) = 0;
@@ -49,6 +51,17 @@ Q_SIGNALS:
 protected:
     // {"event": "error", "source": event, "message": handlerMessage}.
     static QJsonObject unhandled(const QString &event, const QString &handlerMessage);
+    // Serves event with the member the table names for it. A name outside the table, and every
+    // name while the handler has no controller, gets unhandled(event, handlerMessage).
+    template <typename Handler>
+    QJsonObject serveRoute(const WsRouteTable<Handler> &table, const QString &event, const QJsonObject &data,
+                           const QString &handlerMessage)
+    {
+        const typename WsRouteTable<Handler>::Serve serve = table.find(event);
+        if (!serve || !m_controller)
+            return unhandled(event, handlerMessage);
+        return (static_cast<Handler *>(this)->*serve)(event, data);
+    }
     // For a reply that is only known later: handleEvent keeps the sender and returns any object
     // (the server does not send it); the sender delivers the reply to that client alone.
     ReplySender deferReply();
