@@ -43,6 +43,7 @@ public Q_SLOTS:
 
 private:
     using Serve = WsRouteTable<WsAxisHandler>::Serve;
+
     QJsonObject getAxisSettings(const QString &event, const QJsonObject &data);
     QJsonObject applySteeringTrim(const QString &event, const QJsonObject &data);
     QJsonObject getWheelFfb(const QString &event, const QJsonObject &data);

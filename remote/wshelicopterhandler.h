@@ -29,6 +29,7 @@ public Q_SLOTS:
 
 private:
     using Serve = WsRouteTable<WsHelicopterHandler>::Serve;
+
     QJsonObject getVehicleType(const QString &event, const QJsonObject &data);
     QJsonObject selectHelicopter(const QString &event, const QJsonObject &data);
     QJsonObject selectCar(const QString &event, const QJsonObject &data);

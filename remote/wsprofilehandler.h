@@ -20,6 +20,7 @@ public:
 
 private:
     using Serve = WsRouteTable<WsProfileHandler>::Serve;
+
     QJsonObject getProfiles(const QString &event, const QJsonObject &data);
     QJsonObject getActiveProfile(const QString &event, const QJsonObject &data);
     QJsonObject setActiveProfile(const QString &event, const QJsonObject &data);

@@ -33,6 +33,7 @@ public Q_SLOTS:
 
 private:
     using Serve = WsRouteTable<WsReceiverHandler>::Serve;
+
     QJsonObject getConfig(const QString &event, const QJsonObject &data);
     QJsonObject sync(const QString &event, const QJsonObject &data);
     QJsonObject sendCommand(const QString &event, const QJsonObject &data);
