@@ -29,6 +29,7 @@
 #include "race/control/racemanager.h"
 #include "race/control/racetvboard.h"
 #include "remote/websocketserver.h"
+#include "race/station/stationwshandlers.h"
 #include "remote/wshandlerregistry.h"
 
 #include "cadrelui/ambientbackground.h"
@@ -358,7 +359,8 @@ QWidget *MainWindow::buildCarPage()
 
 void MainWindow::startRemoteControl()
 {
-    rigvane::registerWsHandlers(m_webSocketServer, m_controller);
+    rigvane::registerPhoneAppHandlers(m_webSocketServer, m_controller);
+    rigvane::registerStationHandlers(m_webSocketServer, m_controller);
     // A port already taken leaves the pill at "Offline"; the window goes on without the server.
     m_webSocketServer->start(12345);
     m_statusDisplays->updateWebStatus();

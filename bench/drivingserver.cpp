@@ -3,6 +3,7 @@
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
+#include "race/station/stationwshandlers.h"
 #include "remote/wshandlerregistry.h"
 
 #include <QDir>
@@ -28,7 +29,8 @@ bool DrivingServer::start()
     rig.queueDriving();
     controller = std::make_unique<rigvane::RigvaneController>();
     server = std::make_unique<rigvane::WebSocketServer>(controller.get());
-    rigvane::registerWsHandlers(server.get(), controller.get());
+    rigvane::registerPhoneAppHandlers(server.get(), controller.get());
+    rigvane::registerStationHandlers(server.get(), controller.get());
     if (!server->start(0)) {
         std::fprintf(stderr, "the server does not listen\n");
         return false;

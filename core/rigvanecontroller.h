@@ -18,6 +18,7 @@
 #include "profiles/buttonmappingset.h"
 #include "profiles/deviceidentity.h"
 #include "profiles/ledsettings.h"
+#include "profiles/presethost.h"
 #include "profiles/shiftermapping.h"
 #include "profiles/wheelffbsettings.h"
 
@@ -68,7 +69,7 @@ class WheelForceFeedback;
 // lives on the GUI thread: what the loop needs it publishes as a snapshot, what the loop
 // learns comes back as signals. Shaping, the links and the watchdogs live in the classes it
 // owns, each reached through its accessor.
-class RigvaneController : public QObject, public ReceiverConfigHost
+class RigvaneController : public QObject, public ReceiverConfigHost, public PresetHost
 {
     Q_OBJECT
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
@@ -386,8 +387,8 @@ public:
     void setShifterMapping(const ShifterMapping &mapping);
     // The working copy only: a live preview until setAxisSettings makes it permanent.
     void setSteeringEndpoints(int left, int center, int right);
-    QJsonObject capturePreset(const QString &kind) const;
-    bool applyPreset(const QString &kind, const QJsonObject &data, QString *message = nullptr);
+    QJsonObject capturePreset(const QString &kind) const override;
+    bool applyPreset(const QString &kind, const QJsonObject &data, QString *message = nullptr) override;
     int batteryFrameMode() const;
 
     // The receiver's LED strip: the lines of the working settings, and their push.

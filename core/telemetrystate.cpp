@@ -1,7 +1,7 @@
 #include "core/telemetrystate.h"
 
 #include "core/crsfprotocol.h"
-#include "motion/motiontelemetrysender.h"
+#include "core/motionsamplesink.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 
@@ -31,7 +31,7 @@ float signed16(const QByteArray &payload, int offset)
 
 } // namespace
 
-TelemetryState::TelemetryState(ProfileManager *profiles, MotionTelemetrySender *motion, QObject *parent)
+TelemetryState::TelemetryState(ProfileManager *profiles, MotionSampleSink *motion, QObject *parent)
     : QObject(parent)
     , m_profiles(profiles)
     , m_motion(motion)

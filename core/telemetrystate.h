@@ -18,7 +18,7 @@ class QTimer;
 
 namespace rigvane {
 
-class MotionTelemetrySender;
+class MotionSampleSink;
 class ProfileManager;
 struct Profile;
 
@@ -43,7 +43,7 @@ public:
     static constexpr int MaxCountedSequenceGap = 50;
 
     // Both pointers may be null; the profile manager and sender must outlive this object.
-    TelemetryState(ProfileManager *profiles, MotionTelemetrySender *motion, QObject *parent = nullptr);
+    TelemetryState(ProfileManager *profiles, MotionSampleSink *motion, QObject *parent = nullptr);
     ~TelemetryState() override;
 
     // Tests install clocks they step; the defaults are QElapsedTimer and the system time.
@@ -140,7 +140,7 @@ private:
     void writeSensorsInto(Profile *profile) const;
 
     ProfileManager *m_profiles = nullptr;
-    MotionTelemetrySender *m_motion = nullptr;
+    MotionSampleSink *m_motion = nullptr;
     Clock m_monotonic;
     Clock m_epoch;
     std::function<int()> m_batteryFrameMode;

@@ -2,9 +2,9 @@
 
 #include "core/corelog.h"
 #include "core/inputdevice.h"
+#include "core/motionsamplesink.h"
 #include "core/receiverffbdetector.h"
 #include "core/telemetrystate.h"
-#include "motion/motiontelemetrysender.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -29,7 +29,7 @@ float clampedOr(float value, float lo, float hi, float current)
 } // namespace
 
 WheelForceFeedback::WheelForceFeedback(TelemetryState *telemetry, InputDevice *wheel,
-                                       MotionTelemetrySender *motion, QObject *parent)
+                                       MotionSampleSink *motion, QObject *parent)
     : QObject(parent)
     , m_telemetry(telemetry)
     , m_wheel(wheel)

@@ -17,7 +17,7 @@ class QTimer;
 namespace rigvane {
 
 class InputDevice;
-class MotionTelemetrySender;
+class MotionSampleSink;
 class ReceiverFfbDetector;
 class TelemetryState;
 
@@ -42,7 +42,7 @@ public:
     static constexpr int WheelRefreshMs = 500;
 
     // Every pointer may be null; each must outlive this object.
-    WheelForceFeedback(TelemetryState *telemetry, InputDevice *wheel, MotionTelemetrySender *motion,
+    WheelForceFeedback(TelemetryState *telemetry, InputDevice *wheel, MotionSampleSink *motion,
                        QObject *parent = nullptr);
     ~WheelForceFeedback() override;
 
@@ -125,7 +125,7 @@ private:
 
     TelemetryState *m_telemetry = nullptr;
     InputDevice *m_wheel = nullptr;
-    MotionTelemetrySender *m_motion = nullptr;
+    MotionSampleSink *m_motion = nullptr;
     ReceiverFfbDetector *m_detector = nullptr;
     QTimer *m_tickTimer = nullptr;
     Clock m_clock;

@@ -2,8 +2,8 @@
 // status line, progress, log and buttons.
 #include "firmware/receiverv4updatedialog.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/components/factories.h"
-#include "receiver/dialogcards.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/motionsamplesink.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,7 @@ namespace rigvane {
 // Streams the car's motion and the driver's controls to motion-platform software as UDP
 // datagrams of 66 little-endian floats (the rally-game layout such software reads on 20777),
 // smoothing the telemetry so the rig moves steadily and settles at rest when the car goes quiet.
-class MotionTelemetrySender : public QObject
+class MotionTelemetrySender : public QObject, public MotionSampleSink
 {
     Q_OBJECT
 
@@ -104,10 +106,10 @@ public:
     void releasePreview();
     PreviewSnapshot previewSnapshot() const;
 
-    void updateGForces(float lonG, float latG, float vertG);
-    void updateAttitude(float pitchDeg, float rollDeg, float yawDeg);
-    void updateMotionAttitude(float pitchDeg, float rollDeg, float yawRateDegPerSec);
-    void setYawRate(float radPerSec);
+    void updateGForces(float lonG, float latG, float vertG) override;
+    void updateAttitude(float pitchDeg, float rollDeg, float yawDeg) override;
+    void updateMotionAttitude(float pitchDeg, float rollDeg, float yawRateDegPerSec) override;
+    void setYawRate(float radPerSec) override;
 
     // The datagram the next tick would send from the current filtered state; calls the
     // controls provider once when one is set.

@@ -1,10 +1,10 @@
 #include "motion/motionwebpanel.h"
 
+#include "core/httpconnectiongate.h"
 #include "core/lanaddress.h"
 #include "motion/httprequesthead.h"
 #include "motion/motionsystemcontroller.h"
 #include "motion/webrequestguard.h"
-#include "remote/httpconnectiongate.h"
 
 #include <QDateTime>
 #include <QFile>

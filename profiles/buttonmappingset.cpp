@@ -1,6 +1,6 @@
 #include "profiles/buttonmappingset.h"
 
-#include "core/buttonmappingengine.h"
+#include "profiles/buttonmappingengine.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/toast.h"
-#include "core/rigvanecontroller.h"
+#include "profiles/presethost.h"
 #include "profiles/profilemanager.h"
 #include "profiles/userpreset.h"
 
@@ -23,7 +23,7 @@ namespace {
 constexpr int MaxNameLength = 40;
 } // namespace
 
-PresetsPanel::PresetsPanel(RigvaneController *controller, const QString &kind,
+PresetsPanel::PresetsPanel(PresetHost *controller, const QString &kind,
                            const QString &title, const QString &subtitle, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)

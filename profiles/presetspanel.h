@@ -9,8 +9,8 @@ class QPushButton;
 
 namespace rigvane {
 
+class PresetHost;
 class ProfileManager;
-class RigvaneController;
 
 // Saves the current settings of one family ("controls", "ffb") under a name and loads them back
 // in any profile. The snapshot and its application are the controller's; the presets are the
@@ -20,7 +20,7 @@ class PresetsPanel : public QWidget
     Q_OBJECT
 
 public:
-    PresetsPanel(RigvaneController *controller, const QString &kind, const QString &title,
+    PresetsPanel(PresetHost *controller, const QString &kind, const QString &title,
                  const QString &subtitle, QWidget *parent = nullptr);
 
     QString kind() const { return m_kind; }
@@ -43,7 +43,7 @@ private:
     ProfileManager *manager() const;
     QString currentId() const;
 
-    RigvaneController *m_controller = nullptr;
+    PresetHost *m_controller = nullptr;
     QString m_kind;
     QComboBox *m_presetCombo = nullptr;
     QPushButton *m_loadButton = nullptr;

@@ -1,10 +1,10 @@
 #include "receiver/framelogcard.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/theme/colorremap.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 #include "receiver/crsfframelog.h"
-#include "receiver/dialogcards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "receiver/linkstatuscard.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/theme/colorremap.h"
-#include "receiver/dialogcards.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "receiver/receiverpanelwidgets.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/theme/colorremap.h"
-#include "receiver/dialogcards.h"
 #include "receiver/receiverconfigmanager.h"
 
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "receiver/receiversettingspanel.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/components/spinner.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/theme/colorremap.h"
@@ -9,7 +10,6 @@
 #include "core/rigvanecontroller.h"
 #include "core/serialportinfo.h"
 #include "core/telemetrystate.h"
-#include "receiver/dialogcards.h"
 #include "receiver/receiverconfigmanager.h"
 #include "receiver/receiverpanelwidgets.h"
 

@@ -1,12 +1,12 @@
 #include "receiver/rfsettingstab.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/theme/colorremap.h"
 #include "cadrelui/theme/tokens.h"
 #include "core/elrsparameter.h"
 #include "core/elrsparametermanager.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
-#include "receiver/dialogcards.h"
 #include "receiver/manualrfsettings.h"
 #include "receiver/wifiupdatecard.h"
 

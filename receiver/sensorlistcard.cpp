@@ -1,9 +1,9 @@
 #include "receiver/sensorlistcard.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "cadrelui/theme/colorremap.h"
 #include "core/rigvanecontroller.h"
 #include "core/telemetrystate.h"
-#include "receiver/dialogcards.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

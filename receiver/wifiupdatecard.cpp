@@ -1,8 +1,8 @@
 #include "receiver/wifiupdatecard.h"
 
+#include "cadrelui/components/dialogcards.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
-#include "receiver/dialogcards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

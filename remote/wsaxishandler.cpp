@@ -24,35 +24,6 @@ namespace rigvane {
 
 namespace {
 
-// The events in the order they are listed and matched.
-enum Event {
-    GetAxisSettings,
-    SetAxisSettings,
-    SetSteeringTrimLive,
-    ApplySteeringTrim,
-    RevertSteeringTrim,
-    GetWheelFfb,
-    SetWheelFfb,
-    CheckWheelFfb,
-    TestWheelFfb,
-    GetMotionOutput,
-    SetMotionOutput,
-    GetEscMode,
-    SetEscMode,
-    GetEscModes,
-    GetWheelBaseAxisMapping,
-    SetWheelBaseAxisMapping,
-    GetPedalsAxisMapping,
-    SetPedalsAxisMapping,
-    GetAvailablePresets,
-    GetShifterMapping,
-    SetShifterMapping,
-    StartShifterDetection,
-    CancelShifterDetection,
-    StartButtonDetection,
-    StopButtonDetection,
-};
-
 constexpr int CustomEscMode = 2;
 constexpr int GearSlots = 9;
 constexpr quint16 MinMotionPort = 1024;
@@ -128,102 +99,139 @@ WsAxisHandler::WsAxisHandler(RigvaneController *controller, QObject *parent)
     connect(m_testStopTimer, &QTimer::timeout, this, &WsAxisHandler::stopTestForce);
 }
 
+const WsRouteTable<WsAxisHandler> &WsAxisHandler::routes()
+{
+    static const WsRouteTable<WsAxisHandler> table {
+        {QStringLiteral("get_axis_settings"), &WsAxisHandler::getAxisSettings},
+        {QStringLiteral("set_axis_settings"), &WsAxisHandler::setAxisSettings},
+        {QStringLiteral("set_steering_trim_live"), &WsAxisHandler::setSteeringTrimLive},
+        {QStringLiteral("apply_steering_trim"), &WsAxisHandler::applySteeringTrim},
+        {QStringLiteral("revert_steering_trim"), &WsAxisHandler::revertSteeringTrim},
+        {QStringLiteral("get_wheel_ffb"), &WsAxisHandler::getWheelFfb},
+        {QStringLiteral("set_wheel_ffb"), &WsAxisHandler::setWheelFfb},
+        {QStringLiteral("check_wheel_ffb"), &WsAxisHandler::checkWheelFfb},
+        {QStringLiteral("action_test_wheel_ffb"), &WsAxisHandler::testWheelFfb},
+        {QStringLiteral("get_motion_output"), &WsAxisHandler::getMotionOutput},
+        {QStringLiteral("set_motion_output"), &WsAxisHandler::setMotionOutput},
+        {QStringLiteral("get_esc_mode"), &WsAxisHandler::getEscMode},
+        {QStringLiteral("set_esc_mode"), &WsAxisHandler::setEscMode},
+        {QStringLiteral("get_esc_modes"), &WsAxisHandler::escModes},
+        {QStringLiteral("get_wheelbase_axis_mapping"), &WsAxisHandler::getWheelBaseAxisMapping},
+        {QStringLiteral("set_wheelbase_axis_mapping"), &WsAxisHandler::setWheelBaseAxisMapping},
+        {QStringLiteral("get_pedals_axis_mapping"), &WsAxisHandler::getPedalsAxisMapping},
+        {QStringLiteral("set_pedals_axis_mapping"), &WsAxisHandler::setPedalsAxisMapping},
+        {QStringLiteral("get_available_presets"), &WsAxisHandler::availablePresets},
+        {QStringLiteral("get_shifter_mapping"), &WsAxisHandler::getShifterMapping},
+        {QStringLiteral("set_shifter_mapping"), &WsAxisHandler::setShifterMapping},
+        {QStringLiteral("start_shifter_detection"), &WsAxisHandler::startShifterDetection},
+        {QStringLiteral("cancel_shifter_detection"), &WsAxisHandler::cancelShifterDetection},
+        {QStringLiteral("start_button_detection"), &WsAxisHandler::startButtonDetection},
+        {QStringLiteral("stop_button_detection"), &WsAxisHandler::stopButtonDetection},
+    };
+    return table;
+}
+
 QStringList WsAxisHandler::eventNames() const
 {
-    static const QStringList names {
-        QStringLiteral("get_axis_settings"),        QStringLiteral("set_axis_settings"),
-        QStringLiteral("set_steering_trim_live"),   QStringLiteral("apply_steering_trim"),
-        QStringLiteral("revert_steering_trim"),     QStringLiteral("get_wheel_ffb"),
-        QStringLiteral("set_wheel_ffb"),            QStringLiteral("check_wheel_ffb"),
-        QStringLiteral("action_test_wheel_ffb"),    QStringLiteral("get_motion_output"),
-        QStringLiteral("set_motion_output"),        QStringLiteral("get_esc_mode"),
-        QStringLiteral("set_esc_mode"),             QStringLiteral("get_esc_modes"),
-        QStringLiteral("get_wheelbase_axis_mapping"), QStringLiteral("set_wheelbase_axis_mapping"),
-        QStringLiteral("get_pedals_axis_mapping"),  QStringLiteral("set_pedals_axis_mapping"),
-        QStringLiteral("get_available_presets"),    QStringLiteral("get_shifter_mapping"),
-        QStringLiteral("set_shifter_mapping"),      QStringLiteral("start_shifter_detection"),
-        QStringLiteral("cancel_shifter_detection"), QStringLiteral("start_button_detection"),
-        QStringLiteral("stop_button_detection")};
-    return names;
+    return routes().names();
 }
 
 QJsonObject WsAxisHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const int index = int(eventNames().indexOf(event));
-    if (index < 0)
+    const Serve serve = routes().find(event);
+    if (!serve)
         return unhandled(event, QStringLiteral("Unhandled event in axis handler"));
-    RigvaneController *c = controller();
-    if (!c)
+    if (!controller())
         return WsMessage::action(event, false, QStringLiteral("The controller is not available"));
+    return (this->*serve)(event, data);
+}
 
-    switch (Event(index)) {
-    case GetAxisSettings:
-        return WsMessage::getter(event, settingsJson());
-    case SetAxisSettings:
-        return setAxisSettings(event, data);
-    case SetSteeringTrimLive:
-        return setSteeringTrimLive(event, data);
-    case ApplySteeringTrim:
-        // The working settings hold the trimmed end points: saving them keeps the trim.
-        c->setAxisSettings(AxisSettings(c->axisSettings()));
-        m_trimLive = false;
-        return WsMessage::action(event, true);
-    case RevertSteeringTrim:
-        return revertSteeringTrim(event);
-    case GetWheelFfb:
-        return WsMessage::getter(event, wheelFfbJson());
-    case SetWheelFfb:
-        return setWheelFfb(event, data);
-    case CheckWheelFfb:
-        return WsMessage::getter(event, wheelFfbCheckJson());
-    case TestWheelFfb:
-        return testWheelFfb(event, data);
-    case GetMotionOutput:
-        return WsMessage::getter(event, motionOutputJson());
-    case SetMotionOutput:
-        return setMotionOutput(event, data);
-    case GetEscMode:
-        return WsMessage::getter(event, escModeJson());
-    case SetEscMode:
-        return setEscMode(event, data);
-    case GetEscModes:
-        return escModes(event);
-    case GetWheelBaseAxisMapping:
-        if (!c->wheelBaseDevice()->isConnected())
-            return WsMessage::error(WheelBaseNotConnected, event);
-        return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->wheelBaseDevice()->axisMapping()));
-    case SetWheelBaseAxisMapping:
-        if (!c->wheelBaseDevice()->isConnected())
-            return WsMessage::action(event, false, WheelBaseNotConnected);
-        c->setWheelBaseAxisMapping(wsaxisjson::axisMappingFromJson(data));
-        return WsMessage::action(event, true);
-    case GetPedalsAxisMapping:
-        if (!c->pedalsDevice()->isConnected())
-            return WsMessage::error(PedalsNotConnected, event);
-        return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->pedalsDevice()->axisMapping()));
-    case SetPedalsAxisMapping:
-        if (!c->pedalsDevice()->isConnected())
-            return WsMessage::action(event, false, PedalsNotConnected);
-        c->setPedalsAxisMapping(wsaxisjson::axisMappingFromJson(data));
-        return WsMessage::action(event, true);
-    case GetAvailablePresets:
-        return availablePresets(event);
-    case GetShifterMapping:
-        return WsMessage::getter(event, c->shifterMapping().toJson());
-    case SetShifterMapping:
-        return setShifterMapping(event, data);
-    case StartShifterDetection:
-        return startShifterDetection(event, data);
-    case CancelShifterDetection:
-        c->cancelShifterDetection();
-        return WsMessage::action(event, true);
-    case StartButtonDetection:
-        return startButtonDetection(event, data);
-    case StopButtonDetection:
-        c->cancelButtonDetection();
-        return WsMessage::action(event, true);
-    }
-    return unhandled(event, QStringLiteral("Unhandled event in axis handler"));
+QJsonObject WsAxisHandler::getAxisSettings(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, settingsJson());
+}
+
+QJsonObject WsAxisHandler::applySteeringTrim(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    // The working settings hold the trimmed end points: saving them keeps the trim.
+    c->setAxisSettings(AxisSettings(c->axisSettings()));
+    m_trimLive = false;
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::getWheelFfb(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, wheelFfbJson());
+}
+
+QJsonObject WsAxisHandler::checkWheelFfb(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, wheelFfbCheckJson());
+}
+
+QJsonObject WsAxisHandler::getMotionOutput(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, motionOutputJson());
+}
+
+QJsonObject WsAxisHandler::getEscMode(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, escModeJson());
+}
+
+QJsonObject WsAxisHandler::getWheelBaseAxisMapping(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    if (!c->wheelBaseDevice()->isConnected())
+        return WsMessage::error(WheelBaseNotConnected, event);
+    return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->wheelBaseDevice()->axisMapping()));
+}
+
+QJsonObject WsAxisHandler::setWheelBaseAxisMapping(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    if (!c->wheelBaseDevice()->isConnected())
+        return WsMessage::action(event, false, WheelBaseNotConnected);
+    c->setWheelBaseAxisMapping(wsaxisjson::axisMappingFromJson(data));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::getPedalsAxisMapping(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    if (!c->pedalsDevice()->isConnected())
+        return WsMessage::error(PedalsNotConnected, event);
+    return WsMessage::getter(event, wsaxisjson::axisMappingToJson(c->pedalsDevice()->axisMapping()));
+}
+
+QJsonObject WsAxisHandler::setPedalsAxisMapping(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    if (!c->pedalsDevice()->isConnected())
+        return WsMessage::action(event, false, PedalsNotConnected);
+    c->setPedalsAxisMapping(wsaxisjson::axisMappingFromJson(data));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::getShifterMapping(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return WsMessage::getter(event, c->shifterMapping().toJson());
+}
+
+QJsonObject WsAxisHandler::cancelShifterDetection(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->cancelShifterDetection();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsAxisHandler::stopButtonDetection(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->cancelButtonDetection();
+    return WsMessage::action(event, true);
 }
 
 // ---- Drive settings, steering trim and ESC mode -------------------------------------------------
@@ -261,7 +269,7 @@ QJsonObject WsAxisHandler::setSteeringTrimLive(const QString &event, const QJson
     return WsMessage::action(event, true);
 }
 
-QJsonObject WsAxisHandler::revertSteeringTrim(const QString &event)
+QJsonObject WsAxisHandler::revertSteeringTrim(const QString &event, const QJsonObject &)
 {
     // Only the working copy changes: the profile still holds the saved end points.
     if (m_trimLive) {
@@ -304,7 +312,7 @@ QJsonObject WsAxisHandler::setEscMode(const QString &event, const QJsonObject &d
     return WsMessage::action(event, true);
 }
 
-QJsonObject WsAxisHandler::escModes(const QString &event) const
+QJsonObject WsAxisHandler::escModes(const QString &event, const QJsonObject &)
 {
     const QJsonArray modes {
         QJsonObject {{QStringLiteral("id"), QStringLiteral("standard")},
@@ -328,7 +336,7 @@ QJsonObject WsAxisHandler::wheelFfbJson() const
     const WheelForceFeedback *ffb = c->wheelForceFeedback();
     const WheelFfbSettings &live = ffb->settings();
     return QJsonObject {{QStringLiteral("capable"), c->wheelBaseHasForceFeedback()},
-                        {QStringLiteral("enabled"), ffb->isWheelFfbEnabled()},
+                        {QStringLiteral("enabled"), c->wheelForceFeedback()->isWheelFfbEnabled()},
                         {QStringLiteral("strength"), double(live.strength)},
                         {QStringLiteral("centering"), double(live.centering)},
                         {QStringLiteral("nativeCentering"), double(live.nativeCentering)},
@@ -337,11 +345,11 @@ QJsonObject WsAxisHandler::wheelFfbJson() const
                         {QStringLiteral("reverse"), c->wheelForceFeedback()->isReversed()},
                         {QStringLiteral("fades"), int(ffb->fadeCount())},
                         {QStringLiteral("lastFade"), ffb->fadeText()},
-                        {QStringLiteral("link"), WheelForceFeedback::freshnessText(ffb->freshness())},
+                        {QStringLiteral("link"), WheelForceFeedback::freshnessText(c->wheelForceFeedback()->freshness())},
                         {QStringLiteral("lates"), int(ffb->shortGapCount())},
                         {QStringLiteral("autoEngage"), live.autoEngage},
                         {QStringLiteral("feel"), live.feel.toJson()},
-                        {QStringLiteral("receiver"), ReceiverFfbDetector::stateText(ffb->receiverFfbState())}};
+                        {QStringLiteral("receiver"), ReceiverFfbDetector::stateText(c->wheelForceFeedback()->receiverFfbState())}};
 }
 
 QJsonObject WsAxisHandler::wheelFfbCheckJson() const
@@ -358,8 +366,7 @@ QJsonObject WsAxisHandler::wheelFfbCheckJson() const
         {QStringLiteral("constantForce"), status.effectReady},
         {QStringLiteral("full"), full},
         {QStringLiteral("partial"), status.hasForceFeedback && !full},
-        {QStringLiteral("receiver"),
-         ReceiverFfbDetector::stateText(controller()->wheelForceFeedback()->receiverFfbState())}};
+        {QStringLiteral("receiver"), ReceiverFfbDetector::stateText(controller()->wheelForceFeedback()->receiverFfbState())}};
     if (!status.effectReady) {
         object.insert(QStringLiteral("errorCode"),
                       QStringLiteral("0x%1").arg(quint32(status.lastError), 8, 16, QLatin1Char('0')));
@@ -391,8 +398,7 @@ QJsonObject WsAxisHandler::setWheelFfb(const QString &event, const QJsonObject &
         c->wheelForceFeedback()->setAutoEngage(flag("autoEngage"));
     if (has("feel")) {
         const FfbFeel current = c->wheelForceFeedback()->settings().feel;
-        c->wheelForceFeedback()->setFeel(
-            FfbFeel::fromJson(WsMessage::readObject(data, QStringLiteral("feel")), current));
+        c->wheelForceFeedback()->setFeel(FfbFeel::fromJson(WsMessage::readObject(data, QStringLiteral("feel")), current));
     }
     // A take-over that fails (no wheel with force feedback) shows only in the reply's data.
     if (has("enabled")) {
@@ -493,7 +499,7 @@ void WsAxisHandler::pushMotionOutput()
 
 // ---- Mappings and detection ---------------------------------------------------------------------
 
-QJsonObject WsAxisHandler::availablePresets(const QString &event) const
+QJsonObject WsAxisHandler::availablePresets(const QString &event, const QJsonObject &)
 {
     QJsonArray presets;
     for (const QString &name : wheelPresetNames()) {

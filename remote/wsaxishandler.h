@@ -24,6 +24,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsAxisHandler> &routes();
 
     // The level timer's work: at most one road-feel level push per tick, and only when a new
     // level came or the car-motion link changed.
@@ -41,18 +42,33 @@ public Q_SLOTS:
     void onFfbLevel(float level);
 
 private:
+    using Serve = WsRouteTable<WsAxisHandler>::Serve;
+
+    QJsonObject getAxisSettings(const QString &event, const QJsonObject &data);
+    QJsonObject applySteeringTrim(const QString &event, const QJsonObject &data);
+    QJsonObject getWheelFfb(const QString &event, const QJsonObject &data);
+    QJsonObject checkWheelFfb(const QString &event, const QJsonObject &data);
+    QJsonObject getMotionOutput(const QString &event, const QJsonObject &data);
+    QJsonObject getEscMode(const QString &event, const QJsonObject &data);
+    QJsonObject getWheelBaseAxisMapping(const QString &event, const QJsonObject &data);
+    QJsonObject setWheelBaseAxisMapping(const QString &event, const QJsonObject &data);
+    QJsonObject getPedalsAxisMapping(const QString &event, const QJsonObject &data);
+    QJsonObject setPedalsAxisMapping(const QString &event, const QJsonObject &data);
+    QJsonObject getShifterMapping(const QString &event, const QJsonObject &data);
+    QJsonObject cancelShifterDetection(const QString &event, const QJsonObject &data);
+    QJsonObject stopButtonDetection(const QString &event, const QJsonObject &data);
     QJsonObject setAxisSettings(const QString &event, const QJsonObject &data);
     QJsonObject setSteeringTrimLive(const QString &event, const QJsonObject &data);
-    QJsonObject revertSteeringTrim(const QString &event);
+    QJsonObject revertSteeringTrim(const QString &event, const QJsonObject &data);
     QJsonObject setEscMode(const QString &event, const QJsonObject &data);
-    QJsonObject escModes(const QString &event) const;
+    QJsonObject escModes(const QString &event, const QJsonObject &data);
     QJsonObject setWheelFfb(const QString &event, const QJsonObject &data);
     QJsonObject testWheelFfb(const QString &event, const QJsonObject &data);
     QJsonObject setMotionOutput(const QString &event, const QJsonObject &data);
     QJsonObject setShifterMapping(const QString &event, const QJsonObject &data);
     QJsonObject startShifterDetection(const QString &event, const QJsonObject &data);
     QJsonObject startButtonDetection(const QString &event, const QJsonObject &data);
-    QJsonObject availablePresets(const QString &event) const;
+    QJsonObject availablePresets(const QString &event, const QJsonObject &data);
 
     QJsonObject settingsJson() const;
     QJsonObject escModeJson() const;

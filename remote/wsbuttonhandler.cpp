@@ -14,11 +14,21 @@ WsButtonHandler::WsButtonHandler(RigvaneController *controller, QObject *parent)
 {
 }
 
+const WsRouteTable<WsButtonHandler> &WsButtonHandler::routes()
+{
+    static const WsRouteTable<WsButtonHandler> table {
+        {QStringLiteral("get_button_mappings"), &WsButtonHandler::getMappings},
+        {QStringLiteral("set_button_mappings"), &WsButtonHandler::setMappings},
+        {QStringLiteral("action_add_button_mapping"), &WsButtonHandler::addMapping},
+        {QStringLiteral("action_remove_button_mapping"), &WsButtonHandler::removeMapping},
+        {QStringLiteral("action_clear_button_mappings"), &WsButtonHandler::clearMappings},
+    };
+    return table;
+}
+
 QStringList WsButtonHandler::eventNames() const
 {
-    return {QStringLiteral("get_button_mappings"), QStringLiteral("set_button_mappings"),
-            QStringLiteral("action_add_button_mapping"), QStringLiteral("action_remove_button_mapping"),
-            QStringLiteral("action_clear_button_mappings")};
+    return routes().names();
 }
 
 QJsonObject WsButtonHandler::mappingToJson(const ButtonMapping &mapping)
@@ -53,62 +63,75 @@ ButtonMapping WsButtonHandler::mappingFromJson(const QJsonObject &o)
 
 QJsonObject WsButtonHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    if (!names.contains(event) || !controller())
-        return unhandled(event, QStringLiteral("Unhandled event in button handler"));
-    RigvaneController *c = controller();
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in button handler"));
+}
 
-    if (event == names.at(0)) {
-        QJsonArray list;
-        for (const ButtonMapping &mapping : c->buttonMappings().mappings)
-            list.append(mappingToJson(mapping));
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("mappings"), list}});
-    }
-    if (event == names.at(1)) {
-        if (!data.contains(QLatin1String("mappings")))
-            return WsMessage::action(event, false, QStringLiteral("Missing 'mappings' array"));
-        ButtonMappingSet fresh;
-        for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("mappings"))) {
-            const ButtonMapping mapping = mappingFromJson(value.toObject());
-            bool replaced = false;
-            for (ButtonMapping &taken : fresh.mappings) {
-                if (taken.buttonIndex == mapping.buttonIndex) {
-                    taken = mapping;
-                    replaced = true;
-                    break;
-                }
+QJsonObject WsButtonHandler::getMappings(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    QJsonArray list;
+    for (const ButtonMapping &mapping : c->buttonMappings().mappings)
+        list.append(mappingToJson(mapping));
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("mappings"), list}});
+}
+
+QJsonObject WsButtonHandler::setMappings(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    if (!data.contains(QLatin1String("mappings")))
+        return WsMessage::action(event, false, QStringLiteral("Missing 'mappings' array"));
+    ButtonMappingSet fresh;
+    for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("mappings"))) {
+        const ButtonMapping mapping = mappingFromJson(value.toObject());
+        bool replaced = false;
+        for (ButtonMapping &taken : fresh.mappings) {
+            if (taken.buttonIndex == mapping.buttonIndex) {
+                taken = mapping;
+                replaced = true;
+                break;
             }
-            if (!replaced)
-                fresh.mappings.append(mapping);
         }
-        c->setButtonMappings(fresh);
-        return WsMessage::action(event, true);
+        if (!replaced)
+            fresh.mappings.append(mapping);
     }
-    if (event == names.at(2)) {
-        if (!data.contains(QLatin1String("buttonIndex")))
-            return WsMessage::action(event, false, QStringLiteral("Missing 'buttonIndex' parameter"));
-        const ButtonMapping mapping = mappingFromJson(data);
-        if (mapping.channel < 2 || mapping.channel > 11)
-            return WsMessage::action(event, false,
-                                     QStringLiteral("Channel must be 2-11 (0-1 reserved for steering/throttle)"));
-        ButtonMappingSet set = c->buttonMappings();
-        set.upsert(mapping);
-        c->setButtonMappings(set);
-        return WsMessage::action(event, true);
-    }
-    if (event == names.at(3)) {
-        const int index = WsMessage::readInt(data, QStringLiteral("index"), -1);
-        if (index < 0)
-            return WsMessage::action(event, false, QStringLiteral("Missing or invalid 'index' parameter"));
-        ButtonMappingSet set = c->buttonMappings();
-        if (index >= set.mappings.size())
-            return WsMessage::action(event, false, QStringLiteral("Index %1 out of range (count: %2)")
-                                                       .arg(index)
-                                                       .arg(set.mappings.size()));
-        set.mappings.removeAt(index);
-        c->setButtonMappings(set);
-        return WsMessage::action(event, true);
-    }
+    c->setButtonMappings(fresh);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsButtonHandler::addMapping(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    if (!data.contains(QLatin1String("buttonIndex")))
+        return WsMessage::action(event, false, QStringLiteral("Missing 'buttonIndex' parameter"));
+    const ButtonMapping mapping = mappingFromJson(data);
+    if (mapping.channel < 2 || mapping.channel > 11)
+        return WsMessage::action(event, false,
+                                 QStringLiteral("Channel must be 2-11 (0-1 reserved for steering/throttle)"));
+    ButtonMappingSet set = c->buttonMappings();
+    set.upsert(mapping);
+    c->setButtonMappings(set);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsButtonHandler::removeMapping(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    const int index = WsMessage::readInt(data, QStringLiteral("index"), -1);
+    if (index < 0)
+        return WsMessage::action(event, false, QStringLiteral("Missing or invalid 'index' parameter"));
+    ButtonMappingSet set = c->buttonMappings();
+    if (index >= set.mappings.size())
+        return WsMessage::action(event, false, QStringLiteral("Index %1 out of range (count: %2)")
+                                                   .arg(index)
+                                                   .arg(set.mappings.size()));
+    set.mappings.removeAt(index);
+    c->setButtonMappings(set);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsButtonHandler::clearMappings(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
     c->setButtonMappings(ButtonMappingSet());
     return WsMessage::action(event, true);
 }

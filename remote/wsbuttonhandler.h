@@ -18,10 +18,18 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsButtonHandler> &routes();
 
     // The phone app's form of a mapping; extra inputs are neither written nor read.
     static QJsonObject mappingToJson(const ButtonMapping &mapping);
     static ButtonMapping mappingFromJson(const QJsonObject &object);
+
+private:
+    QJsonObject getMappings(const QString &event, const QJsonObject &data);
+    QJsonObject setMappings(const QString &event, const QJsonObject &data);
+    QJsonObject addMapping(const QString &event, const QJsonObject &data);
+    QJsonObject removeMapping(const QString &event, const QJsonObject &data);
+    QJsonObject clearMappings(const QString &event, const QJsonObject &data);
 };
 
 } // namespace rigvane

@@ -50,42 +50,59 @@ QString WsCalibrationHandler::stepName(int step)
     return QStringLiteral("unknown");
 }
 
+const WsRouteTable<WsCalibrationHandler> &WsCalibrationHandler::routes()
+{
+    static const WsRouteTable<WsCalibrationHandler> table {
+        {QStringLiteral("action_start_calibration"), &WsCalibrationHandler::startCalibration},
+        {QStringLiteral("action_calibration_step"), &WsCalibrationHandler::calibrationStep},
+        {QStringLiteral("action_cancel_calibration"), &WsCalibrationHandler::cancelCalibration},
+        {QStringLiteral("get_calibration_status"), &WsCalibrationHandler::getCalibrationStatus},
+    };
+    return table;
+}
+
 QStringList WsCalibrationHandler::eventNames() const
 {
-    return {QStringLiteral("action_start_calibration"), QStringLiteral("action_calibration_step"),
-            QStringLiteral("action_cancel_calibration"), QStringLiteral("get_calibration_status")};
+    return routes().names();
 }
 
 QJsonObject WsCalibrationHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    const int index = int(names.indexOf(event));
-    if (index < 0 || !controller())
-        return unhandled(event, QStringLiteral("Unhandled event in calibration handler"));
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in calibration handler"));
+}
 
-    if (index == 0) {
-        if (!controller()->receiverConsoleLink()->isConnected())
-            return WsMessage::action(event, false, QStringLiteral("VEQ Receiver is not connected"));
-        m_timer->stop();
-        m_measure.stop();
-        m_step = 0;
-        std::fill(std::begin(m_results), std::end(m_results), 0);
-        pushProgress();
-        return WsMessage::action(
-            event, true, QString(),
-            {{Step, stepName(m_step)},
-             {Message, QStringLiteral("Calibration started. Send action_calibration_step with "
-                                      "action='start' to begin throttle max measurement.")}});
-    }
-    if (index == 1)
-        return stepAction(event, WsMessage::readText(data, QStringLiteral("action")));
-    if (index == 2) {
-        m_timer->stop();
-        m_measure.stop();
-        m_step = -1;
-        pushState({{State, QStringLiteral("cancelled")}});
-        return WsMessage::action(event, true);
-    }
+QJsonObject WsCalibrationHandler::startCalibration(const QString &event, const QJsonObject &)
+{
+    if (!controller()->receiverConsoleLink()->isConnected())
+        return WsMessage::action(event, false, QStringLiteral("VEQ Receiver is not connected"));
+    m_timer->stop();
+    m_measure.stop();
+    m_step = 0;
+    std::fill(std::begin(m_results), std::end(m_results), 0);
+    pushProgress();
+    return WsMessage::action(
+        event, true, QString(),
+        {{Step, stepName(m_step)},
+         {Message, QStringLiteral("Calibration started. Send action_calibration_step with "
+                                  "action='start' to begin throttle max measurement.")}});
+}
+
+QJsonObject WsCalibrationHandler::calibrationStep(const QString &event, const QJsonObject &data)
+{
+    return stepAction(event, WsMessage::readText(data, QStringLiteral("action")));
+}
+
+QJsonObject WsCalibrationHandler::cancelCalibration(const QString &event, const QJsonObject &)
+{
+    m_timer->stop();
+    m_measure.stop();
+    m_step = -1;
+    pushState({{State, QStringLiteral("cancelled")}});
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsCalibrationHandler::getCalibrationStatus(const QString &event, const QJsonObject &)
+{
     return WsMessage::getter(event, {{Step, stepName(m_step)},
                                      {QStringLiteral("isCalibrating"), m_measure.isMeasuring()},
                                      {Countdown, m_measure.countdown()},

@@ -25,6 +25,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsCalibrationHandler> &routes();
 
     static QString stepName(int step);
 
@@ -33,6 +34,10 @@ public Q_SLOTS:
     void onReceiverLine(const QString &line);
 
 private:
+    QJsonObject startCalibration(const QString &event, const QJsonObject &data);
+    QJsonObject calibrationStep(const QString &event, const QJsonObject &data);
+    QJsonObject cancelCalibration(const QString &event, const QJsonObject &data);
+    QJsonObject getCalibrationStatus(const QString &event, const QJsonObject &data);
     QJsonObject stepAction(const QString &event, const QString &action);
     void startMeasuring();
     void parseChannelLine(const QString &line);

@@ -31,12 +31,9 @@ WsDeviceHandler::WsDeviceHandler(RigvaneController *controller, QObject *parent)
             pushGone(QString::fromLatin1(device), connected);
         });
     };
-    watch(&RigvaneController::serialConnectedChanged, "transmitter",
-          controller->transmitterLink()->isConnected());
-    watch(&RigvaneController::receiverConnectedChanged, "receiver",
-          controller->receiverConsoleLink()->isConnected());
-    watch(&RigvaneController::wheelBaseConnectedChanged, "wheelbase",
-          controller->wheelBaseDevice()->isConnected());
+    watch(&RigvaneController::serialConnectedChanged, "transmitter", controller->transmitterLink()->isConnected());
+    watch(&RigvaneController::receiverConnectedChanged, "receiver", controller->receiverConsoleLink()->isConnected());
+    watch(&RigvaneController::wheelBaseConnectedChanged, "wheelbase", controller->wheelBaseDevice()->isConnected());
     watch(&RigvaneController::pedalsConnectedChanged, "pedals", controller->pedalsDevice()->isConnected());
     watch(&RigvaneController::shifterConnectedChanged, "shifter", controller->shifterDevice()->isConnected());
 }
@@ -49,18 +46,35 @@ void WsDeviceHandler::pushGone(const QString &device, bool connected)
         Q_EMIT pushEvent(QStringLiteral("event_device_disconnected"), QJsonObject {{QStringLiteral("device"), device}});
 }
 
+const WsRouteTable<WsDeviceHandler> &WsDeviceHandler::routes()
+{
+    static const WsRouteTable<WsDeviceHandler> table {
+        {QStringLiteral("get_serial_ports"), &WsDeviceHandler::getSerialPorts},
+        {QStringLiteral("get_transmitter_status"), &WsDeviceHandler::getTransmitterStatus},
+        {QStringLiteral("action_connect_transmitter"), &WsDeviceHandler::connectTransmitter},
+        {QStringLiteral("action_disconnect_transmitter"), &WsDeviceHandler::disconnectTransmitter},
+        {QStringLiteral("get_receiver_status"), &WsDeviceHandler::getReceiverStatus},
+        {QStringLiteral("action_connect_receiver"), &WsDeviceHandler::connectReceiver},
+        {QStringLiteral("action_disconnect_receiver"), &WsDeviceHandler::disconnectReceiver},
+        {QStringLiteral("get_input_devices"), &WsDeviceHandler::getInputDevices},
+        {QStringLiteral("get_wheelbase_status"), &WsDeviceHandler::getWheelBaseStatus},
+        {QStringLiteral("action_connect_wheelbase"), &WsDeviceHandler::connectWheelBase},
+        {QStringLiteral("action_disconnect_wheelbase"), &WsDeviceHandler::disconnectWheelBase},
+        {QStringLiteral("get_pedals_status"), &WsDeviceHandler::getPedalsStatus},
+        {QStringLiteral("action_connect_pedals"), &WsDeviceHandler::connectPedals},
+        {QStringLiteral("action_disconnect_pedals"), &WsDeviceHandler::disconnectPedals},
+        {QStringLiteral("get_shifter_status"), &WsDeviceHandler::getShifterStatus},
+        {QStringLiteral("action_connect_shifter"), &WsDeviceHandler::connectShifter},
+        {QStringLiteral("action_disconnect_shifter"), &WsDeviceHandler::disconnectShifter},
+        {QStringLiteral("action_auto_connect"), &WsDeviceHandler::autoConnect},
+        {QStringLiteral("get_app_mode"), &WsDeviceHandler::getAppMode},
+    };
+    return table;
+}
+
 QStringList WsDeviceHandler::eventNames() const
 {
-    return {QStringLiteral("get_serial_ports"),         QStringLiteral("get_transmitter_status"),
-            QStringLiteral("action_connect_transmitter"), QStringLiteral("action_disconnect_transmitter"),
-            QStringLiteral("get_receiver_status"),      QStringLiteral("action_connect_receiver"),
-            QStringLiteral("action_disconnect_receiver"), QStringLiteral("get_input_devices"),
-            QStringLiteral("get_wheelbase_status"),     QStringLiteral("action_connect_wheelbase"),
-            QStringLiteral("action_disconnect_wheelbase"), QStringLiteral("get_pedals_status"),
-            QStringLiteral("action_connect_pedals"),    QStringLiteral("action_disconnect_pedals"),
-            QStringLiteral("get_shifter_status"),       QStringLiteral("action_connect_shifter"),
-            QStringLiteral("action_disconnect_shifter"), QStringLiteral("action_auto_connect"),
-            QStringLiteral("get_app_mode")};
+    return routes().names();
 }
 
 bool WsDeviceHandler::isListedPort(const QString &port) const
@@ -120,92 +134,157 @@ QJsonObject WsDeviceHandler::connectInput(const QString &event, const QJsonObjec
 
 QJsonObject WsDeviceHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const int which = int(eventNames().indexOf(event));
-    if (which < 0 || !controller())
-        return unhandled(event, QStringLiteral("Unhandled event in device handler"));
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in device handler"));
+}
+
+QJsonObject WsDeviceHandler::status(const QString &event, bool connected, const QString &name)
+{
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), connected},
+                                                 {QStringLiteral("deviceName"), name}});
+}
+
+QJsonObject WsDeviceHandler::getSerialPorts(const QString &event, const QJsonObject &)
+{
     RigvaneController *c = controller();
-    const auto status = [&](bool connected, const QString &name) {
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), connected},
-                                                     {QStringLiteral("deviceName"), name}});
-    };
-    switch (which) {
-    case 0: {
-        QJsonArray ports;
-        for (const SerialPortInfo &info : c->availableSerialPorts()) {
-            ports.append(QJsonObject {{QStringLiteral("name"), info.portName},
-                                      {QStringLiteral("description"), info.description},
-                                      {QStringLiteral("manufacturer"), info.manufacturer},
-                                      {QStringLiteral("vendorId"), int(info.vendorId)},
-                                      {QStringLiteral("productId"), int(info.productId)},
-                                      {QStringLiteral("isGpioUart"), false}});
-        }
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("ports"), ports},
-                                                     {QStringLiteral("isLinuxGpioMode"), false}});
+    QJsonArray ports;
+    for (const SerialPortInfo &info : c->availableSerialPorts()) {
+        ports.append(QJsonObject {{QStringLiteral("name"), info.portName},
+                                  {QStringLiteral("description"), info.description},
+                                  {QStringLiteral("manufacturer"), info.manufacturer},
+                                  {QStringLiteral("vendorId"), int(info.vendorId)},
+                                  {QStringLiteral("productId"), int(info.productId)},
+                                  {QStringLiteral("isGpioUart"), false}});
     }
-    case 1:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->transmitterLink()->isConnected()},
-                                                     {QStringLiteral("portName"), c->transmitterLink()->portName()},
-                                                     {QStringLiteral("deviceName"), QStringLiteral("VEQ Transmitter")},
-                                                     {QStringLiteral("isGpioUart"), false},
-                                                     {QStringLiteral("isLinuxGpioMode"), false}});
-    case 2:
-        return connectPort(event, data, false);
-    case 3:
-        c->disconnectTransmitter();
-        return WsMessage::action(event, true);
-    case 4:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->receiverConsoleLink()->isConnected()},
-                                                     {QStringLiteral("portName"), c->receiverConsoleLink()->portName()},
-                                                     {QStringLiteral("deviceName"), QStringLiteral("VEQ Receiver")}});
-    case 5:
-        return connectPort(event, data, true);
-    case 6:
-        c->receiverConsoleLink()->close();
-        return WsMessage::action(event, true);
-    case 7: {
-        QJsonArray devices;
-        for (const InputDeviceInfo &info : c->availableInputDevices()) {
-            devices.append(QJsonObject {{QStringLiteral("index"), info.index},
-                                        {QStringLiteral("name"), info.instanceName},
-                                        {QStringLiteral("productName"), info.productName},
-                                        {QStringLiteral("numAxes"), info.axes},
-                                        {QStringLiteral("numButtons"), info.buttons},
-                                        {QStringLiteral("numPovs"), info.povs},
-                                        {QStringLiteral("supportsFfb"), info.hasForceFeedback}});
-        }
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("devices"), devices}});
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("ports"), ports},
+                                                 {QStringLiteral("isLinuxGpioMode"), false}});
+}
+
+QJsonObject WsDeviceHandler::getTransmitterStatus(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->transmitterLink()->isConnected()},
+                                                 {QStringLiteral("portName"), c->transmitterLink()->portName()},
+                                                 {QStringLiteral("deviceName"), QStringLiteral("VEQ Transmitter")},
+                                                 {QStringLiteral("isGpioUart"), false},
+                                                 {QStringLiteral("isLinuxGpioMode"), false}});
+}
+
+QJsonObject WsDeviceHandler::connectTransmitter(const QString &event, const QJsonObject &data)
+{
+    return connectPort(event, data, false);
+}
+
+QJsonObject WsDeviceHandler::disconnectTransmitter(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->disconnectTransmitter();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsDeviceHandler::getReceiverStatus(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("connected"), c->receiverConsoleLink()->isConnected()},
+                                                 {QStringLiteral("portName"), c->receiverConsoleLink()->portName()},
+                                                 {QStringLiteral("deviceName"), QStringLiteral("VEQ Receiver")}});
+}
+
+QJsonObject WsDeviceHandler::connectReceiver(const QString &event, const QJsonObject &data)
+{
+    return connectPort(event, data, true);
+}
+
+QJsonObject WsDeviceHandler::disconnectReceiver(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->receiverConsoleLink()->close();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsDeviceHandler::getInputDevices(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    QJsonArray devices;
+    for (const InputDeviceInfo &info : c->availableInputDevices()) {
+        devices.append(QJsonObject {{QStringLiteral("index"), info.index},
+                                    {QStringLiteral("name"), info.instanceName},
+                                    {QStringLiteral("productName"), info.productName},
+                                    {QStringLiteral("numAxes"), info.axes},
+                                    {QStringLiteral("numButtons"), info.buttons},
+                                    {QStringLiteral("numPovs"), info.povs},
+                                    {QStringLiteral("supportsFfb"), info.hasForceFeedback}});
     }
-    case 8:
-        return status(c->wheelBaseDevice()->isConnected(), c->wheelBaseDevice()->deviceName());
-    case 9:
-        return connectInput(event, data, WheelBase);
-    case 10:
-        c->disconnectWheelBase();
-        return WsMessage::action(event, true);
-    case 11:
-        return status(c->pedalsDevice()->isConnected(), c->pedalsDevice()->deviceName());
-    case 12:
-        return connectInput(event, data, Pedals);
-    case 13:
-        c->disconnectPedals();
-        return WsMessage::action(event, true);
-    case 14:
-        return status(c->shifterDevice()->isConnected(), c->shifterDevice()->deviceName());
-    case 15:
-        return connectInput(event, data, Shifter);
-    case 16:
-        c->disconnectShifter();
-        return WsMessage::action(event, true);
-    case 17:
-        c->reconnectSavedDevices();
-        return WsMessage::action(event, true, QString(),
-                                 QJsonObject {{QStringLiteral("transmitter"), c->transmitterLink()->isConnected()},
-                                              {QStringLiteral("wheelbase"), c->wheelBaseDevice()->isConnected()},
-                                              {QStringLiteral("pedals"), c->pedalsDevice()->isConnected()},
-                                              {QStringLiteral("shifter"), c->shifterDevice()->isConnected()}});
-    default:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("mode"), QStringLiteral("pc")}});
-    }
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("devices"), devices}});
+}
+
+QJsonObject WsDeviceHandler::getWheelBaseStatus(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return status(event, c->wheelBaseDevice()->isConnected(), c->wheelBaseDevice()->deviceName());
+}
+
+QJsonObject WsDeviceHandler::connectWheelBase(const QString &event, const QJsonObject &data)
+{
+    return connectInput(event, data, WheelBase);
+}
+
+QJsonObject WsDeviceHandler::disconnectWheelBase(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->disconnectWheelBase();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsDeviceHandler::getPedalsStatus(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return status(event, c->pedalsDevice()->isConnected(), c->pedalsDevice()->deviceName());
+}
+
+QJsonObject WsDeviceHandler::connectPedals(const QString &event, const QJsonObject &data)
+{
+    return connectInput(event, data, Pedals);
+}
+
+QJsonObject WsDeviceHandler::disconnectPedals(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->disconnectPedals();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsDeviceHandler::getShifterStatus(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return status(event, c->shifterDevice()->isConnected(), c->shifterDevice()->deviceName());
+}
+
+QJsonObject WsDeviceHandler::connectShifter(const QString &event, const QJsonObject &data)
+{
+    return connectInput(event, data, Shifter);
+}
+
+QJsonObject WsDeviceHandler::disconnectShifter(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->disconnectShifter();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsDeviceHandler::autoConnect(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->reconnectSavedDevices();
+    return WsMessage::action(event, true, QString(),
+                             QJsonObject {{QStringLiteral("transmitter"), c->transmitterLink()->isConnected()},
+                                          {QStringLiteral("wheelbase"), c->wheelBaseDevice()->isConnected()},
+                                          {QStringLiteral("pedals"), c->pedalsDevice()->isConnected()},
+                                          {QStringLiteral("shifter"), c->shifterDevice()->isConnected()}});
+}
+
+QJsonObject WsDeviceHandler::getAppMode(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("mode"), QStringLiteral("pc")}});
 }
 
 } // namespace rigvane

@@ -18,8 +18,29 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsDeviceHandler> &routes();
 
 private:
+    static QJsonObject status(const QString &event, bool connected, const QString &name);
+    QJsonObject getSerialPorts(const QString &event, const QJsonObject &data);
+    QJsonObject getTransmitterStatus(const QString &event, const QJsonObject &data);
+    QJsonObject connectTransmitter(const QString &event, const QJsonObject &data);
+    QJsonObject disconnectTransmitter(const QString &event, const QJsonObject &data);
+    QJsonObject getReceiverStatus(const QString &event, const QJsonObject &data);
+    QJsonObject connectReceiver(const QString &event, const QJsonObject &data);
+    QJsonObject disconnectReceiver(const QString &event, const QJsonObject &data);
+    QJsonObject getInputDevices(const QString &event, const QJsonObject &data);
+    QJsonObject getWheelBaseStatus(const QString &event, const QJsonObject &data);
+    QJsonObject connectWheelBase(const QString &event, const QJsonObject &data);
+    QJsonObject disconnectWheelBase(const QString &event, const QJsonObject &data);
+    QJsonObject getPedalsStatus(const QString &event, const QJsonObject &data);
+    QJsonObject connectPedals(const QString &event, const QJsonObject &data);
+    QJsonObject disconnectPedals(const QString &event, const QJsonObject &data);
+    QJsonObject getShifterStatus(const QString &event, const QJsonObject &data);
+    QJsonObject connectShifter(const QString &event, const QJsonObject &data);
+    QJsonObject disconnectShifter(const QString &event, const QJsonObject &data);
+    QJsonObject autoConnect(const QString &event, const QJsonObject &data);
+    QJsonObject getAppMode(const QString &event, const QJsonObject &data);
     QJsonObject connectPort(const QString &event, const QJsonObject &data, bool receiver);
     QJsonObject connectInput(const QString &event, const QJsonObject &data, int which);
     // Only a port the system lists right now may be opened: a name from the network must not

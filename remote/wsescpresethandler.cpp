@@ -28,68 +28,100 @@ WsEscPresetHandler::WsEscPresetHandler(RigvaneController *controller, QObject *p
     }
 }
 
+const WsRouteTable<WsEscPresetHandler> &WsEscPresetHandler::routes()
+{
+    static const WsRouteTable<WsEscPresetHandler> table {
+        {QStringLiteral("get_esc_presets"), &WsEscPresetHandler::getPresets},
+        {QStringLiteral("action_create_esc_preset"), &WsEscPresetHandler::createPreset},
+        {QStringLiteral("action_update_esc_preset"), &WsEscPresetHandler::updatePreset},
+        {QStringLiteral("action_rename_esc_preset"), &WsEscPresetHandler::renamePreset},
+        {QStringLiteral("action_delete_esc_preset"), &WsEscPresetHandler::deletePreset},
+    };
+    return table;
+}
+
 QStringList WsEscPresetHandler::eventNames() const
 {
-    return {QStringLiteral("get_esc_presets"), QStringLiteral("action_create_esc_preset"),
-            QStringLiteral("action_update_esc_preset"), QStringLiteral("action_rename_esc_preset"),
-            QStringLiteral("action_delete_esc_preset")};
+    return routes().names();
 }
 
 QJsonObject WsEscPresetHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    if (!names.contains(event))
+    const Serve serve = routes().find(event);
+    if (!serve)
         return unhandled(event, QStringLiteral("Unhandled event in ESC preset handler"));
-    ProfileManager *profiles = controller() ? controller()->profileManager() : nullptr;
-    if (!profiles)
+    if (!profiles())
         return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
+    return (this->*serve)(event, data);
+}
 
-    const QString id = WsMessage::readText(data, Id);
+ProfileManager *WsEscPresetHandler::profiles() const
+{
+    return controller() ? controller()->profileManager() : nullptr;
+}
+
+QString WsEscPresetHandler::notFound(const QJsonObject &data)
+{
+    return QStringLiteral("ESC preset not found: ") + WsMessage::readText(data, Id);
+}
+
+QJsonObject WsEscPresetHandler::getPresets(const QString &event, const QJsonObject &)
+{
+    QJsonArray list;
+    for (const EscPreset &preset : profiles()->escPresets()) {
+        list.append(QJsonObject {{Id, preset.id},
+                                 {Name, preset.name},
+                                 {Neutral, preset.neutral},
+                                 {FullForward, preset.fullForward},
+                                 {FullReverse, preset.fullReverse}});
+    }
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("presets"), list}});
+}
+
+QJsonObject WsEscPresetHandler::createPreset(const QString &event, const QJsonObject &data)
+{
     const QString name = WsMessage::readText(data, Name);
-    const QString notFound = QStringLiteral("ESC preset not found: ") + id;
+    if (name.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'name' parameter"));
+    const QString created = profiles()->addEscPreset(name, WsMessage::readInt(data, Neutral, 992),
+                                                     WsMessage::readInt(data, FullForward, 1811),
+                                                     WsMessage::readInt(data, FullReverse, 172));
+    if (created.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Failed to create ESC preset"));
+    return WsMessage::action(event, true, QString(), QJsonObject {{Id, created}});
+}
 
-    if (event == names.at(0)) {
-        QJsonArray list;
-        for (const EscPreset &preset : profiles->escPresets()) {
-            list.append(QJsonObject {{Id, preset.id},
-                                     {Name, preset.name},
-                                     {Neutral, preset.neutral},
-                                     {FullForward, preset.fullForward},
-                                     {FullReverse, preset.fullReverse}});
-        }
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("presets"), list}});
-    }
-    if (event == names.at(1)) {
-        if (name.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'name' parameter"));
-        const QString created = profiles->addEscPreset(name, WsMessage::readInt(data, Neutral, 992),
-                                                       WsMessage::readInt(data, FullForward, 1811),
-                                                       WsMessage::readInt(data, FullReverse, 172));
-        if (created.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Failed to create ESC preset"));
-        return WsMessage::action(event, true, QString(), QJsonObject {{Id, created}});
-    }
-    if (event == names.at(2)) {
-        if (id.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
-        // All three at once: a value left out is stored as 0.
-        if (!profiles->updateEscPreset(id, WsMessage::readInt(data, Neutral, 0),
-                                       WsMessage::readInt(data, FullForward, 0),
-                                       WsMessage::readInt(data, FullReverse, 0)))
-            return WsMessage::action(event, false, notFound);
-        return WsMessage::action(event, true);
-    }
-    if (event == names.at(3)) {
-        if (id.isEmpty() || name.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'id' or 'name' parameter"));
-        if (!profiles->renameEscPreset(id, name))
-            return WsMessage::action(event, false, notFound);
-        return WsMessage::action(event, true);
-    }
+QJsonObject WsEscPresetHandler::updatePreset(const QString &event, const QJsonObject &data)
+{
+    const QString id = WsMessage::readText(data, Id);
     if (id.isEmpty())
         return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
-    if (!profiles->removeEscPreset(id))
-        return WsMessage::action(event, false, notFound);
+    // All three at once: a value left out is stored as 0.
+    if (!profiles()->updateEscPreset(id, WsMessage::readInt(data, Neutral, 0),
+                                     WsMessage::readInt(data, FullForward, 0),
+                                     WsMessage::readInt(data, FullReverse, 0)))
+        return WsMessage::action(event, false, notFound(data));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsEscPresetHandler::renamePreset(const QString &event, const QJsonObject &data)
+{
+    const QString id = WsMessage::readText(data, Id);
+    const QString name = WsMessage::readText(data, Name);
+    if (id.isEmpty() || name.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'id' or 'name' parameter"));
+    if (!profiles()->renameEscPreset(id, name))
+        return WsMessage::action(event, false, notFound(data));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsEscPresetHandler::deletePreset(const QString &event, const QJsonObject &data)
+{
+    const QString id = WsMessage::readText(data, Id);
+    if (id.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
+    if (!profiles()->removeEscPreset(id))
+        return WsMessage::action(event, false, notFound(data));
     return WsMessage::action(event, true);
 }
 

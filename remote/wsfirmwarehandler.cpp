@@ -59,27 +59,51 @@ WsFirmwareHandler::WsFirmwareHandler(RigvaneController *controller, QObject *par
     connect(controller, &RigvaneController::transmitterLineReceived, this, &WsFirmwareHandler::onSocLine);
 }
 
+const WsRouteTable<WsFirmwareHandler> &WsFirmwareHandler::routes()
+{
+    static const WsRouteTable<WsFirmwareHandler> table {
+        {QStringLiteral("action_check_firmware"), &WsFirmwareHandler::checkFirmware},
+        {QStringLiteral("action_update_firmware"), &WsFirmwareHandler::updateFirmware},
+        {QStringLiteral("get_firmware_status"), &WsFirmwareHandler::getStatus},
+        {QStringLiteral("get_app_version"), &WsFirmwareHandler::getAppVersion},
+    };
+    return table;
+}
+
 QStringList WsFirmwareHandler::eventNames() const
 {
-    return {QStringLiteral("action_check_firmware"), QStringLiteral("action_update_firmware"),
-            QStringLiteral("get_firmware_status"), QStringLiteral("get_app_version")};
+    return routes().names();
 }
 
 QJsonObject WsFirmwareHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    if (event == QLatin1String("action_check_firmware") || event == QLatin1String("action_update_firmware"))
-        return startOperation(event, data);
-    if (event == QLatin1String("get_firmware_status"))
-        return statusReply();
-    if (event == QLatin1String("get_app_version")) {
-        const QString version = applicationVersion();
-        const QStringList parts = version.split(QLatin1Char('.'));
-        return WsMessage::getter(event, QJsonObject{{QStringLiteral("version"), version},
-                                                    {QStringLiteral("versionMajor"), parts.value(0).toInt()},
-                                                    {QStringLiteral("versionMinor"), parts.value(1).toInt()},
-                                                    {QStringLiteral("versionPatch"), parts.value(2).toInt()}});
-    }
-    return unhandled(event, QStringLiteral("Unhandled event in firmware handler"));
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in firmware handler"));
+}
+
+// A check and an update start the same operation; the event name tells them apart.
+QJsonObject WsFirmwareHandler::checkFirmware(const QString &event, const QJsonObject &data)
+{
+    return startOperation(event, data);
+}
+
+QJsonObject WsFirmwareHandler::updateFirmware(const QString &event, const QJsonObject &data)
+{
+    return startOperation(event, data);
+}
+
+QJsonObject WsFirmwareHandler::getStatus(const QString &, const QJsonObject &)
+{
+    return statusReply();
+}
+
+QJsonObject WsFirmwareHandler::getAppVersion(const QString &event, const QJsonObject &)
+{
+    const QString version = applicationVersion();
+    const QStringList parts = version.split(QLatin1Char('.'));
+    return WsMessage::getter(event, QJsonObject{{QStringLiteral("version"), version},
+                                                {QStringLiteral("versionMajor"), parts.value(0).toInt()},
+                                                {QStringLiteral("versionMinor"), parts.value(1).toInt()},
+                                                {QStringLiteral("versionPatch"), parts.value(2).toInt()}});
 }
 
 WsFirmwareHandler::Device WsFirmwareHandler::parseDevice(const QString &word)

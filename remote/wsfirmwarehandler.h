@@ -51,6 +51,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsFirmwareHandler> &routes();
 
     static Device parseDevice(const QString &word);
     static QString deviceDisplayName(Device device);
@@ -66,6 +67,10 @@ public Q_SLOTS:
     void onSocLine(const QString &line);
 
 private:
+    QJsonObject checkFirmware(const QString &event, const QJsonObject &data);
+    QJsonObject updateFirmware(const QString &event, const QJsonObject &data);
+    QJsonObject getStatus(const QString &event, const QJsonObject &data);
+    QJsonObject getAppVersion(const QString &event, const QJsonObject &data);
     QJsonObject startOperation(const QString &event, const QJsonObject &data);
     QJsonObject statusReply() const;
 

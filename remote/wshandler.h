@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/wsroutetable.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -15,6 +17,9 @@ class RigvaneController;
 // into calls on the controller or one of its managers and returns the whole reply object, and
 // publishes unsolicited events through pushEvent (the server sends them to subscribers only).
 //
+// Each handler maps its names to the member functions that serve them in one WsRouteTable (its
+// static routes()); eventNames() is the table's names and handleEvent a look-up in it.
+//
 // Handlers are children of the server and are destroyed after the controller when the window
 // closes: a handler's destructor, and that of anything it owns, must never touch the
 // controller.
@@ -25,7 +30,7 @@ class WsHandler : public QObject
 public:
     WsHandler(RigvaneController *controller, QObject *parent);
 
-    // Every name served, in the order handleEvent tests them.
+    // Every name served, in the order of the handler's route table.
     virtual QStringList eventNames() const = 0;
     // Serves one request; a name outside eventNames() gives unhandled().
     virtual QJsonObject handleEvent(const QString &event, const QJsonObject &data) = 0;
@@ -49,6 +54,17 @@ Q_SIGNALS:
 protected:
     // {"event": "error", "source": event, "message": handlerMessage}.
     static QJsonObject unhandled(const QString &event, const QString &handlerMessage);
+    // Serves event with the member the table names for it. A name outside the table, and every
+    // name while the handler has no controller, gets unhandled(event, handlerMessage).
+    template <typename Handler>
+    QJsonObject serveRoute(const WsRouteTable<Handler> &table, const QString &event, const QJsonObject &data,
+                           const QString &handlerMessage)
+    {
+        const typename WsRouteTable<Handler>::Serve serve = table.find(event);
+        if (!serve || !m_controller)
+            return unhandled(event, handlerMessage);
+        return (static_cast<Handler *>(this)->*serve)(event, data);
+    }
     // For a reply that is only known later: handleEvent keeps the sender and returns any object
     // (the server does not send it); the sender delivers the reply to that client alone.
     ReplySender deferReply();

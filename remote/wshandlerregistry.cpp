@@ -16,7 +16,6 @@
 #include "remote/wsescpresethandler.h"
 #include "remote/wspresethandler.h"
 #include "remote/wsprofilehandler.h"
-#include "race/station/wsloungehandler.h"
 
 namespace rigvane {
 
@@ -31,12 +30,12 @@ void add(WebSocketServer *server, RigvaneController *controller)
 
 } // namespace
 
-void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
+void registerPhoneAppHandlers(WebSocketServer *server, RigvaneController *controller)
 {
     if (!server)
         return;
     // Device, transmission, input, axis, button, profile, ESC preset, preset, firmware,
-    // system-on-chip update, calibration, LED, helicopter, telemetry, receiver, lounge.
+    // system-on-chip update, calibration, LED, helicopter, telemetry, receiver.
     add<WsDeviceHandler>(server, controller);
     add<WsTransmissionHandler>(server, controller);
     add<WsInputHandler>(server, controller);
@@ -52,7 +51,6 @@ void registerWsHandlers(WebSocketServer *server, RigvaneController *controller)
     add<WsHelicopterHandler>(server, controller);
     add<WsTelemetryHandler>(server, controller);
     add<WsReceiverHandler>(server, controller);
-    add<WsLoungeHandler>(server, controller);
 }
 
 } // namespace rigvane

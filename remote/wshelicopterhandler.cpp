@@ -68,22 +68,30 @@ WsHelicopterHandler::WsHelicopterHandler(RigvaneController *controller, QObject 
     });
 }
 
+const WsRouteTable<WsHelicopterHandler> &WsHelicopterHandler::routes()
+{
+    static const WsRouteTable<WsHelicopterHandler> table {
+        {QStringLiteral("get_vehicle_type"), &WsHelicopterHandler::getVehicleType},
+        {QStringLiteral("action_select_helicopter"), &WsHelicopterHandler::selectHelicopter},
+        {QStringLiteral("action_select_car"), &WsHelicopterHandler::selectCar},
+        {QStringLiteral("get_helicopter_devices"), &WsHelicopterHandler::getDevices},
+        {QStringLiteral("action_connect_helicopter_device"), &WsHelicopterHandler::connectDevice},
+        {QStringLiteral("action_disconnect_helicopter_device"), &WsHelicopterHandler::disconnectDevice},
+        {QStringLiteral("get_helicopter_config"), &WsHelicopterHandler::getConfig},
+        {QStringLiteral("set_helicopter_config"), &WsHelicopterHandler::setConfig},
+        {QStringLiteral("action_capture_helicopter_calibration"), &WsHelicopterHandler::captureCalibration},
+        {QStringLiteral("get_helicopter_output"), &WsHelicopterHandler::output},
+        {QStringLiteral("action_set_rate_mode"), &WsHelicopterHandler::setRateMode},
+        {QStringLiteral("get_heli_armed"), &WsHelicopterHandler::getArmed},
+        {QStringLiteral("action_set_heli_armed"), &WsHelicopterHandler::setArmed},
+        {QStringLiteral("action_save_helicopter_profile"), &WsHelicopterHandler::saveProfile},
+    };
+    return table;
+}
+
 QStringList WsHelicopterHandler::eventNames() const
 {
-    return {QStringLiteral("get_vehicle_type"),
-            QStringLiteral("action_select_helicopter"),
-            QStringLiteral("action_select_car"),
-            QStringLiteral("get_helicopter_devices"),
-            QStringLiteral("action_connect_helicopter_device"),
-            QStringLiteral("action_disconnect_helicopter_device"),
-            QStringLiteral("get_helicopter_config"),
-            QStringLiteral("set_helicopter_config"),
-            QStringLiteral("action_capture_helicopter_calibration"),
-            QStringLiteral("get_helicopter_output"),
-            QStringLiteral("action_set_rate_mode"),
-            QStringLiteral("get_heli_armed"),
-            QStringLiteral("action_set_heli_armed"),
-            QStringLiteral("action_save_helicopter_profile")};
+    return routes().names();
 }
 
 void WsHelicopterHandler::pushDevice(const QString &role, bool connected)
@@ -246,7 +254,7 @@ QJsonObject WsHelicopterHandler::captureCalibration(const QString &event, const 
     return reply;
 }
 
-QJsonObject WsHelicopterHandler::output(const QString &event)
+QJsonObject WsHelicopterHandler::output(const QString &event, const QJsonObject &)
 {
     const Config config = controller()->profileManager()->helicopterConfig();
     const float rate = controller()->heliRateScale();
@@ -294,66 +302,86 @@ QJsonObject WsHelicopterHandler::saveProfile(const QString &event, const QJsonOb
 
 QJsonObject WsHelicopterHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    const int which = int(names.indexOf(event));
-    if (which < 0 || !controller() || !controller()->profileManager())
+    const Serve serve = routes().find(event);
+    if (!serve || !controller() || !controller()->profileManager())
         return unhandled(event, QStringLiteral("Unhandled event in helicopter handler"));
+    return (this->*serve)(event, data);
+}
+
+QJsonObject WsHelicopterHandler::getVehicleType(const QString &event, const QJsonObject &)
+{
     RigvaneController *c = controller();
-    switch (which) {
-    case 0:
-        return WsMessage::getter(
-            event, QJsonObject {{QStringLiteral("vehicleType"), c->profileManager()->activeVehicleType()}});
-    case 1:
-        c->profileManager()->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), QStringLiteral("RC Helicopter"));
-        return WsMessage::action(event, true);
-    case 2:
-        c->profileManager()->ensureProfileForVehicle(QStringLiteral("rc_car"), QStringLiteral("Default"));
-        return WsMessage::action(event, true);
-    case 3: {
-        QJsonArray devices;
-        for (const InputDeviceInfo &info : c->availableInputDevices()) {
-            devices.append(QJsonObject {{QStringLiteral("index"), info.index},
-                                        {QStringLiteral("name"), info.instanceName},
-                                        {QStringLiteral("productName"), info.productName},
-                                        {QStringLiteral("numAxes"), info.axes}});
-        }
-        const QJsonObject assigned {{QStringLiteral("joystick"), c->heliJoystickDevice()->deviceName()},
-                                    {QStringLiteral("throttle"), c->heliThrottleDevice()->deviceName()},
-                                    {QStringLiteral("pedals"), c->heliPedalsDevice()->deviceName()}};
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("devices"), devices},
-                                                     {QStringLiteral("assigned"), assigned}});
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("vehicleType"), c->profileManager()->activeVehicleType()}});
+}
+
+QJsonObject WsHelicopterHandler::selectHelicopter(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->profileManager()->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), QStringLiteral("RC Helicopter"));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsHelicopterHandler::selectCar(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->profileManager()->ensureProfileForVehicle(QStringLiteral("rc_car"), QStringLiteral("Default"));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsHelicopterHandler::getDevices(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    QJsonArray devices;
+    for (const InputDeviceInfo &info : c->availableInputDevices()) {
+        devices.append(QJsonObject {{QStringLiteral("index"), info.index},
+                                    {QStringLiteral("name"), info.instanceName},
+                                    {QStringLiteral("productName"), info.productName},
+                                    {QStringLiteral("numAxes"), info.axes}});
     }
-    case 4:
-        return connectDevice(event, data);
-    case 5: {
-        const QString role = WsMessage::readText(data, QStringLiteral("role"));
-        if (role == QLatin1String("joystick"))
-            c->disconnectHeliJoystick();
-        else if (role == QLatin1String("throttle"))
-            c->disconnectHeliThrottle();
-        else if (role == QLatin1String("pedals"))
-            c->disconnectHeliPedals();
-        return WsMessage::action(event, true);
-    }
-    case 6:
-        return WsMessage::getter(event, c->profileManager()->helicopterConfig().toJson());
-    case 7:
-        return setConfig(event, data);
-    case 8:
-        return captureCalibration(event, data);
-    case 9:
-        return output(event);
-    case 10:
-        c->setHeliRateMode(WsMessage::readInt(data, QStringLiteral("mode"), 0));
-        return WsMessage::action(event, true, QString(), QJsonObject {{QStringLiteral("mode"), c->heliRateMode()}});
-    case 11:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("armed"), c->isHeliArmed()}});
-    case 12:
-        c->setHeliArmed(WsMessage::readBool(data, QStringLiteral("armed"), false));
-        return WsMessage::action(event, true, QString(), QJsonObject {{QStringLiteral("armed"), c->isHeliArmed()}});
-    default:
-        return saveProfile(event, data);
-    }
+    const QJsonObject assigned {{QStringLiteral("joystick"), c->heliJoystickDevice()->deviceName()},
+                                {QStringLiteral("throttle"), c->heliThrottleDevice()->deviceName()},
+                                {QStringLiteral("pedals"), c->heliPedalsDevice()->deviceName()}};
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("devices"), devices},
+                                                 {QStringLiteral("assigned"), assigned}});
+}
+
+QJsonObject WsHelicopterHandler::disconnectDevice(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    const QString role = WsMessage::readText(data, QStringLiteral("role"));
+    if (role == QLatin1String("joystick"))
+        c->disconnectHeliJoystick();
+    else if (role == QLatin1String("throttle"))
+        c->disconnectHeliThrottle();
+    else if (role == QLatin1String("pedals"))
+        c->disconnectHeliPedals();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsHelicopterHandler::getConfig(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return WsMessage::getter(event, c->profileManager()->helicopterConfig().toJson());
+}
+
+QJsonObject WsHelicopterHandler::setRateMode(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    c->setHeliRateMode(WsMessage::readInt(data, QStringLiteral("mode"), 0));
+    return WsMessage::action(event, true, QString(), QJsonObject {{QStringLiteral("mode"), c->heliRateMode()}});
+}
+
+QJsonObject WsHelicopterHandler::getArmed(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("armed"), c->isHeliArmed()}});
+}
+
+QJsonObject WsHelicopterHandler::setArmed(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    c->setHeliArmed(WsMessage::readBool(data, QStringLiteral("armed"), false));
+    return WsMessage::action(event, true, QString(), QJsonObject {{QStringLiteral("armed"), c->isHeliArmed()}});
 }
 
 } // namespace rigvane

@@ -17,6 +17,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsHelicopterHandler> &routes();
 
     // {"channel": channel + 1, "value", "micros", "percent"}.
     static QJsonObject channelJson(int channel, int value, int percent);
@@ -27,10 +28,21 @@ public Q_SLOTS:
     void onHeliPedalsConnected(bool connected);
 
 private:
+    using Serve = WsRouteTable<WsHelicopterHandler>::Serve;
+
+    QJsonObject getVehicleType(const QString &event, const QJsonObject &data);
+    QJsonObject selectHelicopter(const QString &event, const QJsonObject &data);
+    QJsonObject selectCar(const QString &event, const QJsonObject &data);
+    QJsonObject getDevices(const QString &event, const QJsonObject &data);
+    QJsonObject disconnectDevice(const QString &event, const QJsonObject &data);
+    QJsonObject getConfig(const QString &event, const QJsonObject &data);
+    QJsonObject setRateMode(const QString &event, const QJsonObject &data);
+    QJsonObject getArmed(const QString &event, const QJsonObject &data);
+    QJsonObject setArmed(const QString &event, const QJsonObject &data);
     QJsonObject connectDevice(const QString &event, const QJsonObject &data);
     QJsonObject setConfig(const QString &event, const QJsonObject &data);
     QJsonObject captureCalibration(const QString &event, const QJsonObject &data);
-    QJsonObject output(const QString &event);
+    QJsonObject output(const QString &event, const QJsonObject &data);
     QJsonObject saveProfile(const QString &event, const QJsonObject &data);
     // The live raw value of a function (0..3 in the configuration's axis order).
     float rawValue(int function) const;

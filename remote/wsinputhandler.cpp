@@ -16,10 +16,20 @@ WsInputHandler::WsInputHandler(RigvaneController *controller, QObject *parent)
         connect(controller, &RigvaneController::inputChanged, this, &WsInputHandler::pushInputChanged);
 }
 
+const WsRouteTable<WsInputHandler> &WsInputHandler::routes()
+{
+    static const WsRouteTable<WsInputHandler> table {
+        {QStringLiteral("get_input_state"), &WsInputHandler::getInputState},
+        {QStringLiteral("get_raw_input_state"), &WsInputHandler::getRawInputState},
+        {QStringLiteral("get_button_states"), &WsInputHandler::getButtonStates},
+        {QStringLiteral("get_pit_limiter"), &WsInputHandler::getPitLimiter},
+    };
+    return table;
+}
+
 QStringList WsInputHandler::eventNames() const
 {
-    return {QStringLiteral("get_input_state"), QStringLiteral("get_raw_input_state"),
-            QStringLiteral("get_button_states"), QStringLiteral("get_pit_limiter")};
+    return routes().names();
 }
 
 QJsonObject WsInputHandler::inputStateJson() const
@@ -89,15 +99,26 @@ QJsonObject WsInputHandler::deviceReply(const QString &event, const QJsonObject 
 
 QJsonObject WsInputHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    if (!names.contains(event) || !controller())
-        return unhandled(event, QStringLiteral("Unhandled event in input handler"));
-    if (event == names.at(0))
-        return WsMessage::getter(event, inputStateJson());
-    if (event == names.at(1))
-        return deviceReply(event, data, true);
-    if (event == names.at(2))
-        return deviceReply(event, data, false);
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in input handler"));
+}
+
+QJsonObject WsInputHandler::getInputState(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, inputStateJson());
+}
+
+QJsonObject WsInputHandler::getRawInputState(const QString &event, const QJsonObject &data)
+{
+    return deviceReply(event, data, true);
+}
+
+QJsonObject WsInputHandler::getButtonStates(const QString &event, const QJsonObject &data)
+{
+    return deviceReply(event, data, false);
+}
+
+QJsonObject WsInputHandler::getPitLimiter(const QString &event, const QJsonObject &)
+{
     const AxisSettings settings = controller()->axisSettings();
     return WsMessage::getter(event, QJsonObject {
         {QStringLiteral("active"), controller()->isPitLimiterActive()},

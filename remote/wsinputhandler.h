@@ -21,6 +21,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsInputHandler> &routes();
 
     QJsonObject inputStateJson() const;
 
@@ -28,6 +29,10 @@ public Q_SLOTS:
     void pushInputChanged();
 
 private:
+    QJsonObject getInputState(const QString &event, const QJsonObject &data);
+    QJsonObject getRawInputState(const QString &event, const QJsonObject &data);
+    QJsonObject getButtonStates(const QString &event, const QJsonObject &data);
+    QJsonObject getPitLimiter(const QString &event, const QJsonObject &data);
     QJsonObject deviceReply(const QString &event, const QJsonObject &data, bool withAxes);
 };
 

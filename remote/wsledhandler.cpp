@@ -12,25 +12,6 @@ namespace rigvane {
 
 namespace {
 
-enum Event {
-    GetSettings,
-    SetSettings,
-    SetPower,
-    SetColor,
-    SetBrightness,
-    SetMode,
-    SetSelectedLed,
-    SetCount,
-    SetActivePercentage,
-    SetPowerButton,
-    TriggerConfig,
-    GetStatus,
-    AddZone,
-    RemoveZone,
-    SetZone,
-    SetSelectedZone,
-};
-
 const QString Success = QStringLiteral("success");
 const QString Color = QStringLiteral("color");
 const QString Index = QStringLiteral("index");
@@ -41,6 +22,17 @@ const QString SelectedZoneIndex = QStringLiteral("selectedZoneIndex");
 QJsonObject missing(const QString &event, const QString &key)
 {
     return WsMessage::action(event, false, QStringLiteral("Missing '%1' parameter").arg(key));
+}
+
+QJsonObject invalidZone(const QString &event)
+{
+    return WsMessage::action(event, false, QStringLiteral("Invalid zone index"));
+}
+
+// The zone a remove or an edit names: its "index", else the selected one.
+int targetZone(const QJsonObject &data, const LedSettings &s)
+{
+    return data.contains(Index) ? WsMessage::readInt(data, Index, -1) : s.selectedZoneIndex;
 }
 
 QJsonObject succeeded(const QString &event, const QJsonObject &values = QJsonObject())
@@ -82,16 +74,32 @@ WsLedHandler::WsLedHandler(RigvaneController *controller, QObject *parent)
             });
 }
 
+const WsRouteTable<WsLedHandler> &WsLedHandler::routes()
+{
+    static const WsRouteTable<WsLedHandler> table {
+        {QStringLiteral("get_led_settings"), &WsLedHandler::getSettings},
+        {QStringLiteral("set_led_settings"), &WsLedHandler::setSettings},
+        {QStringLiteral("set_led_power"), &WsLedHandler::setPower},
+        {QStringLiteral("set_led_color"), &WsLedHandler::setColor},
+        {QStringLiteral("set_led_brightness"), &WsLedHandler::setBrightness},
+        {QStringLiteral("set_led_mode"), &WsLedHandler::setMode},
+        {QStringLiteral("set_selected_led"), &WsLedHandler::setSelectedLed},
+        {QStringLiteral("set_led_count"), &WsLedHandler::setCount},
+        {QStringLiteral("set_active_percentage"), &WsLedHandler::setActivePercentage},
+        {QStringLiteral("set_power_button"), &WsLedHandler::setPowerButton},
+        {QStringLiteral("trigger_led_config"), &WsLedHandler::triggerConfig},
+        {QStringLiteral("get_led_status"), &WsLedHandler::getStatus},
+        {QStringLiteral("add_zone"), &WsLedHandler::addZone},
+        {QStringLiteral("remove_zone"), &WsLedHandler::removeZone},
+        {QStringLiteral("set_zone"), &WsLedHandler::setZone},
+        {QStringLiteral("set_selected_zone"), &WsLedHandler::setSelectedZone},
+    };
+    return table;
+}
+
 QStringList WsLedHandler::eventNames() const
 {
-    return {QStringLiteral("get_led_settings"),    QStringLiteral("set_led_settings"),
-            QStringLiteral("set_led_power"),       QStringLiteral("set_led_color"),
-            QStringLiteral("set_led_brightness"),  QStringLiteral("set_led_mode"),
-            QStringLiteral("set_selected_led"),    QStringLiteral("set_led_count"),
-            QStringLiteral("set_active_percentage"), QStringLiteral("set_power_button"),
-            QStringLiteral("trigger_led_config"),  QStringLiteral("get_led_status"),
-            QStringLiteral("add_zone"),            QStringLiteral("remove_zone"),
-            QStringLiteral("set_zone"),            QStringLiteral("set_selected_zone")};
+    return routes().names();
 }
 
 QJsonObject WsLedHandler::ledSettingsJson(const LedSettings &settings)
@@ -120,85 +128,104 @@ RgbColor WsLedHandler::ledShownColor(const LedSettings &settings, int index)
 
 QJsonObject WsLedHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const int index = int(eventNames().indexOf(event));
-    RigvaneController *c = controller();
-    if (index < 0 || !c)
-        return unhandled(event, QStringLiteral("Unhandled event in LED handler"));
-
-    LedSettings s = c->ledSettings();
-    const auto store = [c, &s] { c->setLedSettings(s); };
-    const auto pendingStore = [&] {
-        s.configPending = true;
-        store();
-    };
-
-    switch (index) {
-    case GetSettings:
-        return WsMessage::getter(event, ledSettingsJson(s));
-    case SetSettings:
-        return setSettings(event, data, s);
-    case SetPower:
-        if (!data.contains(QStringLiteral("on")))
-            return missing(event, QStringLiteral("on"));
-        s.powerOn = WsMessage::readBool(data, QStringLiteral("on"), false);
-        store();
-        return succeeded(event, {{QStringLiteral("powerOn"), s.powerOn}});
-    case SetColor:
-        return setColor(event, data, s);
-    case SetBrightness:
-        if (!data.contains(QStringLiteral("brightness")))
-            return missing(event, QStringLiteral("brightness"));
-        s.brightness = std::clamp(WsMessage::readInt(data, QStringLiteral("brightness"), 0), 0, MaxBrightness);
-        pendingStore();
-        return succeeded(event, {{QStringLiteral("brightness"), s.brightness}});
-    case SetMode:
-        if (!data.contains(QStringLiteral("mode")))
-            return missing(event, QStringLiteral("mode"));
-        s.mode = ledModeFromString(WsMessage::readText(data, QStringLiteral("mode")));
-        store();
-        return succeeded(event, {{QStringLiteral("mode"), ledModeName(s.mode)}});
-    case SetSelectedLed:
-        if (!data.contains(Index))
-            return missing(event, Index);
-        s.selectedLedIndex = clampedIndex(WsMessage::readInt(data, Index, 0), s.ledCount);
-        store();
-        return succeeded(event, {{QStringLiteral("selectedLedIndex"), s.selectedLedIndex},
-                                 {Color, ledShownColor(s, s.selectedLedIndex).toJson()}});
-    case SetCount:
-        if (!data.contains(QStringLiteral("count")))
-            return missing(event, QStringLiteral("count"));
-        s.ledCount = std::clamp(WsMessage::readInt(data, QStringLiteral("count"), 0), 1, MaxLedCount);
-        if (s.selectedLedIndex >= s.ledCount)
-            s.selectedLedIndex = s.ledCount - 1;
-        pendingStore();
-        return succeeded(event, {{QStringLiteral("ledCount"), s.ledCount}});
-    case SetActivePercentage:
-        if (!data.contains(QStringLiteral("percentage")))
-            return missing(event, QStringLiteral("percentage"));
-        s.activePercentage = std::clamp(WsMessage::readInt(data, QStringLiteral("percentage"), 0), 0, 100);
-        pendingStore();
-        return succeeded(event, {{QStringLiteral("activePercentage"), s.activePercentage}});
-    case SetPowerButton:
-        if (!data.contains(QStringLiteral("buttonIndex")))
-            return missing(event, QStringLiteral("buttonIndex"));
-        s.powerButtonIndex = WsMessage::readInt(data, QStringLiteral("buttonIndex"), -1);
-        store();
-        return succeeded(event, {{QStringLiteral("powerButtonIndex"), s.powerButtonIndex}});
-    case TriggerConfig:
-        return triggerPush(event);
-    case GetStatus:
-        return WsMessage::getter(event, {{QStringLiteral("powerOn"), s.powerOn},
-                                         {QStringLiteral("brightness"), s.brightness},
-                                         {QStringLiteral("configPending"), s.configPending},
-                                         {QStringLiteral("configLedIndex"), s.configLedIndex},
-                                         {QStringLiteral("configState"), ledConfigStateName(s.configState)}});
-    default:
-        return zoneEvent(index, event, data, s);
-    }
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in LED handler"));
 }
 
-QJsonObject WsLedHandler::setSettings(const QString &event, const QJsonObject &data, LedSettings s)
+QJsonObject WsLedHandler::getSettings(const QString &event, const QJsonObject &)
 {
+    LedSettings s = controller()->ledSettings();
+    return WsMessage::getter(event, ledSettingsJson(s));
+}
+
+QJsonObject WsLedHandler::setPower(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(QStringLiteral("on")))
+        return missing(event, QStringLiteral("on"));
+    s.powerOn = WsMessage::readBool(data, QStringLiteral("on"), false);
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("powerOn"), s.powerOn}});
+}
+
+QJsonObject WsLedHandler::setBrightness(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(QStringLiteral("brightness")))
+        return missing(event, QStringLiteral("brightness"));
+    s.brightness = std::clamp(WsMessage::readInt(data, QStringLiteral("brightness"), 0), 0, MaxBrightness);
+    s.configPending = true;
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("brightness"), s.brightness}});
+}
+
+QJsonObject WsLedHandler::setMode(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(QStringLiteral("mode")))
+        return missing(event, QStringLiteral("mode"));
+    s.mode = ledModeFromString(WsMessage::readText(data, QStringLiteral("mode")));
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("mode"), ledModeName(s.mode)}});
+}
+
+QJsonObject WsLedHandler::setSelectedLed(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(Index))
+        return missing(event, Index);
+    s.selectedLedIndex = clampedIndex(WsMessage::readInt(data, Index, 0), s.ledCount);
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("selectedLedIndex"), s.selectedLedIndex},
+                             {Color, ledShownColor(s, s.selectedLedIndex).toJson()}});
+}
+
+QJsonObject WsLedHandler::setCount(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(QStringLiteral("count")))
+        return missing(event, QStringLiteral("count"));
+    s.ledCount = std::clamp(WsMessage::readInt(data, QStringLiteral("count"), 0), 1, MaxLedCount);
+    if (s.selectedLedIndex >= s.ledCount)
+        s.selectedLedIndex = s.ledCount - 1;
+    s.configPending = true;
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("ledCount"), s.ledCount}});
+}
+
+QJsonObject WsLedHandler::setActivePercentage(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(QStringLiteral("percentage")))
+        return missing(event, QStringLiteral("percentage"));
+    s.activePercentage = std::clamp(WsMessage::readInt(data, QStringLiteral("percentage"), 0), 0, 100);
+    s.configPending = true;
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("activePercentage"), s.activePercentage}});
+}
+
+QJsonObject WsLedHandler::setPowerButton(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(QStringLiteral("buttonIndex")))
+        return missing(event, QStringLiteral("buttonIndex"));
+    s.powerButtonIndex = WsMessage::readInt(data, QStringLiteral("buttonIndex"), -1);
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("powerButtonIndex"), s.powerButtonIndex}});
+}
+
+QJsonObject WsLedHandler::getStatus(const QString &event, const QJsonObject &)
+{
+    LedSettings s = controller()->ledSettings();
+    return WsMessage::getter(event, {{QStringLiteral("powerOn"), s.powerOn},
+                                     {QStringLiteral("brightness"), s.brightness},
+                                     {QStringLiteral("configPending"), s.configPending},
+                                     {QStringLiteral("configLedIndex"), s.configLedIndex},
+                                     {QStringLiteral("configState"), ledConfigStateName(s.configState)}});
+}
+
+QJsonObject WsLedHandler::setSettings(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
     const auto has = [&data](const char *key) { return data.contains(QLatin1String(key)); };
     const auto number = [&data](const char *key, int fallback) {
         return WsMessage::readInt(data, QLatin1String(key), fallback);
@@ -241,8 +268,9 @@ QJsonObject WsLedHandler::setSettings(const QString &event, const QJsonObject &d
     return succeeded(event);
 }
 
-QJsonObject WsLedHandler::setColor(const QString &event, const QJsonObject &data, LedSettings s)
+QJsonObject WsLedHandler::setColor(const QString &event, const QJsonObject &data)
 {
+    LedSettings s = controller()->ledSettings();
     RgbColor color = s.globalColor;
     if (data.contains(Color)) {
         color = readColor(data, Color);
@@ -271,51 +299,63 @@ QJsonObject WsLedHandler::setColor(const QString &event, const QJsonObject &data
     return succeeded(event, {{Color, color.toJson()}});
 }
 
-QJsonObject WsLedHandler::zoneEvent(int index, const QString &event, const QJsonObject &data, LedSettings s)
+QJsonObject WsLedHandler::addZone(const QString &event, const QJsonObject &data)
 {
-    if (index == AddZone) {
-        LedRangeZone zone;
-        zone.startPercent = WsMessage::readInt(data, StartPercent,
-                                               s.rangeZones.isEmpty() ? 0 : s.rangeZones.last().endPercent);
-        zone.endPercent = WsMessage::readInt(data, EndPercent, 100);
-        zone.color = data.contains(Color) ? readColor(data, Color) : s.globalColor;
-        s.rangeZones.append(zone);
-        s.selectedZoneIndex = int(s.rangeZones.size()) - 1;
-        s.configPending = true;
-        controller()->setLedSettings(s);
-        return succeeded(event, {{QStringLiteral("zoneIndex"), s.selectedZoneIndex}});
-    }
+    LedSettings s = controller()->ledSettings();
+    LedRangeZone zone;
+    zone.startPercent = WsMessage::readInt(data, StartPercent,
+                                           s.rangeZones.isEmpty() ? 0 : s.rangeZones.last().endPercent);
+    zone.endPercent = WsMessage::readInt(data, EndPercent, 100);
+    zone.color = data.contains(Color) ? readColor(data, Color) : s.globalColor;
+    s.rangeZones.append(zone);
+    s.selectedZoneIndex = int(s.rangeZones.size()) - 1;
+    s.configPending = true;
+    controller()->setLedSettings(s);
+    return succeeded(event, {{QStringLiteral("zoneIndex"), s.selectedZoneIndex}});
+}
 
-    if (index == SetSelectedZone && !data.contains(Index))
-        return missing(event, Index);
-    const int zone = index == SetSelectedZone ? WsMessage::readInt(data, Index, 0)
-        : data.contains(Index)                ? WsMessage::readInt(data, Index, -1)
-                                              : s.selectedZoneIndex;
+QJsonObject WsLedHandler::removeZone(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    const int zone = targetZone(data, s);
     if (zone < 0 || zone >= s.rangeZones.size())
-        return WsMessage::action(event, false, QStringLiteral("Invalid zone index"));
+        return invalidZone(event);
+    s.rangeZones.removeAt(zone);
+    if (s.selectedZoneIndex >= s.rangeZones.size())
+        s.selectedZoneIndex = std::max(0, int(s.rangeZones.size()) - 1);
+    s.configPending = true;
+    controller()->setLedSettings(s);
+    return succeeded(event, {{SelectedZoneIndex, s.selectedZoneIndex}});
+}
 
-    if (index == RemoveZone) {
-        s.rangeZones.removeAt(zone);
-        if (s.selectedZoneIndex >= s.rangeZones.size())
-            s.selectedZoneIndex = std::max(0, int(s.rangeZones.size()) - 1);
-        s.configPending = true;
-        controller()->setLedSettings(s);
-        return succeeded(event, {{SelectedZoneIndex, s.selectedZoneIndex}});
-    }
+QJsonObject WsLedHandler::setZone(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    const int zone = targetZone(data, s);
+    if (zone < 0 || zone >= s.rangeZones.size())
+        return invalidZone(event);
     LedRangeZone &z = s.rangeZones[zone];
-    if (index == SetZone) {
-        if (data.contains(StartPercent))
-            z.startPercent = std::clamp(WsMessage::readInt(data, StartPercent, 0), 0, 100);
-        if (data.contains(EndPercent))
-            z.endPercent = std::clamp(WsMessage::readInt(data, EndPercent, 100), 0, 100);
-        if (data.contains(Color))
-            z.color = readColor(data, Color);
-        s.configPending = true;
-        controller()->setLedSettings(s);
-        return succeeded(event);
-    }
+    if (data.contains(StartPercent))
+        z.startPercent = std::clamp(WsMessage::readInt(data, StartPercent, 0), 0, 100);
+    if (data.contains(EndPercent))
+        z.endPercent = std::clamp(WsMessage::readInt(data, EndPercent, 100), 0, 100);
+    if (data.contains(Color))
+        z.color = readColor(data, Color);
+    s.configPending = true;
+    controller()->setLedSettings(s);
+    return succeeded(event);
+}
+
+QJsonObject WsLedHandler::setSelectedZone(const QString &event, const QJsonObject &data)
+{
+    LedSettings s = controller()->ledSettings();
+    if (!data.contains(Index))
+        return missing(event, Index);
+    const int zone = WsMessage::readInt(data, Index, 0);
+    if (zone < 0 || zone >= s.rangeZones.size())
+        return invalidZone(event);
     s.selectedZoneIndex = zone;
-    const LedRangeZone shown = z;
+    const LedRangeZone shown = s.rangeZones[zone];
     controller()->setLedSettings(s);
     return succeeded(event, {{SelectedZoneIndex, zone},
                              {StartPercent, shown.startPercent},
@@ -323,7 +363,7 @@ QJsonObject WsLedHandler::zoneEvent(int index, const QString &event, const QJson
                              {Color, shown.color.toJson()}});
 }
 
-QJsonObject WsLedHandler::triggerPush(const QString &event)
+QJsonObject WsLedHandler::triggerConfig(const QString &event, const QJsonObject &)
 {
     RigvaneController *c = controller();
     if (c->isLedPushInProgress())

@@ -21,6 +21,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsLedHandler> &routes();
 
     // The eleven keys of the profile's LED section.
     static QJsonObject ledSettingsJson(const LedSettings &settings);
@@ -28,10 +29,22 @@ public:
     static RgbColor ledShownColor(const LedSettings &settings, int index);
 
 private:
-    QJsonObject setSettings(const QString &event, const QJsonObject &data, LedSettings settings);
-    QJsonObject setColor(const QString &event, const QJsonObject &data, LedSettings settings);
-    QJsonObject zoneEvent(int index, const QString &event, const QJsonObject &data, LedSettings settings);
-    QJsonObject triggerPush(const QString &event);
+    QJsonObject getSettings(const QString &event, const QJsonObject &data);
+    QJsonObject setPower(const QString &event, const QJsonObject &data);
+    QJsonObject setBrightness(const QString &event, const QJsonObject &data);
+    QJsonObject setMode(const QString &event, const QJsonObject &data);
+    QJsonObject setSelectedLed(const QString &event, const QJsonObject &data);
+    QJsonObject setCount(const QString &event, const QJsonObject &data);
+    QJsonObject setActivePercentage(const QString &event, const QJsonObject &data);
+    QJsonObject setPowerButton(const QString &event, const QJsonObject &data);
+    QJsonObject getStatus(const QString &event, const QJsonObject &data);
+    QJsonObject setSettings(const QString &event, const QJsonObject &data);
+    QJsonObject setColor(const QString &event, const QJsonObject &data);
+    QJsonObject triggerConfig(const QString &event, const QJsonObject &data);
+    QJsonObject addZone(const QString &event, const QJsonObject &data);
+    QJsonObject removeZone(const QString &event, const QJsonObject &data);
+    QJsonObject setZone(const QString &event, const QJsonObject &data);
+    QJsonObject setSelectedZone(const QString &event, const QJsonObject &data);
 };
 
 } // namespace rigvane

@@ -27,11 +27,21 @@ WsPresetHandler::WsPresetHandler(RigvaneController *controller, QObject *parent)
     }
 }
 
+const WsRouteTable<WsPresetHandler> &WsPresetHandler::routes()
+{
+    static const WsRouteTable<WsPresetHandler> table {
+        {QStringLiteral("get_presets"), &WsPresetHandler::getPresets},
+        {QStringLiteral("action_save_preset"), &WsPresetHandler::savePreset},
+        {QStringLiteral("action_load_preset"), &WsPresetHandler::loadPreset},
+        {QStringLiteral("action_rename_preset"), &WsPresetHandler::renamePreset},
+        {QStringLiteral("action_delete_preset"), &WsPresetHandler::deletePreset},
+    };
+    return table;
+}
+
 QStringList WsPresetHandler::eventNames() const
 {
-    return {QStringLiteral("get_presets"), QStringLiteral("action_save_preset"),
-            QStringLiteral("action_load_preset"), QStringLiteral("action_rename_preset"),
-            QStringLiteral("action_delete_preset")};
+    return routes().names();
 }
 
 QJsonObject WsPresetHandler::presetListJson(const QString &kind) const
@@ -51,42 +61,60 @@ QJsonObject WsPresetHandler::presetListJson(const QString &kind) const
 
 QJsonObject WsPresetHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    if (!names.contains(event))
+    const Serve serve = routes().find(event);
+    if (!serve)
         return unhandled(event, QStringLiteral("Unhandled event in preset handler"));
-    ProfileManager *profiles = controller() ? controller()->profileManager() : nullptr;
-    if (!profiles)
+    if (!profiles())
         return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
+    return (this->*serve)(event, data);
+}
 
-    const QString id = WsMessage::readText(data, Id);
-    if (event == names.at(0))
-        return WsMessage::getter(event, presetListJson(WsMessage::readText(data, Kind)));
-    if (event == names.at(1)) {
-        const QString kind = WsMessage::readText(data, Kind);
-        const QString name = WsMessage::readText(data, Name).trimmed();
-        if ((kind != QLatin1String("ffb") && kind != QLatin1String("controls")) || name.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Give the preset a name"));
-        const QString saved = profiles->saveUserPreset(kind, name, controller()->capturePreset(kind));
-        QJsonObject reply = WsMessage::action(event, !saved.isEmpty());
-        reply.insert(Id, saved);
-        return reply;
-    }
-    if (event == names.at(2)) {
-        const UserPreset *found = profiles->findUserPreset(id);
-        if (!found)
-            return WsMessage::action(event, false, QStringLiteral("Preset not found"));
-        // Copies: applying the preset may change the manager's list under the pointer.
-        const QString kind = found->kind;
-        const QJsonObject stored = found->data;
-        QString remark;
-        const bool applied = controller()->applyPreset(kind, stored, &remark);
-        QJsonObject reply = WsMessage::action(event, applied, remark);
-        reply.insert(Kind, kind);
-        return reply;
-    }
-    if (event == names.at(3))
-        return WsMessage::action(event, profiles->renameUserPreset(id, WsMessage::readText(data, Name)));
-    return WsMessage::action(event, profiles->removeUserPreset(id));
+ProfileManager *WsPresetHandler::profiles() const
+{
+    return controller() ? controller()->profileManager() : nullptr;
+}
+
+QJsonObject WsPresetHandler::getPresets(const QString &event, const QJsonObject &data)
+{
+    return WsMessage::getter(event, presetListJson(WsMessage::readText(data, Kind)));
+}
+
+QJsonObject WsPresetHandler::savePreset(const QString &event, const QJsonObject &data)
+{
+    const QString kind = WsMessage::readText(data, Kind);
+    const QString name = WsMessage::readText(data, Name).trimmed();
+    if ((kind != QLatin1String("ffb") && kind != QLatin1String("controls")) || name.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Give the preset a name"));
+    const QString saved = profiles()->saveUserPreset(kind, name, controller()->capturePreset(kind));
+    QJsonObject reply = WsMessage::action(event, !saved.isEmpty());
+    reply.insert(Id, saved);
+    return reply;
+}
+
+QJsonObject WsPresetHandler::loadPreset(const QString &event, const QJsonObject &data)
+{
+    const UserPreset *found = profiles()->findUserPreset(WsMessage::readText(data, Id));
+    if (!found)
+        return WsMessage::action(event, false, QStringLiteral("Preset not found"));
+    // Copies: applying the preset may change the manager's list under the pointer.
+    const QString kind = found->kind;
+    const QJsonObject stored = found->data;
+    QString remark;
+    const bool applied = controller()->applyPreset(kind, stored, &remark);
+    QJsonObject reply = WsMessage::action(event, applied, remark);
+    reply.insert(Kind, kind);
+    return reply;
+}
+
+QJsonObject WsPresetHandler::renamePreset(const QString &event, const QJsonObject &data)
+{
+    return WsMessage::action(event, profiles()->renameUserPreset(WsMessage::readText(data, Id),
+                                                                 WsMessage::readText(data, Name)));
+}
+
+QJsonObject WsPresetHandler::deletePreset(const QString &event, const QJsonObject &data)
+{
+    return WsMessage::action(event, profiles()->removeUserPreset(WsMessage::readText(data, Id)));
 }
 
 } // namespace rigvane

@@ -4,6 +4,8 @@
 
 namespace rigvane {
 
+class ProfileManager;
+
 // The user presets ("ffb" and "controls" snapshots) for the phone app: list one kind, save,
 // load, rename and delete, and push a kind's list whenever it changes, from here or from the
 // desktop's presets panels.
@@ -17,7 +19,19 @@ public:
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
 
+    static const WsRouteTable<WsPresetHandler> &routes();
+
     QJsonObject presetListJson(const QString &kind) const;
+
+private:
+    using Serve = WsRouteTable<WsPresetHandler>::Serve;
+
+    ProfileManager *profiles() const;
+    QJsonObject getPresets(const QString &event, const QJsonObject &data);
+    QJsonObject savePreset(const QString &event, const QJsonObject &data);
+    QJsonObject loadPreset(const QString &event, const QJsonObject &data);
+    QJsonObject renamePreset(const QString &event, const QJsonObject &data);
+    QJsonObject deletePreset(const QString &event, const QJsonObject &data);
 };
 
 } // namespace rigvane

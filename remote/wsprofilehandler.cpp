@@ -38,94 +38,126 @@ WsProfileHandler::WsProfileHandler(RigvaneController *controller, QObject *paren
             [this] { Q_EMIT pushEvent(QStringLiteral("event_profile_list_changed"), QJsonObject()); });
 }
 
+const WsRouteTable<WsProfileHandler> &WsProfileHandler::routes()
+{
+    static const WsRouteTable<WsProfileHandler> table {
+        {QStringLiteral("get_profiles"), &WsProfileHandler::getProfiles},
+        {QStringLiteral("get_active_profile"), &WsProfileHandler::getActiveProfile},
+        {QStringLiteral("set_active_profile"), &WsProfileHandler::setActiveProfile},
+        {QStringLiteral("action_create_profile"), &WsProfileHandler::createProfile},
+        {QStringLiteral("action_rename_profile"), &WsProfileHandler::renameProfile},
+        {QStringLiteral("action_duplicate_profile"), &WsProfileHandler::duplicateProfile},
+        {QStringLiteral("action_delete_profile"), &WsProfileHandler::deleteProfile},
+        {QStringLiteral("action_import_profile"), &WsProfileHandler::importProfile},
+        {QStringLiteral("action_export_profile"), &WsProfileHandler::exportProfile},
+    };
+    return table;
+}
+
 QStringList WsProfileHandler::eventNames() const
 {
-    return {QStringLiteral("get_profiles"),          QStringLiteral("get_active_profile"),
-            QStringLiteral("set_active_profile"),    QStringLiteral("action_create_profile"),
-            QStringLiteral("action_rename_profile"), QStringLiteral("action_duplicate_profile"),
-            QStringLiteral("action_delete_profile"), QStringLiteral("action_import_profile"),
-            QStringLiteral("action_export_profile")};
+    return routes().names();
 }
 
 QJsonObject WsProfileHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
     ProfileManager *profiles = controller() ? controller()->profileManager() : nullptr;
-    const QStringList names = eventNames();
-    if (!names.contains(event))
+    const Serve serve = routes().find(event);
+    if (!serve)
         return unhandled(event, QStringLiteral("Unhandled event in profile handler"));
     if (!profiles)
         return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
+    return (this->*serve)(event, data);
+}
 
+QJsonObject WsProfileHandler::getProfiles(const QString &event, const QJsonObject &)
+{
+    ProfileManager *profiles = controller()->profileManager();
+    QJsonArray list;
+    const QString active = profiles->activeProfileId();
+    for (const Profile &profile : profiles->allProfiles()) {
+        list.append(QJsonObject {{Id, profile.id},
+                                 {Name, profile.name},
+                                 {QStringLiteral("isActive"), profile.id == active},
+                                 {QStringLiteral("vehicleType"), profile.vehicleType}});
+    }
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("profiles"), list}});
+}
+
+QJsonObject WsProfileHandler::getActiveProfile(const QString &event, const QJsonObject &)
+{
+    const Profile *profile = controller()->profileManager()->constActiveProfile();
+    if (!profile)
+        return WsMessage::getter(event, QJsonObject());
+    return WsMessage::getter(event, QJsonObject {
+        {Id, profile->id},
+        {Name, profile->name},
+        {QStringLiteral("createdAt"), profile->createdAt.toString(Qt::ISODate)},
+        {QStringLiteral("modifiedAt"), profile->modifiedAt.toString(Qt::ISODate)}});
+}
+
+QJsonObject WsProfileHandler::setActiveProfile(const QString &event, const QJsonObject &data)
+{
     const QString id = WsMessage::readText(data, Id);
-    const QString name = WsMessage::readText(data, Name);
-
-    if (event == names.at(0)) {
-        QJsonArray list;
-        const QString active = profiles->activeProfileId();
-        for (const Profile &profile : profiles->allProfiles()) {
-            list.append(QJsonObject {{Id, profile.id},
-                                     {Name, profile.name},
-                                     {QStringLiteral("isActive"), profile.id == active},
-                                     {QStringLiteral("vehicleType"), profile.vehicleType}});
-        }
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("profiles"), list}});
-    }
-    if (event == names.at(1)) {
-        const Profile *profile = profiles->constActiveProfile();
-        if (!profile)
-            return WsMessage::getter(event, QJsonObject());
-        return WsMessage::getter(event, QJsonObject {
-            {Id, profile->id},
-            {Name, profile->name},
-            {QStringLiteral("createdAt"), profile->createdAt.toString(Qt::ISODate)},
-            {QStringLiteral("modifiedAt"), profile->modifiedAt.toString(Qt::ISODate)}});
-    }
-    if (event == names.at(2)) {
-        if (id.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
-        if (!profiles->setActiveProfile(id))
-            return WsMessage::action(event, false, QStringLiteral("Profile not found: ") + id);
-        return WsMessage::action(event, true);
-    }
-    if (event == names.at(3)) {
-        if (name.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'name' parameter"));
-        const QString created = profiles->createProfile(name);
-        if (created.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Failed to create profile"));
-        return WsMessage::action(event, true, QString(), withId(created));
-    }
-    if (event == names.at(4)) {
-        if (id.isEmpty() || name.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'id' or 'name' parameter"));
-        if (!profiles->renameProfile(id, name))
-            return WsMessage::action(event, false, QStringLiteral("Failed to rename profile"));
-        return WsMessage::action(event, true);
-    }
-    if (event == names.at(5)) {
-        const QString source = WsMessage::readText(data, QStringLiteral("sourceId"));
-        if (source.isEmpty() || name.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'sourceId' or 'name' parameter"));
-        const QString copy = profiles->duplicateProfile(source, name);
-        if (copy.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Failed to duplicate profile"));
-        return WsMessage::action(event, true, QString(), withId(copy));
-    }
-    if (event == names.at(6)) {
-        if (id.isEmpty())
-            return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
-        if (!profiles->deleteProfile(id))
-            return WsMessage::action(event, false,
-                                     QStringLiteral("Failed to delete profile (cannot delete the last profile)"));
-        return WsMessage::action(event, true);
-    }
-    if (event == names.at(7))
-        return importProfile(event, data);
-
-    // Export: the profile file's own object, so the app can hand it back to the import.
     if (id.isEmpty())
         return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
-    const Profile *profile = profiles->profileById(id);
+    if (!controller()->profileManager()->setActiveProfile(id))
+        return WsMessage::action(event, false, QStringLiteral("Profile not found: ") + id);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsProfileHandler::createProfile(const QString &event, const QJsonObject &data)
+{
+    const QString name = WsMessage::readText(data, Name);
+    if (name.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'name' parameter"));
+    const QString created = controller()->profileManager()->createProfile(name);
+    if (created.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Failed to create profile"));
+    return WsMessage::action(event, true, QString(), withId(created));
+}
+
+QJsonObject WsProfileHandler::renameProfile(const QString &event, const QJsonObject &data)
+{
+    const QString id = WsMessage::readText(data, Id);
+    const QString name = WsMessage::readText(data, Name);
+    if (id.isEmpty() || name.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'id' or 'name' parameter"));
+    if (!controller()->profileManager()->renameProfile(id, name))
+        return WsMessage::action(event, false, QStringLiteral("Failed to rename profile"));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsProfileHandler::duplicateProfile(const QString &event, const QJsonObject &data)
+{
+    const QString name = WsMessage::readText(data, Name);
+    const QString source = WsMessage::readText(data, QStringLiteral("sourceId"));
+    if (source.isEmpty() || name.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'sourceId' or 'name' parameter"));
+    const QString copy = controller()->profileManager()->duplicateProfile(source, name);
+    if (copy.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Failed to duplicate profile"));
+    return WsMessage::action(event, true, QString(), withId(copy));
+}
+
+QJsonObject WsProfileHandler::deleteProfile(const QString &event, const QJsonObject &data)
+{
+    const QString id = WsMessage::readText(data, Id);
+    if (id.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
+    if (!controller()->profileManager()->deleteProfile(id))
+        return WsMessage::action(event, false,
+                                 QStringLiteral("Failed to delete profile (cannot delete the last profile)"));
+    return WsMessage::action(event, true);
+}
+
+// The profile file's own object, so the app can hand it back to the import.
+QJsonObject WsProfileHandler::exportProfile(const QString &event, const QJsonObject &data)
+{
+    const QString id = WsMessage::readText(data, Id);
+    if (id.isEmpty())
+        return WsMessage::action(event, false, QStringLiteral("Missing 'id' parameter"));
+    const Profile *profile = controller()->profileManager()->profileById(id);
     if (!profile)
         return WsMessage::action(event, false, QStringLiteral("Profile not found: ") + id);
     return WsMessage::action(event, true, QString(),

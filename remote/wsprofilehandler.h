@@ -16,8 +16,19 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsProfileHandler> &routes();
 
 private:
+    using Serve = WsRouteTable<WsProfileHandler>::Serve;
+
+    QJsonObject getProfiles(const QString &event, const QJsonObject &data);
+    QJsonObject getActiveProfile(const QString &event, const QJsonObject &data);
+    QJsonObject setActiveProfile(const QString &event, const QJsonObject &data);
+    QJsonObject createProfile(const QString &event, const QJsonObject &data);
+    QJsonObject renameProfile(const QString &event, const QJsonObject &data);
+    QJsonObject duplicateProfile(const QString &event, const QJsonObject &data);
+    QJsonObject deleteProfile(const QString &event, const QJsonObject &data);
+    QJsonObject exportProfile(const QString &event, const QJsonObject &data);
     QJsonObject importProfile(const QString &event, const QJsonObject &data);
 };
 

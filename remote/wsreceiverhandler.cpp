@@ -44,70 +44,98 @@ void WsReceiverHandler::onPushTimer()
     Q_EMIT pushEvent(QStringLiteral("event_receiver_config"), configJson());
 }
 
+const WsRouteTable<WsReceiverHandler> &WsReceiverHandler::routes()
+{
+    static const WsRouteTable<WsReceiverHandler> table {
+        {QStringLiteral("get_receiver_config"), &WsReceiverHandler::getConfig},
+        {QStringLiteral("set_receiver_config"), &WsReceiverHandler::setConfig},
+        {QStringLiteral("action_receiver_sync"), &WsReceiverHandler::sync},
+        {QStringLiteral("action_receiver_command"), &WsReceiverHandler::sendCommand},
+        {QStringLiteral("action_receiver_calibrate_gyro"), &WsReceiverHandler::calibrateGyro},
+        {QStringLiteral("action_receiver_detect_mounting"), &WsReceiverHandler::detectMounting},
+        {QStringLiteral("action_receiver_search_elrs"), &WsReceiverHandler::searchElrs},
+        {QStringLiteral("action_receiver_set_mode"), &WsReceiverHandler::setMode},
+    };
+    return table;
+}
+
 QStringList WsReceiverHandler::eventNames() const
 {
-    return {QStringLiteral("get_receiver_config"),
-            QStringLiteral("set_receiver_config"),
-            QStringLiteral("action_receiver_sync"),
-            QStringLiteral("action_receiver_command"),
-            QStringLiteral("action_receiver_calibrate_gyro"),
-            QStringLiteral("action_receiver_detect_mounting"),
-            QStringLiteral("action_receiver_search_elrs"),
-            QStringLiteral("action_receiver_set_mode")};
+    return routes().names();
 }
 
 QJsonObject WsReceiverHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    const int index = int(names.indexOf(event));
+    const Serve serve = routes().find(event);
     ReceiverConfigManager *m = manager();
-    if (index < 0 || !m)
+    if (!serve || !m)
         return unhandled(event, QStringLiteral("Unhandled event in receiver handler"));
+    return (this->*serve)(event, data);
+}
 
-    switch (index) {
-    case 0:
+QJsonObject WsReceiverHandler::getConfig(const QString &event, const QJsonObject &)
+{
+    return makeReply(event, true);
+}
+
+QJsonObject WsReceiverHandler::sync(const QString &event, const QJsonObject &)
+{
+    ReceiverConfigManager *m = manager();
+    if (!m->isUsbConnected())
+        return makeReply(event, false, QStringLiteral("Receiver not connected"));
+    m->resync();
+    return makeReply(event, true);
+}
+
+QJsonObject WsReceiverHandler::sendCommand(const QString &event, const QJsonObject &data)
+{
+    ReceiverConfigManager *m = manager();
+    if (m->sendCommand(WsMessage::readText(data, QStringLiteral("command"))))
         return makeReply(event, true);
-    case 1:
-        return setConfig(event, data);
-    case 2:
-        if (!m->isUsbConnected())
-            return makeReply(event, false, QStringLiteral("Receiver not connected"));
-        m->resync();
+    return makeReply(event, false,
+                     m->isUsbConnected() ? QStringLiteral("Command refused")
+                                         : QStringLiteral("Receiver not connected"));
+}
+
+QJsonObject WsReceiverHandler::calibrateGyro(const QString &event, const QJsonObject &)
+{
+    ReceiverConfigManager *m = manager();
+    if (!m->calibrateGyro())
+        return makeReply(event, false, QStringLiteral("Connect the receiver (USB or ELRS) first"));
+    return makeReply(event, true);
+}
+
+QJsonObject WsReceiverHandler::detectMounting(const QString &event, const QJsonObject &data)
+{
+    ReceiverConfigManager *m = manager();
+    const int step = WsMessage::readInt(data, QStringLiteral("step"), -1);
+    if (step != 0 && step != 1)
+        return makeReply(event, false, QStringLiteral("step must be 0 or 1"));
+    if (m->detectMounting(step))
         return makeReply(event, true);
-    case 3:
-        if (m->sendCommand(WsMessage::readText(data, QStringLiteral("command"))))
-            return makeReply(event, true);
-        return makeReply(event, false,
-                         m->isUsbConnected() ? QStringLiteral("Command refused")
-                                             : QStringLiteral("Receiver not connected"));
-    case 4:
-        if (!m->calibrateGyro())
-            return makeReply(event, false, QStringLiteral("Connect the receiver (USB or ELRS) first"));
+    // The receiver can be reached, so the refusal means a step is under way.
+    return makeReply(event, false,
+                     m->canDetectMounting() ? QStringLiteral("A step is already running")
+                               : QStringLiteral("Connect the receiver (USB, or ELRS with firmware 4.4.3+) first"));
+}
+
+QJsonObject WsReceiverHandler::searchElrs(const QString &event, const QJsonObject &)
+{
+    ReceiverConfigManager *m = manager();
+    m->searchElrs();
+    return makeReply(event, true);
+}
+
+QJsonObject WsReceiverHandler::setMode(const QString &event, const QJsonObject &data)
+{
+    ReceiverConfigManager *m = manager();
+    const QString mode = WsMessage::readText(data, QStringLiteral("mode"));
+    if (mode != QLatin1String("car") && mode != QLatin1String("heli"))
+        return makeReply(event, false, QStringLiteral("mode must be car or heli"));
+    if (m->setReceiverMode(mode))
         return makeReply(event, true);
-    case 5: {
-        const int step = WsMessage::readInt(data, QStringLiteral("step"), -1);
-        if (step != 0 && step != 1)
-            return makeReply(event, false, QStringLiteral("step must be 0 or 1"));
-        if (m->detectMounting(step))
-            return makeReply(event, true);
-        // The receiver can be reached, so the refusal means a step is under way.
-        return makeReply(event, false,
-                         m->canDetectMounting() ? QStringLiteral("A step is already running")
-                                   : QStringLiteral("Connect the receiver (USB, or ELRS with firmware 4.4.3+) first"));
-    }
-    case 6:
-        m->searchElrs();
-        return makeReply(event, true);
-    default: {
-        const QString mode = WsMessage::readText(data, QStringLiteral("mode"));
-        if (mode != QLatin1String("car") && mode != QLatin1String("heli"))
-            return makeReply(event, false, QStringLiteral("mode must be car or heli"));
-        if (m->setReceiverMode(mode))
-            return makeReply(event, true);
-        const QString note = m->receiverModeNote();
-        return makeReply(event, false, note.isEmpty() ? QStringLiteral("The receiver is busy, try again") : note);
-    }
-    }
+    const QString note = m->receiverModeNote();
+    return makeReply(event, false, note.isEmpty() ? QStringLiteral("The receiver is busy, try again") : note);
 }
 
 QJsonObject WsReceiverHandler::setConfig(const QString &event, const QJsonObject &data)

@@ -24,6 +24,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsReceiverHandler> &routes();
 
     QJsonObject configJson() const;
 
@@ -31,6 +32,15 @@ public Q_SLOTS:
     void onPushTimer();
 
 private:
+    using Serve = WsRouteTable<WsReceiverHandler>::Serve;
+
+    QJsonObject getConfig(const QString &event, const QJsonObject &data);
+    QJsonObject sync(const QString &event, const QJsonObject &data);
+    QJsonObject sendCommand(const QString &event, const QJsonObject &data);
+    QJsonObject calibrateGyro(const QString &event, const QJsonObject &data);
+    QJsonObject detectMounting(const QString &event, const QJsonObject &data);
+    QJsonObject searchElrs(const QString &event, const QJsonObject &data);
+    QJsonObject setMode(const QString &event, const QJsonObject &data);
     ReceiverConfigManager *manager() const;
     QJsonObject makeReply(const QString &event, bool success, const QString &message = QString()) const;
     QJsonObject setConfig(const QString &event, const QJsonObject &data);

@@ -42,10 +42,20 @@ WsSocUpdateHandler::WsSocUpdateHandler(RigvaneController *controller, QObject *p
     connect(m_pollTimer, &QTimer::timeout, this, &WsSocUpdateHandler::pollStatus);
 }
 
+const WsRouteTable<WsSocUpdateHandler> &WsSocUpdateHandler::routes()
+{
+    static const WsRouteTable<WsSocUpdateHandler> table {
+        {QStringLiteral("soc_update_check"), &WsSocUpdateHandler::check},
+        {QStringLiteral("soc_update_start"), &WsSocUpdateHandler::start},
+        {QStringLiteral("soc_update_cancel"), &WsSocUpdateHandler::cancel},
+        {QStringLiteral("soc_update_reboot"), &WsSocUpdateHandler::reboot},
+    };
+    return table;
+}
+
 QStringList WsSocUpdateHandler::eventNames() const
 {
-    return {QStringLiteral("soc_update_check"), QStringLiteral("soc_update_start"),
-            QStringLiteral("soc_update_cancel"), QStringLiteral("soc_update_reboot")};
+    return routes().names();
 }
 
 void WsSocUpdateHandler::runUpdater(const QString &command, int timeoutMs, ResultHandler result)
@@ -58,48 +68,61 @@ void WsSocUpdateHandler::runUpdater(const QString &command, int timeoutMs, Resul
 
 QJsonObject WsSocUpdateHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    Q_UNUSED(data)
-    if (event == QLatin1String("soc_update_check")) {
-        const ReplySender reply = deferReply();
-        runUpdater(QStringLiteral("check"), LongCommandTimeoutMs, [reply, event](const QJsonObject &result) {
-            if (!flag(result, QStringLiteral("ok"))) {
-                const QString error = text(result, QStringLiteral("error"));
-                reply(WsMessage::action(event, false,
-                                        error.isEmpty() ? QStringLiteral("Could not check for updates") : error));
-                return;
-            }
-            QJsonObject answer = WsMessage::action(event, true);
-            answer.insert(QStringLiteral("currentVersion"), text(result, QStringLiteral("current_version")));
-            answer.insert(QStringLiteral("latestVersion"), text(result, QStringLiteral("latest_version")));
-            answer.insert(QStringLiteral("updateAvailable"), flag(result, QStringLiteral("update_available")));
-            answer.insert(QStringLiteral("notes"), text(result, QStringLiteral("notes")));
-            reply(answer);
-        });
-        return {};
-    }
-    if (event == QLatin1String("soc_update_start")) {
-        // A start still waiting for the script counts as running: two would race each other.
-        if (m_running || m_starting)
-            return WsMessage::action(event, false, QStringLiteral("An update is already in progress"));
-        m_starting = true;
-        const ReplySender reply = deferReply();
-        runUpdater(QStringLiteral("start"), LongCommandTimeoutMs,
-                   [this, reply](const QJsonObject &result) { onStartResult(result, reply); });
-        return {};
-    }
-    if (event == QLatin1String("soc_update_cancel") || event == QLatin1String("soc_update_reboot")) {
-        const ReplySender reply = deferReply();
-        const QString command = event == QLatin1String("soc_update_cancel") ? QStringLiteral("cancel")
-                                                                            : QStringLiteral("reboot");
-        runUpdater(command, ShortCommandTimeoutMs, [reply, event](const QJsonObject &result) {
-            // The message is always there, empty when the script gave none.
-            QJsonObject answer = WsMessage::action(event, flag(result, QStringLiteral("ok")));
-            answer.insert(QStringLiteral("message"), messageOf(result, QString()));
-            reply(answer);
-        });
-        return {};
-    }
-    return unhandled(event, QStringLiteral("Unhandled event in SOC update handler"));
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in SOC update handler"));
+}
+
+QJsonObject WsSocUpdateHandler::check(const QString &event, const QJsonObject &)
+{
+    const ReplySender reply = deferReply();
+    runUpdater(QStringLiteral("check"), LongCommandTimeoutMs, [reply, event](const QJsonObject &result) {
+        if (!flag(result, QStringLiteral("ok"))) {
+            const QString error = text(result, QStringLiteral("error"));
+            reply(WsMessage::action(event, false,
+                                    error.isEmpty() ? QStringLiteral("Could not check for updates") : error));
+            return;
+        }
+        QJsonObject answer = WsMessage::action(event, true);
+        answer.insert(QStringLiteral("currentVersion"), text(result, QStringLiteral("current_version")));
+        answer.insert(QStringLiteral("latestVersion"), text(result, QStringLiteral("latest_version")));
+        answer.insert(QStringLiteral("updateAvailable"), flag(result, QStringLiteral("update_available")));
+        answer.insert(QStringLiteral("notes"), text(result, QStringLiteral("notes")));
+        reply(answer);
+    });
+    return {};
+}
+
+QJsonObject WsSocUpdateHandler::start(const QString &event, const QJsonObject &)
+{
+    // A start still waiting for the script counts as running: two would race each other.
+    if (m_running || m_starting)
+        return WsMessage::action(event, false, QStringLiteral("An update is already in progress"));
+    m_starting = true;
+    const ReplySender reply = deferReply();
+    runUpdater(QStringLiteral("start"), LongCommandTimeoutMs,
+               [this, reply](const QJsonObject &result) { onStartResult(result, reply); });
+    return {};
+}
+
+QJsonObject WsSocUpdateHandler::cancel(const QString &event, const QJsonObject &)
+{
+    return runShortCommand(event, QStringLiteral("cancel"));
+}
+
+QJsonObject WsSocUpdateHandler::reboot(const QString &event, const QJsonObject &)
+{
+    return runShortCommand(event, QStringLiteral("reboot"));
+}
+
+QJsonObject WsSocUpdateHandler::runShortCommand(const QString &event, const QString &command)
+{
+    const ReplySender reply = deferReply();
+    runUpdater(command, ShortCommandTimeoutMs, [reply, event](const QJsonObject &result) {
+        // The message is always there, empty when the script gave none.
+        QJsonObject answer = WsMessage::action(event, flag(result, QStringLiteral("ok")));
+        answer.insert(QStringLiteral("message"), messageOf(result, QString()));
+        reply(answer);
+    });
+    return {};
 }
 
 void WsSocUpdateHandler::onStartResult(const QJsonObject &result, const ReplySender &reply)

@@ -26,6 +26,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsSocUpdateHandler> &routes();
 
     using ResultHandler = std::function<void(const QJsonObject &result)>;
     // Runs the updater with one command; result gets its answer (or the failure object).
@@ -43,6 +44,11 @@ public Q_SLOTS:
     void pollStatus();
 
 private:
+    QJsonObject runShortCommand(const QString &event, const QString &command);
+    QJsonObject check(const QString &event, const QJsonObject &data);
+    QJsonObject start(const QString &event, const QJsonObject &data);
+    QJsonObject cancel(const QString &event, const QJsonObject &data);
+    QJsonObject reboot(const QString &event, const QJsonObject &data);
     void onStartResult(const QJsonObject &result, const ReplySender &reply);
     void onStatus(const QJsonObject &status);
 

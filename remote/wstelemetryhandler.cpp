@@ -53,58 +53,95 @@ void WsTelemetryHandler::onPushTimer()
     }
 }
 
+const WsRouteTable<WsTelemetryHandler> &WsTelemetryHandler::routes()
+{
+    static const WsRouteTable<WsTelemetryHandler> table {
+        {QStringLiteral("get_link_statistics"), &WsTelemetryHandler::getLinkStatistics},
+        {QStringLiteral("get_gps"), &WsTelemetryHandler::getGps},
+        {QStringLiteral("get_telemetry_sensors"), &WsTelemetryHandler::getSensors},
+        {QStringLiteral("get_telemetry_dashboard"), &WsTelemetryHandler::getDashboard},
+        {QStringLiteral("set_telemetry_dashboard"), &WsTelemetryHandler::setDashboard},
+        {QStringLiteral("set_telemetry_discovery"), &WsTelemetryHandler::setDiscovery},
+        {QStringLiteral("action_telemetry_sensor_rename"), &WsTelemetryHandler::renameSensor},
+        {QStringLiteral("action_telemetry_sensor_delete"), &WsTelemetryHandler::deleteSensor},
+        {QStringLiteral("action_telemetry_sensors_clear"), &WsTelemetryHandler::clearSensors},
+    };
+    return table;
+}
+
 QStringList WsTelemetryHandler::eventNames() const
 {
-    return {QStringLiteral("get_link_statistics"),
-            QStringLiteral("get_gps"),
-            QStringLiteral("get_telemetry_sensors"),
-            QStringLiteral("get_telemetry_dashboard"),
-            QStringLiteral("set_telemetry_dashboard"),
-            QStringLiteral("set_telemetry_discovery"),
-            QStringLiteral("action_telemetry_sensor_rename"),
-            QStringLiteral("action_telemetry_sensor_delete"),
-            QStringLiteral("action_telemetry_sensors_clear")};
+    return routes().names();
 }
 
 QJsonObject WsTelemetryHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const QStringList names = eventNames();
-    const int index = int(names.indexOf(event));
-    RigvaneController *c = controller();
-    if (index < 0 || !c)
-        return unhandled(event, QStringLiteral("Unhandled event in telemetry handler"));
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in telemetry handler"));
+}
 
-    switch (index) {
-    case 0:
-        return WsMessage::getter(event, linkStatisticsJson());
-    case 1:
-        return WsMessage::getter(event, gpsJson());
-    case 2:
-        return WsMessage::getter(event, sensorsJson());
-    case 3:
-        return WsMessage::getter(event, dashboardJson());
-    case 4: {
-        QStringList keys;
-        for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("pinned")))
-            keys.append(value.toString());
-        c->telemetryState()->setTelemetryDashboard(keys);
-        return WsMessage::action(event, true, QString(), dashboardJson());
-    }
-    case 5:
-        c->telemetryState()->setTelemetryDiscover(WsMessage::readBool(data, QStringLiteral("enabled"), true));
-        break;
-    case 6:
-        c->telemetryState()->renameTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")),
-                                 WsMessage::readText(data, QStringLiteral("name")));
-        break;
-    case 7:
-        c->telemetryState()->removeTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")));
-        break;
-    default:
-        c->telemetryState()->clearTelemetrySensors();
-        break;
-    }
+QJsonObject WsTelemetryHandler::getLinkStatistics(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, linkStatisticsJson());
+}
+
+QJsonObject WsTelemetryHandler::getGps(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, gpsJson());
+}
+
+QJsonObject WsTelemetryHandler::getSensors(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, sensorsJson());
+}
+
+QJsonObject WsTelemetryHandler::getDashboard(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, dashboardJson());
+}
+
+QJsonObject WsTelemetryHandler::setDashboard(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    QStringList keys;
+    for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("pinned")))
+        keys.append(value.toString());
+    c->telemetryState()->setTelemetryDashboard(keys);
+    return WsMessage::action(event, true, QString(), dashboardJson());
+}
+
+// The discovery switch and the sensor actions answer with the sensor list as it is now.
+QJsonObject WsTelemetryHandler::sensorsReply(const QString &event) const
+{
     return WsMessage::action(event, true, QString(), sensorsJson());
+}
+
+QJsonObject WsTelemetryHandler::setDiscovery(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    c->telemetryState()->setTelemetryDiscover(WsMessage::readBool(data, QStringLiteral("enabled"), true));
+    return sensorsReply(event);
+}
+
+QJsonObject WsTelemetryHandler::renameSensor(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    c->telemetryState()->renameTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")),
+                             WsMessage::readText(data, QStringLiteral("name")));
+    return sensorsReply(event);
+}
+
+QJsonObject WsTelemetryHandler::deleteSensor(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    c->telemetryState()->removeTelemetrySensor(WsMessage::readText(data, QStringLiteral("id")));
+    return sensorsReply(event);
+}
+
+QJsonObject WsTelemetryHandler::clearSensors(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->telemetryState()->clearTelemetrySensors();
+    return sensorsReply(event);
 }
 
 QJsonObject WsTelemetryHandler::linkStatisticsJson() const

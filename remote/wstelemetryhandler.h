@@ -20,6 +20,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsTelemetryHandler> &routes();
 
     QJsonObject linkStatisticsJson() const;
     QJsonObject gpsJson() const;
@@ -31,6 +32,16 @@ public Q_SLOTS:
     void onPushTimer();
 
 private:
+    QJsonObject sensorsReply(const QString &event) const;
+    QJsonObject getLinkStatistics(const QString &event, const QJsonObject &data);
+    QJsonObject getGps(const QString &event, const QJsonObject &data);
+    QJsonObject getSensors(const QString &event, const QJsonObject &data);
+    QJsonObject getDashboard(const QString &event, const QJsonObject &data);
+    QJsonObject setDashboard(const QString &event, const QJsonObject &data);
+    QJsonObject setDiscovery(const QString &event, const QJsonObject &data);
+    QJsonObject renameSensor(const QString &event, const QJsonObject &data);
+    QJsonObject deleteSensor(const QString &event, const QJsonObject &data);
+    QJsonObject clearSensors(const QString &event, const QJsonObject &data);
     void connectSignals();
 
     QTimer *m_timer = nullptr;

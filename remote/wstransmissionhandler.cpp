@@ -74,23 +74,38 @@ WsTransmissionHandler::WsTransmissionHandler(RigvaneController *controller, QObj
     });
 }
 
+const WsRouteTable<WsTransmissionHandler> &WsTransmissionHandler::routes()
+{
+    static const WsRouteTable<WsTransmissionHandler> table {
+        {QStringLiteral("get_transmission_status"), &WsTransmissionHandler::getStatus},
+        {QStringLiteral("action_start"), &WsTransmissionHandler::start},
+        {QStringLiteral("action_stop"), &WsTransmissionHandler::stop},
+        {QStringLiteral("get_channels"), &WsTransmissionHandler::getChannels},
+        {QStringLiteral("set_channel"), &WsTransmissionHandler::setChannel},
+        {QStringLiteral("get_frame_count"), &WsTransmissionHandler::getFrameCount},
+        {QStringLiteral("set_auto_start"), &WsTransmissionHandler::setAutoStart},
+        {QStringLiteral("get_auto_start"), &WsTransmissionHandler::getAutoStart},
+        {QStringLiteral("get_steering_health"), &WsTransmissionHandler::getSteeringHealth},
+        {QStringLiteral("action_reconnect_wheelbase"), &WsTransmissionHandler::reconnectWheelBase},
+        {QStringLiteral("action_elrs_start_config"), &WsTransmissionHandler::startElrsConfig},
+        {QStringLiteral("action_elrs_stop_config"), &WsTransmissionHandler::stopElrsConfig},
+        {QStringLiteral("get_elrs_state"), &WsTransmissionHandler::getElrsState},
+        {QStringLiteral("get_elrs_params"), &WsTransmissionHandler::getElrsParams},
+        {QStringLiteral("set_elrs_param"), &WsTransmissionHandler::writeParameter},
+        {QStringLiteral("action_elrs_enter_wifi"), &WsTransmissionHandler::enterElrsWifi},
+    };
+    return table;
+}
+
 QStringList WsTransmissionHandler::eventNames() const
 {
-    return {QStringLiteral("get_transmission_status"), QStringLiteral("action_start"),
-            QStringLiteral("action_stop"),             QStringLiteral("get_channels"),
-            QStringLiteral("set_channel"),             QStringLiteral("get_frame_count"),
-            QStringLiteral("set_auto_start"),          QStringLiteral("get_auto_start"),
-            QStringLiteral("get_steering_health"),     QStringLiteral("action_reconnect_wheelbase"),
-            QStringLiteral("action_elrs_start_config"), QStringLiteral("action_elrs_stop_config"),
-            QStringLiteral("get_elrs_state"),          QStringLiteral("get_elrs_params"),
-            QStringLiteral("set_elrs_param"),          QStringLiteral("action_elrs_enter_wifi")};
+    return routes().names();
 }
 
 QJsonObject WsTransmissionHandler::elrsStateJson() const
 {
     const ElrsParameterManager *manager = controller() ? controller()->elrsParameterManager() : nullptr;
-    const bool configMode = controller() && controller()->transmitterLink()->isConfigMode();
-    return QJsonObject {{QStringLiteral("configMode"), configMode},
+    return QJsonObject {{QStringLiteral("configMode"), controller() && controller()->transmitterLink()->isConfigMode()},
                         {QStringLiteral("discovering"), manager && manager->isDiscovering()},
                         {QStringLiteral("ready"), manager && manager->state() == ElrsParameterManager::Ready},
                         {QStringLiteral("manualMode"), false},
@@ -152,7 +167,7 @@ void WsTransmissionHandler::onDiscoveryKick()
         manager->startDiscovery();
 }
 
-QJsonObject WsTransmissionHandler::start(const QString &event)
+QJsonObject WsTransmissionHandler::start(const QString &event, const QJsonObject &)
 {
     RigvaneController *c = controller();
     if (!c->isReadyToStart()) {
@@ -206,78 +221,119 @@ QJsonObject WsTransmissionHandler::writeParameter(const QString &event, const QJ
 
 QJsonObject WsTransmissionHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const int which = int(eventNames().indexOf(event));
-    if (which < 0 || !controller())
-        return unhandled(event, QStringLiteral("Unhandled event in transmission handler"));
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in transmission handler"));
+}
+
+QJsonObject WsTransmissionHandler::getStatus(const QString &event, const QJsonObject &)
+{
     RigvaneController *c = controller();
-    switch (which) {
-    case 0:
-        return WsMessage::getter(event, QJsonObject {
-            {QStringLiteral("running"), c->isRunning()},
-            {QStringLiteral("frameCount"), qint64(c->frameCount())},
-            {QStringLiteral("readyToTransmit"), c->isReadyToStart()},
-            {QStringLiteral("autoStartEnabled"), c->isAutoStartEnabled()},
-            {QStringLiteral("steeringHealth"), healthJson().value(QStringLiteral("state"))}});
-    case 1:
-        return start(event);
-    case 2:
-        c->stopTransmission();
-        return WsMessage::action(event, true);
-    case 3: {
-        QJsonArray channels;
-        for (int ch = 0; ch < 16; ++ch)
-            channels.append(c->channelValue(ch));
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("channels"), channels}});
-    }
-    case 4: {
-        const int index = WsMessage::readInt(data, QStringLiteral("index"), -1);
-        const int value = WsMessage::readInt(data, QStringLiteral("value"), -1);
-        if (index < 0 || index > 15)
-            return WsMessage::action(event, false, QStringLiteral("Invalid channel index. Must be 0-%1.").arg(15));
-        if (value < 0 || value > 2047)
-            return WsMessage::action(event, false, QStringLiteral("Invalid channel value. Must be %1-%2.").arg(0).arg(2047));
-        c->setChannelValue(index, value);
-        return WsMessage::action(event, true);
-    }
-    case 5:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("frameCount"), qint64(c->frameCount())}});
-    case 6:
-        c->setAutoStartEnabled(WsMessage::readBool(data, QStringLiteral("enabled"), false));
-        return WsMessage::action(event, true, QString(),
-                                 QJsonObject {{QStringLiteral("enabled"), c->isAutoStartEnabled()}});
-    case 7:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("enabled"), c->isAutoStartEnabled()}});
-    case 8:
-        return WsMessage::getter(event, healthJson());
-    case 9:
-        if (!c->reconnectWheelBase())
-            return WsMessage::action(event, false, QStringLiteral("Couldn't find the wheel base. Check its USB cable and power."));
-        return WsMessage::action(event, true);
-    case 10:
-        if (!c->transmitterLink()->isConfigMode())
-            c->startConfigMode();
-        if (!c->transmitterLink()->isConfigMode())
-            return WsMessage::action(event, false,
-                                     QStringLiteral("Could not enter config mode. Stop transmission and ensure the rigvane is connected."));
-        m_kick->start();
-        return WsMessage::action(event, true);
-    case 11:
-        m_kick->stop();
-        c->stopConfigMode();
-        return WsMessage::action(event, true);
-    case 12:
-        return WsMessage::getter(event, elrsStateJson());
-    case 13:
-        return WsMessage::getter(event, QJsonObject {{QStringLiteral("params"), parametersJson()}});
-    case 14:
-        return writeParameter(event, data);
-    default: {
-        QString reason;
-        const bool receiver = WsMessage::readText(data, QStringLiteral("target")) == QLatin1String("rx");
-        const bool ok = c->enableElrsWifi(receiver, &reason);
-        return WsMessage::action(event, ok, ok ? QString() : reason);
-    }
-    }
+    return WsMessage::getter(event, QJsonObject {
+        {QStringLiteral("running"), c->isRunning()},
+        {QStringLiteral("frameCount"), qint64(c->frameCount())},
+        {QStringLiteral("readyToTransmit"), c->isReadyToStart()},
+        {QStringLiteral("autoStartEnabled"), c->isAutoStartEnabled()},
+        {QStringLiteral("steeringHealth"), healthJson().value(QStringLiteral("state"))}});
+}
+
+QJsonObject WsTransmissionHandler::stop(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->stopTransmission();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsTransmissionHandler::getChannels(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    QJsonArray channels;
+    for (int ch = 0; ch < 16; ++ch)
+        channels.append(c->channelValue(ch));
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("channels"), channels}});
+}
+
+QJsonObject WsTransmissionHandler::setChannel(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    const int index = WsMessage::readInt(data, QStringLiteral("index"), -1);
+    const int value = WsMessage::readInt(data, QStringLiteral("value"), -1);
+    if (index < 0 || index > 15)
+        return WsMessage::action(event, false, QStringLiteral("Invalid channel index. Must be 0-%1.").arg(15));
+    if (value < 0 || value > 2047)
+        return WsMessage::action(event, false, QStringLiteral("Invalid channel value. Must be %1-%2.").arg(0).arg(2047));
+    c->setChannelValue(index, value);
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsTransmissionHandler::getFrameCount(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("frameCount"), qint64(c->frameCount())}});
+}
+
+QJsonObject WsTransmissionHandler::setAutoStart(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    c->setAutoStartEnabled(WsMessage::readBool(data, QStringLiteral("enabled"), false));
+    return WsMessage::action(event, true, QString(),
+                             QJsonObject {{QStringLiteral("enabled"), c->isAutoStartEnabled()}});
+}
+
+QJsonObject WsTransmissionHandler::getAutoStart(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("enabled"), c->isAutoStartEnabled()}});
+}
+
+QJsonObject WsTransmissionHandler::getSteeringHealth(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, healthJson());
+}
+
+QJsonObject WsTransmissionHandler::reconnectWheelBase(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    if (!c->reconnectWheelBase())
+        return WsMessage::action(event, false, QStringLiteral("Couldn't find the wheel base. Check its USB cable and power."));
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsTransmissionHandler::startElrsConfig(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    if (!c->transmitterLink()->isConfigMode())
+        c->startConfigMode();
+    if (!c->transmitterLink()->isConfigMode())
+        return WsMessage::action(event, false,
+                                 QStringLiteral("Could not enter config mode. Stop transmission and ensure the rigvane is connected."));
+    m_kick->start();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsTransmissionHandler::stopElrsConfig(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    m_kick->stop();
+    c->stopConfigMode();
+    return WsMessage::action(event, true);
+}
+
+QJsonObject WsTransmissionHandler::getElrsState(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, elrsStateJson());
+}
+
+QJsonObject WsTransmissionHandler::getElrsParams(const QString &event, const QJsonObject &)
+{
+    return WsMessage::getter(event, QJsonObject {{QStringLiteral("params"), parametersJson()}});
+}
+
+QJsonObject WsTransmissionHandler::enterElrsWifi(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    QString reason;
+    const bool receiver = WsMessage::readText(data, QStringLiteral("target")) == QLatin1String("rx");
+    const bool ok = c->enableElrsWifi(receiver, &reason);
+    return WsMessage::action(event, ok, ok ? QString() : reason);
 }
 
 } // namespace rigvane

@@ -22,6 +22,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsTransmissionHandler> &routes();
 
     QTimer *discoveryKickTimer() const { return m_kick; }
     QJsonObject elrsStateJson() const;
@@ -31,7 +32,21 @@ public Q_SLOTS:
     void onDiscoveryKick();
 
 private:
-    QJsonObject start(const QString &event);
+    QJsonObject getStatus(const QString &event, const QJsonObject &data);
+    QJsonObject stop(const QString &event, const QJsonObject &data);
+    QJsonObject getChannels(const QString &event, const QJsonObject &data);
+    QJsonObject setChannel(const QString &event, const QJsonObject &data);
+    QJsonObject getFrameCount(const QString &event, const QJsonObject &data);
+    QJsonObject setAutoStart(const QString &event, const QJsonObject &data);
+    QJsonObject getAutoStart(const QString &event, const QJsonObject &data);
+    QJsonObject getSteeringHealth(const QString &event, const QJsonObject &data);
+    QJsonObject reconnectWheelBase(const QString &event, const QJsonObject &data);
+    QJsonObject startElrsConfig(const QString &event, const QJsonObject &data);
+    QJsonObject stopElrsConfig(const QString &event, const QJsonObject &data);
+    QJsonObject getElrsState(const QString &event, const QJsonObject &data);
+    QJsonObject getElrsParams(const QString &event, const QJsonObject &data);
+    QJsonObject enterElrsWifi(const QString &event, const QJsonObject &data);
+    QJsonObject start(const QString &event, const QJsonObject &data);
     QJsonObject writeParameter(const QString &event, const QJsonObject &data);
     QJsonArray parametersJson() const;
     QJsonObject healthJson() const;

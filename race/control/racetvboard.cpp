@@ -1,5 +1,6 @@
 #include "race/control/racetvboard.h"
 
+#include "core/httpconnectiongate.h"
 #include "core/networkinterfacelister.h"
 #include "race/control/laptimer.h"
 #include "race/control/racecontrol.h"
@@ -7,7 +8,6 @@
 #include "race/control/racesession.h"
 #include "race/control/racestation.h"
 #include "race/control/racetexts.h"
-#include "remote/httpconnectiongate.h"
 
 #include <QBuffer>
 #include <QDir>

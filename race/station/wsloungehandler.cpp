@@ -1,8 +1,8 @@
 #include "race/station/wsloungehandler.h"
 
-#include "core/rigvanecontroller.h"
 #include "core/inputdevice.h"
 #include "core/racehold.h"
+#include "core/rigvanecontroller.h"
 #include "core/telemetrystate.h"
 #include "core/transmitterlink.h"
 #include "profiles/profilemanager.h"
@@ -22,6 +22,9 @@ WsLoungeHandler::WsLoungeHandler(RigvaneController *controller, QObject *parent)
 {
     m_liveTimer = new QTimer(this);
     m_liveTimer->setObjectName(QStringLiteral("loungeLiveTimer"));
+    // Without a controller there is nothing to serve or push: every request gets the error.
+    if (!controller)
+        return;
     m_raceData = new LoungeRaceData(controller, this);
     m_driverCheck = new LoungeDriverCheck(controller, this);
 
@@ -39,12 +42,28 @@ WsLoungeHandler::WsLoungeHandler(RigvaneController *controller, QObject *parent)
     m_liveTimer->start();
 }
 
+const WsRouteTable<WsLoungeHandler> &WsLoungeHandler::routes()
+{
+    static const WsRouteTable<WsLoungeHandler> table {
+        {sp::GetLoungeState, &WsLoungeHandler::getState},
+        {sp::ActionLoungeStop, &WsLoungeHandler::stop},
+        {sp::ActionLoungeRelease, &WsLoungeHandler::release},
+        {sp::SetLoungePitLimiter, &WsLoungeHandler::setPitLimiter},
+        {sp::SetLoungeSpeedCap, &WsLoungeHandler::setSpeedCap},
+        {sp::SetLoungeReverse, &WsLoungeHandler::setReverse},
+        {sp::SetLoungeWatchdog, &WsLoungeHandler::setWatchdog},
+        {sp::LoungeHeartbeat, &WsLoungeHandler::heartbeat},
+        {sp::SetLoungeRaceState, &WsLoungeHandler::setRaceState},
+        {sp::ActionLoungeArmStart, &WsLoungeHandler::armStart},
+        {sp::ActionLoungeLeave, &WsLoungeHandler::leave},
+        {sp::ActionLoungeCheck, &WsLoungeHandler::check},
+    };
+    return table;
+}
+
 QStringList WsLoungeHandler::eventNames() const
 {
-    return {sp::GetLoungeState,      sp::ActionLoungeStop,    sp::ActionLoungeRelease,
-            sp::SetLoungePitLimiter, sp::SetLoungeSpeedCap,   sp::SetLoungeReverse,
-            sp::SetLoungeWatchdog,   sp::LoungeHeartbeat,     sp::SetLoungeRaceState,
-            sp::ActionLoungeArmStart, sp::ActionLoungeLeave,  sp::ActionLoungeCheck};
+    return routes().names();
 }
 
 QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data)
@@ -54,17 +73,15 @@ QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data
 
 QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
+    const Serve serve = routes().find(event);
     RigvaneController *c = controller();
+    if (!serve || !c)
+        return unhandled(event, sp::UnhandledInLounge);
     c->raceHold()->cancelStartupTimeout();
 
     // A station always lets go when race control asks, whatever it drives.
-    if (event == sp::ActionLoungeLeave) {
-        m_raceData->disarm();
-        m_raceData->clearRaceData();
-        m_driverCheck->switchOff();
-        c->raceHold()->leave(false);
-        return stateReply(event);
-    }
+    if (event == sp::ActionLoungeLeave)
+        return (this->*serve)(event, data);
 
     // Race control's own traffic cannot take back a car whose driver left; an operator can.
     const bool automatic = event == sp::LoungeHeartbeat || event == sp::SetLoungeRaceState
@@ -86,66 +103,113 @@ QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject
         return WsMessage::error(sp::HelicopterRefusal, event);
 
     m_raceData->noteRaceControlHeard();
+    return (this->*serve)(event, data);
+}
 
-    if (event == sp::ActionLoungeStop) {
-        m_raceData->disarm();
-        c->raceStop(sp::StopOperator);
-        return stateReply(event);
-    }
-    if (event == sp::ActionLoungeArmStart) {
-        if (!m_raceData->armStart(WsMessage::readInt(data, sp::KeyInMs, 0)))
-            return WsMessage::error(sp::ArmRefusal, event);
-        return stateReply(event);
-    }
-    if (event == sp::SetLoungeRaceState) {
-        const bool taken = !helicopter && m_raceData->parseRaceState(data);
-        return reply(event, {{sp::KeyTaken, taken}});
-    }
-    if (event == sp::ActionLoungeCheck) {
-        const QString mode = WsMessage::readText(data, sp::KeyMode);
-        if (mode == sp::ModeRun)
-            m_driverCheck->startCheck();
-        else if (mode == sp::ModeReady)
-            m_driverCheck->markReady();
-        else
-            m_driverCheck->switchOff();
-        return stateReply(event);
-    }
-    if (event == sp::ActionLoungeRelease) {
-        c->raceHold()->release();
-        return stateReply(event);
-    }
-    if (event == sp::SetLoungePitLimiter) {
-        c->setRacePitLimiter(WsMessage::readBool(data, sp::KeyEnabled, lounge.pitLimiter),
-                             WsMessage::readInt(data, sp::KeyPercent, lounge.pitLimiterPercent));
-        return stateReply(event);
-    }
-    if (event == sp::SetLoungeSpeedCap) {
-        c->setRaceSpeedCap(WsMessage::readBool(data, sp::KeyEnabled, lounge.speedCap),
-                           WsMessage::readInt(data, sp::KeyPercent, lounge.speedCapPercent));
-        return stateReply(event);
-    }
-    if (event == sp::SetLoungeReverse) {
-        c->setRaceReverseAllowed(WsMessage::readBool(data, sp::KeyAllowed, lounge.reverseAllowed));
-        return stateReply(event);
-    }
-    if (event == sp::SetLoungeWatchdog) {
-        c->raceHold()->setWatchdog(WsMessage::readBool(data, sp::KeyEnabled, lounge.watchdog),
-                           WsMessage::readInt(data, sp::KeyTimeoutMs, lounge.watchdogTimeoutMs));
-        return stateReply(event);
-    }
-    if (event == sp::LoungeHeartbeat) {
-        c->noteRaceControlHeartbeat();
-        return reply(event, {{sp::KeyStopped, lounge.stopped}});
-    }
-    if (event == sp::GetLoungeState)
-        return stateReply(event);
-    return unhandled(event, sp::UnhandledInLounge);
+QJsonObject WsLoungeHandler::getState(const QString &event, const QJsonObject &)
+{
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::stop(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    m_raceData->disarm();
+    c->raceStop(sp::StopOperator);
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::release(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    c->raceHold()->release();
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::setPitLimiter(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    const LoungeState &lounge = controller()->raceHold()->state();
+    c->setRacePitLimiter(WsMessage::readBool(data, sp::KeyEnabled, lounge.pitLimiter),
+                         WsMessage::readInt(data, sp::KeyPercent, lounge.pitLimiterPercent));
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::setSpeedCap(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    const LoungeState &lounge = controller()->raceHold()->state();
+    c->setRaceSpeedCap(WsMessage::readBool(data, sp::KeyEnabled, lounge.speedCap),
+                       WsMessage::readInt(data, sp::KeyPercent, lounge.speedCapPercent));
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::setReverse(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    const LoungeState &lounge = controller()->raceHold()->state();
+    c->setRaceReverseAllowed(WsMessage::readBool(data, sp::KeyAllowed, lounge.reverseAllowed));
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::setWatchdog(const QString &event, const QJsonObject &data)
+{
+    RigvaneController *c = controller();
+    const LoungeState &lounge = controller()->raceHold()->state();
+    c->raceHold()->setWatchdog(WsMessage::readBool(data, sp::KeyEnabled, lounge.watchdog),
+                       WsMessage::readInt(data, sp::KeyTimeoutMs, lounge.watchdogTimeoutMs));
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::heartbeat(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    const LoungeState &lounge = controller()->raceHold()->state();
+    c->noteRaceControlHeartbeat();
+    return reply(event, {{sp::KeyStopped, lounge.stopped}});
+}
+
+QJsonObject WsLoungeHandler::setRaceState(const QString &event, const QJsonObject &data)
+{
+    const bool helicopter = controller()->isHelicopterProfile();
+    const bool taken = !helicopter && m_raceData->parseRaceState(data);
+    return reply(event, {{sp::KeyTaken, taken}});
+}
+
+QJsonObject WsLoungeHandler::armStart(const QString &event, const QJsonObject &data)
+{
+    if (!m_raceData->armStart(WsMessage::readInt(data, sp::KeyInMs, 0)))
+        return WsMessage::error(sp::ArmRefusal, event);
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::leave(const QString &event, const QJsonObject &)
+{
+    RigvaneController *c = controller();
+    m_raceData->disarm();
+    m_raceData->clearRaceData();
+    m_driverCheck->switchOff();
+    c->raceHold()->leave(false);
+    return stateReply(event);
+}
+
+QJsonObject WsLoungeHandler::check(const QString &event, const QJsonObject &data)
+{
+    const QString mode = WsMessage::readText(data, sp::KeyMode);
+    if (mode == sp::ModeRun)
+        m_driverCheck->startCheck();
+    else if (mode == sp::ModeReady)
+        m_driverCheck->markReady();
+    else
+        m_driverCheck->switchOff();
+    return stateReply(event);
 }
 
 QJsonObject WsLoungeHandler::stateJson() const
 {
     const RigvaneController *c = controller();
+    if (!c)
+        return QJsonObject();
     const LoungeState &s = c->raceHold()->state();
     return QJsonObject {
         // The controller learns no identifier of its transmitter, so race control never
@@ -177,6 +241,8 @@ QJsonObject WsLoungeHandler::stateJson() const
 QJsonObject WsLoungeHandler::liveJson() const
 {
     const RigvaneController *c = controller();
+    if (!c)
+        return QJsonObject();
     const TelemetryState *t = c->telemetryState();
     const auto &axes = c->axisSettings().axes;
     return QJsonObject {

@@ -25,6 +25,7 @@ public:
 
     QStringList eventNames() const override;
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
+    static const WsRouteTable<WsLoungeHandler> &routes();
 
     QJsonObject stateJson() const;
     QJsonObject liveJson() const;
@@ -33,6 +34,20 @@ public:
     LoungeDriverCheck *driverCheck() const { return m_driverCheck; }
 
 private:
+    using Serve = WsRouteTable<WsLoungeHandler>::Serve;
+
+    QJsonObject getState(const QString &event, const QJsonObject &data);
+    QJsonObject stop(const QString &event, const QJsonObject &data);
+    QJsonObject release(const QString &event, const QJsonObject &data);
+    QJsonObject setPitLimiter(const QString &event, const QJsonObject &data);
+    QJsonObject setSpeedCap(const QString &event, const QJsonObject &data);
+    QJsonObject setReverse(const QString &event, const QJsonObject &data);
+    QJsonObject setWatchdog(const QString &event, const QJsonObject &data);
+    QJsonObject heartbeat(const QString &event, const QJsonObject &data);
+    QJsonObject setRaceState(const QString &event, const QJsonObject &data);
+    QJsonObject armStart(const QString &event, const QJsonObject &data);
+    QJsonObject leave(const QString &event, const QJsonObject &data);
+    QJsonObject check(const QString &event, const QJsonObject &data);
     static QJsonObject reply(const QString &event, const QJsonObject &data);
     QJsonObject stateReply(const QString &event) const { return reply(event, stateJson()); }
     void pushState();

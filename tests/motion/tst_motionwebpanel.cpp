@@ -4,9 +4,9 @@
 #include "testmain.h"
 #include "webpanelclient.h"
 
+#include "core/httpconnectiongate.h"
 #include "motion/motionwebpanel.h"
 #include "motion/webrequestguard.h"
-#include "remote/httpconnectiongate.h"
 
 #include <QHostInfo>
 #include <QJsonArray>

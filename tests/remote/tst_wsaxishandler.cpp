@@ -12,6 +12,7 @@
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
 #include "remote/wsaxishandler.h"
+#include "race/station/stationwshandlers.h"
 #include "remote/wshandlerregistry.h"
 
 #include <QElapsedTimer>
@@ -158,7 +159,8 @@ void TstWsAxisHandler::init()
     QSettings().remove(QStringLiteral("wheelFfbReverse"));
     m_rig = std::make_unique<ControllerRig>();
     m_server = std::make_unique<rigvane::WebSocketServer>(m_rig->controller.get());
-    rigvane::registerWsHandlers(m_server.get(), m_rig->controller.get());
+    rigvane::registerPhoneAppHandlers(m_server.get(), m_rig->controller.get());
+    rigvane::registerStationHandlers(m_server.get(), m_rig->controller.get());
     QVERIFY(m_server->start(0));
     m_client = std::make_unique<WsTestClient>();
     QVERIFY(m_client->open(m_server->serverPort()));

@@ -4,6 +4,7 @@
 #include "wstestclient.h"
 
 #include "remote/websocketserver.h"
+#include "race/station/stationwshandlers.h"
 #include "remote/wshandlerregistry.h"
 
 #include <QJsonArray>
@@ -24,7 +25,8 @@ struct WsHandlerRig
     bool start(const QStringList &subscriptions)
     {
         server = std::make_unique<rigvane::WebSocketServer>(rig.controller.get());
-        rigvane::registerWsHandlers(server.get(), rig.controller.get());
+        rigvane::registerPhoneAppHandlers(server.get(), rig.controller.get());
+        rigvane::registerStationHandlers(server.get(), rig.controller.get());
         return server->start(0) && client.open(server->serverPort()) && client.subscribe(subscriptions);
     }
 

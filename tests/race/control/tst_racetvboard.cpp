@@ -1,10 +1,10 @@
-#include "tvboardrig.h"
 #include "testmain.h"
 #include "tests/motion/webpanelclient.h"
+#include "tvboardrig.h"
 
+#include "core/httpconnectiongate.h"
 #include "race/control/racecontrol.h"
 #include "race/control/racesession.h"
-#include "remote/httpconnectiongate.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -2,9 +2,9 @@
 #include "testmain.h"
 #include "tests/motion/webpanelclient.h"
 
+#include "core/httpconnectiongate.h"
 #include "motion/motionwebpanel.h"
 #include "race/control/racetvboard.h"
-#include "remote/httpconnectiongate.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "remote/httpconnectiongate.h"
+#include "core/httpconnectiongate.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "receiver/dialogcards.h"
+#include "cadrelui/components/dialogcards.h"
 
 #include "cadrelui/theme/colorremap.h"
 

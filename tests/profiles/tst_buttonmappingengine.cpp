@@ -1,4 +1,4 @@
-#include "core/buttonmappingengine.h"
+#include "profiles/buttonmappingengine.h"
 #include "profiles/buttonmappingset.h"
 
 #include "testmain.h"
