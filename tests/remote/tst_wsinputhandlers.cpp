@@ -184,6 +184,9 @@ void TstWsInputHandlers::onePushPerInputPoll()
     QVERIFY(m_bench->client.subscribe({"event_input_changed"}));
     QVERIFY(m_bench->rig.connectCar());
     m_bench->rig.start();
+    // A push from connecting or starting may still be on the wire: the reply to a request sent
+    // now arrives after it, so the mark below counts only the polls that follow.
+    QVERIFY(!ask("get_input_state").isEmpty());
     QSignalSpy polls(m_bench->rig.controller.get(), &rigvane::RigvaneController::inputChanged);
     const int mark = m_bench->client.mark();
     m_bench->rig.tick(20);
