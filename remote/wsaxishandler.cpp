@@ -138,12 +138,8 @@ QStringList WsAxisHandler::eventNames() const
 
 QJsonObject WsAxisHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const Serve serve = routes().find(event);
-    if (!serve)
-        return unhandled(event, QStringLiteral("Unhandled event in axis handler"));
-    if (!controller())
-        return WsMessage::action(event, false, QStringLiteral("The controller is not available"));
-    return (this->*serve)(event, data);
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in axis handler"),
+                      controller() != nullptr, QStringLiteral("The controller is not available"));
 }
 
 QJsonObject WsAxisHandler::getAxisSettings(const QString &event, const QJsonObject &)

@@ -42,8 +42,6 @@ public Q_SLOTS:
     void onFfbLevel(float level);
 
 private:
-    using Serve = WsRouteTable<WsAxisHandler>::Serve;
-
     QJsonObject getAxisSettings(const QString &event, const QJsonObject &data);
     QJsonObject applySteeringTrim(const QString &event, const QJsonObject &data);
     QJsonObject getWheelFfb(const QString &event, const QJsonObject &data);

@@ -47,12 +47,8 @@ QStringList WsEscPresetHandler::eventNames() const
 
 QJsonObject WsEscPresetHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const Serve serve = routes().find(event);
-    if (!serve)
-        return unhandled(event, QStringLiteral("Unhandled event in ESC preset handler"));
-    if (!profiles())
-        return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
-    return (this->*serve)(event, data);
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in ESC preset handler"),
+                      profiles() != nullptr, QStringLiteral("Profiles are not available"));
 }
 
 ProfileManager *WsEscPresetHandler::profiles() const

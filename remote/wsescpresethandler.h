@@ -20,8 +20,6 @@ public:
     static const WsRouteTable<WsEscPresetHandler> &routes();
 
 private:
-    using Serve = WsRouteTable<WsEscPresetHandler>::Serve;
-
     ProfileManager *profiles() const;
     static QString notFound(const QJsonObject &data);
     QJsonObject getPresets(const QString &event, const QJsonObject &data);

@@ -15,6 +15,11 @@ QJsonObject WsHandler::unhandled(const QString &event, const QString &handlerMes
     return WsMessage::error(handlerMessage, event);
 }
 
+QJsonObject WsHandler::refused(const QString &event, const QString &message)
+{
+    return WsMessage::action(event, false, message);
+}
+
 WsHandler::ReplySender WsHandler::deferReply()
 {
     m_replyDeferred = true;

@@ -302,10 +302,9 @@ QJsonObject WsHelicopterHandler::saveProfile(const QString &event, const QJsonOb
 
 QJsonObject WsHelicopterHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const Serve serve = routes().find(event);
-    if (!serve || !controller() || !controller()->profileManager())
-        return unhandled(event, QStringLiteral("Unhandled event in helicopter handler"));
-    return (this->*serve)(event, data);
+    const bool available = controller() && controller()->profileManager();
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in helicopter handler"), available,
+                      QString());
 }
 
 QJsonObject WsHelicopterHandler::getVehicleType(const QString &event, const QJsonObject &)

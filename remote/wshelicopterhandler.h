@@ -28,8 +28,6 @@ public Q_SLOTS:
     void onHeliPedalsConnected(bool connected);
 
 private:
-    using Serve = WsRouteTable<WsHelicopterHandler>::Serve;
-
     QJsonObject getVehicleType(const QString &event, const QJsonObject &data);
     QJsonObject selectHelicopter(const QString &event, const QJsonObject &data);
     QJsonObject selectCar(const QString &event, const QJsonObject &data);

@@ -61,12 +61,8 @@ QJsonObject WsPresetHandler::presetListJson(const QString &kind) const
 
 QJsonObject WsPresetHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const Serve serve = routes().find(event);
-    if (!serve)
-        return unhandled(event, QStringLiteral("Unhandled event in preset handler"));
-    if (!profiles())
-        return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
-    return (this->*serve)(event, data);
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in preset handler"),
+                      profiles() != nullptr, QStringLiteral("Profiles are not available"));
 }
 
 ProfileManager *WsPresetHandler::profiles() const

@@ -24,8 +24,6 @@ public:
     QJsonObject presetListJson(const QString &kind) const;
 
 private:
-    using Serve = WsRouteTable<WsPresetHandler>::Serve;
-
     ProfileManager *profiles() const;
     QJsonObject getPresets(const QString &event, const QJsonObject &data);
     QJsonObject savePreset(const QString &event, const QJsonObject &data);

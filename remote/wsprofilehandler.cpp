@@ -61,13 +61,9 @@ QStringList WsProfileHandler::eventNames() const
 
 QJsonObject WsProfileHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    ProfileManager *profiles = controller() ? controller()->profileManager() : nullptr;
-    const Serve serve = routes().find(event);
-    if (!serve)
-        return unhandled(event, QStringLiteral("Unhandled event in profile handler"));
-    if (!profiles)
-        return WsMessage::action(event, false, QStringLiteral("Profiles are not available"));
-    return (this->*serve)(event, data);
+    const bool available = controller() && controller()->profileManager();
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in profile handler"), available,
+                      QStringLiteral("Profiles are not available"));
 }
 
 QJsonObject WsProfileHandler::getProfiles(const QString &event, const QJsonObject &)

@@ -19,8 +19,6 @@ public:
     static const WsRouteTable<WsProfileHandler> &routes();
 
 private:
-    using Serve = WsRouteTable<WsProfileHandler>::Serve;
-
     QJsonObject getProfiles(const QString &event, const QJsonObject &data);
     QJsonObject getActiveProfile(const QString &event, const QJsonObject &data);
     QJsonObject setActiveProfile(const QString &event, const QJsonObject &data);

@@ -66,11 +66,8 @@ QStringList WsReceiverHandler::eventNames() const
 
 QJsonObject WsReceiverHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
-    const Serve serve = routes().find(event);
-    ReceiverConfigManager *m = manager();
-    if (!serve || !m)
-        return unhandled(event, QStringLiteral("Unhandled event in receiver handler"));
-    return (this->*serve)(event, data);
+    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in receiver handler"),
+                      manager() != nullptr, QString());
 }
 
 QJsonObject WsReceiverHandler::getConfig(const QString &event, const QJsonObject &)

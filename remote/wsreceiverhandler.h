@@ -32,8 +32,6 @@ public Q_SLOTS:
     void onPushTimer();
 
 private:
-    using Serve = WsRouteTable<WsReceiverHandler>::Serve;
-
     QJsonObject getConfig(const QString &event, const QJsonObject &data);
     QJsonObject sync(const QString &event, const QJsonObject &data);
     QJsonObject sendCommand(const QString &event, const QJsonObject &data);
