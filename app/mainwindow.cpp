@@ -79,6 +79,10 @@ MainWindow::MainWindow(QWidget *parent)
     // Queued even from the GUI thread, so no box opens inside the code that reported the error.
     connect(m_controller, &rigvane::RigvaneController::errorOccurred, this, &MainWindow::onError,
             Qt::QueuedConnection);
+    // A profile file that could not be loaded is told once, in the window, not only in the log.
+    const QString loadProblem = m_controller->profileManager()->loadProblem();
+    if (!loadProblem.isEmpty())
+        QMetaObject::invokeMethod(this, [this, loadProblem] { onError(loadProblem); }, Qt::QueuedConnection);
 
     startRemoteControl();
     goToPage(Page::Dashboard);

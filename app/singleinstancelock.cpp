@@ -1,7 +1,6 @@
 #include "app/singleinstancelock.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace rigvane {
 
@@ -26,10 +25,9 @@ SingleInstanceLock::Result SingleInstanceLock::tryLock(int timeoutMs)
 
 QString SingleInstanceLock::defaultFilePath()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/quennel-cadrel.lock");
+    // Always the temporary folder: a lock that followed XDG_RUNTIME_DIR would let an instance
+    // started from a shell without a session take a second lock while the first one runs.
+    return QDir::tempPath() + QStringLiteral("/quennel-cadrel.lock");
 }
 
 } // namespace rigvane

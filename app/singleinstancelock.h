@@ -29,8 +29,8 @@ public:
 
     QString filePath() const { return m_filePath; }
 
-    // The runtime folder (QStandardPaths::RuntimeLocation), else the temporary folder,
-    // plus "/quennel-cadrel.lock".
+    // The temporary folder (QDir::tempPath(), whatever XDG_RUNTIME_DIR says) plus
+    // "/quennel-cadrel.lock".
     static QString defaultFilePath();
 
 private:

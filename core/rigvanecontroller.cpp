@@ -20,6 +20,7 @@
 #include "profiles/helicopterconfig.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
+#include "profiles/settingsstorewatch.h"
 #include "receiver/receiverconfigmanager.h"
 #include "receiver/receiverelrslink.h"
 
@@ -275,6 +276,9 @@ void RigvaneController::connectChildren()
             &RigvaneController::onProfileChanged);
     connect(m_profileManager, &ProfileManager::errorOccurred, this,
             &RigvaneController::errorOccurred);
+    // Queued: a settings write fails deep inside a setter, and the user hears of it afterwards.
+    connect(SettingsStoreWatch::instance(), &SettingsStoreWatch::writeFailed, this,
+            &RigvaneController::errorOccurred, Qt::QueuedConnection);
 
     connect(m_link, &TransmitterLink::connectedChanged, this,
             &RigvaneController::serialConnectedChanged);

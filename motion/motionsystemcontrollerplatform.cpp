@@ -1,4 +1,6 @@
 // The platform side of MotionSystemController: the platform settings and their store, and the
+
+#include "profiles/settingssync.h"
 // test motions it runs on the platform (by the board itself or streamed from here).
 
 #include "motion/motionsystemcontroller.h"
@@ -125,7 +127,7 @@ void MotionSystemController::saveSettings()
     store.setValue(QStringLiteral("actuatorSlots"), entries.join(QLatin1Char(',')));
     store.setValue(QStringLiteral("sleepEnabled"), s.sleepEnabled);
     store.setValue(QStringLiteral("sleepSeconds"), s.sleepSeconds);
-    store.sync();
+    syncSettings(store);
 }
 
 void MotionSystemController::applySettings(const MotionSystemSettings &settings)

@@ -1,5 +1,7 @@
 #include "motiontelemetrysender.h"
 
+#include "profiles/settingssync.h"
+
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTimer>
@@ -338,6 +340,7 @@ void MotionTelemetrySender::saveSettings() const
     settings.setValue(kHostKey, m_host);
     settings.setValue(kPortKey, uint(m_port));
     settings.endGroup();
+    syncSettings(settings);
 }
 
 void MotionTelemetrySender::parseTarget()

@@ -416,7 +416,7 @@ bool ProfileManager::saveProfile(const QString &id)
     const QString path = profileFilePath(id);
     QString reason;
     if (!writeFileAtomic(path, indented(profile->toJson()), &reason)) {
-        emit errorOccurred(tr("Failed to save profile: %1\n%2: %3")
+        failSave(tr("Failed to save profile: %1\n%2: %3")
                                .arg(profile->name, QDir::toNativeSeparators(path), reason));
         return false;
     }
@@ -424,7 +424,14 @@ bool ProfileManager::saveProfile(const QString &id)
     return true;
 }
 
-void ProfileManager::saveConfig()
+void ProfileManager::failSave(const QString &message)
+{
+    m_lastSaveError = message;
+    ++m_failedSaves;
+    emit errorOccurred(message);
+}
+
+bool ProfileManager::saveConfig()
 {
     if (const Profile *active = constActiveProfile())
         m_lastActiveByType.insert(active->vehicleType, active->id);
@@ -435,8 +442,15 @@ void ProfileManager::saveConfig()
     config.insert(QStringLiteral("version"), 1);
     config.insert(QStringLiteral("lastActiveProfileId"), m_activeProfileId);
     config.insert(QStringLiteral("lastActiveByType"), byType);
-    // A configuration that cannot be written only costs the remembered choice.
-    writeFileAtomic(m_folder + QLatin1Char('/') + kConfigFile, indented(config));
+    // The old configuration stays when this fails; the user learns that the choice of profile
+    // is not remembered.
+    const QString path = m_folder + QLatin1Char('/') + kConfigFile;
+    QString reason;
+    if (writeFileAtomic(path, indented(config), &reason))
+        return true;
+    failSave(tr("Failed to save the profile settings\n%1: %2")
+                           .arg(QDir::toNativeSeparators(path), reason));
+    return false;
 }
 
 // ---- section setters ----
@@ -557,7 +571,10 @@ QString ProfileManager::addEscPreset(const QString &name, int neutral, int fullF
     preset.fullForward = fullForward;
     preset.fullReverse = fullReverse;
     m_escPresets.append(preset);
-    saveEscPresets();
+    if (!saveEscPresets()) {
+        m_escPresets.removeLast();
+        return QString();
+    }
     emit escPresetsChanged();
     return preset.id;
 }
@@ -568,11 +585,15 @@ bool ProfileManager::updateEscPreset(const QString &id, int neutral, int fullFor
     const int i = escPresetIndex(id);
     if (i < 0)
         return false;
+    const EscPreset before = m_escPresets.at(i);
     EscPreset &preset = m_escPresets[i];
     preset.neutral = neutral;
     preset.fullForward = fullForward;
     preset.fullReverse = fullReverse;
-    saveEscPresets();
+    if (!saveEscPresets()) {
+        m_escPresets[i] = before;
+        return false;
+    }
     emit escPresetsChanged();
     return true;
 }
@@ -582,8 +603,12 @@ bool ProfileManager::renameEscPreset(const QString &id, const QString &name)
     const int i = escPresetIndex(id);
     if (i < 0)
         return false;
+    const QString before = m_escPresets.at(i).name;
     m_escPresets[i].name = name;
-    saveEscPresets();
+    if (!saveEscPresets()) {
+        m_escPresets[i].name = before;
+        return false;
+    }
     emit escPresetsChanged();
     return true;
 }
@@ -593,8 +618,11 @@ bool ProfileManager::removeEscPreset(const QString &id)
     const int i = escPresetIndex(id);
     if (i < 0)
         return false;
-    m_escPresets.removeAt(i);
-    saveEscPresets();
+    const EscPreset removed = m_escPresets.takeAt(i);
+    if (!saveEscPresets()) {
+        m_escPresets.insert(i, removed);
+        return false;
+    }
     emit escPresetsChanged();
     return true;
 }
@@ -607,10 +635,12 @@ const EscPreset *ProfileManager::findEscPreset(const QString &id) const
 
 bool ProfileManager::saveEscPresets()
 {
-    if (writeFileAtomic(m_folder + QLatin1Char('/') + kEscPresetsFile,
-                        EscPreset::toDocument(m_escPresets)))
+    const QString path = m_folder + QLatin1Char('/') + kEscPresetsFile;
+    QString reason;
+    if (writeFileAtomic(path, EscPreset::toDocument(m_escPresets), &reason))
         return true;
-    emit errorOccurred(tr("Failed to save ESC presets"));
+    failSave(tr("Failed to save ESC presets\n%1: %2")
+                           .arg(QDir::toNativeSeparators(path), reason));
     return false;
 }
 
@@ -631,6 +661,7 @@ QString ProfileManager::saveUserPreset(const QString &kind, const QString &name,
     const QString trimmed = name.trimmed();
     if (kind.isEmpty() || trimmed.isEmpty())
         return QString();
+    const QList<UserPreset> before = m_userPresets;
     QString id;
     for (UserPreset &preset : m_userPresets) {
         if (preset.kind == kind && preset.name.compare(trimmed, Qt::CaseInsensitive) == 0) {
@@ -651,7 +682,10 @@ QString ProfileManager::saveUserPreset(const QString &kind, const QString &name,
         m_userPresets.append(preset);
         id = preset.id;
     }
-    saveUserPresets();
+    if (!saveUserPresets()) {
+        m_userPresets = before;
+        return QString();
+    }
     emit userPresetsChanged(kind);
     return id;
 }
@@ -664,12 +698,15 @@ bool ProfileManager::renameUserPreset(const QString &id, const QString &name)
     const int i = userPresetIndex(id);
     if (i < 0)
         return false;
+    const UserPreset before = m_userPresets.at(i);
     UserPreset &preset = m_userPresets[i];
     preset.name = trimmed;
     preset.modifiedAt = Profile::now();
-    const QString kind = preset.kind;
-    saveUserPresets();
-    emit userPresetsChanged(kind);
+    if (!saveUserPresets()) {
+        m_userPresets[i] = before;
+        return false;
+    }
+    emit userPresetsChanged(before.kind);
     return true;
 }
 
@@ -678,10 +715,12 @@ bool ProfileManager::removeUserPreset(const QString &id)
     const int i = userPresetIndex(id);
     if (i < 0)
         return false;
-    const QString kind = m_userPresets.at(i).kind;
-    m_userPresets.removeAt(i);
-    saveUserPresets();
-    emit userPresetsChanged(kind);
+    const UserPreset removed = m_userPresets.takeAt(i);
+    if (!saveUserPresets()) {
+        m_userPresets.insert(i, removed);
+        return false;
+    }
+    emit userPresetsChanged(removed.kind);
     return true;
 }
 
@@ -706,10 +745,12 @@ QList<UserPreset> ProfileManager::userPresets(const QString &kind) const
 
 bool ProfileManager::saveUserPresets()
 {
-    if (writeFileAtomic(m_folder + QLatin1Char('/') + kUserPresetsFile,
-                        UserPreset::toDocument(m_userPresets)))
+    const QString path = m_folder + QLatin1Char('/') + kUserPresetsFile;
+    QString reason;
+    if (writeFileAtomic(path, UserPreset::toDocument(m_userPresets), &reason))
         return true;
-    emit errorOccurred(tr("Failed to save presets"));
+    failSave(tr("Failed to save presets\n%1: %2")
+                           .arg(QDir::toNativeSeparators(path), reason));
     return false;
 }
 
@@ -736,6 +777,8 @@ void ProfileManager::loadProfiles()
 {
     m_profiles.clear();
     m_names.clear();
+    m_skipped.clear();
+    m_loadProblem.clear();
     const QDir folder(m_folder);
     if (!folder.exists()) {
         ensureDefaultProfile();
@@ -758,6 +801,7 @@ void ProfileManager::loadProfiles()
             qCWarning(lcProfiles).noquote()
                 << QStringLiteral("ProfileManager: skipped profile file %1: it cannot be read")
                        .arg(path);
+            m_skipped.insert(fileName, tr("it cannot be read"));
             continue;
         }
         QJsonParseError parseError;
@@ -768,6 +812,9 @@ void ProfileManager::loadProfiles()
                 : parseError.errorString();
             qCWarning(lcProfiles).noquote()
                 << QStringLiteral("ProfileManager: skipped profile file %1: %2").arg(path, why);
+            m_skipped.insert(fileName, parseError.error == QJsonParseError::NoError
+                                           ? tr("it is not a JSON object")
+                                           : tr("it is not valid JSON: %1").arg(parseError.errorString()));
             continue;
         }
         Profile profile = Profile::fromJson(doc.object());
@@ -775,6 +822,7 @@ void ProfileManager::loadProfiles()
             qCWarning(lcProfiles).noquote()
                 << QStringLiteral("ProfileManager: skipped profile file %1: no usable id or name")
                        .arg(path);
+            m_skipped.insert(fileName, tr("it holds no usable id or name"));
             continue;
         }
         const bool ownFile = fileName == profile.id + QStringLiteral(".json");
@@ -788,8 +836,31 @@ void ProfileManager::loadProfiles()
     if (m_profiles.empty())
         ensureDefaultProfile();
     loadConfig();
+    const QString wanted = m_activeProfileId;
     if (m_profiles.find(m_activeProfileId) == m_profiles.end())
         m_activeProfileId = m_profiles.begin()->first;
+    describeSkippedFiles(wanted);
+}
+
+void ProfileManager::describeSkippedFiles(const QString &wantedActiveId)
+{
+    // A folder in place of the active profile's file is never listed as a file: name it too.
+    const QString activeFile = wantedActiveId + QStringLiteral(".json");
+    if (!wantedActiveId.isEmpty() && wantedActiveId != m_activeProfileId
+        && QFileInfo(profileFilePath(wantedActiveId)).isDir())
+        m_skipped.insert(activeFile, tr("it is a folder"));
+    QStringList lines;
+    for (auto it = m_skipped.cbegin(); it != m_skipped.cend(); ++it) {
+        const QString path = QDir::toNativeSeparators(m_folder + QLatin1Char('/') + it.key());
+        if (it.key() == activeFile && wantedActiveId != m_activeProfileId)
+            lines.prepend(tr("The active profile file %1 was skipped: %2. It is kept as it is; "
+                             "the profile \"%3\" is used instead.")
+                              .arg(path, it.value(), activeProfileName()));
+        else
+            lines.append(tr("The profile file %1 was skipped: %2. It is kept as it is.")
+                             .arg(path, it.value()));
+    }
+    m_loadProblem = lines.join(QLatin1Char('\n'));
 }
 
 void ProfileManager::loadConfig()

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -64,7 +65,15 @@ public:
     QString ensureProfileForVehicle(const QString &vehicleType, const QString &preferredName);
     bool saveActiveProfile();
     bool saveProfile(const QString &id);
-    void saveConfig();
+    bool saveConfig();
+    // The sentence of the last save that failed (as sent with errorOccurred), for replies that
+    // must say why; empty until one fails.
+    QString lastSaveError() const { return m_lastSaveError; }
+    quint64 failedSaveCount() const { return m_failedSaves; }
+    // What the last load passed over: each profile file that could not be used (it stays on
+    // disk as it was) and, for the active one, which profile is used instead. Empty when every
+    // file loaded.
+    QString loadProblem() const { return m_loadProblem; }
 
     // Section setters of the active profile; they do nothing when none is active.
     void setAutoStartEnabled(bool enabled);
@@ -109,6 +118,8 @@ private:
     void loadProfiles();
     void loadConfig();
     void ensureDefaultProfile();
+    void failSave(const QString &message);
+    void describeSkippedFiles(const QString &wantedActiveId);
     QString uniqueProfileName(const QString &baseName) const;
     // Puts a profile into the table (replacing one of the same id) or takes it out, and keeps
     // the name index with it.
@@ -127,6 +138,10 @@ private:
     QHash<QString, QString> m_lastActiveByType;
     QList<EscPreset> m_escPresets;
     QList<UserPreset> m_userPresets;
+    QString m_lastSaveError;
+    quint64 m_failedSaves = 0;
+    QMap<QString, QString> m_skipped;   // profile file name -> why it was not loaded
+    QString m_loadProblem;
 };
 
 } // namespace rigvane

@@ -17,9 +17,12 @@ bool writeFileAtomic(const QString &path, const QByteArray &content, QString *er
             *error = file.errorString();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, and flushed before the commit: a full disk must fail here, while the old file
+    // is still in place. A buffered write fails only inside commit(), which (Qt 6.4) then still
+    // renames the short temporary file over the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail();
-    if (file.write(content) != content.size()) {
+    if (file.write(content) != content.size() || !file.flush()) {
         const bool failed = fail();
         file.cancelWriting();
         return failed;

@@ -1,5 +1,7 @@
 #include "receiver/dashboardsettings.h"
 
+#include "profiles/settingssync.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -49,6 +51,7 @@ void DashboardSettings::save() const
     store.setValue(QStringLiteral("accel"), accel);
     store.setValue(QStringLiteral("decel"), decel);
     store.endGroup();
+    syncSettings(store);
 }
 
 } // namespace rigvane

@@ -1,5 +1,6 @@
 #include "remote/wshandler.h"
 
+#include "core/rigvanecontroller.h"
 #include "remote/wsmessage.h"
 
 namespace rigvane {
@@ -18,6 +19,21 @@ QJsonObject WsHandler::unhandled(const QString &event, const QString &handlerMes
 QJsonObject WsHandler::refused(const QString &event, const QString &message)
 {
     return WsMessage::action(event, false, message);
+}
+
+SaveCheck WsHandler::saveCheck() const
+{
+    return SaveCheck(m_controller ? m_controller->profileManager() : nullptr);
+}
+
+QJsonObject WsHandler::withSaveOutcome(const SaveCheck &saves, QJsonObject reply)
+{
+    const QString success = QStringLiteral("success");
+    if (saves.failed() && reply.value(success).toBool()) {
+        reply.insert(success, false);
+        reply.insert(QStringLiteral("message"), saves.error());
+    }
+    return reply;
 }
 
 WsHandler::ReplySender WsHandler::deferReply()

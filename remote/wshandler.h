@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profiles/savecheck.h"
 #include "remote/wsroutetable.h"
 
 #include <QJsonObject>
@@ -76,13 +77,25 @@ protected:
             return unhandled(event, handlerMessage);
         if (!available)
             return refusal.isEmpty() ? unhandled(event, handlerMessage) : refused(event, refusal);
-        return (static_cast<Handler *>(this)->*serve)(event, data);
+        const SaveCheck saves = saveCheck();
+        return withSaveOutcome(saves, (static_cast<Handler *>(this)->*serve)(event, data));
     }
+    // A reply that says success while a profile or settings save failed during the request
+    // says the failure instead, with the save's error as its "message".
+    static QJsonObject withSaveOutcome(const SaveCheck &saves, QJsonObject reply);
     // For a reply that is only known later: handleEvent keeps the sender and returns any object
     // (the server does not send it); the sender delivers the reply to that client alone.
     ReplySender deferReply();
+    // Sends a message to the client whose request is being served, ahead of the reply.
+    void tellRequester(const QJsonObject &message) const
+    {
+        if (m_requester)
+            m_requester(message);
+    }
 
 private:
+    SaveCheck saveCheck() const;
+
     RigvaneController *const m_controller;
     ReplySender m_requester;
     bool m_replyDeferred = false;

@@ -69,6 +69,10 @@ QJsonObject WsProfileHandler::handleEvent(const QString &event, const QJsonObjec
 QJsonObject WsProfileHandler::getProfiles(const QString &event, const QJsonObject &)
 {
     ProfileManager *profiles = controller()->profileManager();
+    // A profile file passed over at start is news for every client that looks at the list.
+    if (!profiles->loadProblem().isEmpty())
+        tellRequester(WsMessage::push(QStringLiteral("event_error"),
+                                      QJsonObject {{QStringLiteral("message"), profiles->loadProblem()}}));
     QJsonArray list;
     const QString active = profiles->activeProfileId();
     for (const Profile &profile : profiles->allProfiles()) {

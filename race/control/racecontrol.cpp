@@ -1,5 +1,7 @@
 #include "race/control/racecontrol.h"
 
+#include "profiles/settingssync.h"
+
 #include "race/control/islocalhost.h"
 #include "race/control/racestationlink.h"
 #include "race/racelog.h"
@@ -142,6 +144,7 @@ void RaceControl::save() const
     settings.setValue(DriversKey, compact(QJsonDocument(drivers)));
     settings.setValue(WatchdogKey, m_watchdog);
     settings.setValue(WatchdogTimeoutKey, m_watchdogTimeoutMs);
+    syncSettings(settings);
 }
 
 void RaceControl::updateHeartbeatTimer()

@@ -1,5 +1,7 @@
 #include "race/control/racemanager.h"
 
+#include "profiles/settingssync.h"
+
 #include "race/control/laptimer.h"
 #include "race/control/racecontrol.h"
 #include "race/control/racesession.h"
@@ -388,6 +390,7 @@ void RaceManager::save() const
     settings.setValue(RacesKey, compact(QJsonDocument(races)));
     settings.setValue(TranspondersKey, compact(QJsonDocument(numbers)));
     settings.setValue(HistoryKey, compact(QJsonDocument(history)));
+    syncSettings(settings);
 }
 
 } // namespace rigvane

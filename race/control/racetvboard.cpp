@@ -1,5 +1,8 @@
 #include "race/control/racetvboard.h"
 
+#include "profiles/settingssync.h"
+#include "profiles/writefileatomic.h"
+
 #include "core/httpconnectiongate.h"
 #include "core/networkinterfacelister.h"
 #include "race/control/laptimer.h"
@@ -114,6 +117,7 @@ void RaceTvBoard::saveSettings() const
     s.setValue(KeySound, m_settings.sound);
     s.setValue(KeyDark, m_settings.dark);
     s.setValue(KeyShowLogo, m_settings.showLogo);
+    syncSettings(s);
 }
 
 QString RaceTvBoard::logoPath()
@@ -144,9 +148,9 @@ bool RaceTvBoard::setLogo(const QString &path)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG") || png.isEmpty())
         return false;
-    QFile file(logoPath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(png);
+    // The old logo stays whole when the new one cannot be written, and the board keeps showing it.
+    if (!writeFileAtomic(logoPath(), png))
+        return false;
     m_logo = png;
     m_logoV = nowMs();
     emit changed();

@@ -21,7 +21,7 @@ const QByteArray kStarted = " started";
 
 QString lockPath()
 {
-    return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/quennel-cadrel.lock");
+    return QDir::tempPath() + QStringLiteral("/quennel-cadrel.lock");
 }
 
 qint64 lockOwner()

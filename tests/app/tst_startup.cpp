@@ -2,6 +2,7 @@
 // are only honest when two real processes meet.
 #include "testmain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,7 +54,7 @@ private:
 
 QString lockPath()
 {
-    return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/quennel-cadrel.lock");
+    return QDir::tempPath() + QStringLiteral("/quennel-cadrel.lock");
 }
 
 // The first line of a QLockFile is the owner's process id.

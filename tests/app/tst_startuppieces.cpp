@@ -126,10 +126,48 @@ private slots:
         QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
     }
 
+    // The lock lives in the temporary folder whatever XDG_RUNTIME_DIR says, so an instance
+    // started from a shell without a session (or with another runtime folder) meets the lock
+    // of the one already running.
+    void lock_isInTheTemporaryFolderWhateverTheRuntimeFolder_data()
+    {
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<QString>("runtimeDir");
+        QTest::newRow("unset") << true << QString();
+        QTest::newRow("another folder") << false << QStringLiteral("other-runtime");
+    }
+
+    void lock_isInTheTemporaryFolderWhateverTheRuntimeFolder()
+    {
+        QFETCH(bool, unset);
+        QFETCH(QString, runtimeDir);
+        const QString expected = QDir::tempPath() + QStringLiteral("/quennel-cadrel.lock");
+        QCOMPARE(rigvane::SingleInstanceLock::defaultFilePath(), expected);
+
+        using Lock = rigvane::SingleInstanceLock;
+        Lock first;
+        QCOMPARE(first.tryLock(), Lock::Acquired);
+
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        if (unset) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            const QString other = QDir::temp().filePath(runtimeDir);
+            QVERIFY(QDir().mkpath(other));
+            QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", other.toLocal8Bit());
+        }
+        const QString secondPath = rigvane::SingleInstanceLock::defaultFilePath();
+        Lock second;
+        const Lock::Result secondResult = second.tryLock();
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QCOMPARE(secondPath, expected);
+        QCOMPARE(secondResult, Lock::HeldElsewhere);
+    }
+
     void lock_isPerUserAndExclusiveUntilReleased()
     {
         const QString path = rigvane::SingleInstanceLock::defaultFilePath();
-        QCOMPARE(path, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/quennel-cadrel.lock"));
 
         using Lock = rigvane::SingleInstanceLock;
         Lock second(path);

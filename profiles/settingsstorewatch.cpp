@@ -1,0 +1,11 @@
+#include "profiles/settingsstorewatch.h"
+
+namespace rigvane {
+
+SettingsStoreWatch *SettingsStoreWatch::instance()
+{
+    static SettingsStoreWatch watch;
+    return &watch;
+}
+
+} // namespace rigvane
