@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -97,6 +98,9 @@ class TestProfileManager : public QObject
 private slots:
     void init();
     void cleanup();
+
+    void damagedActiveProfile_isKeptAndToldWithTheOneUsedInstead_data();
+    void damagedActiveProfile_isKeptAndToldWithTheOneUsedInstead();
 
     void firstStart_createsDefaultProfileAndConfig();
     void firstStart_inExistingFolderWithoutProfiles();
@@ -850,6 +854,49 @@ void TestProfileManager::destruction_savesWhatMayHaveChangedAndConfig()
     QCOMPARE(readBytes(filePath("c.json")), untouchedBefore);
     QCOMPARE(readObject(filePath("config.json")).value("lastActiveProfileId").toString(), QStringLiteral("a"));
     QVERIFY(!QFile::exists(filePath("esc_presets.json")));
+}
+
+void TestProfileManager::damagedActiveProfile_isKeptAndToldWithTheOneUsedInstead_data()
+{
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::newRow("half-written file") << false;
+    QTest::newRow("folder in place") << true;
+}
+
+void TestProfileManager::damagedActiveProfile_isKeptAndToldWithTheOneUsedInstead()
+{
+    QFETCH(bool, folderInPlace);
+    QString activeId;
+    {
+        auto m = makeManager();
+        QVERIFY(m->loadProblem().isEmpty());
+        const QString spare = m->activeProfileId();
+        m->renameProfile(spare, QStringLiteral("Spare"));
+        activeId = m->createProfile(QStringLiteral("Mine"));
+        QVERIFY(m->setActiveProfile(activeId));
+    }
+    const QString path = filePath(activeId + QStringLiteral(".json"));
+    const QByteArray half = readBytes(path).left(40);
+    QVERIFY(QFile::remove(path));
+    if (folderInPlace) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        writeBytes(path, half);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped profile file")));
+    }
+
+    auto m = makeManager();
+    QCOMPARE(m->activeProfileName(), QStringLiteral("Spare"));
+    const QString told = m->loadProblem();
+    QVERIFY2(told.startsWith(QStringLiteral("The active profile file %1 was skipped: ")
+                                 .arg(QDir::toNativeSeparators(path))), qPrintable(told));
+    QVERIFY2(told.endsWith(QStringLiteral("the profile \"Spare\" is used instead.")), qPrintable(told));
+    m.reset();
+    // Kept as it was, even after the manager saved on its way out.
+    if (folderInPlace)
+        QVERIFY(QFileInfo(path).isDir());
+    else
+        QCOMPARE(readBytes(path), half);
 }
 
 CADREL_TEST_GUILESS_MAIN(TestProfileManager)

@@ -16,7 +16,9 @@
 #include "remote/wshandlerregistry.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void settingsAreBoundedAndSaved_data();
     void settingsAreBoundedAndSaved();
     void liveTrimRevertsAndAppliesToTheProfile();
+    void failedSave_replySaysItFailed_data();
+    void failedSave_replySaysItFailed();
     void escModeRoundTripAndLabels();
     void reverseModePushNamesTheButton();
 
@@ -806,6 +810,39 @@ void TstWsAxisHandler::shifterDetectionNamesTheGear()
     QCOMPARE(m_client->messages().at(mark).value("data").toObject(),
              QJsonObject({{"gearIndex", -1}, {"gearName", ""}, {"buttonIndex", -1}, {"success", false}}));
     QVERIFY(ask("cancel_shifter_detection").value("success").toBool());
+}
+
+// A save that fails (here a folder where the file goes) is never answered with success: the
+// reply carries the failure and the reason, and the folder stays as it was.
+void TstWsAxisHandler::failedSave_replySaysItFailed_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<bool>("settingsStore");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("profile") << "set_axis_settings" << QJsonObject {{"smoothDeceleration", true}} << false
+                             << "Failed to save profile: ";
+    QTest::newRow("settings store") << "set_motion_output" << QJsonObject {{"port", 20779}} << true
+                                    << "Failed to save settings: ";
+}
+
+void TstWsAxisHandler::failedSave_replySaysItFailed()
+{
+    QFETCH(QString, event);
+    QFETCH(QJsonObject, request);
+    QFETCH(bool, settingsStore);
+    QFETCH(QString, message);
+    rigvane::ProfileManager *profiles = controller()->profileManager();
+    const QString target = settingsStore ? QSettings().fileName()
+                                         : profiles->profileFilePath(profiles->activeProfileId());
+    QFile::remove(target);
+    QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+
+    const QJsonObject reply = ask(event, request);
+    QCOMPARE(reply.value("success").toBool(true), false);
+    QVERIFY2(reply.value("message").toString().startsWith(message), qPrintable(reply.value("message").toString()));
+    QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
+    QVERIFY(QDir(target).removeRecursively());
 }
 
 CADREL_TEST_MAIN(TstWsAxisHandler)
