@@ -1,5 +1,7 @@
 #include "app/configurecard.h"
 
+#include "profiles/settingssync.h"
+
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/responsivegrid.h"
@@ -138,7 +140,7 @@ void ConfigureCard::showConfigureTab(QStackedWidget *stack, int index)
 void ConfigureCard::onConfigureTabChanged(int index)
 {
     showConfigureTab(m_stack, index);
-    QSettings().setValue(tabKey, index);
+    rigvane::storeSetting(tabKey, index);
 }
 
 } // namespace rigvane

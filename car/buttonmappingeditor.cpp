@@ -1,5 +1,7 @@
 #include "car/buttonmappingeditor.h"
 
+#include "profiles/settingssync.h"
+
 #include "cadrelui/components/factories.h"
 #include "cadrelui/theme/theme.h"
 #include "car/buttonvalueunits.h"
@@ -200,7 +202,7 @@ void ButtonMappingEditor::applyUnits()
     showValue(m_max, maximum);
     showValue(m_start, start);
 
-    QSettings().setValue(kUnitsKey, m_crsfUnits);
+    rigvane::storeSetting(kUnitsKey, m_crsfUnits);
     updateModeFields();
     emit unitsChanged(m_crsfUnits);
 }

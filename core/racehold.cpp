@@ -1,5 +1,7 @@
 #include "core/racehold.h"
 
+#include "profiles/settingssync.h"
+
 #include "core/corelog.h"
 
 #include <QDebug>
@@ -87,6 +89,7 @@ void RaceHold::save() const
     settings.setValue(QStringLiteral("speedCap"), m_state.speedCap);
     settings.setValue(QStringLiteral("speedCapPercent"), m_state.speedCapPercent);
     settings.setValue(QStringLiteral("reverseAllowed"), m_state.reverseAllowed);
+    syncSettings(settings);
     settings.endGroup();
 }
 

@@ -1,5 +1,7 @@
 #include "core/wheelforcefeedback.h"
 
+#include "profiles/settingssync.h"
+
 #include "core/corelog.h"
 #include "core/inputdevice.h"
 #include "core/motionsamplesink.h"
@@ -160,7 +162,7 @@ QString WheelForceFeedback::wheelProductName() const
 void WheelForceFeedback::setReverse(bool on)
 {
     const QString name = wheelProductName();
-    QSettings().setValue(reverseSettingsKey(name), on);
+    storeSetting(reverseSettingsKey(name), on);
     m_reverseProduct = name;
     m_reverse = on;
 }

@@ -571,10 +571,7 @@ QString ProfileManager::addEscPreset(const QString &name, int neutral, int fullF
     preset.fullForward = fullForward;
     preset.fullReverse = fullReverse;
     m_escPresets.append(preset);
-    if (!saveEscPresets()) {
-        m_escPresets.removeLast();
-        return QString();
-    }
+    saveEscPresets();
     emit escPresetsChanged();
     return preset.id;
 }
@@ -585,15 +582,11 @@ bool ProfileManager::updateEscPreset(const QString &id, int neutral, int fullFor
     const int i = escPresetIndex(id);
     if (i < 0)
         return false;
-    const EscPreset before = m_escPresets.at(i);
     EscPreset &preset = m_escPresets[i];
     preset.neutral = neutral;
     preset.fullForward = fullForward;
     preset.fullReverse = fullReverse;
-    if (!saveEscPresets()) {
-        m_escPresets[i] = before;
-        return false;
-    }
+    saveEscPresets();
     emit escPresetsChanged();
     return true;
 }
@@ -603,12 +596,8 @@ bool ProfileManager::renameEscPreset(const QString &id, const QString &name)
     const int i = escPresetIndex(id);
     if (i < 0)
         return false;
-    const QString before = m_escPresets.at(i).name;
     m_escPresets[i].name = name;
-    if (!saveEscPresets()) {
-        m_escPresets[i].name = before;
-        return false;
-    }
+    saveEscPresets();
     emit escPresetsChanged();
     return true;
 }
@@ -618,11 +607,8 @@ bool ProfileManager::removeEscPreset(const QString &id)
     const int i = escPresetIndex(id);
     if (i < 0)
         return false;
-    const EscPreset removed = m_escPresets.takeAt(i);
-    if (!saveEscPresets()) {
-        m_escPresets.insert(i, removed);
-        return false;
-    }
+    m_escPresets.removeAt(i);
+    saveEscPresets();
     emit escPresetsChanged();
     return true;
 }
@@ -661,7 +647,6 @@ QString ProfileManager::saveUserPreset(const QString &kind, const QString &name,
     const QString trimmed = name.trimmed();
     if (kind.isEmpty() || trimmed.isEmpty())
         return QString();
-    const QList<UserPreset> before = m_userPresets;
     QString id;
     for (UserPreset &preset : m_userPresets) {
         if (preset.kind == kind && preset.name.compare(trimmed, Qt::CaseInsensitive) == 0) {
@@ -682,10 +667,7 @@ QString ProfileManager::saveUserPreset(const QString &kind, const QString &name,
         m_userPresets.append(preset);
         id = preset.id;
     }
-    if (!saveUserPresets()) {
-        m_userPresets = before;
-        return QString();
-    }
+    saveUserPresets();
     emit userPresetsChanged(kind);
     return id;
 }
@@ -698,15 +680,12 @@ bool ProfileManager::renameUserPreset(const QString &id, const QString &name)
     const int i = userPresetIndex(id);
     if (i < 0)
         return false;
-    const UserPreset before = m_userPresets.at(i);
     UserPreset &preset = m_userPresets[i];
     preset.name = trimmed;
     preset.modifiedAt = Profile::now();
-    if (!saveUserPresets()) {
-        m_userPresets[i] = before;
-        return false;
-    }
-    emit userPresetsChanged(before.kind);
+    const QString kind = preset.kind;
+    saveUserPresets();
+    emit userPresetsChanged(kind);
     return true;
 }
 
@@ -715,12 +694,10 @@ bool ProfileManager::removeUserPreset(const QString &id)
     const int i = userPresetIndex(id);
     if (i < 0)
         return false;
-    const UserPreset removed = m_userPresets.takeAt(i);
-    if (!saveUserPresets()) {
-        m_userPresets.insert(i, removed);
-        return false;
-    }
-    emit userPresetsChanged(removed.kind);
+    const QString kind = m_userPresets.at(i).kind;
+    m_userPresets.removeAt(i);
+    saveUserPresets();
+    emit userPresetsChanged(kind);
     return true;
 }
 
@@ -833,10 +810,11 @@ void ProfileManager::loadProfiles()
         storeProfile(profile);
     }
 
-    if (m_profiles.empty())
-        ensureDefaultProfile();
+    // The choice the user made last, read before a fresh profile may have to take its place.
     loadConfig();
     const QString wanted = m_activeProfileId;
+    if (m_profiles.empty())
+        ensureDefaultProfile();
     if (m_profiles.find(m_activeProfileId) == m_profiles.end())
         m_activeProfileId = m_profiles.begin()->first;
     describeSkippedFiles(wanted);

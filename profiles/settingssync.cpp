@@ -39,6 +39,13 @@ bool syncSettings(QSettings &settings, QString *error)
     return false;
 }
 
+bool storeSetting(const QString &key, const QVariant &value)
+{
+    QSettings settings;
+    settings.setValue(key, value);
+    return syncSettings(settings);
+}
+
 quint64 settingsFailureCount()
 {
     const QMutexLocker lock(&failureMutex);

@@ -1,5 +1,7 @@
 #include "receiver/receiversettingspanel.h"
 
+#include "profiles/settingssync.h"
+
 #include "cadrelui/components/dialogcards.h"
 #include "cadrelui/components/spinner.h"
 #include "cadrelui/components/toggle.h"
@@ -552,14 +554,14 @@ void ReceiverSettingsPanel::toggleAdvanced()
     const bool show = m_advancedBody->isHidden();
     m_advancedBody->setVisible(show);
     m_advancedLink->setText(show ? tr("Hide") : tr("Show"));
-    QSettings().setValue(advancedKey, show);
+    rigvane::storeSetting(advancedKey, show);
 }
 
 void ReceiverSettingsPanel::toggleDev()
 {
     const bool show = m_devContainer->isHidden();
     m_devContainer->setVisible(show);
-    QSettings().setValue(devKey, show);
+    rigvane::storeSetting(devKey, show);
 }
 
 } // namespace rigvane

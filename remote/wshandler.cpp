@@ -28,9 +28,12 @@ SaveCheck WsHandler::saveCheck() const
 
 QJsonObject WsHandler::withSaveOutcome(const SaveCheck &saves, QJsonObject reply)
 {
+    // Only action replies carry "success"; a getter's reply keeps its form, and the failure
+    // reaches the client as the "event_error" push the failed save sends anyway.
     const QString success = QStringLiteral("success");
-    if (saves.failed() && reply.value(success).toBool()) {
+    if (saves.failed() && reply.contains(success)) {
         reply.insert(success, false);
+        // The save's reason beats a handler's guess ("not found", "failed to create").
         reply.insert(QStringLiteral("message"), saves.error());
     }
     return reply;

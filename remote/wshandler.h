@@ -80,8 +80,8 @@ protected:
         const SaveCheck saves = saveCheck();
         return withSaveOutcome(saves, (static_cast<Handler *>(this)->*serve)(event, data));
     }
-    // A reply that says success while a profile or settings save failed during the request
-    // says the failure instead, with the save's error as its "message".
+    // An action reply built while a profile or settings save failed during the request says
+    // the failure, with the save's error as its "message".
     static QJsonObject withSaveOutcome(const SaveCheck &saves, QJsonObject reply);
     // For a reply that is only known later: handleEvent keeps the sender and returns any object
     // (the server does not send it); the sender delivers the reply to that client alone.

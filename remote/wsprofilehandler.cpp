@@ -177,8 +177,10 @@ QJsonObject WsProfileHandler::importProfile(const QString &event, const QJsonObj
     file.setAutoRemove(true);
     if (!file.open())
         return WsMessage::action(event, false, QStringLiteral("Failed to create temporary file"));
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    file.flush();
+    const QByteArray content = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (file.write(content) != content.size() || !file.flush())
+        return WsMessage::action(event, false,
+                                 QStringLiteral("Failed to write temporary file: ") + file.errorString());
 
     QString newId;
     const bool imported = controller()->profileManager()->importProfile(file.fileName(), &newId);

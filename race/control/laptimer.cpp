@@ -1,5 +1,7 @@
 #include "race/control/laptimer.h"
 
+#include "profiles/settingssync.h"
+
 #include "race/control/lapbridgesearch.h"
 #include "race/control/lapdeviceregistry.h"
 #include "race/control/lapwiz.h"
@@ -404,7 +406,7 @@ void LapTimer::onServiceReady()
     const bool notifying = m_transport->enableNotifications();
     qCInfo(lcRace).noquote() << "Lap timer: service ready, notify descriptor" << (notifying ? "found" : "MISSING");
     m_rememberedDecoder = m_deviceKey;
-    QSettings().setValue(LapTimerKey.arg(m_raceId), m_deviceKey);
+    rigvane::storeSetting(LapTimerKey.arg(m_raceId), m_deviceKey);
     if (m_reconnecting)
         qCInfo(lcRace).noquote() << "Lap timer: back on" << m_linkLabel;
     m_wasLinked = true;
@@ -589,7 +591,7 @@ void LapTimer::onBridgeConnected(QWebSocket *socket)
     m_bridgeHeardMs = m_clocks.monotonic();
     m_bridge.answered = true;
     m_wasLinked = true;
-    QSettings().setValue(LapBridgeKey.arg(m_raceId), m_bridge.address);
+    rigvane::storeSetting(LapBridgeKey.arg(m_raceId), m_bridge.address);
     qCInfo(lcRace).noquote() << "Lap timer: lap bridge at" << m_bridge.address << "answered";
     Q_EMIT changed();
 }

@@ -161,7 +161,7 @@ void RaceControl::setActive(bool on)
     if (on == m_active)
         return;
     m_active = on;
-    QSettings().setValue(ActiveKey, on);
+    rigvane::storeSetting(ActiveKey, on);
     updateHeartbeatTimer();
     if (on) {
         if (m_linksOpened) {

@@ -1,5 +1,7 @@
 #include "race/station/loungedrivercheck.h"
 
+#include "profiles/settingssync.h"
+
 #include "core/crsfprotocol.h"
 #include "core/racehold.h"
 #include "core/rigvanecontroller.h"
@@ -164,6 +166,7 @@ void LoungeDriverCheck::setState(State state)
     QSettings settings;
     settings.setValue(ReadyKey, state == Ready);
     settings.setValue(IdKey, m_id);
+    syncSettings(settings);
     emit changed();
 }
 

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -269,6 +270,34 @@ private slots:
         box->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(first.isNull());
         QCOMPARE(errorBoxes(window).size(), 1);
+    }
+
+    // A profile file that start-up had to pass over is told once, in a box, with the file and
+    // the profile used instead; the folder in its place stays.
+    void damagedActiveProfile_isToldOnceAtStart()
+    {
+        const QString folder = rigvane::ProfileManager::defaultProfilesFolder();
+        const QString id = QStringLiteral("11111111-1111-1111-1111-111111111111");
+        const QString inPlace = folder + QLatin1Char('/') + id + QStringLiteral(".json");
+        QVERIFY(QDir().mkpath(inPlace));
+        QFile config(folder + QStringLiteral("/config.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"({"version":1,"lastActiveProfileId":"%1"})").arg(id).toUtf8());
+        config.close();
+
+        {
+            MainWindow window;
+            QCoreApplication::processEvents();
+            const QList<QMessageBox *> boxes = errorBoxes(window);
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.first()->text(),
+                     QStringLiteral("The active profile file %1 was skipped: it is a folder. It is kept as it "
+                                    "is; the profile \"Default\" is used instead.")
+                         .arg(QDir::toNativeSeparators(inPlace)));
+            QCOMPARE(window.controller()->profileManager()->activeProfileName(), QStringLiteral("Default"));
+        }
+        QVERIFY(QFileInfo(inPlace).isDir());
+        QDir(folder).removeRecursively();
     }
 
     // A box of the window would be blocked by the application-modal profile manager: its OK

@@ -31,10 +31,13 @@ public:
     // the stepped clock (the default) runs it on the test's thread, ticked by hand.
     enum class Clock { Stepped, Machine };
 
-    explicit ControllerRig(Clock clock = Clock::Stepped)
+    // A rig starts from an empty profiles folder, unless it is to load what a test left there.
+    enum class Profiles { Fresh, AsLeft };
+
+    explicit ControllerRig(Clock clock = Clock::Stepped, Profiles profiles = Profiles::Fresh)
     {
-        // Every rig starts from an empty profiles folder.
-        QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
+        if (profiles == Profiles::Fresh)
+            QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
         addDevice(Wheel, QStringLiteral("Rig Wheel"), QStringLiteral("Moza R9 Base"), 16, 4);
         addDevice(Pedals, QStringLiteral("Rig Pedals"), QStringLiteral("Moza SRP Pedals"), 0, 0);
         addDevice(Shifter, QStringLiteral("Rig Shifter"), QStringLiteral("Moza HGP Shifter"), 16, 0);

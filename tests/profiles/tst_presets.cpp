@@ -197,7 +197,10 @@ void TestPresets::escPresets_failedWriteReportsAndStillApplies()
     QVERIFY(m->findEscPreset(id));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to save ESC presets"));
+    // The sentence, then the file and the system's reason on the next line.
+    QVERIFY(errors.at(0).at(0).toString().startsWith(
+        QStringLiteral("Failed to save ESC presets\n%1: ").arg(QDir::toNativeSeparators(escFile()))));
+    QVERIFY(errors.at(0).at(0).toString().size() > QStringLiteral("Failed to save ESC presets\n: ").size() + escFile().size());
     QVERIFY(!m->saveEscPresets());
     QVERIFY(QFileInfo(escFile()).isDir());
 }
@@ -338,7 +341,8 @@ void TestPresets::userPresets_failedWriteReportsAndStillApplies()
     QVERIFY(!id.isEmpty());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to save presets"));
+    QVERIFY(errors.at(0).at(0).toString().startsWith(
+        QStringLiteral("Failed to save presets\n%1: ").arg(QDir::toNativeSeparators(userFile()))));
     QVERIFY(m->renameUserPreset(id, "Softer"));
     QCOMPARE(errors.size(), 2);
     QCOMPARE(m->findUserPreset(id)->name, QStringLiteral("Softer"));

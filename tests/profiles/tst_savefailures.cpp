@@ -140,10 +140,10 @@ void TestSaveFailures::failedSave_keepsTheOldFileAndReportsIt_data()
     const Writer escPresets {
         [](ProfileManager &m) { QVERIFY(!m.addEscPreset(QStringLiteral("Kept"), 990, 1800, 170).isEmpty()); },
         [](ProfileManager &m) { return m.profilesFolder() + QStringLiteral("/esc_presets.json"); },
+        // The change stays in memory (the operation itself succeeds); the save is what fails.
         [](ProfileManager &m) {
-            const bool renamed = m.renameEscPreset(m.escPresets().at(0).id, QStringLiteral("Lost"));
-            // What the manager holds stays what the file holds.
-            return renamed || m.escPresets().at(0).name != QStringLiteral("Kept");
+            m.renameEscPreset(m.escPresets().at(0).id, QStringLiteral("Lost"));
+            return m.saveEscPresets();
         },
         QStringLiteral("Failed to save ESC presets")};
     const Writer userPresets {
@@ -152,8 +152,8 @@ void TestSaveFailures::failedSave_keepsTheOldFileAndReportsIt_data()
         },
         [](ProfileManager &m) { return m.profilesFolder() + QStringLiteral("/user_presets.json"); },
         [](ProfileManager &m) {
-            const bool added = !m.saveUserPreset(QStringLiteral("ffb"), QStringLiteral("New"), {{"gain", 2}}).isEmpty();
-            return added || m.userPresets(QStringLiteral("ffb")).size() != 1;
+            m.saveUserPreset(QStringLiteral("ffb"), QStringLiteral("New"), {{"gain", 2}});
+            return m.saveUserPresets();
         },
         QStringLiteral("Failed to save presets")};
     const Writer settings {

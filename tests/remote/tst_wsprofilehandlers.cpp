@@ -10,6 +10,8 @@
 #include "remote/wsprofilehandler.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void presetSaveRefusals();
     void presetSavedOnTheDesktopIsPushed();
     void controlsPresetForAnotherDeviceLoadsWithTheMessage();
+    void damagedProfileAtStart_isAnErrorForTheClientThatAsksForTheList();
 
 private:
     QJsonObject ask(const QString &event, const QJsonObject &data = QJsonObject())
@@ -333,6 +336,36 @@ void TstWsProfileHandlers::controlsPresetForAnotherDeviceLoadsWithTheMessage()
     QCOMPARE(ask("action_load_preset", {{"id", id}}),
              QJsonObject({{"event", "action_load_preset"}, {"success", true}, {"kind", "controls"},
                           {"message", "Axis mapping for the wheel base was not loaded: it was saved for a different device."}}));
+}
+
+// A profile file that the start passed over reaches the phone as an "event_error" ahead of the
+// list, so the user on the phone learns which file was skipped and what is used instead.
+void TstWsProfileHandlers::damagedProfileAtStart_isAnErrorForTheClientThatAsksForTheList()
+{
+    QVERIFY(ask("get_profiles").value("data").isObject());
+    QCOMPARE(m_bench->client.eventsSince(0).count("event_error"), 0);
+    const QString path = profiles()->profileFilePath(profiles()->activeProfileId());
+    m_bench.reset();
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{\"id\": \"half");
+    damaged.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped profile file")));
+
+    m_bench = std::make_unique<cadreltest::WsHandlerRig>(cadreltest::ControllerRig::Profiles::AsLeft);
+    QVERIFY(m_bench->start({}));
+    const int mark = m_bench->client.mark();
+    const QJsonArray list = ask("get_profiles").value("data").toObject().value("profiles").toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(m_bench->client.eventsSince(mark), QStringList({"event_error", "get_profiles"}));
+    const QString message = m_bench->client.messages().at(mark).value("data").toObject().value("message").toString();
+    QVERIFY2(message.startsWith(QStringLiteral("The active profile file %1 was skipped: it is not valid JSON")
+                                    .arg(QDir::toNativeSeparators(path))), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("the profile \"%1\" is used instead")
+                                  .arg(list.at(0).toObject().value("name").toString())), qPrintable(message));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("{\"id\": \"half"));
 }
 
 CADREL_TEST_MAIN(TstWsProfileHandlers)

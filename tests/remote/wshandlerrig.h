@@ -18,6 +18,12 @@ namespace cadreltest {
 struct WsHandlerRig
 {
     // Destroyed from the last: the client, the server with its handlers, then the controller.
+    WsHandlerRig() = default;
+    explicit WsHandlerRig(ControllerRig::Profiles profiles)
+        : rig(ControllerRig::Clock::Stepped, profiles)
+    {
+    }
+
     ControllerRig rig;
     std::unique_ptr<rigvane::WebSocketServer> server;
     WsTestClient client;
