@@ -136,7 +136,7 @@ void RaceTvBoard::loadLogo()
     m_logoV = QFileInfo(file).lastModified().toMSecsSinceEpoch();
 }
 
-bool RaceTvBoard::setLogo(const QString &path)
+bool RaceTvBoard::setLogo(const QString &path, QString *saveError)
 {
     QImage image;
     if (!image.load(path) || image.isNull())
@@ -149,7 +149,7 @@ bool RaceTvBoard::setLogo(const QString &path)
     if (!image.save(&buffer, "PNG") || png.isEmpty())
         return false;
     // The old logo stays whole when the new one cannot be written, and the board keeps showing it.
-    if (!writeFileAtomic(logoPath(), png))
+    if (!writeFileAtomic(logoPath(), png, saveError))
         return false;
     m_logo = png;
     m_logoV = nowMs();

@@ -65,7 +65,8 @@ public:
 
     QByteArray logo() const { return m_logo; }
     qint64 logoV() const { return m_logoV; }
-    bool setLogo(const QString &path);
+    // False when the image cannot be read, or (with the reason in saveError) not be saved.
+    bool setLogo(const QString &path, QString *saveError = nullptr);
     // Deletes the logo file; the page shows the venue name again.
     void removeLogo();
     static QString logoPath();

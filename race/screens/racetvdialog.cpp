@@ -175,8 +175,12 @@ void RaceTvDialog::chooseLogo()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Choose a logo"), QString(),
                                                       tr("Images (*.png *.jpg *.jpeg *.bmp *.webp *.svg)"));
-    if (!path.isEmpty() && !m_board->setLogo(path))
-        cadrel::showToast(this, tr("Couldn't read that image"));
+    if (path.isEmpty())
+        return;
+    QString saveError;
+    if (!m_board->setLogo(path, &saveError))
+        cadrel::showToast(this, saveError.isEmpty() ? tr("Couldn't read that image")
+                                                    : tr("Couldn't save the logo: %1").arg(saveError));
 }
 
 void RaceTvDialog::onRacesChanged()
