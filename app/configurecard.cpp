@@ -1,6 +1,6 @@
 #include "app/configurecard.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/listrow.h"

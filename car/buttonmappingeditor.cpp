@@ -1,6 +1,6 @@
 #include "car/buttonmappingeditor.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "cadrelui/components/factories.h"
 #include "cadrelui/theme/theme.h"

@@ -3,6 +3,7 @@
 // The chrome header needs the overlay type complete for its inline accessor.
 #include "cadrelui/dimoverlay.h"
 #include "cadrelui/dialogchrome.h"
+#include "cadrelui/store/settingssync.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,7 +126,7 @@ void DisclaimerDialog::onAgree()
 {
     QSettings settings;
     settings.setValue(QLatin1String(kAcceptedKey), true);
-    settings.sync();
+    rigvane::syncSettings(settings);
     accept();
 }
 

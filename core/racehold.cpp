@@ -1,6 +1,6 @@
 #include "core/racehold.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "core/corelog.h"
 

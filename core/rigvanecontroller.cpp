@@ -20,7 +20,7 @@
 #include "profiles/helicopterconfig.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
-#include "profiles/settingsstorewatch.h"
+#include "cadrelui/store/settingsstorewatch.h"
 #include "receiver/receiverconfigmanager.h"
 #include "receiver/receiverelrslink.h"
 

@@ -1,6 +1,6 @@
 #include "core/wheelforcefeedback.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "core/corelog.h"
 #include "core/inputdevice.h"

@@ -1,6 +1,6 @@
 // The platform side of MotionSystemController: the platform settings and their store, and the
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 // test motions it runs on the platform (by the board itself or streamed from here).
 
 #include "motion/motionsystemcontroller.h"

@@ -1,6 +1,6 @@
 #include "motiontelemetrysender.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include <QElapsedTimer>
 #include <QSettings>

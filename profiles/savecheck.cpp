@@ -1,7 +1,7 @@
 #include "profiles/savecheck.h"
 
 #include "profiles/profilemanager.h"
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 namespace rigvane {
 

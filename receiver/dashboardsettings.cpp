@@ -1,6 +1,6 @@
 #include "receiver/dashboardsettings.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include <QSettings>
 

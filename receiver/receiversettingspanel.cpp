@@ -1,6 +1,6 @@
 #include "receiver/receiversettingspanel.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "cadrelui/components/dialogcards.h"
 #include "cadrelui/components/spinner.h"

@@ -1,5 +1,6 @@
 #include "cadrelui/components/factories.h"
 
+#include "cadrelui/store/settingssync.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QCoreApplication>
@@ -136,7 +137,7 @@ QPushButton *makeCollapseButton(QWidget *body, bool defaultOpen, const QString &
     QObject::connect(button, &QPushButton::toggled, button, [button, guardedBody, settingsKey](bool on) {
         applyCollapse(button, guardedBody.data(), on);
         if (!settingsKey.isEmpty())
-            QSettings().setValue(settingsKey, on);
+            rigvane::storeSetting(settingsKey, on);
     });
     return button;
 }

@@ -1,5 +1,7 @@
 #include "cadrelui/theme/motion.h"
 
+#include "cadrelui/store/settingssync.h"
+
 #include <QGuiApplication>
 #include <QSettings>
 
@@ -38,7 +40,7 @@ void Motion::setReduced(bool reduced)
     if (reduced == m_reduced)
         return;
     m_reduced = reduced;
-    QSettings().setValue(reduceMotionKey, reduced);
+    rigvane::storeSetting(reduceMotionKey, reduced);
     emit reducedChanged(reduced);
 }
 

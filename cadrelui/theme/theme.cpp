@@ -1,5 +1,6 @@
 #include "cadrelui/theme/theme.h"
 
+#include "cadrelui/store/settingssync.h"
 #include "cadrelui/theme/cadrelstyle.h"
 #include "cadrelui/theme/colorremap.h"
 #include "cadrelui/theme/styleremapper.h"
@@ -103,7 +104,7 @@ bool isDark()
 
 void saveTheme(bool dark)
 {
-    QSettings().setValue(themeKey, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    rigvane::storeSetting(themeKey, dark ? QStringLiteral("dark") : QStringLiteral("light"));
 }
 
 QPalette buildPalette()

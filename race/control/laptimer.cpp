@@ -1,6 +1,6 @@
 #include "race/control/laptimer.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "race/control/lapbridgesearch.h"
 #include "race/control/lapdeviceregistry.h"

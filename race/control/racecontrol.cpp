@@ -1,6 +1,6 @@
 #include "race/control/racecontrol.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "race/control/islocalhost.h"
 #include "race/control/racestationlink.h"

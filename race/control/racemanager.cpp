@@ -1,6 +1,6 @@
 #include "race/control/racemanager.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "race/control/laptimer.h"
 #include "race/control/racecontrol.h"

@@ -1,6 +1,6 @@
 #include "race/control/racetvboard.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 #include "profiles/writefileatomic.h"
 
 #include "core/httpconnectiongate.h"

@@ -1,6 +1,6 @@
 #include "race/station/loungedrivercheck.h"
 
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
 #include "core/crsfprotocol.h"
 #include "core/racehold.h"

@@ -2,7 +2,7 @@
 #include "tinyfilesystem.h"
 
 #include "profiles/profilemanager.h"
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 #include "profiles/writefileatomic.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "profiles/settingsstorewatch.h"
+#include "cadrelui/store/settingsstorewatch.h"
 
 namespace rigvane {
 

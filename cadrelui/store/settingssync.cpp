@@ -1,6 +1,6 @@
-#include "profiles/settingssync.h"
+#include "cadrelui/store/settingssync.h"
 
-#include "profiles/settingsstorewatch.h"
+#include "cadrelui/store/settingsstorewatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
