@@ -87,7 +87,7 @@ QRegion opaqueBodyOf(const QWidget *widget)
 void Card::repaintShadow()
 {
     if (ShadowLayer *layer = ShadowLayer::ensure(parentWidget()))
-        layer->update();
+        layer->refresh();
 }
 
 void Card::mousePressEvent(QMouseEvent *event)

@@ -5,6 +5,7 @@
 #include "cadrelui/theme/tokens.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace cadrel {
@@ -24,6 +25,27 @@ constexpr Recipe contactRecipe{0.04, 1, 2, 0};
 constexpr Recipe normalRecipe{0.10, 8, 22, -16};
 constexpr Recipe raisedRecipe{0.18, 12, 32, -18};
 constexpr Recipe hoverRecipe{0.28, 22, 40, -20};
+
+// Where drawShadow paints a recipe around rect, with a pixel of slack for antialiasing.
+QRectF recipeBounds(const QRectF &rect, const Recipe &recipe)
+{
+    const qreal pad = recipe.blur + 2;
+    return rect.adjusted(-recipe.spread, -recipe.spread, recipe.spread, recipe.spread)
+        .translated(0, recipe.dy)
+        .adjusted(-pad, -pad, pad, pad);
+}
+
+const Recipe &liftRecipe(const Card *card)
+{
+    if (card->isClickable() && card->isHovered())
+        return hoverRecipe;
+    return card->elevation() >= 2 ? raisedRecipe : normalRecipe;
+}
+
+bool castsShadow(const Card *card, const QWidget *owner)
+{
+    return card->isVisibleTo(owner) && !card->isDimmed() && card->elevation() != 0;
+}
 
 void drawRecipe(QPainter &p, const QRectF &rect, const Recipe &recipe)
 {
@@ -67,8 +89,11 @@ bool ShadowLayer::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::ChildAdded:
         case QEvent::LayoutRequest:
+            // Cards tell of their own moves; a layout pass that moved none repaints nothing.
             lower();
-            update();
+            break;
+        case QEvent::ChildRemoved:
+            refresh();
             break;
         default:
             break;
@@ -77,22 +102,60 @@ bool ShadowLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ShadowLayer::paintEvent(QPaintEvent *)
+QVector<ShadowLayer::Cast> ShadowLayer::casts() const
+{
+    QVector<Cast> result;
+    const QWidget *owner = parentWidget();
+    if (!owner)
+        return result;
+    for (QObject *child : owner->children()) {
+        const auto *card = qobject_cast<const Card *>(child);
+        if (!card || !castsShadow(card, owner))
+            continue;
+        const Recipe &lift = liftRecipe(card);
+        const QRectF rect = card->geometry();
+        const QRect bounds =
+            recipeBounds(rect, contactRecipe).united(recipeBounds(rect, lift)).toAlignedRect();
+        const int look = &lift == &hoverRecipe ? 2 : &lift == &raisedRecipe ? 1 : 0;
+        result.append({card, bounds, look});
+    }
+    return result;
+}
+
+void ShadowLayer::refresh()
+{
+    const QVector<Cast> now = casts();
+    QRegion dirty;
+    for (const Cast &cast : m_shown) {
+        if (!now.contains(cast))
+            dirty += cast.bounds;
+    }
+    for (const Cast &cast : now) {
+        if (!m_shown.contains(cast))
+            dirty += cast.bounds;
+    }
+    m_shown = now;
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+void ShadowLayer::paintEvent(QPaintEvent *event)
 {
     QWidget *owner = parentWidget();
     if (!owner)
         return;
     QPainter p(this);
+    const QRect exposed = event->rect();
     for (QObject *child : owner->children()) {
         auto *card = qobject_cast<Card *>(child);
-        if (!card || !card->isVisibleTo(owner) || card->isDimmed() || card->elevation() == 0)
+        if (!card || !castsShadow(card, owner))
             continue;
         const QRectF rect = card->geometry();
+        const Recipe &lift = liftRecipe(card);
+        if (!recipeBounds(rect, contactRecipe).united(recipeBounds(rect, lift)).intersects(exposed))
+            continue;
         drawRecipe(p, rect, contactRecipe);
-        if (card->isClickable() && card->isHovered())
-            drawRecipe(p, rect, hoverRecipe);
-        else
-            drawRecipe(p, rect, card->elevation() >= 2 ? raisedRecipe : normalRecipe);
+        drawRecipe(p, rect, lift);
     }
 }
 

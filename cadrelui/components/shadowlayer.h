@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVector>
 #include <QWidget>
 
 namespace cadrel {
@@ -14,12 +15,31 @@ public:
     static ShadowLayer *ensure(QWidget *parent);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Repaints what changed of the shadows since the last call: a card that moved, resized,
+    // appeared, went, or changed how it casts. A value changing inside a card repaints nothing
+    // here, though it runs the layouts up to the page.
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // One card's shadow as it was last asked for: where it falls and how it is drawn.
+    struct Cast
+    {
+        const QObject *card;
+        QRect bounds;
+        int look;
+        bool operator==(const Cast &other) const
+        {
+            return card == other.card && bounds == other.bounds && look == other.look;
+        }
+    };
+
     explicit ShadowLayer(QWidget *parent);
+    QVector<Cast> casts() const;
+
+    QVector<Cast> m_shown;
 };
 
 } // namespace cadrel

@@ -8,6 +8,8 @@
 #include "cadrelui/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -226,6 +228,54 @@ private slots:
         KIT_COMPARE_COLOR(image.pixelColor(200, 250), cadrel::Tokens::surface, 0);
         // Between the cards the shadow shows.
         QVERIFY(!kitprobe::near(image.pixelColor(200, 162), cadrel::Tokens::bg, 3));
+    }
+
+    void valueChange_repaintsNoShadowAndAMoveOnlyItsOwn()
+    {
+        QWidget window;
+        window.resize(640, 400);
+        auto *steady = new cadrel::Card(&window, 1);
+        steady->setGeometry(20, 20, 200, 120);
+        auto *value = new QLabel(QStringLiteral("1"), steady);
+        steady->bodyLayout()->addWidget(value);
+        auto *moving = new cadrel::Card(&window, 1);
+        moving->setGeometry(320, 20, 200, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *layer = window.findChild<cadrel::ShadowLayer *>();
+        QVERIFY(layer);
+
+        struct PaintRecorder : QObject
+        {
+            QRegion painted;
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    ++paints;
+                    painted += static_cast<QPaintEvent *>(event)->region();
+                }
+                return false;
+            }
+        } recorder;
+        layer->installEventFilter(&recorder);
+
+        // A new value runs the layouts up to the window but moves no card: at most what lies
+        // under the label is painted again, never another card's shadow.
+        for (int i = 0; i < 5; ++i) {
+            value->setText(QString(10 * (i + 1), QLatin1Char('8')));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY((recorder.painted - QRegion(steady->geometry())).isEmpty());
+
+        recorder.painted = {};
+        recorder.paints = 0;
+        moving->move(320, 220);
+        QTRY_VERIFY(recorder.paints > 0);
+        QVERIFY(recorder.painted.contains(QPoint(420, 150)));
+        QVERIFY(recorder.painted.contains(QPoint(420, 350)));
+        QVERIFY(!recorder.painted.intersects(QRect(20, 20, 200, 120)));
     }
 
     void cardWithoutParent_hasNoShadowLayer()
