@@ -41,19 +41,27 @@ ChannelCell::ChannelCell(int channel, QWidget *parent)
     m_meter->setTrackColor(Tokens::line);
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setFont(cadrel::monoFont(11, 400));
+    // Sized for its widest text, so a new value repaints the label and runs no layout.
+    m_value->setText(QStringLiteral("0000"));
+    const QSize widest = m_value->sizeHint().expandedTo(m_value->minimumSizeHint());
+    m_value->setText(idleText);
+    m_value->setFixedSize(widest.expandedTo(m_value->sizeHint()) + QSize(2, 0));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 12, 6, 10);
     layout->setSpacing(8);
     layout->addWidget(m_caption);
     layout->addWidget(m_meter, 1, Qt::AlignHCenter);
-    layout->addWidget(m_value);
+    layout->addWidget(m_value, 0, Qt::AlignHCenter);
 
     setActive(false);
 }
 
 void ChannelCell::setActive(bool active)
 {
+    if (m_active == int(active))
+        return;
+    m_active = int(active);
     setTextColor(m_caption, active ? Tokens::ink : Tokens::faint);
     setTextColor(m_value, active ? Tokens::muted : Tokens::faint);
 }

@@ -31,6 +31,8 @@ private:
     QLabel *m_caption;
     VMeter *m_meter;
     QLabel *m_value;
+    // Unknown until the first call, so the first one always sets the colours.
+    int m_active = -1;
 };
 
 } // namespace cadrel

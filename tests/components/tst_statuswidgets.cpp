@@ -13,6 +13,7 @@
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/tone.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -480,6 +481,7 @@ private slots:
             cell.setValue(input);
 
         QCOMPARE(cell.valueLabel()->text(), text);
+        QVERIFY(cell.valueLabel()->fontMetrics().horizontalAdvance(text) <= cell.valueLabel()->width());
         QCOMPARE(cell.meter()->value(), meter);
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             QCOMPARE(cell.captionLabel()->palette().color(group, QPalette::WindowText),
@@ -487,6 +489,35 @@ private slots:
             QCOMPARE(cell.valueLabel()->palette().color(group, QPalette::WindowText),
                      active ? cadrel::Tokens::muted : cadrel::Tokens::faint);
         }
+    }
+
+    void channelCell_newValueRunsNoLayout()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *cell = new cadrel::ChannelCell(1);
+        layout->addWidget(cell);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        cell->setValue(992);
+        QCoreApplication::sendPostedEvents();
+
+        struct LayoutRecorder : QObject
+        {
+            int requests = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                requests += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } recorder;
+        cell->installEventFilter(&recorder);
+        window.installEventFilter(&recorder);
+        for (int value : {172, 1811, 5, 2047, -1, 992}) {
+            cell->setValue(value);
+            QCoreApplication::sendPostedEvents();
+        }
+        QCOMPARE(recorder.requests, 0);
     }
 };
 
