@@ -180,7 +180,8 @@ void DriveLoop::takeSettings()
         m_mappingsVersion = s.mappingsVersion;
     }
     if (s.ledVersion != m_ledVersion) {
-        m_ledPowerOn = s.ledPowerOn;
+        const bool unheardToggle = (m_ledPowerPresses - s.ledPowerPressesHeard) % 2 == 1;
+        m_ledPowerOn = s.ledPowerOn != unheardToggle;
         m_ledVersion = s.ledVersion;
     }
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
@@ -195,6 +196,7 @@ void DriveLoop::start(quint64 generation)
     takeSettings();
     m_generation = generation;
     m_running = true;
+    m_live.generation = generation;
     m_live.frameCount = 0;
     m_spikeStopPending = false;
     m_stopLineSent = false;
@@ -209,22 +211,23 @@ void DriveLoop::start(quint64 generation)
     m_lastStartMs = m_clock();
 }
 
-void DriveLoop::stop()
+bool DriveLoop::stop()
 {
     if (!m_running)
-        return;
+        return false;
     m_tick->stop();
     m_running = false;
     m_mappings.resetState();
-    if (m_heliMixer.disarm())
-        emit heliDisarmed();
+    const bool disarmed = m_heliMixer.disarm();
     deliverLive(m_clock(), true);
+    return disarmed;
 }
 
 void DriveLoop::stopForSafety(SafetyStop why)
 {
     const quint64 generation = m_generation;
-    stop();
+    if (stop())
+        emit heliDisarmed();
     writeLine(TransmitterLink::StopLine);
     // The STOP the controller writes when it hears of this stop is already out.
     m_stopLineSent = true;
@@ -357,8 +360,9 @@ void DriveLoop::pollDevices()
     const Devices &d = m_devices;
     for (InputDevice *device :
          {d.wheelBase, d.pedals, d.shifter, d.heliJoystick, d.heliThrottle, d.heliPedals}) {
+        // Never waits for a force-feedback call on the device: its readings stay one tick.
         if (device->isConnected())
-            device->poll();
+            device->pollIfFree();
     }
     m_live.gear = readGear(m_settings->shifter, d.shifter);
 }
@@ -417,6 +421,11 @@ void DriveLoop::mixCarChannels(qint64 now)
     input.pitLimiterActive = s.pitLimiterEnabled || m_mappings.isPitLimiterHeld(wheelButton);
     updateReverseToggle();
     input.reverseMode = s.reverseEnabled && (m_live.gear == -1 || m_live.reverseToggled);
+    m_live.throttle = input.throttle;
+    m_live.brake = input.brake;
+    m_live.clutch = shapedPedal(AxisSettings::Clutch);
+    m_live.pitLimiter = input.pitLimiterActive || ds.lounge.pitLimiter;
+    m_live.reverseMode = input.reverseMode;
     input.driverCheck = ds.driverCheckOpenedMs >= 0
         && now - ds.driverCheckOpenedMs < RaceHold::DriverCheckWindowMs;
 
@@ -484,7 +493,7 @@ void DriveLoop::updateLedPower()
         if (pressed && !m_ledPowerButtonWasDown) {
             // Only the working copy: the profile learns it at the next LED settings change.
             m_ledPowerOn = !m_ledPowerOn;
-            emit ledPowerToggled(m_ledPowerOn);
+            emit ledPowerToggled(m_ledPowerOn, ++m_ledPowerPresses);
         }
         m_ledPowerButtonWasDown = pressed;
     }
@@ -505,6 +514,28 @@ void DriveLoop::sendFrame()
     scheduleFlush();
     ++m_live.frameCount;
     m_framesWritten.store(m_framesWritten.load() + 1);
+    noteFrame();
+}
+
+void DriveLoop::noteFrame()
+{
+    {
+        const std::lock_guard lock(m_liveLock);
+        m_frameNotices.push_back({m_generation, m_live.frameCount});
+        if (m_frameNoticePending)
+            return;
+        m_frameNoticePending = true;
+    }
+    emit framesAvailable();
+}
+
+std::vector<FrameNotice> DriveLoop::takeFrames()
+{
+    std::vector<FrameNotice> notices;
+    const std::lock_guard lock(m_liveLock);
+    m_frameNoticePending = false;
+    notices.swap(m_frameNotices);
+    return notices;
 }
 
 void DriveLoop::deliverLive(qint64 now, bool force)

@@ -29,14 +29,28 @@ class SteeringMonitor;
 class TransmitterLink;
 struct ShifterMapping;
 
-// What the loop last sent, for the screens: the channels, the gear, the reverse toggle and
-// the count of frames.
+// What the loop last sent, for the screens: the run it belongs to, the channels, the gear,
+// the reverse toggle and mode, the pit limiter, the shaped pedals and the count of frames.
 struct DriveLive
 {
+    quint64 generation = 0;
     std::array<int32_t, 16> channels{};
     int gear = 0;
     bool reverseToggled = false;
+    bool reverseMode = false;
+    bool pitLimiter = false;
+    // The pedals as the drive shaping read them (unipolar, 0 released .. 1 pressed).
+    float throttle = 0.0f;
+    float brake = 0.0f;
+    float clutch = 0.0f;
     uint frameCount = 0;
+};
+
+// One frame written: the run it belongs to and its number in that run (from 1).
+struct FrameNotice
+{
+    quint64 generation = 0;
+    uint frameNumber = 0;
 };
 
 // The car's control loop, from reading the input devices to writing the frame: the 7 ms
@@ -98,12 +112,15 @@ public:
     double meanFrameWriteCpuUs() const;
     // The newest live values; each liveAvailable has one take, however late it is handled.
     DriveLive takeLive();
+    // Every frame written since the last take, oldest first; each framesAvailable has one.
+    std::vector<FrameNotice> takeFrames();
 
     static int readGear(const ShifterMapping &mapping, const InputDevice *shifter);
 
     // ---- The loop's thread (post) ------------------------------------------------------
     void start(quint64 generation);
-    void stop();
+    // Whether the stop disarmed the helicopter's motor.
+    bool stop();
     void writeText(const QByteArray &data);
     // A duplicate descriptor of the opened port (-1: closed), owned from here on.
     void attachPort(int fd);
@@ -125,12 +142,16 @@ Q_SIGNALS:
     // made until it is handled: a GUI thread that was busy gets the newest values once, and
     // nothing is replayed.
     void liveAvailable();
+    // New frame notices wait in takeFrames(). Sent for every frame the GUI thread has taken
+    // the notices before; a busy GUI thread gets all it missed at once, none lost or repeated.
+    void framesAvailable();
     // The loop stopped itself (and sent STOP); generation names the run it stopped.
     // why is a SafetyStop. Across threads every signal carries plain values only.
     void safetyStopped(quint64 generation, int why);
     void reverseToggleChanged(bool toggled, int gear);
-    void ledPowerToggled(bool on);
-    // A stop disarmed the motor.
+    // presses: the wheel's LED power presses since construction, this one included.
+    void ledPowerToggled(bool on, quint64 presses);
+    // A safety stop disarmed the motor.
     void heliDisarmed();
     // The station's watchdog ran out: the car is held from this tick on.
     void watchdogExpired();
@@ -149,6 +170,7 @@ private:
     void writeLine(const QByteArray &line);
     void stopForSafety(SafetyStop why);
     void deliverLive(qint64 now, bool force);
+    void noteFrame();
     void scheduleFlush();
 
     Clock m_clock;
@@ -172,6 +194,8 @@ private:
     std::mutex m_liveLock;
     DriveLive m_newestLive;
     bool m_liveNoticePending = false;
+    std::vector<FrameNotice> m_frameNotices;
+    bool m_frameNoticePending = false;
 
     // Everything below belongs to the loop's thread.
     DriveSettingsPtr m_settings;
@@ -181,6 +205,7 @@ private:
     quint64 m_mappingsVersion = 0;
     bool m_ledPowerOn = false;
     quint64 m_ledVersion = 0;
+    quint64 m_ledPowerPresses = 0;
     CarDriveShaper m_driveShaper;
     HelicopterMixer m_heliMixer;
     bool m_running = false;

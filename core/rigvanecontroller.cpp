@@ -191,19 +191,23 @@ void RigvaneController::createDriveLoop()
 
     connect(m_loop, &DriveLoop::liveAvailable, this,
             [this] { onDriveLive(m_loop->takeLive()); });
+    connect(m_loop, &DriveLoop::framesAvailable, this, &RigvaneController::takeFrameNotices);
     connect(m_loop, &DriveLoop::safetyStopped, this, &RigvaneController::onDriveSafetyStop);
     connect(m_loop, &DriveLoop::reverseToggleChanged, this, [this](bool toggled, int gear) {
         m_reverseToggled = toggled;
         emit reverseModeChanged(m_axisSettings.reverseEnabled && (gear == -1 || toggled));
     });
-    connect(m_loop, &DriveLoop::ledPowerToggled, this, [this](bool on) {
-        m_ledSettings.powerOn = on;
+    connect(m_loop, &DriveLoop::ledPowerToggled, this, [this](bool, quint64 presses) {
+        // One toggle per press not yet heard of: a settings change made since the press keeps
+        // the power state it chose, and the loop applies the same presses on top of it.
+        const bool toggle = (presses - m_ledPowerPressesHeard) % 2 == 1;
+        m_ledPowerPressesHeard = presses;
+        if (!toggle)
+            return;
+        m_ledSettings.powerOn = !m_ledSettings.powerOn;
         emit ledSettingsChanged();
     });
-    connect(m_loop, &DriveLoop::heliDisarmed, this, [this] {
-        m_heliArmed = false;
-        emit heliArmedChanged(false);
-    });
+    connect(m_loop, &DriveLoop::heliDisarmed, this, &RigvaneController::noteHeliDisarmed);
     // The loop already holds the car; the record follows (the first reason stays).
     connect(m_loop, &DriveLoop::watchdogExpired, this,
             [this] { m_raceHold->stop(QString::fromLatin1(RaceHold::ConnectionLostReason)); });
@@ -227,6 +231,7 @@ std::shared_ptr<DriveSettings> RigvaneController::buildDriveSettings() const
     s->ledPowerButtonIndex = m_ledSettings.powerButtonIndex;
     s->ledPowerOn = m_ledSettings.powerOn;
     s->ledVersion = m_ledVersion;
+    s->ledPowerPressesHeard = m_ledPowerPressesHeard;
     s->shifter = m_shifterMapping;
     s->helicopter = isHelicopterProfile();
     s->heli = m_profileManager->helicopterConfig();
@@ -237,14 +242,34 @@ std::shared_ptr<DriveSettings> RigvaneController::buildDriveSettings() const
 
 void RigvaneController::onDriveLive(const DriveLive &live)
 {
+    // Values of a run before the current one are never shown.
+    if (live.generation != m_runGeneration)
+        return;
     m_channels = live.channels;
     m_gear = live.gear;
     m_reverseToggled = live.reverseToggled;
-    if (live.frameCount == m_frameCount || !m_running)
+}
+
+void RigvaneController::takeFrameNotices()
+{
+    const uint before = m_frameCount;
+    for (const FrameNotice &notice : m_loop->takeFrames()) {
+        // A frame of an earlier run still on its way is not this run's.
+        if (notice.generation != m_runGeneration)
+            continue;
+        m_frameCount = notice.frameNumber;
+        emit frameSent(notice.frameNumber);
+    }
+    if (m_frameCount != before)
+        emit frameCountChanged(m_frameCount);
+}
+
+void RigvaneController::noteHeliDisarmed()
+{
+    if (!m_heliArmed)
         return;
-    m_frameCount = live.frameCount;
-    emit frameCountChanged(m_frameCount);
-    emit frameSent(m_frameCount);
+    m_heliArmed = false;
+    emit heliArmedChanged(false);
 }
 
 void RigvaneController::onDriveSafetyStop(quint64 generation, int why)
@@ -612,17 +637,24 @@ void RigvaneController::stopTransmission()
 {
     if (!m_running)
         return;
-    // The loop stops (and disarms) before the STOP goes out behind its last frame.
-    m_loop->post([loop = m_loop] { loop->stop(); });
+    // The loop stops (and disarms) before the STOP goes out behind its last frame. Waiting
+    // for it costs at most the tick in progress, and lets the disarm and the last frame's
+    // number be told before the stop is.
+    bool disarmed = false;
+    m_loop->call([loop = m_loop, &disarmed] { disarmed = loop->stop(); });
     if (isSerialConnected())
         serialWrite(TransmitterLink::StopLine);
-    finishStop();
+    finishStop(disarmed);
 }
 
-void RigvaneController::finishStop()
+void RigvaneController::finishStop(bool disarmed)
 {
     m_running = false;
     m_wheelFfb->onTransmissionStopped();
+    // Every frame of the run is told, and the disarm, before running turns false.
+    takeFrameNotices();
+    if (disarmed)
+        noteHeliDisarmed();
     emit runningChanged(false);
 }
 

@@ -453,9 +453,11 @@ private:
     // A race command reaches the loop's next tick before its record is written to disk.
     void publishLoungeAhead(const std::function<void(LoungeState &)> &change);
     void onDriveLive(const DriveLive &live);
+    void takeFrameNotices();
+    void noteHeliDisarmed();
     void onDriveSafetyStop(quint64 generation, int why);
     // What every stop does on this side once the loop has stopped.
-    void finishStop();
+    void finishStop(bool disarmed = false);
     QString safetyStopText(const QString &reason) const;
     bool isWheelButtonActive(ButtonCode code) const;
     // The pedal reading of a role (1 throttle, 2 brake, 3 clutch): the pedals, else the wheel
@@ -513,6 +515,8 @@ private:
     // state of the ones it has until then.
     quint64 m_mappingsVersion = 1;
     quint64 m_ledVersion = 1;
+    // The wheel's LED power presses the loop has told of.
+    quint64 m_ledPowerPressesHeard = 0;
 
     bool m_reverseToggled = false;
     // Counts starts, so a stop the loop reports from one run can never stop the next one.
