@@ -421,11 +421,6 @@ void DriveLoop::mixCarChannels(qint64 now)
     input.pitLimiterActive = s.pitLimiterEnabled || m_mappings.isPitLimiterHeld(wheelButton);
     updateReverseToggle();
     input.reverseMode = s.reverseEnabled && (m_live.gear == -1 || m_live.reverseToggled);
-    m_live.throttle = input.throttle;
-    m_live.brake = input.brake;
-    m_live.clutch = shapedPedal(AxisSettings::Clutch);
-    m_live.pitLimiter = input.pitLimiterActive || ds.lounge.pitLimiter;
-    m_live.reverseMode = input.reverseMode;
     input.driverCheck = ds.driverCheckOpenedMs >= 0
         && now - ds.driverCheckOpenedMs < RaceHold::DriverCheckWindowMs;
 

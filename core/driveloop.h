@@ -30,19 +30,13 @@ class TransmitterLink;
 struct ShifterMapping;
 
 // What the loop last sent, for the screens: the run it belongs to, the channels, the gear,
-// the reverse toggle and mode, the pit limiter, the shaped pedals and the count of frames.
+// the reverse toggle and the count of frames.
 struct DriveLive
 {
     quint64 generation = 0;
     std::array<int32_t, 16> channels{};
     int gear = 0;
     bool reverseToggled = false;
-    bool reverseMode = false;
-    bool pitLimiter = false;
-    // The pedals as the drive shaping read them (unipolar, 0 released .. 1 pressed).
-    float throttle = 0.0f;
-    float brake = 0.0f;
-    float clutch = 0.0f;
     uint frameCount = 0;
 };
 
@@ -59,7 +53,8 @@ struct FrameNotice
 // written to the transmitter port. On a clock of the machine it runs on a thread of its own;
 // on a clock a test steps it runs on the caller's thread, which drives its tick by hand.
 // Settings come in as snapshots (publish), work as posted calls in order (post), and what it
-// learns goes out as signals: state changes at once, live values at most every 16 ms.
+// learns goes out as signals: state changes at once, a notice of every frame written, and
+// live values at most every 16 ms.
 class DriveLoop : public QObject
 {
     Q_OBJECT
