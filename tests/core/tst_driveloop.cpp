@@ -337,11 +337,15 @@ private slots:
         rigvane::DriveLoop *loop = rig.controller->driveLoop();
         std::mutex lock;
         std::vector<double> sentAtMs;
-        const auto stamp = QObject::connect(loop->tick(), &rigvane::PeriodicTick::ticked, loop, [&] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            const std::lock_guard guard(lock);
-            sentAtMs.push_back(std::chrono::duration<double, std::milli>(now).count());
-        }, Qt::DirectConnection);
+        // Connected on the loop's thread, after the loop's own tick handler.
+        QMetaObject::Connection stamp;
+        loop->call([&] {
+            stamp = QObject::connect(loop->tick(), &rigvane::PeriodicTick::ticked, loop, [&] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                const std::lock_guard guard(lock);
+                sentAtMs.push_back(std::chrono::duration<double, std::milli>(now).count());
+            }, Qt::DirectConnection);
+        });
 
         rig.backend.setEffectCallDelayMs(20);
         QTimer roadFeel;
@@ -354,7 +358,7 @@ private slots:
         rig.backend.setState(cadreltest::guid(7), turned);
         QTest::qWait(600);
         roadFeel.stop();
-        QObject::disconnect(stamp);
+        loop->call([&] { QObject::disconnect(stamp); });
         rig.backend.setEffectCallDelayMs(0);
 
         // The uploads really held the wheel for most of the time.
