@@ -293,18 +293,26 @@ int runReference(int runMs)
     return report("plain timerfd loop (reference)", f, QStringLiteral("timerfd"), true) ? 0 : 1;
 }
 
-int runEngine(QApplication &app, BenchRig &rig, int runMs)
+// The controller alone transmitting to a fresh pty, the wheel about to turn; false (said why)
+// when it cannot start.
+bool startControllerAlone(BenchRig &rig, rigvane::RigvaneController &controller,
+                          PtyFrameReader &reader)
 {
-    PtyFrameReader reader;
     if (!reader.open()) {
         std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
-        return 2;
+        return false;
     }
     rig.release();
     rig.queueDriving();
-    rigvane::RigvaneController controller;
     reader.start();
-    if (!rig.startCar(controller, reader.devicePath()))
+    return rig.startCar(controller, reader.devicePath());
+}
+
+int runEngine(QApplication &app, BenchRig &rig, int runMs)
+{
+    PtyFrameReader reader;
+    rigvane::RigvaneController controller;
+    if (!startControllerAlone(rig, controller, reader))
         return 2;
     const QString backend = controller.transmitTick()->backendName();
     const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
@@ -343,15 +351,8 @@ int runEngine(QApplication &app, BenchRig &rig, int runMs)
 int runSlowForceFeedback(QApplication &app, BenchRig &rig, int runMs)
 {
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
-        return 2;
-    }
-    rig.release();
-    rig.queueDriving();
     rigvane::RigvaneController controller;
-    reader.start();
-    if (!rig.startCar(controller, reader.devicePath()))
+    if (!startControllerAlone(rig, controller, reader))
         return 2;
     rigvane::InputDevice *wheel = controller.wheelBaseDevice();
     rig.backend.setEffectCallDelayMs(kSlowUploadMs);

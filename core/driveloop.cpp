@@ -413,12 +413,13 @@ void DriveLoop::mixCarChannels(qint64 now)
     const auto wheelButton = [wheelBase](ButtonCode code) {
         return wheelBase->isButtonCodeActive(code);
     };
+    readControls();
     CarDriveShaper::Input input;
-    input.throttle = shapedPedal(AxisSettings::Throttle);
-    input.brake = shapedPedal(AxisSettings::Brake);
+    input.throttle = m_live.throttle;
+    input.brake = m_live.brake;
     input.gear = m_live.gear;
     // Race control's pit limiter reaches the shaper through the lounge state.
-    input.pitLimiterActive = s.pitLimiterEnabled || m_mappings.isPitLimiterHeld(wheelButton);
+    input.pitLimiterActive = s.pitLimiterEnabled || m_live.pitLimiterHeld;
     updateReverseToggle();
     input.reverseMode = s.reverseEnabled && (m_live.gear == -1 || m_live.reverseToggled);
     input.driverCheck = ds.driverCheckOpenedMs >= 0
@@ -442,6 +443,35 @@ void DriveLoop::mixCarChannels(qint64 now)
 
     m_monitor->update(wheel, channels[0], rawThrottle, rawBrake, s.steeringLeft,
                       s.steeringCenter, s.steeringRight, TransmitIntervalMs);
+}
+
+void DriveLoop::readControls()
+{
+    m_live.throttle = shapedPedal(AxisSettings::Throttle);
+    m_live.brake = shapedPedal(AxisSettings::Brake);
+    m_live.clutch = shapedPedal(AxisSettings::Clutch);
+    InputDevice *wheelBase = m_devices.wheelBase;
+    m_live.pitLimiterHeld = wheelBase->isConnected()
+        && m_mappings.isPitLimiterHeld(
+            [wheelBase](ButtonCode code) { return wheelBase->isButtonCodeActive(code); });
+}
+
+void DriveLoop::refreshIdle()
+{
+    takeSettings();
+    pollDevices();
+    if (!m_running)
+        readControls();
+    deliverLive(m_clock(), true);
+}
+
+DriveLive DriveLoop::readControlsNow()
+{
+    if (!m_running) {
+        takeSettings();
+        readControls();
+    }
+    return m_live;
 }
 
 void DriveLoop::buildHelicopterChannels()

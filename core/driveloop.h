@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cardriveshaper.h"
+#include "core/drivelive.h"
 #include "core/drivesettings.h"
 #include "core/helicoptermixer.h"
 #include "core/portwriter.h"
@@ -28,24 +29,6 @@ class PeriodicTick;
 class SteeringMonitor;
 class TransmitterLink;
 struct ShifterMapping;
-
-// What the loop last sent, for the screens: the run it belongs to, the channels, the gear,
-// the reverse toggle and the count of frames.
-struct DriveLive
-{
-    quint64 generation = 0;
-    std::array<int32_t, 16> channels{};
-    int gear = 0;
-    bool reverseToggled = false;
-    uint frameCount = 0;
-};
-
-// One frame written: the run it belongs to and its number in that run (from 1).
-struct FrameNotice
-{
-    quint64 generation = 0;
-    uint frameNumber = 0;
-};
 
 // The car's control loop, from reading the input devices to writing the frame: the 7 ms
 // tick, the polls, steering and drive shaping, the helicopter mix, the button mappings, the
@@ -112,6 +95,14 @@ public:
 
     static int readGear(const ShifterMapping &mapping, const InputDevice *shifter);
 
+    // ---- The loop's thread (post or call) ----------------------------------------------
+    // Polls the devices and, while nothing is sent, reads the controls the tick would read,
+    // then delivers the live values: the screens' one source while stopped.
+    void refreshIdle();
+    // The controls with the newest settings and readings, without a poll: the tick's own
+    // values while running.
+    DriveLive readControlsNow();
+
     // ---- The loop's thread (post) ------------------------------------------------------
     void start(quint64 generation);
     // Whether the stop disarmed the helicopter's motor.
@@ -155,6 +146,7 @@ private:
     void takeSettings();
     void pollDevices();
     void mixCarChannels(qint64 now);
+    void readControls();
     void buildHelicopterChannels();
     void updateReverseToggle();
     void updateLedPower();

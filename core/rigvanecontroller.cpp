@@ -103,10 +103,10 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_motionTelemetrySender->controlsProvider = [this] {
         MotionTelemetrySender::Controls c;
         c.steer = m_axisSettings.axes[AxisSettings::Steering].apply(scaledSteering(), true);
-        c.throttle = shapedPedal(AxisSettings::Throttle);
-        c.brake = shapedPedal(AxisSettings::Brake);
-        c.clutch = shapedPedal(AxisSettings::Clutch);
-        c.gear = m_gear;
+        c.throttle = m_live.throttle;
+        c.brake = m_live.brake;
+        c.clutch = m_live.clutch;
+        c.gear = m_live.gear;
         return c;
     };
 
@@ -245,8 +245,8 @@ void RigvaneController::onDriveLive(const DriveLive &live)
     // Values of a run before the current one are never shown.
     if (live.generation != m_runGeneration)
         return;
+    m_live = live;
     m_channels = live.channels;
-    m_gear = live.gear;
     m_reverseToggled = live.reverseToggled;
 }
 
@@ -492,15 +492,9 @@ float RigvaneController::pedalAxis(int role) const
     return -1.0f;
 }
 
-float RigvaneController::shapedPedal(AxisSettings::Axis pedal) const
-{
-    // A device's mapped roles and the axis settings share their numbering.
-    return m_axisSettings.axes[std::size_t(pedal)].apply(pedalAxis(int(pedal)), false);
-}
-
 bool RigvaneController::isReverseModeActive() const
 {
-    return m_axisSettings.reverseEnabled && (m_gear == -1 || m_reverseToggled);
+    return m_axisSettings.reverseEnabled && (m_live.gear == -1 || m_reverseToggled);
 }
 
 QString RigvaneController::activeVehicleType() const
@@ -524,14 +518,10 @@ void RigvaneController::onMonitorTimer()
 void RigvaneController::pollInputDevices()
 {
     // While a loop on its own thread drives, it polls, and the gear comes with its reports.
+    // Otherwise it polls and reads the controls for the screens when asked.
     if (m_running && m_loop->hasOwnThread())
         return;
-    for (InputDevice *device :
-         {m_wheelBase, m_pedals, m_shifter, m_heliJoystick, m_heliThrottle, m_heliPedals}) {
-        if (device->isConnected())
-            device->poll();
-    }
-    m_gear = DriveLoop::readGear(m_shifterMapping, m_shifter);
+    m_loop->post([loop = m_loop] { loop->refreshIdle(); });
 }
 
 int RigvaneController::steeringToChannel(float x) const
@@ -566,10 +556,7 @@ bool RigvaneController::isPitLimiterActive() const
 
 bool RigvaneController::isPitLimiterRequested() const
 {
-    return m_axisSettings.pitLimiterEnabled
-        || (isWheelBaseConnected()
-            && m_buttonMappings.isPitLimiterHeld(
-                [this](ButtonCode code) { return isWheelButtonActive(code); }));
+    return m_axisSettings.pitLimiterEnabled || m_live.pitLimiterHeld;
 }
 
 void RigvaneController::onTransmitTimer()
@@ -586,7 +573,7 @@ void RigvaneController::setReverseModeActive(bool active)
     if (!m_axisSettings.reverseEnabled)
         emit reverseModeChanged(false);
     else
-        emit reverseModeChanged(m_gear == -1 ? true : active);
+        emit reverseModeChanged(m_live.gear == -1 ? true : active);
 }
 
 // ---- Start and stop -------------------------------------------------------------------------
@@ -675,8 +662,11 @@ void RigvaneController::safetyStop(const QString &reason)
 
 QString RigvaneController::checkPedalsReleased() const
 {
-    const float f = shapedPedal(AxisSettings::Throttle);
-    const float h = shapedPedal(AxisSettings::Brake);
+    // The pedals as the loop's shaping reads them now, with the settings just published.
+    DriveLive controls;
+    m_loop->call([loop = m_loop, &controls] { controls = loop->readControlsNow(); });
+    const float f = controls.throttle;
+    const float h = controls.brake;
     const bool throttlePressed = f > 0.05f;
     const bool brakePressed = h > 0.05f;
     if (throttlePressed && brakePressed) {

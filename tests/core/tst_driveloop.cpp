@@ -5,6 +5,7 @@
 #include "controllerrig.h"
 #include "core/driveloop.h"
 #include "core/periodictick.h"
+#include "motion/motiontelemetrysender.h"
 #include "core/racehold.h"
 #include "scriptedwheel.h"
 #include "testmain.h"
@@ -413,6 +414,37 @@ private slots:
                             [](const auto &f) { return f.channels[11] == 2047; }));
         QVERIFY(rig.controller->ledSettings().powerOn);
         rig.controller->stopTransmission();
+    }
+
+    // The screens and the motion output read the controls the loop made the last frame from,
+    // not a reading of their own: a pedal pressed and polled between two ticks shows once a
+    // frame carried it; once stopped, the loop still reads the controls for them.
+    void screensReadWhatTheLastFrameWasMadeOf()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.connectCar());
+        rig.controller->setAxisSettings(plainSettings());
+        rig.settle();
+        rig.start();
+        rig.tick();
+        const auto controls = [&rig] { return rig.controller->motionTelemetrySender()->controlsProvider(); };
+        QCOMPARE(controls().throttle, 0.0f);
+
+        rig.setPedals(1.0f, -1.0f);
+        rig.settle();
+        QCOMPARE(controls().throttle, 0.0f);
+        QCOMPARE(rig.lastChannels()[1], kNeutral);
+        rig.tick();
+        QVERIFY(rig.lastChannels()[1] > 1700);
+        QCOMPARE(controls().throttle, 1.0f);
+
+        rig.controller->stopTransmission();
+        rig.setPedals(-1.0f, 1.0f);
+        rig.settle();
+        QCOMPARE(controls().throttle, 0.0f);
+        QCOMPARE(controls().brake, 1.0f);
+        QCOMPARE(rig.controller->checkPedalsReleased(),
+                 QStringLiteral("Release the brake pedal before starting transmission."));
     }
 };
 

@@ -40,6 +40,14 @@ QStringList runTrace(const WsHandlerRig &bench, int mark)
     return trace;
 }
 
+// Each case runs on the stepped clock and on the machine's (the loop on its own thread).
+void clockRows()
+{
+    QTest::addColumn<bool>("machineClock");
+    QTest::newRow("stepped clock") << false;
+    QTest::newRow("machine clock") << true;
+}
+
 QStringList expectedRun(uint frames)
 {
     QStringList trace{QStringLiteral("running true")};
@@ -63,9 +71,7 @@ private Q_SLOTS:
     // 1 in its run, and the count after each stop is the run's last number.
     void framePushes_onePerFrameAndRun_data()
     {
-        QTest::addColumn<bool>("machineClock");
-        QTest::newRow("stepped clock") << false;
-        QTest::newRow("machine clock") << true;
+        clockRows();
     }
 
     void framePushes_onePerFrameAndRun()
@@ -120,9 +126,7 @@ private Q_SLOTS:
     // and the controller reads disarmed by the time it says it stopped.
     void heliStop_disarmIsToldBeforeRunningFalse_data()
     {
-        QTest::addColumn<bool>("machineClock");
-        QTest::newRow("stepped clock") << false;
-        QTest::newRow("machine clock") << true;
+        clockRows();
     }
 
     void heliStop_disarmIsToldBeforeRunningFalse()
