@@ -230,6 +230,8 @@ public:
                              std::unique_ptr<InputBackendEffect> *effect) override
     {
         m_backend->delayEffectCall();
+        // The effect list and the scripted failures are shared with the other threads' calls.
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::CreateEffect);
         r.effectType = type;
         r.parameters = parameters;
