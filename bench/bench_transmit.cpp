@@ -8,8 +8,9 @@
 // random moments; the first frame on the pty that carries the new side is stamped), and what
 // the work costs in CPU, the GUI thread's share of a core among it. Between them race
 // control's hold: a STOP and the station's watchdog, to the first neutral frame. --run-ms=N shortens the
-// run for a quick check that it still works; --case=reference, engine, race or window
-// runs one case only, and --backdrop-still leaves the backdrop unanimated (to tell its cost
+// run for a quick check that it still works; --case=reference, engine, ffb, race or window
+// runs one case only (ffb: the controller alone while a 20 ms force-feedback upload runs every
+// 5 ms on the GUI thread), and --backdrop-still leaves the backdrop unanimated (to tell its cost
 // from the page's).
 
 #include "app/mainwindow.h"
@@ -68,6 +69,8 @@ constexpr int kTurnShown = 150;
 // The backdrop's animation step; the bench repaints it at this rate where the platform keeps
 // its own animation off (offscreen), so the paint costs what it costs on a desktop.
 constexpr int kBackdropStepMs = 50;
+// How long the slow wheel takes over each force-feedback call.
+constexpr int kSlowUploadMs = 20;
 
 struct RunFigures
 {
@@ -290,18 +293,26 @@ int runReference(int runMs)
     return report("plain timerfd loop (reference)", f, QStringLiteral("timerfd"), true) ? 0 : 1;
 }
 
-int runEngine(QApplication &app, BenchRig &rig, int runMs)
+// The controller alone transmitting to a fresh pty, the wheel about to turn; false (said why)
+// when it cannot start.
+bool startControllerAlone(BenchRig &rig, rigvane::RigvaneController &controller,
+                          PtyFrameReader &reader)
 {
-    PtyFrameReader reader;
     if (!reader.open()) {
         std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
-        return 2;
+        return false;
     }
     rig.release();
     rig.queueDriving();
-    rigvane::RigvaneController controller;
     reader.start();
-    if (!rig.startCar(controller, reader.devicePath()))
+    return rig.startCar(controller, reader.devicePath());
+}
+
+int runEngine(QApplication &app, BenchRig &rig, int runMs)
+{
+    PtyFrameReader reader;
+    rigvane::RigvaneController controller;
+    if (!startControllerAlone(rig, controller, reader))
         return 2;
     const QString backend = controller.transmitTick()->backendName();
     const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
@@ -331,6 +342,34 @@ int runEngine(QApplication &app, BenchRig &rig, int runMs)
     std::printf("tick CPU alone      %.2f us (back to back on the loop's thread, %d calls, the "
                 "port write included; target < 20)\n",
                 tickNs / 1000.0, kIsolatedTicks);
+    return ok ? 0 : 1;
+}
+
+// The controller alone while the wheel base takes 20 ms over every force-feedback call and the
+// GUI thread sets a constant force every 5 ms, as a slow wheel under road feel does: the GUI
+// thread is in a device call nearly all the time, and the frames must not notice.
+int runSlowForceFeedback(QApplication &app, BenchRig &rig, int runMs)
+{
+    PtyFrameReader reader;
+    rigvane::RigvaneController controller;
+    if (!startControllerAlone(rig, controller, reader))
+        return 2;
+    rigvane::InputDevice *wheel = controller.wheelBaseDevice();
+    rig.backend.setEffectCallDelayMs(kSlowUploadMs);
+    const auto uploadsBefore = rig.backend.log(rigvane::ScriptedInputBackend::Call::SetParameters).size();
+    QTimer roadFeel;
+    roadFeel.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&roadFeel, &QTimer::timeout, wheel, [wheel] { wheel->setConstantForce(0.3f); });
+    roadFeel.start(5);
+    const QString backend = controller.transmitTick()->backendName();
+    const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
+    roadFeel.stop();
+    rig.backend.setEffectCallDelayMs(0);
+    const auto uploads = rig.backend.log(rigvane::ScriptedInputBackend::Call::SetParameters).size() - uploadsBefore;
+    const bool ok = report("controller alone, a 20 ms force-feedback upload every 5 ms on the GUI thread",
+                           figures, backend);
+    std::printf("uploads             %lld in the run, each holding the wheel %d ms\n",
+                static_cast<long long>(uploads), kSlowUploadMs);
     return ok ? 0 : 1;
 }
 
@@ -481,12 +520,15 @@ int main(int argc, char *argv[])
     cadrel::installTheme(app);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
 
-    BenchRig rig;
+    // A wheel with force feedback, as the road-feel case needs; the other cases make no slow call.
+    BenchRig rig(true);
     int result = 0;
     if (only.isEmpty() || only == "reference")
         result = std::max(result, runReference(runMs));
     if (only.isEmpty() || only == "engine")
         result = std::max(result, runEngine(app, rig, runMs));
+    if (only.isEmpty() || only == "ffb")
+        result = std::max(result, runSlowForceFeedback(app, rig, runMs));
     if (only.isEmpty() || only == "race")
         result = std::max(result, runRaceHold(rig, runMs));
     if (only.isEmpty() || only == "window")

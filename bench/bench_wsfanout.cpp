@@ -135,8 +135,9 @@ bool runWith(QCoreApplication &app, int clients, int runMs)
         return false;
     QTimer::singleShot(runMs, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
-    const uint written = controller.frameCount();
     controller.stopTransmission();
+    // Exact once stopped: the stop tells every frame of the run first.
+    const uint written = controller.frameCount();
     reader.stop();
     // Pushes already on their way still count.
     QElapsedTimer drain;
@@ -153,10 +154,15 @@ bool runWith(QCoreApplication &app, int clients, int runMs)
     const double seconds = frames.size() > 1 ? double(frames.back() - frames.front()) / 1e9 : 0.0;
     const double rate = seconds > 0 ? double(frames.size() - 1) / seconds : 0.0;
     std::vector<double> latencies;
+    // From the frame's arrival at the pty (its write, a few microseconds before) to the push's
+    // arrival at a client: frame n of the run is the pty's nth.
+    std::vector<double> fromWire;
     for (const auto &[frame, at] : arrivals) {
         const auto it = sentAt.constFind(frame);
         if (it != sentAt.constEnd())
             latencies.push_back(double(at - *it) / 1e6);
+        if (frame >= 1 && frame <= frames.size())
+            fromWire.push_back(double(at - frames[frame - 1]) / 1e6);
     }
 
     std::printf("-- %d client(s) subscribed to event_frame_sent and event_input_changed\n", clients);
@@ -166,12 +172,15 @@ bool runWith(QCoreApplication &app, int clients, int runMs)
     std::printf("interval p99        %.3f ms\n", percentile(intervals, 0.99));
     std::printf("interval max        %.3f ms\n",
                 intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
-    std::printf("frame pushes        %zu received (%.1f per client per frame)\n", latencies.size(),
+    std::printf("frame pushes        %zu received (%.3f per client per frame; target >= 0.98)\n", latencies.size(),
                 written ? double(latencies.size()) / double(written) / double(clients) : 0.0);
     std::printf("push latency p50    %.3f ms\n", percentile(latencies, 0.50));
     std::printf("push latency p99    %.3f ms\n", percentile(latencies, 0.99));
     std::printf("push latency max    %.3f ms\n",
                 latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
+    std::printf("write to client     p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 <= 5)\n",
+                percentile(fromWire, 0.50), percentile(fromWire, 0.99),
+                fromWire.empty() ? 0.0 : *std::max_element(fromWire.begin(), fromWire.end()));
     std::fflush(stdout);
     if (frames.empty() || latencies.empty()) {
         std::fprintf(stderr, "nothing measured\n");

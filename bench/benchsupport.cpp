@@ -91,10 +91,11 @@ int64_t monotonicNs()
     return int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-BenchRig::BenchRig()
+BenchRig::BenchRig(bool wheelForceFeedback)
     : m_wheel(device("Bench Wheel", "Moza R9 Base"))
     , m_pedals(device("Bench Pedals", "Moza SRP Pedals"))
 {
+    m_wheel.forceFeedback = wheelForceFeedback;
     backend.addDevice(m_wheel);
     backend.addDevice(m_pedals);
     rigvane::InputBackend::install(&backend);

@@ -32,7 +32,8 @@ int64_t monotonicNs();
 class BenchRig
 {
 public:
-    BenchRig();
+    // wheelForceFeedback: the wheel base takes force-feedback effects.
+    explicit BenchRig(bool wheelForceFeedback = false);
     ~BenchRig();
 
     void queueDriving();

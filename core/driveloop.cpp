@@ -180,7 +180,8 @@ void DriveLoop::takeSettings()
         m_mappingsVersion = s.mappingsVersion;
     }
     if (s.ledVersion != m_ledVersion) {
-        m_ledPowerOn = s.ledPowerOn;
+        const bool unheardToggle = (m_ledPowerPresses - s.ledPowerPressesHeard) % 2 == 1;
+        m_ledPowerOn = s.ledPowerOn != unheardToggle;
         m_ledVersion = s.ledVersion;
     }
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
@@ -195,6 +196,7 @@ void DriveLoop::start(quint64 generation)
     takeSettings();
     m_generation = generation;
     m_running = true;
+    m_live.generation = generation;
     m_live.frameCount = 0;
     m_spikeStopPending = false;
     m_stopLineSent = false;
@@ -209,22 +211,23 @@ void DriveLoop::start(quint64 generation)
     m_lastStartMs = m_clock();
 }
 
-void DriveLoop::stop()
+bool DriveLoop::stop()
 {
     if (!m_running)
-        return;
+        return false;
     m_tick->stop();
     m_running = false;
     m_mappings.resetState();
-    if (m_heliMixer.disarm())
-        emit heliDisarmed();
+    const bool disarmed = m_heliMixer.disarm();
     deliverLive(m_clock(), true);
+    return disarmed;
 }
 
 void DriveLoop::stopForSafety(SafetyStop why)
 {
     const quint64 generation = m_generation;
-    stop();
+    if (stop())
+        emit heliDisarmed();
     writeLine(TransmitterLink::StopLine);
     // The STOP the controller writes when it hears of this stop is already out.
     m_stopLineSent = true;
@@ -357,8 +360,9 @@ void DriveLoop::pollDevices()
     const Devices &d = m_devices;
     for (InputDevice *device :
          {d.wheelBase, d.pedals, d.shifter, d.heliJoystick, d.heliThrottle, d.heliPedals}) {
+        // Never waits for a force-feedback call on the device: its readings stay one tick.
         if (device->isConnected())
-            device->poll();
+            device->pollIfFree();
     }
     m_live.gear = readGear(m_settings->shifter, d.shifter);
 }
@@ -409,12 +413,13 @@ void DriveLoop::mixCarChannels(qint64 now)
     const auto wheelButton = [wheelBase](ButtonCode code) {
         return wheelBase->isButtonCodeActive(code);
     };
+    readControls();
     CarDriveShaper::Input input;
-    input.throttle = shapedPedal(AxisSettings::Throttle);
-    input.brake = shapedPedal(AxisSettings::Brake);
+    input.throttle = m_live.throttle;
+    input.brake = m_live.brake;
     input.gear = m_live.gear;
     // Race control's pit limiter reaches the shaper through the lounge state.
-    input.pitLimiterActive = s.pitLimiterEnabled || m_mappings.isPitLimiterHeld(wheelButton);
+    input.pitLimiterActive = s.pitLimiterEnabled || m_live.pitLimiterHeld;
     updateReverseToggle();
     input.reverseMode = s.reverseEnabled && (m_live.gear == -1 || m_live.reverseToggled);
     input.driverCheck = ds.driverCheckOpenedMs >= 0
@@ -438,6 +443,35 @@ void DriveLoop::mixCarChannels(qint64 now)
 
     m_monitor->update(wheel, channels[0], rawThrottle, rawBrake, s.steeringLeft,
                       s.steeringCenter, s.steeringRight, TransmitIntervalMs);
+}
+
+void DriveLoop::readControls()
+{
+    m_live.throttle = shapedPedal(AxisSettings::Throttle);
+    m_live.brake = shapedPedal(AxisSettings::Brake);
+    m_live.clutch = shapedPedal(AxisSettings::Clutch);
+    InputDevice *wheelBase = m_devices.wheelBase;
+    m_live.pitLimiterHeld = wheelBase->isConnected()
+        && m_mappings.isPitLimiterHeld(
+            [wheelBase](ButtonCode code) { return wheelBase->isButtonCodeActive(code); });
+}
+
+void DriveLoop::refreshIdle()
+{
+    takeSettings();
+    pollDevices();
+    if (!m_running)
+        readControls();
+    deliverLive(m_clock(), true);
+}
+
+DriveLive DriveLoop::readControlsNow()
+{
+    if (!m_running) {
+        takeSettings();
+        readControls();
+    }
+    return m_live;
 }
 
 void DriveLoop::buildHelicopterChannels()
@@ -484,7 +518,7 @@ void DriveLoop::updateLedPower()
         if (pressed && !m_ledPowerButtonWasDown) {
             // Only the working copy: the profile learns it at the next LED settings change.
             m_ledPowerOn = !m_ledPowerOn;
-            emit ledPowerToggled(m_ledPowerOn);
+            emit ledPowerToggled(m_ledPowerOn, ++m_ledPowerPresses);
         }
         m_ledPowerButtonWasDown = pressed;
     }
@@ -505,6 +539,28 @@ void DriveLoop::sendFrame()
     scheduleFlush();
     ++m_live.frameCount;
     m_framesWritten.store(m_framesWritten.load() + 1);
+    noteFrame();
+}
+
+void DriveLoop::noteFrame()
+{
+    {
+        const std::lock_guard lock(m_liveLock);
+        m_frameNotices.push_back({m_generation, m_live.frameCount});
+        if (m_frameNoticePending)
+            return;
+        m_frameNoticePending = true;
+    }
+    emit framesAvailable();
+}
+
+std::vector<FrameNotice> DriveLoop::takeFrames()
+{
+    std::vector<FrameNotice> notices;
+    const std::lock_guard lock(m_liveLock);
+    m_frameNoticePending = false;
+    notices.swap(m_frameNotices);
+    return notices;
 }
 
 void DriveLoop::deliverLive(qint64 now, bool force)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cardriveshaper.h"
+#include "core/drivelive.h"
 #include "core/drivesettings.h"
 #include "core/helicoptermixer.h"
 #include "core/portwriter.h"
@@ -29,23 +30,14 @@ class SteeringMonitor;
 class TransmitterLink;
 struct ShifterMapping;
 
-// What the loop last sent, for the screens: the channels, the gear, the reverse toggle and
-// the count of frames.
-struct DriveLive
-{
-    std::array<int32_t, 16> channels{};
-    int gear = 0;
-    bool reverseToggled = false;
-    uint frameCount = 0;
-};
-
 // The car's control loop, from reading the input devices to writing the frame: the 7 ms
 // tick, the polls, steering and drive shaping, the helicopter mix, the button mappings, the
 // gear and the reverse toggle, the race hold and its watchdog, CRSF encoding, and every byte
 // written to the transmitter port. On a clock of the machine it runs on a thread of its own;
 // on a clock a test steps it runs on the caller's thread, which drives its tick by hand.
 // Settings come in as snapshots (publish), work as posted calls in order (post), and what it
-// learns goes out as signals: state changes at once, live values at most every 16 ms.
+// learns goes out as signals: state changes at once, a notice of every frame written, and
+// live values at most every 16 ms.
 class DriveLoop : public QObject
 {
     Q_OBJECT
@@ -98,12 +90,23 @@ public:
     double meanFrameWriteCpuUs() const;
     // The newest live values; each liveAvailable has one take, however late it is handled.
     DriveLive takeLive();
+    // Every frame written since the last take, oldest first; each framesAvailable has one.
+    std::vector<FrameNotice> takeFrames();
 
     static int readGear(const ShifterMapping &mapping, const InputDevice *shifter);
 
+    // ---- The loop's thread (post or call) ----------------------------------------------
+    // Polls the devices and, while nothing is sent, reads the controls the tick would read,
+    // then delivers the live values: the screens' one source while stopped.
+    void refreshIdle();
+    // The controls with the newest settings and readings, without a poll: the tick's own
+    // values while running.
+    DriveLive readControlsNow();
+
     // ---- The loop's thread (post) ------------------------------------------------------
     void start(quint64 generation);
-    void stop();
+    // Whether the stop disarmed the helicopter's motor.
+    bool stop();
     void writeText(const QByteArray &data);
     // A duplicate descriptor of the opened port (-1: closed), owned from here on.
     void attachPort(int fd);
@@ -125,12 +128,16 @@ Q_SIGNALS:
     // made until it is handled: a GUI thread that was busy gets the newest values once, and
     // nothing is replayed.
     void liveAvailable();
+    // New frame notices wait in takeFrames(). Sent for every frame the GUI thread has taken
+    // the notices before; a busy GUI thread gets all it missed at once, none lost or repeated.
+    void framesAvailable();
     // The loop stopped itself (and sent STOP); generation names the run it stopped.
     // why is a SafetyStop. Across threads every signal carries plain values only.
     void safetyStopped(quint64 generation, int why);
     void reverseToggleChanged(bool toggled, int gear);
-    void ledPowerToggled(bool on);
-    // A stop disarmed the motor.
+    // presses: the wheel's LED power presses since construction, this one included.
+    void ledPowerToggled(bool on, quint64 presses);
+    // A safety stop disarmed the motor.
     void heliDisarmed();
     // The station's watchdog ran out: the car is held from this tick on.
     void watchdogExpired();
@@ -139,6 +146,7 @@ private:
     void takeSettings();
     void pollDevices();
     void mixCarChannels(qint64 now);
+    void readControls();
     void buildHelicopterChannels();
     void updateReverseToggle();
     void updateLedPower();
@@ -149,6 +157,7 @@ private:
     void writeLine(const QByteArray &line);
     void stopForSafety(SafetyStop why);
     void deliverLive(qint64 now, bool force);
+    void noteFrame();
     void scheduleFlush();
 
     Clock m_clock;
@@ -172,6 +181,8 @@ private:
     std::mutex m_liveLock;
     DriveLive m_newestLive;
     bool m_liveNoticePending = false;
+    std::vector<FrameNotice> m_frameNotices;
+    bool m_frameNoticePending = false;
 
     // Everything below belongs to the loop's thread.
     DriveSettingsPtr m_settings;
@@ -181,6 +192,7 @@ private:
     quint64 m_mappingsVersion = 0;
     bool m_ledPowerOn = false;
     quint64 m_ledVersion = 0;
+    quint64 m_ledPowerPresses = 0;
     CarDriveShaper m_driveShaper;
     HelicopterMixer m_heliMixer;
     bool m_running = false;

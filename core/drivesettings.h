@@ -26,6 +26,9 @@ struct DriveSettings
     int ledPowerButtonIndex = -1;
     bool ledPowerOn = false;
     quint64 ledVersion = 0;
+    // The wheel presses of the LED power button that ledPowerOn already counts; the loop
+    // applies any later ones on top, so a settings change never undoes a press in flight.
+    quint64 ledPowerPressesHeard = 0;
     ShifterMapping shifter;
     bool helicopter = false;
     HelicopterConfig heli;

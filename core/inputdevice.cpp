@@ -234,9 +234,12 @@ bool InputDevice::open(int index)
         m_info.productGuid = instance.productGuid;
     }
 
-    m_device = std::move(device);
-    m_info.index = index;
-    m_valid = true;
+    {
+        const std::lock_guard state(m_stateLock);
+        m_device = std::move(device);
+        m_info.index = index;
+        m_valid = true;
+    }
 
     setAxisMapping(presetForProductName(m_info.productName));
     const QString name = m_deviceName;
@@ -251,6 +254,7 @@ void InputDevice::closeDevice()
 {
     const std::lock_guard lock(m_lock);
     releaseEffects();
+    const std::lock_guard state(m_stateLock);
     if (m_device) {
         m_device->unacquire();
         m_device.reset();
@@ -280,13 +284,14 @@ void InputDevice::shutdown()
 
 bool InputDevice::isConnected() const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     return m_device && m_valid;
 }
 
 void InputDevice::setAxisMapping(const AxisMapping &mapping)
 {
     const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     m_mapping = mapping;
     const int steeringAxis = m_mapping.map[0];
     if (steeringAxis >= 0 && steeringAxis < AxisCount)
@@ -302,7 +307,7 @@ void InputDevice::setAxisMapping(const AxisMapping &mapping)
 
 AxisMapping InputDevice::axisMapping() const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     return m_mapping;
 }
 
@@ -313,16 +318,54 @@ void InputDevice::poll()
         const std::lock_guard lock(m_lock);
         result = pollLocked();
     }
+    emitPollResult(result);
+}
+
+bool InputDevice::pollIfFree()
+{
+    std::unique_lock lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m_pollWanted.store(true);
+        return false;
+    }
+    const PollResult result = pollLocked();
+    lock.unlock();
+    emitPollResult(result);
+    return true;
+}
+
+void InputDevice::emitPollResult(PollResult result)
+{
     if (result == PollResult::Lost)
         emit deviceDisconnected();
     else if (result == PollResult::Polled)
         emit stateChanged();
 }
 
+InputDevice::DeviceCall::DeviceCall(InputDevice *device)
+    : m_device(device)
+{
+    m_device->m_lock.lock();
+    ++m_device->m_callDepth;
+}
+
+InputDevice::DeviceCall::~DeviceCall()
+{
+    // The poll's signals are left out here: a lost device reads as not connected, which the
+    // loop's next tick acts on, and its next own poll tells the screens.
+    if (--m_device->m_callDepth == 0 && m_device->m_pollWanted.exchange(false))
+        m_device->pollLocked();
+    m_device->m_lock.unlock();
+}
+
 InputDevice::PollResult InputDevice::pollLocked()
 {
+    const auto markValid = [this](bool valid) {
+        const std::lock_guard state(m_stateLock);
+        m_valid = valid;
+    };
     if (!m_device) {
-        m_valid = false;
+        markValid(false);
         return PollResult::NoDevice;
     }
 
@@ -331,15 +374,18 @@ InputDevice::PollResult InputDevice::pollLocked()
         for (int attempt = 1; r == InputResults::InputLost && attempt < MaxAcquireAttempts; ++attempt)
             r = m_device->acquire();
         if (!inputSucceeded(r) || !inputSucceeded(m_device->poll())) {
-            m_valid = false;
+            markValid(false);
             return PollResult::Lost;
         }
     }
 
     if (!inputSucceeded(m_device->getDeviceState(&m_raw))) {
-        m_valid = false;
+        markValid(false);
         return PollResult::Lost;
     }
+
+    // The device calls are done; from here on only the readings change.
+    const std::lock_guard state(m_stateLock);
     m_valid = true;
 
     // Axis index order: X, Rx, Ry, Rz, Y, Z, slider 0, slider 1.
@@ -417,7 +463,7 @@ void InputDevice::runCombinedPedalsCheck()
 
 float InputDevice::mappedAxis(int role) const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     if (role < 0 || role >= AxisCount)
         return 0.0f;
     if (role >= 4)
@@ -436,37 +482,37 @@ float InputDevice::mappedAxis(int role) const
 
 float InputDevice::rawAxis(int index) const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     return index >= 0 && index < AxisCount ? m_axes[size_t(index)] : 0.0f;
 }
 
 bool InputDevice::rawButton(int index) const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     return index >= 0 && index < ButtonCount && m_buttons[size_t(index)];
 }
 
 int InputDevice::povAngle(int hat) const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     return hat >= 0 && hat < HatCount ? m_hats[size_t(hat)] : -1;
 }
 
 bool InputDevice::axisMoved(int index) const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     return index >= 0 && index < AxisCount && m_moved[size_t(index)];
 }
 
 bool InputDevice::axisCentred(int index) const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     return index >= 0 && index < AxisCount && m_centred[size_t(index)];
 }
 
 bool InputDevice::isButtonCodeActive(int code) const
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard state(m_stateLock);
     if (code < 0)
         return false;
     if (code < 128)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -24,8 +25,10 @@ class InputSystem;
 // debounces its buttons, decodes its hats, maps axes to steering, throttle, brake and clutch,
 // and drives the wheel's force-feedback effects. Works on any InputBackend.
 // The car's drive loop polls it on its own thread while the screens read it and road feel
-// plays effects on the GUI thread: every operation holds the device's lock for its own short
-// span only, and signals go out after the lock is let go.
+// plays effects on the GUI thread. Two locks: the device lock, held across every call into the
+// backend (polls, effects, opening), and the readings lock, held only to copy readings in or
+// out and never across a device call, so reading a position never waits for a slow effect
+// upload. Signals go out after both are let go.
 class InputDevice : public QObject
 {
     Q_OBJECT
@@ -93,6 +96,11 @@ public:
     void acquireExclusive(quintptr window);
     FfbStatus ffbStatus();
 
+    // A poll that never waits: when a device call holds the device (a slow effect upload),
+    // it returns false at once, the readings stay as they were, and that call polls on the
+    // way out, so the next reading is at most one device call old.
+    bool pollIfFree();
+
 public slots:
     void poll();
 
@@ -114,6 +122,21 @@ private:
 
     enum class PollResult { NoDevice, Lost, Polled };
     PollResult pollLocked();
+    void emitPollResult(PollResult result);
+
+    // Holds the device lock for one call into the backend; the outermost one runs a poll the
+    // drive loop asked for while it was held.
+    class DeviceCall
+    {
+    public:
+        explicit DeviceCall(InputDevice *device);
+        ~DeviceCall();
+        DeviceCall(const DeviceCall &) = delete;
+        DeviceCall &operator=(const DeviceCall &) = delete;
+
+    private:
+        InputDevice *m_device;
+    };
     InputBackend *backend() const;
     quintptr cooperativeWindow() const;
     quintptr effectWindow() const;
@@ -126,8 +149,12 @@ private:
     static void setConditionStrength(InputBackendEffect *effect, float strength);
     void releaseEffects();
 
-    // A mutex of the system library, so the thread sanitizer sees what it orders.
+    // Mutexes of the system library, so the thread sanitizer sees what they order. The
+    // device lock is taken before the readings lock, never after.
     mutable std::recursive_mutex m_lock;
+    mutable std::recursive_mutex m_stateLock;
+    int m_callDepth = 0;
+    std::atomic<bool> m_pollWanted{false};
     InputBackend *m_backend = nullptr;
     std::unique_ptr<InputSystem> m_system;
     bool m_systemCreated = false;

@@ -94,7 +94,7 @@ EffectParameters InputDevice::effectParameters(const AxisSpecification &spec) co
 
 bool InputDevice::initForceFeedback()
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
 
@@ -243,7 +243,7 @@ void InputDevice::setConditionStrength(InputBackendEffect *effect, float strengt
 
 bool InputDevice::setConstantForce(float x)
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
 
@@ -297,7 +297,7 @@ bool InputDevice::setConstantForce(float x)
 
 bool InputDevice::setSpring(float x)
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
     m_springStrength = clampUnit(x, 0.0f);
@@ -315,7 +315,7 @@ bool InputDevice::setSpring(float x)
 
 bool InputDevice::setDamper(float x)
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     m_damperStrength = clampUnit(x, 0.0f);
     if (m_damperStrength == 0.0f) {
         if (m_damperRunning && m_damperEffect)
@@ -336,7 +336,7 @@ bool InputDevice::setDamper(float x)
 
 void InputDevice::stopSpring()
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     if (m_springRunning && m_springEffect)
         m_springEffect->stop();
     m_springRunning = false;
@@ -344,7 +344,7 @@ void InputDevice::stopSpring()
 
 void InputDevice::stopConstantForce()
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     if (m_constantRunning && m_constantEffect)
         m_constantEffect->stop();
     m_constantRunning = false;
@@ -352,7 +352,7 @@ void InputDevice::stopConstantForce()
 
 void InputDevice::stopDamper()
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     m_damperStrength = 0.0f;
     if (m_damperRunning && m_damperEffect)
         m_damperEffect->stop();
@@ -361,14 +361,14 @@ void InputDevice::stopDamper()
 
 void InputDevice::setAutocenter(float value)
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     if (m_device)
         m_device->setAutocenter(value > 0.0f);
 }
 
 void InputDevice::acquireExclusive(quintptr window)
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     if (!m_device)
         return;
     m_device->unacquire();
@@ -384,7 +384,7 @@ void InputDevice::acquireExclusive(quintptr window)
 
 FfbStatus InputDevice::ffbStatus()
 {
-    const std::lock_guard lock(m_lock);
+    const DeviceCall call(this);
     FfbStatus status;
     status.deviceOpen = m_device && m_valid;
     status.hasForceFeedback = m_info.hasForceFeedback;

@@ -104,10 +104,10 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_motionTelemetrySender->controlsProvider = [this] {
         MotionTelemetrySender::Controls c;
         c.steer = m_axisSettings.axes[AxisSettings::Steering].apply(scaledSteering(), true);
-        c.throttle = shapedPedal(AxisSettings::Throttle);
-        c.brake = shapedPedal(AxisSettings::Brake);
-        c.clutch = shapedPedal(AxisSettings::Clutch);
-        c.gear = m_gear;
+        c.throttle = m_live.throttle;
+        c.brake = m_live.brake;
+        c.clutch = m_live.clutch;
+        c.gear = m_live.gear;
         return c;
     };
 
@@ -192,19 +192,23 @@ void RigvaneController::createDriveLoop()
 
     connect(m_loop, &DriveLoop::liveAvailable, this,
             [this] { onDriveLive(m_loop->takeLive()); });
+    connect(m_loop, &DriveLoop::framesAvailable, this, &RigvaneController::takeFrameNotices);
     connect(m_loop, &DriveLoop::safetyStopped, this, &RigvaneController::onDriveSafetyStop);
     connect(m_loop, &DriveLoop::reverseToggleChanged, this, [this](bool toggled, int gear) {
         m_reverseToggled = toggled;
         emit reverseModeChanged(m_axisSettings.reverseEnabled && (gear == -1 || toggled));
     });
-    connect(m_loop, &DriveLoop::ledPowerToggled, this, [this](bool on) {
-        m_ledSettings.powerOn = on;
+    connect(m_loop, &DriveLoop::ledPowerToggled, this, [this](bool, quint64 presses) {
+        // One toggle per press not yet heard of: a settings change made since the press keeps
+        // the power state it chose, and the loop applies the same presses on top of it.
+        const bool toggle = (presses - m_ledPowerPressesHeard) % 2 == 1;
+        m_ledPowerPressesHeard = presses;
+        if (!toggle)
+            return;
+        m_ledSettings.powerOn = !m_ledSettings.powerOn;
         emit ledSettingsChanged();
     });
-    connect(m_loop, &DriveLoop::heliDisarmed, this, [this] {
-        m_heliArmed = false;
-        emit heliArmedChanged(false);
-    });
+    connect(m_loop, &DriveLoop::heliDisarmed, this, &RigvaneController::noteHeliDisarmed);
     // The loop already holds the car; the record follows (the first reason stays).
     connect(m_loop, &DriveLoop::watchdogExpired, this,
             [this] { m_raceHold->stop(QString::fromLatin1(RaceHold::ConnectionLostReason)); });
@@ -228,6 +232,7 @@ std::shared_ptr<DriveSettings> RigvaneController::buildDriveSettings() const
     s->ledPowerButtonIndex = m_ledSettings.powerButtonIndex;
     s->ledPowerOn = m_ledSettings.powerOn;
     s->ledVersion = m_ledVersion;
+    s->ledPowerPressesHeard = m_ledPowerPressesHeard;
     s->shifter = m_shifterMapping;
     s->helicopter = isHelicopterProfile();
     s->heli = m_profileManager->helicopterConfig();
@@ -238,14 +243,34 @@ std::shared_ptr<DriveSettings> RigvaneController::buildDriveSettings() const
 
 void RigvaneController::onDriveLive(const DriveLive &live)
 {
-    m_channels = live.channels;
-    m_gear = live.gear;
-    m_reverseToggled = live.reverseToggled;
-    if (live.frameCount == m_frameCount || !m_running)
+    // Values of a run before the current one are never shown.
+    if (live.generation != m_runGeneration)
         return;
-    m_frameCount = live.frameCount;
-    emit frameCountChanged(m_frameCount);
-    emit frameSent(m_frameCount);
+    m_live = live;
+    m_channels = live.channels;
+    m_reverseToggled = live.reverseToggled;
+}
+
+void RigvaneController::takeFrameNotices()
+{
+    const uint before = m_frameCount;
+    for (const FrameNotice &notice : m_loop->takeFrames()) {
+        // A frame of an earlier run still on its way is not this run's.
+        if (notice.generation != m_runGeneration)
+            continue;
+        m_frameCount = notice.frameNumber;
+        emit frameSent(notice.frameNumber);
+    }
+    if (m_frameCount != before)
+        emit frameCountChanged(m_frameCount);
+}
+
+void RigvaneController::noteHeliDisarmed()
+{
+    if (!m_heliArmed)
+        return;
+    m_heliArmed = false;
+    emit heliArmedChanged(false);
 }
 
 void RigvaneController::onDriveSafetyStop(quint64 generation, int why)
@@ -471,15 +496,9 @@ float RigvaneController::pedalAxis(int role) const
     return -1.0f;
 }
 
-float RigvaneController::shapedPedal(AxisSettings::Axis pedal) const
-{
-    // A device's mapped roles and the axis settings share their numbering.
-    return m_axisSettings.axes[std::size_t(pedal)].apply(pedalAxis(int(pedal)), false);
-}
-
 bool RigvaneController::isReverseModeActive() const
 {
-    return m_axisSettings.reverseEnabled && (m_gear == -1 || m_reverseToggled);
+    return m_axisSettings.reverseEnabled && (m_live.gear == -1 || m_reverseToggled);
 }
 
 QString RigvaneController::activeVehicleType() const
@@ -503,14 +522,10 @@ void RigvaneController::onMonitorTimer()
 void RigvaneController::pollInputDevices()
 {
     // While a loop on its own thread drives, it polls, and the gear comes with its reports.
+    // Otherwise it polls and reads the controls for the screens when asked.
     if (m_running && m_loop->hasOwnThread())
         return;
-    for (InputDevice *device :
-         {m_wheelBase, m_pedals, m_shifter, m_heliJoystick, m_heliThrottle, m_heliPedals}) {
-        if (device->isConnected())
-            device->poll();
-    }
-    m_gear = DriveLoop::readGear(m_shifterMapping, m_shifter);
+    m_loop->post([loop = m_loop] { loop->refreshIdle(); });
 }
 
 int RigvaneController::steeringToChannel(float x) const
@@ -545,10 +560,7 @@ bool RigvaneController::isPitLimiterActive() const
 
 bool RigvaneController::isPitLimiterRequested() const
 {
-    return m_axisSettings.pitLimiterEnabled
-        || (isWheelBaseConnected()
-            && m_buttonMappings.isPitLimiterHeld(
-                [this](ButtonCode code) { return isWheelButtonActive(code); }));
+    return m_axisSettings.pitLimiterEnabled || m_live.pitLimiterHeld;
 }
 
 void RigvaneController::onTransmitTimer()
@@ -565,7 +577,7 @@ void RigvaneController::setReverseModeActive(bool active)
     if (!m_axisSettings.reverseEnabled)
         emit reverseModeChanged(false);
     else
-        emit reverseModeChanged(m_gear == -1 ? true : active);
+        emit reverseModeChanged(m_live.gear == -1 ? true : active);
 }
 
 // ---- Start and stop -------------------------------------------------------------------------
@@ -616,17 +628,24 @@ void RigvaneController::stopTransmission()
 {
     if (!m_running)
         return;
-    // The loop stops (and disarms) before the STOP goes out behind its last frame.
-    m_loop->post([loop = m_loop] { loop->stop(); });
+    // The loop stops (and disarms) before the STOP goes out behind its last frame. Waiting
+    // for it costs at most the tick in progress, and lets the disarm and the last frame's
+    // number be told before the stop is.
+    bool disarmed = false;
+    m_loop->call([loop = m_loop, &disarmed] { disarmed = loop->stop(); });
     if (isSerialConnected())
         serialWrite(TransmitterLink::StopLine);
-    finishStop();
+    finishStop(disarmed);
 }
 
-void RigvaneController::finishStop()
+void RigvaneController::finishStop(bool disarmed)
 {
     m_running = false;
     m_wheelFfb->onTransmissionStopped();
+    // Every frame of the run is told, and the disarm, before running turns false.
+    takeFrameNotices();
+    if (disarmed)
+        noteHeliDisarmed();
     emit runningChanged(false);
 }
 
@@ -647,8 +666,11 @@ void RigvaneController::safetyStop(const QString &reason)
 
 QString RigvaneController::checkPedalsReleased() const
 {
-    const float f = shapedPedal(AxisSettings::Throttle);
-    const float h = shapedPedal(AxisSettings::Brake);
+    // The pedals as the loop's shaping reads them now, with the settings just published.
+    DriveLive controls;
+    m_loop->call([loop = m_loop, &controls] { controls = loop->readControlsNow(); });
+    const float f = controls.throttle;
+    const float h = controls.brake;
     const bool throttlePressed = f > 0.05f;
     const bool brakePressed = h > 0.05f;
     if (throttlePressed && brakePressed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cardriveshaper.h"
+#include "core/drivelive.h"
 #include "core/ffbstatus.h"
 #include "core/gpsfix.h"
 #include "core/helicoptermixer.h"
@@ -43,7 +44,6 @@ namespace rigvane {
 class ButtonDetector;
 class CrsfProtocol;
 class DriveLoop;
-struct DriveLive;
 struct DriveSettings;
 struct FfbFeel;
 class LedConfigPush;
@@ -151,7 +151,7 @@ public:
     float steering() const;
     float throttle() const;
     float brake() const;
-    int gear() const { return m_gear; }
+    int gear() const { return m_live.gear; }
     bool isReverseModeActive() const;
     bool isHelicopterProfile() const;
     // Kept for the callers and the interface that name it; new code asks profileManager().
@@ -453,16 +453,16 @@ private:
     // A race command reaches the loop's next tick before its record is written to disk.
     void publishLoungeAhead(const std::function<void(LoungeState &)> &change);
     void onDriveLive(const DriveLive &live);
+    void takeFrameNotices();
+    void noteHeliDisarmed();
     void onDriveSafetyStop(quint64 generation, int why);
     // What every stop does on this side once the loop has stopped.
-    void finishStop();
+    void finishStop(bool disarmed = false);
     QString safetyStopText(const QString &reason) const;
     bool isWheelButtonActive(ButtonCode code) const;
     // The pedal reading of a role (1 throttle, 2 brake, 3 clutch): the pedals, else the wheel
     // base, else -1 (released).
     float pedalAxis(int role) const;
-    // A pedal's reading through its axis settings, 0..1.
-    float shapedPedal(AxisSettings::Axis pedal) const;
     // The station's own pit limiter: the axis settings' switch or a held mapping button.
     bool isPitLimiterRequested() const;
     void connectTelemetry();
@@ -498,7 +498,8 @@ private:
     bool m_running = false;
     bool m_autoStartEnabled = false;
     uint m_frameCount = 0;
-    int m_gear = 0;
+    // What the loop last reported of the current run (or of the controls while stopped).
+    DriveLive m_live;
     int m_appliedWheelRotationDeg = 0;
 
     AxisSettings m_axisSettings;
@@ -513,6 +514,8 @@ private:
     // state of the ones it has until then.
     quint64 m_mappingsVersion = 1;
     quint64 m_ledVersion = 1;
+    // The wheel's LED power presses the loop has told of.
+    quint64 m_ledPowerPressesHeard = 0;
 
     bool m_reverseToggled = false;
     // Counts starts, so a stop the loop reports from one run can never stop the next one.

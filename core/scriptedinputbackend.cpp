@@ -4,6 +4,9 @@
 #include "core/inputbackendeffect.h"
 #include "core/inputsystem.h"
 
+#include <chrono>
+#include <thread>
+
 namespace rigvane {
 
 class ScriptedInputBackend::EffectHandle : public InputBackendEffect
@@ -26,6 +29,7 @@ public:
 
     InputResult setParameters(const EffectParameters &parameters, quint32 flags) override
     {
+        m_backend->delayEffectCall();
         const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::SetParameters);
         r.parameters = parameters;
@@ -47,6 +51,7 @@ public:
 
     InputResult start(quint32 iterations, quint32 flags) override
     {
+        m_backend->delayEffectCall();
         const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::Start);
         r.flags = flags;
@@ -59,6 +64,7 @@ public:
 
     InputResult stop() override
     {
+        m_backend->delayEffectCall();
         const std::lock_guard lock(m_backend->m_lock);
         const InputResult result = m_backend->answer(record(Call::Stop), natural());
         if (inputSucceeded(result))
@@ -223,6 +229,9 @@ public:
     InputResult createEffect(EffectType type, const EffectParameters &parameters,
                              std::unique_ptr<InputBackendEffect> *effect) override
     {
+        m_backend->delayEffectCall();
+        // The effect list and the scripted failures are shared with the other threads' calls.
+        const std::lock_guard lock(m_backend->m_lock);
         Record r = record(Call::CreateEffect);
         r.effectType = type;
         r.parameters = parameters;
@@ -357,6 +366,12 @@ private:
 
 ScriptedInputBackend::ScriptedInputBackend() = default;
 ScriptedInputBackend::~ScriptedInputBackend() = default;
+
+void ScriptedInputBackend::delayEffectCall() const
+{
+    if (const int ms = m_effectDelayMs.load(); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void ScriptedInputBackend::addDevice(const Device &device)
 {

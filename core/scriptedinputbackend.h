@@ -24,6 +24,8 @@ namespace rigvane {
 //   setState(guid, state)           the state every later read returns
 //   queueStates(guid, states)       one state per read, then the last one repeats
 //   failCall(call, code, times, guid)  the next `times` calls (−1: all) answer code
+//   setEffectCallDelayMs(ms)        every effect call (create, parameters, start, stop) takes
+//                                   ms of wall time first, as a slow wheel's upload does
 //   clearFailures()
 //   setTimeMs / advanceMs           the test clock (tickCountMs), also the log's timestamps
 //   setWindows(console, desktop)    the fallback windows it reports
@@ -110,6 +112,7 @@ public:
     void queueStates(const QUuid &instanceGuid, const QVector<RawJoystickState> &states);
     void failCall(Call call, InputResult code, int times = -1, const QUuid &device = QUuid());
     void clearFailures();
+    void setEffectCallDelayMs(int ms) { m_effectDelayMs = ms; }
     void setTimeMs(quint64 ms) { m_timeMs = ms; }
     void advanceMs(quint64 ms) { m_timeMs += ms; }
     void setWindows(quintptr console, quintptr desktop);
@@ -154,6 +157,8 @@ private:
     // The scripted answer for this call, or Ok; records the call with its result.
     InputResult answer(Record record, InputResult natural = InputResults::Ok);
     static QVector<InputObject> objectsFromCounts(const Device &device);
+    // The scripted slowness of an effect call, spent without the lock so other calls go on.
+    void delayEffectCall() const;
 
     // The drive loop polls on its own thread while a test scripts states and road feel plays
     // effects on another: every call holds this for its own span.
@@ -163,6 +168,7 @@ private:
     QVector<Record> m_log;
     QVector<Effect> m_effects;
     std::atomic<quint64> m_timeMs{1000};
+    std::atomic<int> m_effectDelayMs{0};
     quintptr m_consoleWindow = 0;
     quintptr m_desktopWindow = 0x10010;
     bool m_grantsExclusive = true;

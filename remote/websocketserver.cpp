@@ -21,6 +21,10 @@
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace rigvane {
 
 WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
@@ -72,6 +76,12 @@ bool WebSocketServer::start(quint16 port)
         return false;
     }
     qCInfo(lcRemote).noquote() << "WebSocketServer: listening on port" << m_server->serverPort();
+    // Pushes are small and every few milliseconds: without this, the client's delayed
+    // acknowledgement of a heartbeat ping holds the pushes behind it for up to 40 ms. Sockets
+    // accepted from the listener inherit the option.
+    const int noDelay = 1;
+    ::setsockopt(int(m_server->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay,
+                 sizeof noDelay);
     m_heartbeat->start();
     m_stallMark = now();
     if (!m_mdns) {

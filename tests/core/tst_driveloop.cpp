@@ -4,14 +4,23 @@
 // and a GUI thread that stops answering neither stops the frames nor gets them replayed.
 #include "controllerrig.h"
 #include "core/driveloop.h"
+#include "core/periodictick.h"
+#include "motion/motiontelemetrysender.h"
 #include "core/racehold.h"
+#include "scriptedwheel.h"
 #include "testmain.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 
 #include <functional>
 #include <thread>
@@ -271,7 +280,9 @@ private slots:
         QVERIFY(startMachineCar(rig, plainSettings()));
         rigvane::DriveLoop *loop = rig.controller->driveLoop();
         const int centre = rig.lastChannels()[0];
+        QCoreApplication::processEvents();
         QSignalSpy frames(rig.controller.get(), &RigvaneController::frameSent);
+        QSignalSpy counts(rig.controller.get(), &RigvaneController::frameCountChanged);
         const quint64 startFrames = loop->framesWritten();
 
         // The driver turns the wheel from another thread while the GUI thread is blocked.
@@ -283,7 +294,12 @@ private slots:
         QVERIFY2(blockFrames >= 250, qPrintable(QString::number(blockFrames)));
 
         QCoreApplication::processEvents();
-        QVERIFY2(frames.size() <= 1, qPrintable(QString::number(frames.size())));
+        // Every frame of the block is told now, in one burst, each once and in order; the
+        // screens' count comes once for all of them.
+        QVERIFY2(quint64(frames.size()) >= blockFrames, qPrintable(QString::number(frames.size())));
+        for (qsizetype i = 1; i < frames.size(); ++i)
+            QCOMPARE(frames.at(i).at(0).toUInt(), frames.at(i - 1).at(0).toUInt() + 1);
+        QVERIFY2(counts.size() <= 2, qPrintable(QString::number(counts.size())));
         QVERIFY(rig.controller->isRunning());
         QTRY_VERIFY(rig.controller->channelValue(0) > centre + 300);
 
@@ -297,6 +313,138 @@ private slots:
         });
         QVERIFY(turned != all.cend());
         QVERIFY(quint64(turned - all.cbegin()) < startFrames + blockFrames);
+    }
+
+    // Road feel uploading a force that takes the wheel 20 ms, every 5 ms on the GUI thread:
+    // the loop never waits for the wheel's device lock, so the frames keep their rhythm, and
+    // the wheel's position still reaches the wire.
+    void slowForceFeedbackUpload_keepsTheFrameRhythm()
+    {
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        rig.backend.addDevice(cadreltest::scriptedDevice(QStringLiteral("FFB Wheel"), 7, true));
+        rig.backend.setState(cadreltest::guid(7), cadreltest::stateWithAxes(ControllerRig::raw(0.0f)));
+        QVERIFY(rig.connectTransmitter() && rig.connect(ControllerRig::Pedals));
+        rigvane::InputDevice *wheel = rig.controller->wheelBaseDevice();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FFB\\] FFB Wheel .* OK via")));
+        QVERIFY(wheel->ensureDirectInput() && wheel->open(3));
+        for (int i = 0; i < 3; ++i)
+            wheel->poll();
+        rig.controller->setAxisSettings(plainSettings());
+        rig.controller->startTransmission();
+        QVERIFY(rig.controller->isRunning() && rig.transmitter.waitForRcFrames(5, 3000));
+        const int centre = rig.lastChannels()[0];
+
+        // When each frame has gone out, on the loop's own thread.
+        rigvane::DriveLoop *loop = rig.controller->driveLoop();
+        std::mutex lock;
+        std::vector<double> sentAtMs;
+        // Connected on the loop's thread, after the loop's own tick handler.
+        QMetaObject::Connection stamp;
+        loop->call([&] {
+            stamp = QObject::connect(loop->tick(), &rigvane::PeriodicTick::ticked, loop, [&] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                const std::lock_guard guard(lock);
+                sentAtMs.push_back(std::chrono::duration<double, std::milli>(now).count());
+            }, Qt::DirectConnection);
+        });
+
+        rig.backend.setEffectCallDelayMs(20);
+        QTimer roadFeel;
+        roadFeel.setInterval(5);
+        QObject::connect(&roadFeel, &QTimer::timeout, wheel, [wheel] { wheel->setConstantForce(0.3f); });
+        roadFeel.start();
+        QTest::qWait(600);
+        rigvane::RawJoystickState turned = cadreltest::stateWithAxes(ControllerRig::raw(0.0f));
+        turned.x = ControllerRig::raw(1.0f);
+        rig.backend.setState(cadreltest::guid(7), turned);
+        QTest::qWait(600);
+        roadFeel.stop();
+        loop->call([&] { QObject::disconnect(stamp); });
+        rig.backend.setEffectCallDelayMs(0);
+
+        // The uploads really held the wheel for most of the time.
+        QVERIFY2(rig.backend.log(rigvane::ScriptedInputBackend::Call::SetParameters).size() >= 30,
+                 qPrintable(QString::number(rig.backend.log(rigvane::ScriptedInputBackend::Call::SetParameters).size())));
+        std::vector<double> gaps;
+        {
+            const std::lock_guard guard(lock);
+            for (std::size_t i = 1; i < sentAtMs.size(); ++i)
+                gaps.push_back(sentAtMs[i] - sentAtMs[i - 1]);
+        }
+        QVERIFY2(gaps.size() >= 120, qPrintable(QString::number(gaps.size())));
+        std::sort(gaps.begin(), gaps.end());
+        const double p99 = gaps[gaps.size() * 99 / 100];
+        QVERIFY2(p99 < 2 * rigvane::DriveLoop::TransmitIntervalMs,
+                 qPrintable(QStringLiteral("p99 gap %1 ms, longest %2 ms").arg(p99).arg(gaps.back())));
+        // The turn reached the car while the uploads went on.
+        QTRY_VERIFY(rig.transmitter.rcFrames().last().channels[0] > centre + 300);
+        rig.controller->stopTransmission();
+    }
+
+    // The wheel's LED power button pressed while the GUI thread is busy, and an LED settings
+    // change (made from a copy that predates the press) applied in the same turn: the press
+    // stands, and CH12 and the controller's settings agree.
+    void ledPowerPress_survivesASettingsChangeInTheSameTurn()
+    {
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        QVERIFY(rig.connectCar());
+        rig.controller->setAxisSettings(plainSettings());
+        rigvane::LedSettings led = rig.controller->ledSettings();
+        led.powerButtonIndex = 5;
+        led.powerOn = false;
+        rig.controller->setLedSettings(led);
+        rig.settle();
+        rig.controller->startTransmission();
+        QVERIFY(rig.transmitter.waitForRcFrames(5, 3000));
+        QCOMPARE(rig.transmitter.rcFrames().last().channels[11], 0);
+
+        const rigvane::LedSettings dialogCopy = rig.controller->ledSettings();
+        blockGuiThread(400, [&] { rig.setButton(ControllerRig::Wheel, 5, true); });
+        // The loop has switched the power on; the GUI has not heard of it yet.
+        QVERIFY(!rig.controller->ledSettings().powerOn);
+        rigvane::LedSettings changed = dialogCopy;
+        changed.brightness = dialogCopy.brightness == 50 ? 60 : 50;
+        rig.controller->setLedSettings(changed);
+
+        QTRY_VERIFY(rig.controller->ledSettings().powerOn);
+        const qsizetype seen = rig.transmitter.rcFrames().size();
+        QVERIFY(rig.transmitter.waitForRcFrames(int(seen) + 10, 3000));
+        const auto frames = rig.transmitter.rcFrames();
+        QVERIFY(std::all_of(frames.cbegin() + seen, frames.cend(),
+                            [](const auto &f) { return f.channels[11] == 2047; }));
+        QVERIFY(rig.controller->ledSettings().powerOn);
+        rig.controller->stopTransmission();
+    }
+
+    // The screens and the motion output read the controls the loop made the last frame from,
+    // not a reading of their own: a pedal pressed and polled between two ticks shows once a
+    // frame carried it; once stopped, the loop still reads the controls for them.
+    void screensReadWhatTheLastFrameWasMadeOf()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.connectCar());
+        rig.controller->setAxisSettings(plainSettings());
+        rig.settle();
+        rig.start();
+        rig.tick();
+        const auto controls = [&rig] { return rig.controller->motionTelemetrySender()->controlsProvider(); };
+        QCOMPARE(controls().throttle, 0.0f);
+
+        rig.setPedals(1.0f, -1.0f);
+        rig.settle();
+        QCOMPARE(controls().throttle, 0.0f);
+        QCOMPARE(rig.lastChannels()[1], kNeutral);
+        rig.tick();
+        QVERIFY(rig.lastChannels()[1] > 1700);
+        QCOMPARE(controls().throttle, 1.0f);
+
+        rig.controller->stopTransmission();
+        rig.setPedals(-1.0f, 1.0f);
+        rig.settle();
+        QCOMPARE(controls().throttle, 0.0f);
+        QCOMPARE(controls().brake, 1.0f);
+        QCOMPARE(rig.controller->checkPedalsReleased(),
+                 QStringLiteral("Release the brake pedal before starting transmission."));
     }
 };
 
