@@ -54,7 +54,8 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
     connect(m_tick, &PeriodicTick::ticked, this, &DriveLoop::onTick);
     // A test steps thousands of ticks before its transmitter reads: nothing may be lost there.
     if (threading == Threading::Caller)
-        m_writer.setFrameBacklog(-1);
+        m_writer.setKeepEveryFrame(true);
+    m_writer.setFramePeriodMs(TransmitIntervalMs);
 
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
@@ -70,8 +71,9 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
         moveToThread(m_thread.get());
         m_thread->start();
         post([] {
-            qCInfo(lcCore).noquote() << "Drive loop thread priority:"
-                              << ThreadPriority::raiseCurrentThread();
+            // Asked for whatever the log lets through; only the report is the log's.
+            const QString granted = ThreadPriority::raiseCurrentThread();
+            qCInfo(lcCore).noquote() << "Drive loop thread priority:" << granted;
         });
     }
 }
@@ -261,6 +263,19 @@ void DriveLoop::attachPort(int fd)
         m_writer.detach();
     else
         m_writer.attach(fd);
+}
+
+void DriveLoop::setKernelQueue(const PortWriter::KernelQueue &queue)
+{
+    m_writer.setKernelQueue(queue);
+}
+
+bool DriveLoop::drainPort(int timeoutMs)
+{
+    m_flushTimer->stop();
+    const bool drained = m_writer.drain(timeoutMs);
+    scheduleFlush();
+    return drained;
 }
 
 void DriveLoop::setChannel(int channel, int value)

@@ -107,6 +107,11 @@ public:
     void writeText(const QByteArray &data);
     // A duplicate descriptor of the opened port (-1: closed), owned from here on.
     void attachPort(int fd);
+    // How the writer sees the kernel's output queue (a test's peer in place of the port's).
+    void setKernelQueue(const PortWriter::KernelQueue &queue);
+    // Writes what waits and waits for it to leave the port, for at most timeoutMs; true when
+    // it all left.
+    bool drainPort(int timeoutMs);
     void setChannel(int channel, int value);
     void setReverseToggled(bool toggled);
     HelicopterMixer::ArmResult setHeliArmed(bool armed);

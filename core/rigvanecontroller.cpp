@@ -1,5 +1,6 @@
 #include "core/rigvanecontroller.h"
 
+#include "core/corelog.h"
 #include "core/crsfprotocol.h"
 #include "core/driveloop.h"
 #include "core/elrsparameter.h"
@@ -23,6 +24,7 @@
 #include "receiver/receiverconfigmanager.h"
 #include "receiver/receiverelrslink.h"
 
+#include <QDebug>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -367,6 +369,8 @@ RigvaneController::~RigvaneController()
     m_wheelBase->release();
     m_wheelBase->shutdown();
 
+    // The STOP (and all text before it) leaves the port before the port closes.
+    drainTransmitter();
     m_link->close();
     m_link->routeWrites({}, {});
     m_receiverLink->close();
@@ -617,6 +621,17 @@ void RigvaneController::stopTransmission()
     if (isSerialConnected())
         serialWrite(TransmitterLink::StopLine);
     finishStop();
+}
+
+void RigvaneController::drainTransmitter()
+{
+    if (!m_link->isConnected())
+        return;
+    bool drained = true;
+    m_loop->call([this, &drained] { drained = m_loop->drainPort(QuitDrainMs); });
+    if (!drained)
+        qCWarning(lcCore).noquote() << "The transmitter did not take the last commands within"
+                                    << QuitDrainMs << "ms; its port closes anyway";
 }
 
 void RigvaneController::finishStop()

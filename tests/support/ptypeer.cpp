@@ -138,9 +138,18 @@ bool PtyPeer::write(const QByteArray &bytes)
     return true;
 }
 
+void PtyPeer::setReading(bool reading)
+{
+    m_reading = reading;
+    if (m_notifier)
+        m_notifier->setEnabled(reading);
+    if (reading)
+        onReadable();
+}
+
 void PtyPeer::onReadable()
 {
-    if (m_master < 0)
+    if (m_master < 0 || !m_reading)
         return;
     char buf[4096];
     for (;;) {

@@ -80,6 +80,10 @@ public:
     void setLineEnding(const QByteArray &ending) { m_lineEnding = ending; }
     QByteArray lineEnding() const { return m_lineEnding; }
 
+    // See PtyPeer.
+    void setReading(bool reading) { m_pty.setReading(reading); }
+    int masterFd() const { return m_pty.masterFd(); }
+
     bool sendLine(const QByteArray &line);
     bool sendBytes(const QByteArray &bytes);
 
