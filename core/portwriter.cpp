@@ -22,6 +22,29 @@ PortWriter::KernelQueue PortWriter::portQueue()
     return queue;
 }
 
+PortWriter::KernelQueue PortWriter::pseudoTerminalPeer(int masterFd)
+{
+    KernelQueue queue;
+    queue.pending = [masterFd](int) {
+        int bytes = 0;
+        // The pseudo-terminal hands written bytes to the other end a moment later: an empty end
+        // is looked at again once they had a millisecond to arrive.
+        if (::ioctl(masterFd, FIONREAD, &bytes) == 0 && bytes == 0) {
+            pollfd arriving{masterFd, POLLIN, 0};
+            ::poll(&arriving, 1, 1);
+            ::ioctl(masterFd, FIONREAD, &bytes);
+        }
+        return bytes;
+    };
+    queue.discard = [masterFd](int) {
+        char buf[4096];
+        while (::read(masterFd, buf, sizeof buf) > 0) {
+        }
+        return true;
+    };
+    return queue;
+}
+
 PortWriter::PortWriter()
     : m_kernel(portQueue())
 {

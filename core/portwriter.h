@@ -29,6 +29,9 @@ public:
         std::function<bool(int fd)> discard;
     };
     static KernelQueue portQueue();
+    // A device played on a pseudo-terminal: the bytes it has not read wait at its own end
+    // (masterFd), so that end is where the queue is seen and dropped.
+    static KernelQueue pseudoTerminalPeer(int masterFd);
 
     PortWriter();
     ~PortWriter();

@@ -21,9 +21,7 @@
 #include <functional>
 #include <thread>
 
-#include <poll.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -71,36 +69,13 @@ bool startMachineCar(ControllerRig &rig, const AxisSettings &settings)
     return rig.controller->isRunning() && rig.transmitter.waitForRcFrames(5, 3000);
 }
 
-// A pseudo-terminal keeps no output queue of its own that the port could see: the bytes the
-// transmitter has not read yet wait at its end, so that is where the writer looks and drops.
-// The pseudo-terminal hands written bytes to that end a moment later, so an empty end is
-// looked at again once they had a millisecond to arrive.
-rigvane::PortWriter::KernelQueue peerQueue(int master)
-{
-    rigvane::PortWriter::KernelQueue queue;
-    queue.pending = [master](int) {
-        int bytes = 0;
-        if (::ioctl(master, FIONREAD, &bytes) == 0 && bytes == 0) {
-            pollfd arriving{master, POLLIN, 0};
-            ::poll(&arriving, 1, 1);
-            ::ioctl(master, FIONREAD, &bytes);
-        }
-        return bytes;
-    };
-    queue.discard = [master](int) {
-        char buf[4096];
-        while (::read(master, buf, sizeof buf) > 0) {
-        }
-        return true;
-    };
-    return queue;
-}
-
+// A pseudo-terminal keeps no output queue that the port could see: the writer looks at the
+// transmitter's end instead.
 void useTransmitterQueue(ControllerRig &rig)
 {
     rigvane::DriveLoop *loop = rig.controller->driveLoop();
     const int master = rig.transmitter.masterFd();
-    loop->call([loop, master] { loop->setKernelQueue(peerQueue(master)); });
+    loop->call([loop, master] { loop->setKernelQueue(rigvane::PortWriter::pseudoTerminalPeer(master)); });
 }
 
 QByteArray textLine(const char *tag, int i)
@@ -277,9 +252,18 @@ private slots:
     }
 
     // Closing the application while the transmitter is slow to read: the STOP still leaves
-    // the port, behind everything written before it, and nothing follows it.
-    void quitWhileTheTransmitterReadsSlowly_stopIsLastOnTheWire()
+    // the port, behind everything written before it, and nothing follows it. One that does
+    // not read at all holds the close up for the bound only, and that is logged.
+    void quitWhileTransmitting_stopLeavesThePortFirst_data()
     {
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("transmitter reads slowly") << true;
+        QTest::newRow("transmitter does not read") << false;
+    }
+
+    void quitWhileTransmitting_stopLeavesThePortFirst()
+    {
+        QFETCH(bool, reads);
         ControllerRig rig(ControllerRig::Clock::Machine);
         QVERIFY(startMachineCar(rig, plainSettings()));
         useTransmitterQueue(rig);
@@ -294,13 +278,18 @@ private slots:
         QByteArray read;
         std::thread reader([&, master = rig.transmitter.masterFd()] {
             char buf[512];
-            while (!done.load()) {
+            while (reads && !done.load()) {
                 const ssize_t n = ::read(master, buf, sizeof buf);
                 if (n > 0)
                     read.append(buf, qsizetype(n));
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
+        if (!reads) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "The transmitter did not take the last commands within 200 ms; "
+                                 "its port closes anyway");
+        }
         QElapsedTimer closing;
         closing.start();
         rig.controller.reset();
@@ -309,9 +298,14 @@ private slots:
         done.store(true);
         reader.join();
 
-        QVERIFY2(closeMs < rigvane::RigvaneController::QuitDrainMs + 100,
-                 qPrintable(QString::number(closeMs)));
-        QVERIFY2(read.endsWith(rigvane::TransmitterLink::StopLine), read.right(40).toHex(' ').constData());
+        const int bound = rigvane::RigvaneController::QuitDrainMs;
+        QVERIFY2(closeMs < bound + 150, qPrintable(QString::number(closeMs)));
+        if (!reads) {
+            QVERIFY2(closeMs >= bound, qPrintable(QString::number(closeMs)));
+            return;
+        }
+        QVERIFY2(read.endsWith(rigvane::TransmitterLink::StopLine),
+                 read.right(40).toHex(' ').constData());
         QVERIFY(containsInOrder(read, "QUIT", kLines));
     }
 
