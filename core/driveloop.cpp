@@ -11,6 +11,7 @@
 #include "core/steeringshaper.h"
 #include "core/threadpriority.h"
 #include "core/transmitterlink.h"
+#include "core/transmitterreader.h"
 
 #include <QDebug>
 #include <QThread>
@@ -57,6 +58,7 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
         m_writer.setKeepEveryFrame(true);
     m_writer.setFramePeriodMs(TransmitIntervalMs);
 
+    m_reader = new TransmitterReader(this);
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(1);
@@ -87,6 +89,7 @@ DriveLoop::~DriveLoop()
     call([this, home] {
         m_tick->stop();
         m_flushTimer->stop();
+        m_reader->attach(-1);
         m_writer.detach();
         moveToThread(home);
     });
@@ -259,10 +262,13 @@ void DriveLoop::writeLine(const QByteArray &line)
 
 void DriveLoop::attachPort(int fd)
 {
-    if (fd < 0)
+    m_reader->attach(-1);
+    if (fd < 0) {
         m_writer.detach();
-    else
-        m_writer.attach(fd);
+        return;
+    }
+    m_writer.attach(fd);
+    m_reader->attach(fd);
 }
 
 void DriveLoop::setKernelQueue(const PortWriter::KernelQueue &queue)

@@ -27,6 +27,7 @@ class InputDevice;
 class PeriodicTick;
 class SteeringMonitor;
 class TransmitterLink;
+class TransmitterReader;
 struct ShifterMapping;
 
 // What the loop last sent, for the screens: the channels, the gear, the reverse toggle and
@@ -79,6 +80,8 @@ public:
     ~DriveLoop() override;
 
     PeriodicTick *tick() const { return m_tick; }
+    // Reads the port the loop writes, on the loop's thread; its signals carry no values.
+    TransmitterReader *transmitterReader() const { return m_reader; }
     bool hasOwnThread() const { return m_thread != nullptr; }
 
     // ---- Any thread --------------------------------------------------------------------
@@ -105,7 +108,8 @@ public:
     void start(quint64 generation);
     void stop();
     void writeText(const QByteArray &data);
-    // A duplicate descriptor of the opened port (-1: closed), owned from here on.
+    // A duplicate descriptor of the opened port (-1: closed), owned from here on: written
+    // and read here.
     void attachPort(int fd);
     // How the writer sees the kernel's output queue (a test's peer in place of the port's).
     void setKernelQueue(const PortWriter::KernelQueue &queue);
@@ -161,6 +165,7 @@ private:
     TransmitterLink *m_link = nullptr;
     SteeringMonitor *m_monitor = nullptr;
     PeriodicTick *m_tick = nullptr;
+    TransmitterReader *m_reader = nullptr;
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<QThread> m_thread;
 

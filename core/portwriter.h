@@ -49,6 +49,7 @@ public:
     void attach(int fd);
     void detach();
     bool isAttached() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
 
     // Bytes accepted (written or waiting), -1 with no port or a failed port.
     qint64 write(const QByteArray &data, bool frame);

@@ -2,7 +2,8 @@
 // its snapshot handover on the stepped clock: settings reach the next frame, one writer keeps
 // text and frames whole, the safety stops and the race watchdog act inside the loop's tick,
 // and a GUI thread that stops answering neither stops the frames nor gets them replayed. A
-// transmitter that stops reading gets the newest frame when it reads again, and every line.
+// transmitter that stops reading gets the newest frame when it reads again, and every line;
+// what it sends back is read beside the loop and reaches the GUI thread whole.
 #include "controllerrig.h"
 #include "core/driveloop.h"
 #include "core/portwriter.h"
@@ -307,6 +308,50 @@ private slots:
         QVERIFY2(read.endsWith(rigvane::TransmitterLink::StopLine),
                  read.right(40).toHex(' ').constData());
         QVERIFY(containsInOrder(read, "QUIT", kLines));
+    }
+
+    // The transmitter's telemetry is read and cut where the port lives: with the GUI thread
+    // blocked the port is read all the same, and when the GUI returns every frame reaches it
+    // once and in order, the ELRS parameter replies among them.
+    void telemetry_readBesideTheLoop_reachesTheGuiInOrder()
+    {
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        QVERIFY(rig.connectTransmitter());
+        QSignalSpy frames(rig.controller.get(), &RigvaneController::crsfFrameReceived);
+        QSignalSpy stats(rig.controller.get(), &RigvaneController::linkStatisticsUpdated);
+        struct Sent
+        {
+            quint8 type;
+            QByteArray payload;
+        };
+        QVector<Sent> sent;
+        for (int i = 0; i < 40; ++i) {
+            const char n = char(i);
+            sent.push_back({0x14, QByteArray::fromHex("3a3c64000a0201053c") + n});
+            sent.push_back({0x08, QByteArray::fromHex("00a8001e0003e8") + n});
+            sent.push_back({0x02, QByteArray::fromHex("1f4a1b8003b20c8001f4012c00b4") + n});
+            sent.push_back({0x1E, QByteArray::fromHex("00640032ff") + n});
+            sent.push_back({0x21, QByteArray("ACRO") + char('A' + i % 26) + '\0'});
+            // A parameter entry, destination the handset, origin the transmitter module.
+            sent.push_back({0x2B, QByteArray::fromHex("eaee") + n + QByteArray::fromHex("00000953")});
+        }
+        int unreadAtEnd = -1;
+        blockGuiThread(600, [&] {
+            for (const Sent &s : sent)
+                rig.transmitter.injectFrame(s.type, s.payload);
+            QElapsedTimer reading;
+            reading.start();
+            while (rig.transmitter.unreadByApplication() > 0 && reading.elapsed() < 250)
+                QThread::usleep(500);
+            unreadAtEnd = rig.transmitter.unreadByApplication();
+        });
+        QCOMPARE(unreadAtEnd, 0);
+        QTRY_COMPARE(frames.size(), sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            QCOMPARE(frames.at(i).at(0).value<uint8_t>(), sent.at(i).type);
+            QCOMPARE(frames.at(i).at(1).toByteArray(), sent.at(i).payload);
+        }
+        QCOMPARE(stats.size(), 40);
     }
 
     // Text from the GUI thread and the loop's frames share the port: every frame and every

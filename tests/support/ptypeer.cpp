@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -136,6 +137,12 @@ bool PtyPeer::write(const QByteArray &bytes)
         }
     }
     return true;
+}
+
+int PtyPeer::unreadByApplication() const
+{
+    int bytes = 0;
+    return m_keepSlave >= 0 && ::ioctl(m_keepSlave, FIONREAD, &bytes) == 0 ? bytes : -1;
 }
 
 void PtyPeer::setReading(bool reading)

@@ -50,6 +50,8 @@ public:
     // The device end itself, for a test that reads or looks at it from another thread while
     // this peer does not read.
     int masterFd() const { return m_master; }
+    // Bytes written here that the application has not read yet.
+    int unreadByApplication() const;
     qint64 elapsedMs() const { return m_clock.elapsed(); }
 
 Q_SIGNALS:

@@ -83,6 +83,7 @@ public:
     // See PtyPeer.
     void setReading(bool reading) { m_pty.setReading(reading); }
     int masterFd() const { return m_pty.masterFd(); }
+    int unreadByApplication() const { return m_pty.unreadByApplication(); }
 
     bool sendLine(const QByteArray &line);
     bool sendBytes(const QByteArray &bytes);
