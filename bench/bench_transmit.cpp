@@ -115,6 +115,14 @@ std::vector<QByteArray> carTelemetry()
     };
 }
 
+bool openReader(PtyFrameReader &reader)
+{
+    if (reader.open())
+        return true;
+    std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    return false;
+}
+
 // Turns the scripted wheel from side to side at random moments (40 to 120 ms apart) on a thread
 // of its own, noting when each turn was made.
 class WheelTurner
@@ -275,10 +283,8 @@ bool report(const char *title, const RunFigures &f, const QString &backend, bool
 int runReference(int runMs)
 {
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     const int port = ::open(reader.devicePath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     if (port < 0 || timer < 0) {
@@ -323,10 +329,8 @@ int runReference(int runMs)
 int runEngine(QApplication &app, BenchRig &rig, int runMs)
 {
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     rig.release();
     rig.queueDriving();
     reader.setTelemetry(carTelemetry(), kTelemetryEveryMs);
@@ -407,10 +411,8 @@ void printSpread(const char *name, const std::vector<double> &ms, const char *wh
 int runRaceHold(BenchRig &rig, int runMs)
 {
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     rig.release();
     rigvane::RigvaneController controller;
     reader.start();
@@ -465,10 +467,8 @@ int runRaceHold(BenchRig &rig, int runMs)
 int runStall(BenchRig &rig, int stallScale)
 {
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     rig.release();
     rig.queueDriving();
     rigvane::RigvaneController controller;
@@ -554,10 +554,8 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
     // A first start of the program: nothing saved that the window would reconnect by itself.
     QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     rig.release();
     rig.queueDriving();
     reader.setTelemetry(carTelemetry(), kTelemetryEveryMs);
