@@ -220,6 +220,11 @@ void RigvaneSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
     Q_EMIT errorOccurred(m_port->errorString());
     if (!self || !m_port->isOpen())
         return;
+    // A read here would switch the port's own reading back on.
+    if (m_readElsewhere) {
+        m_port->clearError();
+        return;
+    }
     const QByteArray data = m_port->readAll();
     if (!data.isEmpty()) {
         Q_EMIT dataReceived(data);
