@@ -2,15 +2,17 @@
 // its RC channels frames to a pseudo-terminal; a thread of the benchmark's own stamps every
 // frame as it arrives on the other end. First a plain timerfd loop writing the same frames
 // (the machine's limit), then two cases: the controller alone, and the main window shown on
-// the car page (its 16 ms live refresh and the animated backdrop on the GUI thread). Each
+// the car page (its 16 ms live refresh and the animated backdrop on the GUI thread), both with
+// the car's telemetry coming back from the pty. Each
 // prints the frame rate, the spread of the intervals between frames, the periods the tick
 // skipped, the input-to-wire latency (another thread of the bench turns the scripted wheel at
 // random moments; the first frame on the pty that carries the new side is stamped), and what
 // the work costs in CPU, the GUI thread's share of a core among it. Between them race
 // control's hold: a STOP and the station's watchdog, to the first neutral frame. --run-ms=N shortens the
-// run for a quick check that it still works; --case=reference, engine, ffb, race or window
-// runs one case only (ffb: the controller alone while a 20 ms force-feedback upload runs every
-// 5 ms on the GUI thread), and --backdrop-still leaves the backdrop unanimated (to tell its cost
+// run for a quick check that it still works; --case=reference, engine, ffb, race, stall or
+// window runs one case only (ffb: the controller alone while a 20 ms force-feedback upload runs
+// every 5 ms on the GUI thread; stall: the transmitter stops reading for 3 s and then 20 s), and
+// --backdrop-still leaves the backdrop unanimated (to tell its cost
 // from the page's).
 
 #include "app/mainwindow.h"
@@ -23,6 +25,7 @@
 #include "core/driveloop.h"
 #include "core/inputdevice.h"
 #include "core/periodictick.h"
+#include "core/portwriter.h"
 #include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
@@ -87,6 +90,41 @@ struct RunFigures
     std::vector<double> latencies;
     std::size_t turns = 0;
 };
+
+// What the transmitter relays from the car while it drives, one frame every kTelemetryEveryMs
+// in turn: link statistics, battery, GPS, attitude and the flight mode.
+constexpr int kTelemetryEveryMs = 25;
+
+QByteArray telemetryFrame(uint8_t type, const QByteArray &payload)
+{
+    QByteArray body(1, char(type));
+    body += payload;
+    QByteArray frame;
+    frame.append(char(rigvane::CrsfProtocol::SyncByte));
+    frame.append(char(body.size() + 1));
+    frame += body;
+    frame.append(char(rigvane::CrsfProtocol::crc8(body)));
+    return frame;
+}
+
+std::vector<QByteArray> carTelemetry()
+{
+    return {
+        telemetryFrame(0x14, QByteArray::fromHex("3a3c64000a0201053c00")),
+        telemetryFrame(0x08, QByteArray::fromHex("00a8001e0003e850")),
+        telemetryFrame(0x02, QByteArray::fromHex("1f4a1b8003b20c8001f4012c00b409")),
+        telemetryFrame(0x1E, QByteArray::fromHex("00640032fff6")),
+        telemetryFrame(0x21, QByteArray("ACRO", 5)),
+    };
+}
+
+bool openReader(PtyFrameReader &reader)
+{
+    if (reader.open())
+        return true;
+    std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    return false;
+}
 
 // Turns the scripted wheel from side to side at random moments (40 to 120 ms apart) on a thread
 // of its own, noting when each turn was made.
@@ -248,10 +286,8 @@ bool report(const char *title, const RunFigures &f, const QString &backend, bool
 int runReference(int runMs)
 {
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     const int port = ::open(reader.devicePath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     if (port < 0 || timer < 0) {
@@ -298,12 +334,11 @@ int runReference(int runMs)
 bool startControllerAlone(BenchRig &rig, rigvane::RigvaneController &controller,
                           PtyFrameReader &reader)
 {
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return false;
-    }
     rig.release();
     rig.queueDriving();
+    reader.setTelemetry(carTelemetry(), kTelemetryEveryMs);
     reader.start();
     return rig.startCar(controller, reader.devicePath());
 }
@@ -317,6 +352,8 @@ int runEngine(QApplication &app, BenchRig &rig, int runMs)
     const QString backend = controller.transmitTick()->backendName();
     const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
     const bool ok = report("controller alone", figures, backend);
+    std::printf("  telemetry from the transmitter: %zu frames, one every %d ms\n",
+                reader.telemetryWritten(), kTelemetryEveryMs);
 
     // The tick alone, called back to back on the loop's thread (the frames queue in the port
     // meanwhile, as many as it takes), with the pedals released so the start is allowed.
@@ -413,10 +450,8 @@ void printSpread(const char *name, const std::vector<double> &ms, const char *wh
 int runRaceHold(BenchRig &rig, int runMs)
 {
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     rig.release();
     rigvane::RigvaneController controller;
     reader.start();
@@ -463,17 +498,106 @@ int runRaceHold(BenchRig &rig, int runMs)
     return 0;
 }
 
+// The transmitter stops reading for 3 s and then for 20 s and reads again. The loop stamps
+// each frame with the time it was built (CH14 and CH15, set from a thread of the bench every
+// millisecond); a pseudo-terminal keeps no output queue the port could see, so the writer
+// looks at the transmitter's end. Prints the age of the first frame read after each stall,
+// the oldest frame read at all, and how long the rhythm took to come back.
+int runStall(BenchRig &rig, int stallScale)
+{
+    PtyFrameReader reader;
+    if (!openReader(reader))
+        return 2;
+    rig.release();
+    rig.queueDriving();
+    rigvane::RigvaneController controller;
+    reader.start();
+    if (!rig.startCar(controller, reader.devicePath()))
+        return 2;
+    rigvane::DriveLoop *loop = controller.driveLoop();
+    const int master = reader.masterFd();
+    loop->call([loop, master] {
+        loop->setKernelQueue(rigvane::PortWriter::pseudoTerminalPeer(master));
+    });
+    std::atomic<bool> stamping{true};
+    std::thread stamper([&] {
+        while (stamping.load()) {
+            const int stamp = int((monotonicNs() / 1000000) & 0x3FFFFF);
+            loop->post([loop, stamp] {
+                loop->setChannel(13, stamp & 0x7FF);
+                loop->setChannel(14, stamp >> 11);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const int stalls[] = {3000 / stallScale, 20000 / stallScale};
+    const int readingMs = std::max(300, 1000 / stallScale);
+    std::vector<int64_t> resumed;
+    runFor(readingMs);
+    for (int ms : stalls) {
+        reader.setPaused(true);
+        runFor(ms);
+        resumed.push_back(monotonicNs());
+        reader.setPaused(false);
+        runFor(readingMs);
+    }
+    stamping.store(false);
+    stamper.join();
+    controller.stopTransmission();
+    // The port drains to the pty at the close as it would to a device.
+    loop->call([loop] { loop->setKernelQueue(rigvane::PortWriter::portQueue()); });
+    reader.stop();
+
+    const auto &arrivals = reader.arrivals();
+    const auto &stamps = reader.stampChannels();
+    const auto ageMs = [&](std::size_t i) {
+        const int arrived = int((arrivals[i] / 1000000) & 0x3FFFFF);
+        return double((arrived - stamps[i]) & 0x3FFFFF);
+    };
+    double oldest = 0;
+    // The first second carries frames built before the stamper's first stamp.
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        if (arrivals[i] >= arrivals.front() + 200000000LL)
+            oldest = std::max(oldest, ageMs(i));
+    }
+    std::printf("transmitter stalls, the writer looking at the transmitter's end of the pty\n");
+    for (std::size_t s = 0; s < resumed.size(); ++s) {
+        const auto first = std::lower_bound(arrivals.begin(), arrivals.end(), resumed[s]);
+        if (first == arrivals.end()) {
+            std::printf("  no frame after the %d ms stall\n", stalls[s]);
+            return 1;
+        }
+        const auto i = std::size_t(first - arrivals.begin());
+        // The rhythm is back once ten frames in a row came within 10 ms of each other.
+        double backMs = -1;
+        for (std::size_t j = i + 1, run = 0; j < arrivals.size(); ++j) {
+            run = arrivals[j] - arrivals[j - 1] <= 10000000 ? run + 1 : 0;
+            if (run == 10) {
+                backMs = double(arrivals[j - 10] - resumed[s]) / 1e6;
+                break;
+            }
+        }
+        std::size_t burst = 0;
+        while (i + burst < arrivals.size() && arrivals[i + burst] == arrivals[i])
+            ++burst;
+        std::printf("  %5d ms stall: first frame read %.1f ms old, %zu frame(s) in the first "
+                    "read, rhythm back %.1f ms after reading resumed\n",
+                    stalls[s], ageMs(i), burst, backMs);
+    }
+    std::printf("  oldest frame read in the whole run: %.1f ms (target <= 21)\n", oldest);
+    return 0;
+}
+
 int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
 {
     // A first start of the program: nothing saved that the window would reconnect by itself.
     QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
     PtyFrameReader reader;
-    if (!reader.open()) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(reader.errorString()));
+    if (!openReader(reader))
         return 2;
-    }
     rig.release();
     rig.queueDriving();
+    reader.setTelemetry(carTelemetry(), kTelemetryEveryMs);
     auto window = std::make_unique<MainWindow>();
     window->resize(1280, 800);
     window->show();
@@ -497,6 +621,8 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
         : drivesBackdrop ? "main window on the car page, backdrop repainted every 50 ms by the bench"
                          : "main window on the car page, backdrop animating";
     const bool ok = report(title, figures, backend);
+    std::printf("  telemetry from the transmitter: %zu frames, one every %d ms\n",
+                reader.telemetryWritten(), kTelemetryEveryMs);
     return ok ? 0 : 1;
 }
 
@@ -531,6 +657,9 @@ int main(int argc, char *argv[])
         result = std::max(result, runSlowForceFeedback(app, rig, runMs));
     if (only.isEmpty() || only == "race")
         result = std::max(result, runRaceHold(rig, runMs));
+    // A shortened run shortens the stalls too.
+    if (only.isEmpty() || only == "stall")
+        result = std::max(result, runStall(rig, runMs < kRunMs ? 20 : 1));
     if (only.isEmpty() || only == "window")
         result = std::max(result, runWindow(app, rig, runMs, !app.arguments().contains(QStringLiteral("--backdrop-still"))));
     return result;

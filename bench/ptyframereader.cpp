@@ -23,6 +23,16 @@ int64_t monotonicNs()
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Channel n (0-based) of the RC channels frame whose payload begins at payload.
+int channelAt(const unsigned char *payload, int n)
+{
+    const int bit = n * 11;
+    const int byte = bit / 8;
+    const int word = int(payload[byte]) | int(payload[byte + 1]) << 8
+        | (byte + 2 < 22 ? int(payload[byte + 2]) << 16 : 0);
+    return (word >> (bit % 8)) & 0x7FF;
+}
+
 void makeRaw(int fd)
 {
     termios tio{};
@@ -69,6 +79,8 @@ void PtyFrameReader::start()
     m_steering.reserve(1 << 16);
     m_esc.clear();
     m_esc.reserve(1 << 16);
+    m_stamps.clear();
+    m_stamps.reserve(1 << 16);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -93,12 +105,35 @@ void PtyFrameReader::run()
     pending.reserve(4096);
     unsigned char chunk[4096];
     pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    const bool telemetry = !m_telemetry.empty() && m_telemetryEveryMs > 0;
+    const int64_t telemetryStepNs = int64_t(m_telemetryEveryMs) * 1000000;
+    int64_t nextTelemetryNs = monotonicNs() + telemetryStepNs;
+    m_telemetryWritten = 0;
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
+        int timeoutMs = -1;
+        if (telemetry) {
+            int64_t now = monotonicNs();
+            while (now >= nextTelemetryNs) {
+                const QByteArray &frame = m_telemetry[m_telemetryWritten % m_telemetry.size()];
+                if (::write(m_master, frame.constData(), size_t(frame.size())) == frame.size())
+                    ++m_telemetryWritten;
+                nextTelemetryNs += telemetryStepNs;
+                now = monotonicNs();
+            }
+            timeoutMs = int((nextTelemetryNs - now + 999999) / 1000000);
+        }
+        const bool paused = m_paused.load();
+        fds[0].events = paused ? 0 : POLLIN;
+        if (paused && (timeoutMs < 0 || timeoutMs > 1))
+            timeoutMs = 1;
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (ready == 0 || (paused && !fds[1].revents))
+            continue;
         const int64_t at = monotonicNs();
         if (fds[1].revents) {
             char wake = 0;
@@ -120,6 +155,8 @@ void PtyFrameReader::run()
             // The first 11-bit channel, least significant bits first.
             m_steering.push_back((int(pending[startAt + 3]) | int(pending[startAt + 4]) << 8) & 0x7FF);
             m_esc.push_back((int(pending[startAt + 4]) >> 3 | int(pending[startAt + 5]) << 5) & 0x7FF);
+            m_stamps.push_back(channelAt(&pending[startAt + 3], 13)
+                               | channelAt(&pending[startAt + 3], 14) << 11);
             pos = startAt + kFrameSize;
         }
         pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pos));

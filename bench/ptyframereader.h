@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -22,6 +23,19 @@ public:
     QString devicePath() const { return m_devicePath; }
     QString errorString() const { return m_error; }
 
+    // Telemetry the transmitter relays while it reads: frames written in turn, one every
+    // everyMs, from start() to stop(). Set before start().
+    void setTelemetry(std::vector<QByteArray> frames, int everyMs)
+    {
+        m_telemetry = std::move(frames);
+        m_telemetryEveryMs = everyMs;
+    }
+    std::size_t telemetryWritten() const { return m_telemetryWritten; }
+    // A transmitter that stops reading (a USB hiccup, a busy module) and reads again.
+    void setPaused(bool paused) { m_paused.store(paused); }
+    // The transmitter's end, where the bytes it has not read yet wait.
+    int masterFd() const { return m_master; }
+
     // Reading runs from start() to stop(); the results are read after stop().
     void start();
     void stop();
@@ -31,6 +45,8 @@ public:
     const std::vector<int> &steeringChannels() const { return m_steering; }
     // CH2 (the ESC) of each frame.
     const std::vector<int> &escChannels() const { return m_esc; }
+    // CH14 and CH15 of each frame as one 22-bit number (CH14 the low bits).
+    const std::vector<int> &stampChannels() const { return m_stamps; }
     // CPU time the reading thread used, so it can be taken out of the process's figure.
     double readerCpuNs() const { return m_readerCpuNs; }
 
@@ -47,5 +63,10 @@ private:
     std::vector<int64_t> m_arrivals;
     std::vector<int> m_steering;
     std::vector<int> m_esc;
+    std::vector<int> m_stamps;
+    std::atomic<bool> m_paused{false};
     double m_readerCpuNs = 0;
+    std::vector<QByteArray> m_telemetry;
+    int m_telemetryEveryMs = 0;
+    std::size_t m_telemetryWritten = 0;
 };

@@ -84,6 +84,9 @@ public:
 
     // Appends a chunk from the port and announces every complete frame in it.
     void processData(const QByteArray &chunk);
+    // A frame another parser cut out of the stream (type and payload, as frameReceived gives
+    // them): announced here exactly as if this parser had cut it.
+    void deliver(uint8_t type, const QByteArray &payload) { announce(type, payload); }
     // Bytes waiting for the rest of a frame; never more than MaxFrameSize - 1 between calls.
     int bufferedByteCount() const { return int(m_buffer.size()); }
 

@@ -11,6 +11,7 @@
 #include "core/steeringshaper.h"
 #include "core/threadpriority.h"
 #include "core/transmitterlink.h"
+#include "core/transmitterreader.h"
 
 #include <QDebug>
 #include <QThread>
@@ -54,8 +55,10 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
     connect(m_tick, &PeriodicTick::ticked, this, &DriveLoop::onTick);
     // A test steps thousands of ticks before its transmitter reads: nothing may be lost there.
     if (threading == Threading::Caller)
-        m_writer.setFrameBacklog(-1);
+        m_writer.setKeepEveryFrame(true);
+    m_writer.setFramePeriodMs(TransmitIntervalMs);
 
+    m_reader = new TransmitterReader(this);
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(1);
@@ -70,8 +73,9 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
         moveToThread(m_thread.get());
         m_thread->start();
         post([] {
-            qCInfo(lcCore).noquote() << "Drive loop thread priority:"
-                              << ThreadPriority::raiseCurrentThread();
+            // Asked for whatever the log lets through; only the report is the log's.
+            const QString granted = ThreadPriority::raiseCurrentThread();
+            qCInfo(lcCore).noquote() << "Drive loop thread priority:" << granted;
         });
     }
 }
@@ -85,6 +89,7 @@ DriveLoop::~DriveLoop()
     call([this, home] {
         m_tick->stop();
         m_flushTimer->stop();
+        m_reader->attach(-1);
         m_writer.detach();
         moveToThread(home);
     });
@@ -260,10 +265,26 @@ void DriveLoop::writeLine(const QByteArray &line)
 
 void DriveLoop::attachPort(int fd)
 {
-    if (fd < 0)
+    m_reader->attach(-1);
+    if (fd < 0) {
         m_writer.detach();
-    else
-        m_writer.attach(fd);
+        return;
+    }
+    m_writer.attach(fd);
+    m_reader->attach(fd);
+}
+
+void DriveLoop::setKernelQueue(const PortWriter::KernelQueue &queue)
+{
+    m_writer.setKernelQueue(queue);
+}
+
+bool DriveLoop::drainPort(int timeoutMs)
+{
+    m_flushTimer->stop();
+    const bool drained = m_writer.drain(timeoutMs);
+    scheduleFlush();
+    return drained;
 }
 
 void DriveLoop::setChannel(int channel, int value)

@@ -28,6 +28,7 @@ class InputDevice;
 class PeriodicTick;
 class SteeringMonitor;
 class TransmitterLink;
+class TransmitterReader;
 struct ShifterMapping;
 
 // The car's control loop, from reading the input devices to writing the frame: the 7 ms
@@ -71,6 +72,8 @@ public:
     ~DriveLoop() override;
 
     PeriodicTick *tick() const { return m_tick; }
+    // Reads the port the loop writes, on the loop's thread; its signals carry no values.
+    TransmitterReader *transmitterReader() const { return m_reader; }
     bool hasOwnThread() const { return m_thread != nullptr; }
 
     // ---- Any thread --------------------------------------------------------------------
@@ -108,8 +111,14 @@ public:
     // Whether the stop disarmed the helicopter's motor.
     bool stop();
     void writeText(const QByteArray &data);
-    // A duplicate descriptor of the opened port (-1: closed), owned from here on.
+    // A duplicate descriptor of the opened port (-1: closed), owned from here on: written
+    // and read here.
     void attachPort(int fd);
+    // How the writer sees the kernel's output queue (a test's peer in place of the port's).
+    void setKernelQueue(const PortWriter::KernelQueue &queue);
+    // Writes what waits and waits for it to leave the port, for at most timeoutMs; true when
+    // it all left.
+    bool drainPort(int timeoutMs);
     void setChannel(int channel, int value);
     void setReverseToggled(bool toggled);
     HelicopterMixer::ArmResult setHeliArmed(bool armed);
@@ -165,6 +174,7 @@ private:
     TransmitterLink *m_link = nullptr;
     SteeringMonitor *m_monitor = nullptr;
     PeriodicTick *m_tick = nullptr;
+    TransmitterReader *m_reader = nullptr;
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<QThread> m_thread;
 

@@ -1,5 +1,6 @@
 #include "core/rigvanecontroller.h"
 
+#include "core/corelog.h"
 #include "core/crsfprotocol.h"
 #include "core/driveloop.h"
 #include "core/elrsparameter.h"
@@ -14,6 +15,7 @@
 #include "core/steeringshaper.h"
 #include "core/telemetrystate.h"
 #include "core/transmitterlink.h"
+#include "core/transmitterreader.h"
 #include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/deviceconnections.h"
@@ -24,6 +26,7 @@
 #include "receiver/receiverconfigmanager.h"
 #include "receiver/receiverelrslink.h"
 
+#include <QDebug>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -180,7 +183,8 @@ void RigvaneController::createDriveLoop()
                            this);
     m_transmitTick = m_loop->tick();
 
-    // Every byte for the transmitter goes through the loop, in order: it is the one writer.
+    // Every byte to and from the transmitter goes through the loop, in order: it is the one
+    // writer and the one reader of the port.
     m_link->routeWrites(
         [loop = m_loop](const QByteArray &data) {
             loop->post([loop, data] { loop->writeText(data); });
@@ -193,6 +197,16 @@ void RigvaneController::createDriveLoop()
     connect(m_loop, &DriveLoop::liveAvailable, this,
             [this] { onDriveLive(m_loop->takeLive()); });
     connect(m_loop, &DriveLoop::framesAvailable, this, &RigvaneController::takeFrameNotices);
+    // The loop reads the port too; what it read and cut arrives here in order.
+    TransmitterReader *reader = m_loop->transmitterReader();
+    connect(reader, &TransmitterReader::inputAvailable, this, [this, reader] {
+        const TransmitterReader::Input input = reader->take();
+        for (const TransmitterReader::Frame &frame : input.frames)
+            m_crsf->deliver(frame.type, frame.payload);
+        if (!input.bytes.isEmpty())
+            m_link->received(input.bytes);
+    });
+    connect(reader, &TransmitterReader::lost, m_link, &TransmitterLink::portLost);
     connect(m_loop, &DriveLoop::safetyStopped, this, &RigvaneController::onDriveSafetyStop);
     connect(m_loop, &DriveLoop::reverseToggleChanged, this, [this](bool toggled, int gear) {
         m_reverseToggled = toggled;
@@ -396,6 +410,8 @@ RigvaneController::~RigvaneController()
     m_wheelBase->release();
     m_wheelBase->shutdown();
 
+    // The STOP (and all text before it) leaves the port before the port closes.
+    drainTransmitter();
     m_link->close();
     m_link->routeWrites({}, {});
     m_receiverLink->close();
@@ -636,6 +652,17 @@ void RigvaneController::stopTransmission()
     if (isSerialConnected())
         serialWrite(TransmitterLink::StopLine);
     finishStop(disarmed);
+}
+
+void RigvaneController::drainTransmitter()
+{
+    if (!m_link->isConnected())
+        return;
+    bool drained = true;
+    m_loop->call([this, &drained] { drained = m_loop->drainPort(QuitDrainMs); });
+    if (!drained)
+        qCWarning(lcCore).noquote() << "The transmitter did not take the last commands within"
+                                    << QuitDrainMs << "ms; its port closes anyway";
 }
 
 void RigvaneController::finishStop(bool disarmed)
@@ -913,8 +940,8 @@ QStringList RigvaneController::recentWritesText(qint64 fromMs, qint64 toMs) cons
 
 void RigvaneController::onSerialDataReceived(const QByteArray &data)
 {
+    // The frames in it were cut where the port is read and come on their own.
     emit telemetryReceived(data);
-    m_crsf->processData(data);
 }
 
 bool RigvaneController::isConfigMode() const

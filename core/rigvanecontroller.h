@@ -86,6 +86,8 @@ public:
     static constexpr int ChannelCount = 16;
     static constexpr int TransmitIntervalMs = 7;
     static constexpr int MonitorIntervalMs = 16;
+    // How long a closing controller waits for its last commands to leave the port.
+    static constexpr int QuitDrainMs = 200;
 
     // Monotonic milliseconds; the drive core's 2000 ms rhythms (START repeat, keepalive) and
     // race control's windows are measured on it. Tests pass a clock they step themselves.
@@ -458,6 +460,7 @@ private:
     void onDriveSafetyStop(quint64 generation, int why);
     // What every stop does on this side once the loop has stopped.
     void finishStop(bool disarmed = false);
+    void drainTransmitter();
     QString safetyStopText(const QString &reason) const;
     bool isWheelButtonActive(ButtonCode code) const;
     // The pedal reading of a role (1 throttle, 2 brake, 3 clutch): the pedals, else the wheel

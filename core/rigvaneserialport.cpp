@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 namespace rigvane {
@@ -109,7 +110,23 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
     m_opening = false;
 
     m_portName = portName;
-    m_pollTimer->start();
+    if (m_readElsewhere) {
+        // The port's own read notification stops here; nothing here reads it again.
+        bool stopped = false;
+        const auto notifiers = m_port->findChildren<QSocketNotifier *>();
+        for (QSocketNotifier *notifier : notifiers) {
+            if (notifier->type() == QSocketNotifier::Read) {
+                notifier->setEnabled(false);
+                stopped = true;
+            }
+        }
+        // Two readers would split the bytes between them.
+        if (!stopped)
+            qCWarning(lcCore).noquote() << "Serial port" << portName
+                                        << "kept its own reading: bytes may be split";
+    } else {
+        m_pollTimer->start();
+    }
     Q_EMIT portNameChanged(m_portName);
     if (self)
         Q_EMIT connectedChanged(true);
@@ -164,9 +181,16 @@ QList<SerialPortInfo> RigvaneSerialPort::availablePorts()
     return SerialPortLister::current().availablePorts();
 }
 
+void RigvaneSerialPort::reportLost()
+{
+    // The port itself saw no error: the reader's finding is the text.
+    if (m_port->isOpen())
+        loseDevice(QString());
+}
+
 void RigvaneSerialPort::onReadyRead()
 {
-    if (!m_port->isOpen())
+    if (!m_port->isOpen() || m_readElsewhere)
         return;
     const QByteArray data = m_port->readAll();
     if (!data.isEmpty())
@@ -196,6 +220,11 @@ void RigvaneSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
     Q_EMIT errorOccurred(m_port->errorString());
     if (!self || !m_port->isOpen())
         return;
+    // A read here would switch the port's own reading back on.
+    if (m_readElsewhere) {
+        m_port->clearError();
+        return;
+    }
     const QByteArray data = m_port->readAll();
     if (!data.isEmpty()) {
         Q_EMIT dataReceived(data);
@@ -207,7 +236,11 @@ void RigvaneSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
 
 void RigvaneSerialPort::handleLostDevice()
 {
-    QString text = m_port->errorString();
+    loseDevice(m_port->errorString());
+}
+
+void RigvaneSerialPort::loseDevice(QString text)
+{
     if (text.isEmpty())
         text = tr("The serial device was removed or stopped responding.");
     QPointer<RigvaneSerialPort> self(this);

@@ -37,6 +37,12 @@ public:
     QString portName() const { return m_portName; }
     // The open port's descriptor, -1 when closed.
     int handle() const;
+    // Whoever holds a duplicate of the descriptor reads the port, on a thread of its own: from
+    // the next open on this object reads nothing (nor notices a lost device by reading), and
+    // that reader reports the loss through reportLost().
+    void setReadElsewhere(bool elsewhere) { m_readElsewhere = elsewhere; }
+    // The device went away (as its reader found): closes, then errorOccurred.
+    void reportLost();
 
     static QList<SerialPortInfo> availablePorts();
 
@@ -53,6 +59,7 @@ public Q_SLOTS:
 
 private:
     void handleLostDevice();
+    void loseDevice(QString text);
 
     QSerialPort *m_port = nullptr;
     QTimer *m_pollTimer = nullptr;
@@ -60,6 +67,7 @@ private:
     bool m_opening = false;
     bool m_openCancelled = false;
     bool m_closing = false;
+    bool m_readElsewhere = false;
     QEventLoop *m_waitLoop = nullptr;
 };
 

@@ -53,6 +53,18 @@ void TransmitterLink::routeWrites(Writer writer, PortHook portHook)
 {
     m_writer = std::move(writer);
     m_portHook = std::move(portHook);
+    m_port->setReadElsewhere(bool(m_portHook));
+}
+
+void TransmitterLink::received(const QByteArray &data)
+{
+    if (m_port->isConnected())
+        onPortData(data);
+}
+
+void TransmitterLink::portLost()
+{
+    m_port->reportLost();
 }
 
 void TransmitterLink::noteWritten()

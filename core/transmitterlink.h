@@ -52,7 +52,13 @@ public:
     TransmitterLink(Clock clock, SavedPortProvider savedPort, QObject *parent = nullptr);
     ~TransmitterLink() override;
 
+    // With a port hook the hook's side also reads the port (from the next open on): it hands
+    // what it read to received() and a lost device to portLost().
     void routeWrites(Writer writer, PortHook portHook);
+    // Bytes read from the port elsewhere, in order.
+    void received(const QByteArray &data);
+    // The port's reader found the device gone.
+    void portLost();
 
     // Opened by the user (or a reconnect): a later unexpected loss reconnects again.
     bool open(const QString &portName, int baudRate);

@@ -1,16 +1,21 @@
 // The drive loop as the application runs it, on a thread of its own (the machine's clock), and
 // its snapshot handover on the stepped clock: settings reach the next frame, one writer keeps
 // text and frames whole, the safety stops and the race watchdog act inside the loop's tick,
-// and a GUI thread that stops answering neither stops the frames nor gets them replayed.
+// and a GUI thread that stops answering neither stops the frames nor gets them replayed. A
+// transmitter that stops reading gets the newest frame when it reads again, and every line;
+// what it sends back is read beside the loop and reaches the GUI thread whole.
 #include "controllerrig.h"
 #include "core/driveloop.h"
 #include "core/periodictick.h"
-#include "motion/motiontelemetrysender.h"
+#include "core/portwriter.h"
 #include "core/racehold.h"
+#include "core/threadpriority.h"
+#include "motion/motiontelemetrysender.h"
 #include "scriptedwheel.h"
 #include "testmain.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSettings>
@@ -22,8 +27,13 @@
 #include <chrono>
 #include <mutex>
 
+#include <atomic>
 #include <functional>
 #include <thread>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using cadreltest::ControllerRig;
 using rigvane::AxisSettings;
@@ -67,6 +77,32 @@ bool startMachineCar(ControllerRig &rig, const AxisSettings &settings)
     rig.settle();
     rig.controller->startTransmission();
     return rig.controller->isRunning() && rig.transmitter.waitForRcFrames(5, 3000);
+}
+
+// A pseudo-terminal keeps no output queue that the port could see: the writer looks at the
+// transmitter's end instead.
+void useTransmitterQueue(ControllerRig &rig)
+{
+    rigvane::DriveLoop *loop = rig.controller->driveLoop();
+    const int master = rig.transmitter.masterFd();
+    loop->call([loop, master] { loop->setKernelQueue(rigvane::PortWriter::pseudoTerminalPeer(master)); });
+}
+
+QByteArray textLine(const char *tag, int i)
+{
+    return QByteArray(tag) + ' ' + QByteArray::number(i) + ' ' + QByteArray(40, 'y') + '\n';
+}
+
+// Each line in order, whole, somewhere in bytes.
+bool containsInOrder(const QByteArray &bytes, const char *tag, int count)
+{
+    qsizetype at = 0;
+    for (int i = 0; i < count; ++i) {
+        at = bytes.indexOf(textLine(tag, i), at);
+        if (at < 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -156,6 +192,175 @@ private slots:
         const auto first = std::find_if(frames.cbegin() + changedAt, frames.cend(), capped);
         QVERIFY(std::all_of(first, frames.cend(), capped));
         rig.controller->stopTransmission();
+    }
+
+    // The loop asks for its priority whatever the log lets through: with cadrel.core's info
+    // messages filtered its thread still runs at what the machine grants a thread that asks.
+    void loopPriority_isRequestedWithInfoLoggingFiltered()
+    {
+        QString granted;
+        std::thread([&granted] { granted = rigvane::ThreadPriority::raiseCurrentThread(); }).join();
+        if (granted.startsWith(QLatin1String("normal")))
+            QSKIP("this machine grants a thread neither real-time nor a raised priority");
+
+        QLoggingCategory::setFilterRules(QStringLiteral("cadrel.core.info=false"));
+        const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        rigvane::DriveLoop *loop = rig.controller->driveLoop();
+        int policy = -1;
+        int nice = 0;
+        loop->call([&] {
+            policy = sched_getscheduler(0);
+            nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+        });
+        if (granted.startsWith(QLatin1String("real-time")))
+            QCOMPARE(policy, SCHED_FIFO);
+        else
+            QCOMPARE(nice, rigvane::ThreadPriority::RaisedNice);
+    }
+
+    // The transmitter stops reading for a while (a USB hiccup, a busy module) and reads
+    // again: the first frame it reads is the newest, not one from before the stall, and text
+    // written meanwhile (more than the pseudo-terminal holds) arrives whole and in order.
+    void transmitterStall_firstFrameReadIsTheNewest_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("frames only") << 0;
+        QTest::newRow("text beyond the port's buffer") << 600;
+    }
+
+    void transmitterStall_firstFrameReadIsTheNewest()
+    {
+        QFETCH(int, lines);
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        QVERIFY(startMachineCar(rig, plainSettings()));
+        useTransmitterQueue(rig);
+        cadreltest::FakeTransmitter &tx = rig.transmitter;
+        const int centre = rig.lastChannels()[0];
+        rig.setSteering(-1.0f);
+        QTRY_VERIFY(tx.rcFrames().last().channels[0] < centre - 300);
+
+        tx.setReading(false);
+        const qsizetype before = tx.rcFrames().size();
+        for (int i = 0; i < lines; ++i)
+            QVERIFY(rig.controller->serialWrite(textLine("STALL", i)) > 0);
+        QTest::qWait(400);
+        // The car turns just before the transmitter reads again: every frame built during the
+        // stall still points the other way.
+        rig.setSteering(1.0f);
+        QTRY_VERIFY(rig.controller->channelValue(0) > centre + 300);
+        tx.setReading(true);
+
+        QVERIFY(tx.waitForRcFrames(int(before) + 20, 3000));
+        const auto frames = tx.rcFrames();
+        for (qsizetype i = before; i < frames.size(); ++i)
+            QVERIFY2(frames.at(i).channels[0] > centre + 300, qPrintable(QString::number(i - before)));
+        QCOMPARE(tx.badFrameCount(), 0);
+        QVERIFY(containsInOrder(tx.bytesReceived(), "STALL", lines));
+        rig.controller->stopTransmission();
+        QVERIFY(tx.waitForLine("STOP"));
+    }
+
+    // Closing the application while the transmitter is slow to read: the STOP still leaves
+    // the port, behind everything written before it, and nothing follows it. One that does
+    // not read at all holds the close up for the bound only, and that is logged.
+    void quitWhileTransmitting_stopLeavesThePortFirst_data()
+    {
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("transmitter reads slowly") << true;
+        QTest::newRow("transmitter does not read") << false;
+    }
+
+    void quitWhileTransmitting_stopLeavesThePortFirst()
+    {
+        QFETCH(bool, reads);
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        QVERIFY(startMachineCar(rig, plainSettings()));
+        useTransmitterQueue(rig);
+        rig.transmitter.setReading(false);
+        // More than the pseudo-terminal holds, so some of it still waits in the writer.
+        constexpr int kLines = 480;
+        for (int i = 0; i < kLines; ++i)
+            QVERIFY(rig.controller->serialWrite(textLine("QUIT", i)) > 0);
+
+        // 512 bytes every 2 ms: the last bytes take about a tenth of a second to be read.
+        std::atomic<bool> done{false};
+        QByteArray read;
+        std::thread reader([&, master = rig.transmitter.masterFd()] {
+            char buf[512];
+            while (reads && !done.load()) {
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0)
+                    read.append(buf, qsizetype(n));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        if (!reads) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "The transmitter did not take the last commands within 200 ms; "
+                                 "its port closes anyway");
+        }
+        QElapsedTimer closing;
+        closing.start();
+        rig.controller.reset();
+        const qint64 closeMs = closing.elapsed();
+        QTest::qWait(100);
+        done.store(true);
+        reader.join();
+
+        const int bound = rigvane::RigvaneController::QuitDrainMs;
+        QVERIFY2(closeMs < bound + 150, qPrintable(QString::number(closeMs)));
+        if (!reads) {
+            QVERIFY2(closeMs >= bound, qPrintable(QString::number(closeMs)));
+            return;
+        }
+        QVERIFY2(read.endsWith(rigvane::TransmitterLink::StopLine),
+                 read.right(40).toHex(' ').constData());
+        QVERIFY(containsInOrder(read, "QUIT", kLines));
+    }
+
+    // The transmitter's telemetry is read and cut where the port lives: with the GUI thread
+    // blocked the port is read all the same, and when the GUI returns every frame reaches it
+    // once and in order, the ELRS parameter replies among them.
+    void telemetry_readBesideTheLoop_reachesTheGuiInOrder()
+    {
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        QVERIFY(rig.connectTransmitter());
+        QSignalSpy frames(rig.controller.get(), &RigvaneController::crsfFrameReceived);
+        QSignalSpy stats(rig.controller.get(), &RigvaneController::linkStatisticsUpdated);
+        struct Sent
+        {
+            quint8 type;
+            QByteArray payload;
+        };
+        QVector<Sent> sent;
+        for (int i = 0; i < 40; ++i) {
+            const char n = char(i);
+            sent.push_back({0x14, QByteArray::fromHex("3a3c64000a0201053c") + n});
+            sent.push_back({0x08, QByteArray::fromHex("00a8001e0003e8") + n});
+            sent.push_back({0x02, QByteArray::fromHex("1f4a1b8003b20c8001f4012c00b4") + n});
+            sent.push_back({0x1E, QByteArray::fromHex("00640032ff") + n});
+            sent.push_back({0x21, QByteArray("ACRO") + char('A' + i % 26) + '\0'});
+            // A parameter entry, destination the handset, origin the transmitter module.
+            sent.push_back({0x2B, QByteArray::fromHex("eaee") + n + QByteArray::fromHex("00000953")});
+        }
+        int unreadAtEnd = -1;
+        blockGuiThread(600, [&] {
+            for (const Sent &s : sent)
+                rig.transmitter.injectFrame(s.type, s.payload);
+            QElapsedTimer reading;
+            reading.start();
+            while (rig.transmitter.unreadByApplication() > 0 && reading.elapsed() < 250)
+                QThread::usleep(500);
+            unreadAtEnd = rig.transmitter.unreadByApplication();
+        });
+        QCOMPARE(unreadAtEnd, 0);
+        QTRY_COMPARE(frames.size(), sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            QCOMPARE(frames.at(i).at(0).value<uint8_t>(), sent.at(i).type);
+            QCOMPARE(frames.at(i).at(1).toByteArray(), sent.at(i).payload);
+        }
+        QCOMPARE(stats.size(), 40);
     }
 
     // Text from the GUI thread and the loop's frames share the port: every frame and every

@@ -17,13 +17,12 @@ namespace cadreltest {
 // The phone app against the running server with every handler registered on a car rig.
 struct WsHandlerRig
 {
+    // Destroyed from the last: the client, the server with its handlers, then the controller.
     explicit WsHandlerRig(ControllerRig::Clock clock = ControllerRig::Clock::Stepped)
         : rig(clock)
     {
     }
 
-    // Destroyed from the last: the client, the server with its handlers, then the controller.
-    WsHandlerRig() = default;
     explicit WsHandlerRig(ControllerRig::Profiles profiles)
         : rig(ControllerRig::Clock::Stepped, profiles)
     {

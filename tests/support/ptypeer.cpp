@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -138,9 +139,24 @@ bool PtyPeer::write(const QByteArray &bytes)
     return true;
 }
 
+int PtyPeer::unreadByApplication() const
+{
+    int bytes = 0;
+    return m_keepSlave >= 0 && ::ioctl(m_keepSlave, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+void PtyPeer::setReading(bool reading)
+{
+    m_reading = reading;
+    if (m_notifier)
+        m_notifier->setEnabled(reading);
+    if (reading)
+        onReadable();
+}
+
 void PtyPeer::onReadable()
 {
-    if (m_master < 0)
+    if (m_master < 0 || !m_reading)
         return;
     char buf[4096];
     for (;;) {

@@ -44,6 +44,14 @@ public:
     bool waitForContains(const QByteArray &needle, int timeoutMs = 2000);
 
     bool write(const QByteArray &bytes);
+    // A device that stops reading (a busy module): what the application writes stays in the
+    // pseudo-terminal until reading resumes.
+    void setReading(bool reading);
+    // The device end itself, for a test that reads or looks at it from another thread while
+    // this peer does not read.
+    int masterFd() const { return m_master; }
+    // Bytes written here that the application has not read yet.
+    int unreadByApplication() const;
     qint64 elapsedMs() const { return m_clock.elapsed(); }
 
 Q_SIGNALS:
@@ -60,6 +68,7 @@ private:
     QByteArray m_received;
     QVector<Chunk> m_chunks;
     QElapsedTimer m_clock;
+    bool m_reading = true;
 };
 
 } // namespace cadreltest

@@ -80,6 +80,11 @@ public:
     void setLineEnding(const QByteArray &ending) { m_lineEnding = ending; }
     QByteArray lineEnding() const { return m_lineEnding; }
 
+    // See PtyPeer.
+    void setReading(bool reading) { m_pty.setReading(reading); }
+    int masterFd() const { return m_pty.masterFd(); }
+    int unreadByApplication() const { return m_pty.unreadByApplication(); }
+
     bool sendLine(const QByteArray &line);
     bool sendBytes(const QByteArray &bytes);
 
