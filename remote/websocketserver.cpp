@@ -1,5 +1,6 @@
 #include "remote/websocketserver.h"
 
+#include "core/lowdelaysocket.h"
 #include "core/networkinterfacelister.h"
 #include "remote/firewallrule.h"
 #include "remote/freedmemory.h"
@@ -15,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -26,11 +29,13 @@ namespace rigvane {
 WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     : QObject(parent)
     , m_controller(controller)
+    , m_tcp(new QTcpServer(this))
     , m_server(new QWebSocketServer(QStringLiteral("Rigvane"), QWebSocketServer::NonSecureMode, this))
     , m_heartbeat(new QTimer(this))
     , m_memoryReturn(new QTimer(this))
     , m_clock(monotonicMs)
 {
+    connect(m_tcp, &QTcpServer::newConnection, this, &WebSocketServer::onTcpConnection);
     connect(m_server, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
     connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
             &WebSocketServer::onOriginAuthenticationRequired);
@@ -63,15 +68,15 @@ void WebSocketServer::registerHandler(WsHandler *handler)
 
 bool WebSocketServer::start(quint16 port)
 {
-    if (m_server->isListening())
+    if (m_tcp->isListening())
         return true;
     FirewallRule::ensure(port);
-    if (!m_server->listen(QHostAddress::Any, port)) {
+    if (!m_tcp->listen(QHostAddress::Any, port)) {
         qCWarning(lcRemote).noquote() << "WebSocketServer: failed to listen on port" << port
-                             << m_server->errorString();
+                             << m_tcp->errorString();
         return false;
     }
-    qCInfo(lcRemote).noquote() << "WebSocketServer: listening on port" << m_server->serverPort();
+    qCInfo(lcRemote).noquote() << "WebSocketServer: listening on port" << m_tcp->serverPort();
     m_heartbeat->start();
     m_stallMark = now();
     if (!m_mdns) {
@@ -100,20 +105,20 @@ void WebSocketServer::stop()
         delete m_mdns;
         m_mdns = nullptr;
     }
-    if (m_server->isListening())
-        m_server->close();
+    if (m_tcp->isListening())
+        m_tcp->close();
     // Last, so whoever follows the count reads the server as not listening.
     Q_EMIT clientCountChanged(0);
 }
 
 bool WebSocketServer::isListening() const
 {
-    return m_server->isListening();
+    return m_tcp->isListening();
 }
 
 quint16 WebSocketServer::serverPort() const
 {
-    return m_server->isListening() ? m_server->serverPort() : 0;
+    return m_tcp->isListening() ? m_tcp->serverPort() : 0;
 }
 
 void WebSocketServer::setClock(Clock clock)
@@ -168,6 +173,15 @@ void WebSocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator
         qCInfo(lcRemote).noquote() << "WebSocketServer: refused a connection from origin"
                           << authenticator->origin();
     authenticator->setAllowed(allowed);
+}
+
+void WebSocketServer::onTcpConnection()
+{
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        setLowDelay(socket);
+        // The handshake and the origin and capacity checks follow as for a socket of its own.
+        m_server->handleConnection(socket);
+    }
 }
 
 void WebSocketServer::onNewConnection()

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QTcpServer;
 class QTimer;
 class QWebSocket;
 class QWebSocketCorsAuthenticator;
@@ -87,6 +88,7 @@ public Q_SLOTS:
     void onHeartbeatTick();
 
 private:
+    void onTcpConnection();
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
     void refuseWhenFull(QWebSocketCorsAuthenticator *authenticator);
     void scheduleTurn();
@@ -101,6 +103,9 @@ private:
     qint64 now() const;
 
     RigvaneController *m_controller;
+    // Accepts the connections itself, so each socket gets TCP_NODELAY before the handshake:
+    // the WebSocket server's own sockets are out of reach.
+    QTcpServer *m_tcp;
     QWebSocketServer *m_server;
     QHash<QString, WsHandler *> m_handlers;
     QList<QWebSocket *> m_clients;

@@ -1,5 +1,6 @@
 #include "race/control/laptimer.h"
 
+#include "core/lowdelaysocket.h"
 #include "race/control/lapbridgesearch.h"
 #include "race/control/lapdeviceregistry.h"
 #include "race/control/lapwiz.h"
@@ -586,6 +587,7 @@ void LapTimer::onBridgeConnected(QWebSocket *socket)
 {
     if (socket != m_socket)
         return;
+    setLowDelay(socket);
     m_bridgeHeardMs = m_clocks.monotonic();
     m_bridge.answered = true;
     m_wasLinked = true;
