@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/wsarrival.h"
 #include "remote/wsroutetable.h"
 
 #include <QJsonObject>
@@ -47,6 +48,10 @@ public:
     }
     // Whether the request just served took deferReply(): its returned object is not sent.
     bool isReplyDeferred() const { return m_replyDeferred; }
+    // What the network thread noted when the request being served arrived; set by the server
+    // around each handleEvent call.
+    void setArrival(const WsArrival &arrival) { m_arrival = arrival; }
+    const WsArrival &arrival() const { return m_arrival; }
 
 Q_SIGNALS:
     void pushEvent(const QString &event, const QJsonObject &data);
@@ -86,6 +91,7 @@ private:
     RigvaneController *const m_controller;
     ReplySender m_requester;
     bool m_replyDeferred = false;
+    WsArrival m_arrival;
 };
 
 } // namespace rigvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "remote/wsarrival.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QTcpServer;
+class QWebSocket;
+class QWebSocketCorsAuthenticator;
+class QWebSocketServer;
+
+namespace rigvane {
+
+// The WebSocket server's sockets on a network thread of their own: accepts (TCP_NODELAY on
+// each socket, then the handshake with its origin and capacity checks), reads every client
+// and writes what the server sends. A busy GUI thread delays no read: each request is stamped
+// (and, through the arrival hook, may act on the car) the moment it arrives, then goes on to
+// the GUI thread in order. Clients are numbers; whatever names one that has gone is dropped.
+// Lives on its own thread: every call below is made there (the server queues them).
+class WsNetworkSide : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Runs on the network thread for every request as it arrives.
+    using ArrivalHook = std::function<WsArrival(const QString &message)>;
+
+    WsNetworkSide(qint64 maxIncomingBytes, QObject *parent = nullptr);
+    ~WsNetworkSide() override;
+
+    // Any thread: read on every handshake.
+    void setMaxClients(int count) { m_maxClients.store(count); }
+
+    void setArrivalHook(ArrivalHook hook) { m_hook = std::move(hook); }
+    bool listen(quint16 port, quint16 *bound, QString *error);
+    void closeAll();
+    void send(quint64 id, const QString &text);
+    void ping(quint64 id);
+    void close(quint64 id, int code, const QString &reason);
+    void abort(quint64 id);
+    // The GUI side let go of the client: its socket goes.
+    void forget(quint64 id);
+
+Q_SIGNALS:
+    void clientConnected(quint64 id, const QHostAddress &peer);
+    void textReceived(quint64 id, const QString &message, rigvane::WsArrival arrival);
+    void pong(quint64 id);
+    void clientDisconnected(quint64 id);
+    void refusedForOrigin(const QString &origin);
+    void refusedWhenFull(bool firstOfRun);
+
+private:
+    void onTcpConnection();
+    void onNewConnection();
+    void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
+
+    qint64 m_maxIncomingBytes;
+    QTcpServer *m_tcp;
+    QWebSocketServer *m_server;
+    QHash<quint64, QWebSocket *> m_sockets;
+    quint64 m_nextId = 1;
+    std::atomic<int> m_maxClients{0};
+    bool m_refusing = false;
+    ArrivalHook m_hook;
+};
+
+} // namespace rigvane
