@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("cadrel.*.info=false"));
-    const int runMs = intArgument(argc, argv, "--run-ms", kRunMs);
+    const int runMs = intArgument(argc, argv, "run-ms", kRunMs);
 
     rigvane::WebSocketServer server(nullptr);
     auto *handler = new TickHandler(&server);

@@ -60,16 +60,15 @@ WebSocketServer::~WebSocketServer()
     // Handles of clients dropped a moment ago go first: each lets go of its socket.
     qDeleteAll(findChildren<WsClient *>(Qt::FindDirectChildrenOnly));
     // The sockets go with their thread's last events.
-    QMetaObject::invokeMethod(m_side, [side = m_side] { delete side; }, Qt::BlockingQueuedConnection);
+    m_side->call([side = m_side] { side->shutdown(); });
     m_networkThread->quit();
     m_networkThread->wait();
+    delete m_side;
 }
 
 void WebSocketServer::setArrivalHook(std::function<WsArrival(const QString &message)> hook)
 {
-    QMetaObject::invokeMethod(m_side, [side = m_side, hook = std::move(hook)]() mutable {
-        side->setArrivalHook(std::move(hook));
-    }, Qt::BlockingQueuedConnection);
+    m_side->call([side = m_side, hook = std::move(hook)]() mutable { side->setArrivalHook(std::move(hook)); });
 }
 
 void WebSocketServer::setMaxClients(int count)
@@ -96,8 +95,7 @@ bool WebSocketServer::start(quint16 port)
     bool listening = false;
     quint16 bound = 0;
     QString error;
-    QMetaObject::invokeMethod(m_side, [&] { listening = m_side->listen(port, &bound, &error); },
-                              Qt::BlockingQueuedConnection);
+    m_side->call([&] { listening = m_side->listen(port, &bound, &error); });
     if (!listening) {
         qCWarning(lcRemote).noquote() << "WebSocketServer: failed to listen on port" << port << error;
         return false;
@@ -130,7 +128,7 @@ void WebSocketServer::stop()
         delete client;
     }
     if (m_port != 0)
-        QMetaObject::invokeMethod(m_side, [side = m_side] { side->closeAll(); }, Qt::BlockingQueuedConnection);
+        m_side->call([side = m_side] { side->closeAll(); });
     m_port = 0;
     if (m_mdns) {
         m_mdns->stop();

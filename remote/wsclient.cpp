@@ -14,27 +14,27 @@ WsClient::WsClient(WsNetworkSide *side, quint64 id, const QHostAddress &peer, QO
 
 WsClient::~WsClient()
 {
-    QMetaObject::invokeMethod(m_side, [side = m_side, id = m_id] { side->forget(id); });
+    m_side->post([side = m_side, id = m_id] { side->forget(id); });
 }
 
 void WsClient::sendTextMessage(const QString &text)
 {
-    QMetaObject::invokeMethod(m_side, [side = m_side, id = m_id, text] { side->send(id, text); });
+    m_side->post([side = m_side, id = m_id, text] { side->send(id, text); });
 }
 
 void WsClient::ping()
 {
-    QMetaObject::invokeMethod(m_side, [side = m_side, id = m_id] { side->ping(id); });
+    m_side->post([side = m_side, id = m_id] { side->ping(id); });
 }
 
 void WsClient::close(int code, const QString &reason)
 {
-    QMetaObject::invokeMethod(m_side, [side = m_side, id = m_id, code, reason] { side->close(id, code, reason); });
+    m_side->post([side = m_side, id = m_id, code, reason] { side->close(id, code, reason); });
 }
 
 void WsClient::abort()
 {
-    QMetaObject::invokeMethod(m_side, [side = m_side, id = m_id] { side->abort(id); });
+    m_side->post([side = m_side, id = m_id] { side->abort(id); });
 }
 
 } // namespace rigvane

@@ -4,6 +4,7 @@
 #include "remote/websocketserver.h"
 
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
@@ -23,9 +24,64 @@ WsNetworkSide::WsNetworkSide(qint64 maxIncomingBytes, QObject *parent)
             &WsNetworkSide::onOriginAuthenticationRequired);
 }
 
-WsNetworkSide::~WsNetworkSide()
+WsNetworkSide::~WsNetworkSide() = default;
+
+void WsNetworkSide::shutdown()
 {
     closeAll();
+    // Deferred deletions would wait for an event loop that is about to end.
+    qDeleteAll(findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly));
+    delete m_server;
+    m_server = nullptr;
+    delete m_tcp;
+    m_tcp = nullptr;
+}
+
+quint64 WsNetworkSide::enqueue(std::function<void()> work)
+{
+    bool first = false;
+    quint64 number = 0;
+    {
+        const std::lock_guard lock(m_postLock);
+        first = m_posted.empty();
+        m_posted.push_back(std::move(work));
+        number = ++m_postedCount;
+    }
+    // One wake-up for everything queued until the thread gets to it.
+    if (first)
+        QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+    return number;
+}
+
+void WsNetworkSide::post(std::function<void()> work)
+{
+    enqueue(std::move(work));
+}
+
+void WsNetworkSide::call(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    const quint64 mine = enqueue(std::move(work));
+    std::unique_lock lock(m_postLock);
+    m_ran.wait(lock, [this, mine] { return m_ranCount >= mine; });
+}
+
+void WsNetworkSide::runPosted()
+{
+    std::vector<std::function<void()>> work;
+    {
+        const std::lock_guard lock(m_postLock);
+        work.swap(m_posted);
+    }
+    for (const std::function<void()> &item : work) {
+        item();
+        const std::lock_guard lock(m_postLock);
+        ++m_ranCount;
+        m_ran.notify_all();
+    }
 }
 
 bool WsNetworkSide::listen(quint16 port, quint16 *bound, QString *error)

@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 class QTcpServer;
 class QWebSocket;
@@ -22,7 +25,7 @@ namespace rigvane {
 // and writes what the server sends. A busy GUI thread delays no read: each request is stamped
 // (and, through the arrival hook, may act on the car) the moment it arrives, then goes on to
 // the GUI thread in order. Clients are numbers; whatever names one that has gone is dropped.
-// Lives on its own thread: every call below is made there (the server queues them).
+// Lives on its own thread: every call below but post() and call() is made there.
 class WsNetworkSide : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,11 @@ public:
 
     // Any thread: read on every handshake.
     void setMaxClients(int count) { m_maxClients.store(count); }
+    // Any thread: runs work on the network thread after everything posted before it. The work
+    // passes through a lock of the system library, so the thread sanitizer sees the handover.
+    void post(std::function<void()> work);
+    // The same, waiting until it has run.
+    void call(std::function<void()> work);
 
     void setArrivalHook(ArrivalHook hook) { m_hook = std::move(hook); }
     bool listen(quint16 port, quint16 *bound, QString *error);
@@ -46,6 +54,8 @@ public:
     void abort(quint64 id);
     // The GUI side let go of the client: its socket goes.
     void forget(quint64 id);
+    // Before the thread ends: every socket and both servers go at once.
+    void shutdown();
 
 Q_SIGNALS:
     void clientConnected(quint64 id, const QHostAddress &peer);
@@ -54,6 +64,12 @@ Q_SIGNALS:
     void clientDisconnected(quint64 id);
     void refusedForOrigin(const QString &origin);
     void refusedWhenFull(bool firstOfRun);
+
+private Q_SLOTS:
+    void runPosted();
+
+private:
+    quint64 enqueue(std::function<void()> work);
 
 private:
     void onTcpConnection();
@@ -68,6 +84,11 @@ private:
     std::atomic<int> m_maxClients{0};
     bool m_refusing = false;
     ArrivalHook m_hook;
+    std::mutex m_postLock;
+    std::condition_variable m_ran;
+    std::vector<std::function<void()>> m_posted;
+    quint64 m_postedCount = 0;   // under m_postLock
+    quint64 m_ranCount = 0;      // under m_postLock
 };
 
 } // namespace rigvane
