@@ -32,7 +32,6 @@ WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     , m_memoryReturn(new QTimer(this))
     , m_clock(monotonicMs)
 {
-    qRegisterMetaType<WsArrival>();
     m_side->setMaxClients(m_maxClients);
     m_networkThread->setObjectName(QStringLiteral("webSocketNetwork"));
     m_side->moveToThread(m_networkThread.get());
@@ -251,7 +250,8 @@ void WebSocketServer::sendJson(WsClient *client, const QJsonObject &message)
     client->sendTextMessage(WsMessage::encode(message));
 }
 
-void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, const WsArrival &arrival)
+void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, qint64 arrivedMs,
+                                            quint64 safetySeq)
 {
     WsClient *client = m_byId.value(id);
     if (!client || !m_lastSeen.contains(client))
@@ -269,6 +269,9 @@ void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, 
         sendJson(client, WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
         return;
     }
+    WsArrival arrival;
+    arrival.ms = arrivedMs;
+    arrival.safetySeq = safetySeq;
     backlog.requests.append({message, arrival});
     scheduleTurn();
 }

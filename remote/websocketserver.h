@@ -103,7 +103,7 @@ private:
 
     void onClientConnected(quint64 id, const QHostAddress &peer);
     void onClientDisconnected(quint64 id);
-    void onTextMessageReceived(quint64 id, const QString &message, const WsArrival &arrival);
+    void onTextMessageReceived(quint64 id, const QString &message, qint64 arrivedMs, quint64 safetySeq);
     void onPong(quint64 id);
     void onRefusedWhenFull(bool firstOfRun);
     void scheduleTurn();

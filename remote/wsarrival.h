@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaType>
 #include <QtGlobal>
 
 namespace rigvane {
@@ -15,5 +14,3 @@ struct WsArrival
 };
 
 } // namespace rigvane
-
-Q_DECLARE_METATYPE(rigvane::WsArrival)

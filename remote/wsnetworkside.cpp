@@ -144,7 +144,8 @@ void WsNetworkSide::onNewConnection()
         const quint64 id = m_nextId++;
         m_sockets.insert(id, socket);
         connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString &message) {
-            Q_EMIT textReceived(id, message, m_hook ? m_hook(message) : WsArrival());
+            const WsArrival arrival = m_hook ? m_hook(message) : WsArrival();
+            Q_EMIT textReceived(id, message, arrival.ms, arrival.safetySeq);
         });
         connect(socket, &QWebSocket::pong, this, [this, id] { Q_EMIT pong(id); });
         connect(socket, &QWebSocket::disconnected, this, [this, id] {

@@ -59,7 +59,8 @@ public:
 
 Q_SIGNALS:
     void clientConnected(quint64 id, const QHostAddress &peer);
-    void textReceived(quint64 id, const QString &message, rigvane::WsArrival arrival);
+    // The arrival in plain values: what crosses the threads is copied by Qt's own code.
+    void textReceived(quint64 id, const QString &message, qint64 arrivedMs, quint64 safetySeq);
     void pong(quint64 id);
     void clientDisconnected(quint64 id);
     void refusedForOrigin(const QString &origin);

@@ -2,6 +2,7 @@
 // its snapshot handover on the stepped clock: settings reach the next frame, one writer keeps
 // text and frames whole, the safety stops and the race watchdog act inside the loop's tick,
 // and a GUI thread that stops answering neither stops the frames nor gets them replayed.
+#include "blockguithread.h"
 #include "controllerrig.h"
 #include "core/driveloop.h"
 #include "core/racehold.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <thread>
 
+using cadreltest::blockGuiThread;
 using cadreltest::ControllerRig;
 using rigvane::AxisSettings;
 using rigvane::RigvaneController;
@@ -31,22 +33,6 @@ AxisSettings plainSettings()
     s.softStartEnabled = false;
     s.throttleSpikeRejectionEnabled = false;
     return s;
-}
-
-// The GUI thread does nothing else for ms, as when a paint or a dialog hangs it. during runs
-// once, halfway.
-void blockGuiThread(int ms, const std::function<void()> &during = {})
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool ran = !during;
-    while (clock.elapsed() < ms) {
-        if (!ran && clock.elapsed() >= ms / 2) {
-            during();
-            ran = true;
-        }
-        QThread::usleep(500);
-    }
 }
 
 // A car on the machine's clock, transmitting, with a few frames already at the transmitter.

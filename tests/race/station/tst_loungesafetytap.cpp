@@ -4,6 +4,7 @@
 #include "../../core/controllerrig.h"
 #include "../../remote/wshandlerrig.h"
 
+#include "blockguithread.h"
 #include "testmain.h"
 
 #include "core/driveloop.h"
@@ -14,15 +15,17 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QSettings>
 #include <QThread>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 
+using cadreltest::blockGuiThread;
 using cadreltest::ControllerRig;
 using rigvane::LoungeState;
 
@@ -32,20 +35,41 @@ namespace {
 
 constexpr int kNeutral = 992;
 
-// The GUI thread does nothing else for ms; during runs once, halfway.
-void blockGuiThread(int ms, const std::function<void()> &during = {})
+// Race control's socket, on the client thread. Everything reaches it through Qt's own
+// queued calls or a lock of the system library, so the thread sanitizer sees each handover.
+class ClientWorker : public QObject
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool ran = !during;
-    while (clock.elapsed() < ms) {
-        if (!ran && clock.elapsed() >= ms / 2) {
-            during();
-            ran = true;
-        }
-        QThread::usleep(500);
+    Q_OBJECT
+
+public:
+    std::atomic<bool> connected{false};
+
+    QStringList events() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_events;
     }
-}
+
+public slots:
+    void open(quint16 port)
+    {
+        m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(m_socket, &QWebSocket::connected, this, [this] { connected.store(true); });
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+            const QString event = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("event")).toString();
+            const std::lock_guard lock(m_lock);
+            m_events.append(event);
+        });
+        m_socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+    }
+    void send(const QString &text) { m_socket->sendTextMessage(text); }
+    void shutdown() { delete m_socket; }
+
+private:
+    QWebSocket *m_socket = nullptr;
+    mutable std::mutex m_lock;
+    QStringList m_events;
+};
 
 // Race control on a thread of its own, so it sends and receives while the GUI thread is held.
 class ThreadedClient
@@ -53,58 +77,31 @@ class ThreadedClient
 public:
     ThreadedClient()
     {
-        m_context.moveToThread(&m_thread);
+        m_worker.moveToThread(&m_thread);
         m_thread.start();
     }
     ~ThreadedClient()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { delete m_socket; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&m_worker, "shutdown", Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
     bool open(quint16 port)
     {
-        QMetaObject::invokeMethod(&m_context, [this, port] {
-            m_socket = new QWebSocket();
-            QObject::connect(m_socket, &QWebSocket::textMessageReceived, &m_context, [this](const QString &text) {
-                QMutexLocker lock(&m_mutex);
-                m_received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-            });
-            m_socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        }, Qt::BlockingQueuedConnection);
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 3000) {
-            bool up = false;
-            QMetaObject::invokeMethod(&m_context, [this, &up] { up = m_socket->state() == QAbstractSocket::ConnectedState; },
-                                      Qt::BlockingQueuedConnection);
-            if (up)
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
+        QMetaObject::invokeMethod(&m_worker, "open", Qt::QueuedConnection, Q_ARG(quint16, port));
+        return QTest::qWaitFor([this] { return m_worker.connected.load(); }, 3000);
     }
     // Any thread.
     void send(const QString &event, const QJsonObject &data = {})
     {
         const QString text = QString::fromUtf8(QJsonDocument(QJsonObject {{"event", event}, {"data", data}}).toJson(QJsonDocument::Compact));
-        QMetaObject::invokeMethod(&m_context, [this, text] { m_socket->sendTextMessage(text); });
+        QMetaObject::invokeMethod(&m_worker, "send", Qt::QueuedConnection, Q_ARG(QString, text));
     }
-    QStringList events() const
-    {
-        QMutexLocker lock(&m_mutex);
-        QStringList names;
-        for (const QJsonObject &message : m_received)
-            names << message.value(QStringLiteral("event")).toString();
-        return names;
-    }
+    QStringList events() const { return m_worker.events(); }
 
 private:
     QThread m_thread;
-    QObject m_context;
-    QWebSocket *m_socket = nullptr;
-    mutable QMutex m_mutex;
-    QList<QJsonObject> m_received;
+    ClientWorker m_worker;
 };
 
 // A station on the machine's clock, transmitting with the throttle held, race control linked.
