@@ -78,11 +78,23 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
 
 DriveLoop::~DriveLoop()
 {
-    if (!m_thread)
+    const auto runAtEnd = [this] {
+        std::vector<std::function<void()>> work;
+        {
+            const std::lock_guard lock(m_postLock);
+            work.swap(m_atEnd);
+        }
+        for (const std::function<void()> &item : work)
+            item();
+    };
+    if (!m_thread) {
+        runAtEnd();
         return;
+    }
     // Everything posted so far runs first; then the loop comes home to be destroyed here.
     QThread *home = QThread::currentThread();
-    call([this, home] {
+    call([this, home, runAtEnd] {
+        runAtEnd();
         m_tick->stop();
         m_flushTimer->stop();
         m_writer.detach();
@@ -120,6 +132,12 @@ void DriveLoop::noteHeartbeat(qint64 ms)
     qint64 seen = m_lastHeardMs.load();
     while (ms > seen && !m_lastHeardMs.compare_exchange_weak(seen, ms)) {
     }
+}
+
+void DriveLoop::atEnd(std::function<void()> work)
+{
+    const std::lock_guard lock(m_postLock);
+    m_atEnd.push_back(std::move(work));
 }
 
 void DriveLoop::postLoungeAhead(quint64 seq, std::function<void(LoungeState &)> change)

@@ -94,6 +94,9 @@ public:
     void postLoungeAhead(quint64 seq, std::function<void(LoungeState &)> change);
     // Now on the loop's clock; any thread while the loop has a thread of its own.
     qint64 clockMs() const { return m_clock(); }
+    // Runs work as the loop ends, on its thread after everything posted (at once on the
+    // caller's thread): for whoever reaches the loop from a thread of its own and must stop.
+    void atEnd(std::function<void()> work);
     // Runs work on the loop's thread after everything posted before it (at once on the
     // caller's thread).
     void post(std::function<void()> work);
@@ -174,6 +177,7 @@ private:
     // Mutexes of the system library, so the thread sanitizer sees what they order.
     std::mutex m_postLock;
     std::vector<std::function<void()>> m_posted;
+    std::vector<std::function<void()>> m_atEnd;   // under m_postLock
     mutable std::mutex m_settingsLock;
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};

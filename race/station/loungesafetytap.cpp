@@ -8,7 +8,6 @@
 #include "remote/wsmessage.h"
 
 #include <QJsonDocument>
-#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -127,11 +126,11 @@ void LoungeSafetyTap::install(WebSocketServer *server, RigvaneController *contro
     auto state = std::make_shared<State>();
     DriveLoop *loop = controller->driveLoop();
     state->loop = loop;
-    // The loop's thread ends before the loop goes: from then on the tap only stamps nothing.
-    QObject::connect(loop->thread(), &QThread::finished, loop->thread(), [state] {
+    // The loop may go before the server: from then on the tap stamps nothing.
+    loop->atEnd([state] {
         const std::lock_guard lock(state->lock);
         state->loop = nullptr;
-    }, Qt::DirectConnection);
+    });
     server->setArrivalHook([state](const QString &message) { return onArrival(state, message); });
 }
 

@@ -17,11 +17,14 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <functional>
 #include <memory>
 
@@ -35,73 +38,70 @@ namespace {
 
 constexpr int kNeutral = 992;
 
-// Race control's socket, on the client thread. Everything reaches it through Qt's own
-// queued calls or a lock of the system library, so the thread sanitizer sees each handover.
-class ClientWorker : public QObject
+// Race control on a thread of its own, so it sends and receives while the GUI thread is held.
+// Its socket lives and dies on that thread; what it sends and receives passes a lock of the
+// system library, so the thread sanitizer sees every handover.
+class ThreadedClient
 {
-    Q_OBJECT
-
 public:
-    std::atomic<bool> connected{false};
-
+    ~ThreadedClient()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool open(quint16 port)
+    {
+        m_thread = std::thread([this, port] { run(port); });
+        return QTest::qWaitFor([this] { return m_connected.load(); }, 3000);
+    }
+    // Any thread.
+    void send(const QString &event, const QJsonObject &data = {})
+    {
+        const std::lock_guard lock(m_lock);
+        m_outbox.append(QString::fromUtf8(QJsonDocument(QJsonObject {{"event", event}, {"data", data}}).toJson(QJsonDocument::Compact)));
+    }
     QStringList events() const
     {
         const std::lock_guard lock(m_lock);
         return m_events;
     }
 
-public slots:
-    void open(quint16 port)
+private:
+    void run(quint16 port)
     {
-        m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        connect(m_socket, &QWebSocket::connected, this, [this] { connected.store(true); });
-        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+        QEventLoop loop;
+        QWebSocket socket;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&socket, &QWebSocket::connected, &loop, [this] { m_connected.store(true); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [this](const QString &text) {
             const QString event = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("event")).toString();
             const std::lock_guard lock(m_lock);
             m_events.append(event);
         });
-        m_socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            QStringList outbox;
+            {
+                const std::lock_guard lock(m_lock);
+                outbox.swap(m_outbox);
+            }
+            for (const QString &text : std::as_const(outbox))
+                socket.sendTextMessage(text);
+            if (m_stop.load())
+                loop.quit();
+        });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        poll.start();
+        loop.exec();
     }
-    void send(const QString &text) { m_socket->sendTextMessage(text); }
-    void shutdown() { delete m_socket; }
 
-private:
-    QWebSocket *m_socket = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_connected {false};
     mutable std::mutex m_lock;
+    QStringList m_outbox;
     QStringList m_events;
-};
-
-// Race control on a thread of its own, so it sends and receives while the GUI thread is held.
-class ThreadedClient
-{
-public:
-    ThreadedClient()
-    {
-        m_worker.moveToThread(&m_thread);
-        m_thread.start();
-    }
-    ~ThreadedClient()
-    {
-        QMetaObject::invokeMethod(&m_worker, "shutdown", Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool open(quint16 port)
-    {
-        QMetaObject::invokeMethod(&m_worker, "open", Qt::QueuedConnection, Q_ARG(quint16, port));
-        return QTest::qWaitFor([this] { return m_worker.connected.load(); }, 3000);
-    }
-    // Any thread.
-    void send(const QString &event, const QJsonObject &data = {})
-    {
-        const QString text = QString::fromUtf8(QJsonDocument(QJsonObject {{"event", event}, {"data", data}}).toJson(QJsonDocument::Compact));
-        QMetaObject::invokeMethod(&m_worker, "send", Qt::QueuedConnection, Q_ARG(QString, text));
-    }
-    QStringList events() const { return m_worker.events(); }
-
-private:
-    QThread m_thread;
-    ClientWorker m_worker;
 };
 
 // A station on the machine's clock, transmitting with the throttle held, race control linked.
