@@ -50,6 +50,9 @@ WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     connect(m_memoryReturn, &QTimer::timeout, this, &returnFreedMemory);
     m_heartbeat->setObjectName(QStringLiteral("webSocketHeartbeat"));
     m_heartbeat->setInterval(HeartbeatMs);
+    // On the beat: a coarse timer drifts by up to 5%, so whether a silent client goes at the
+    // fourth or the fifth beat after it was last heard would depend on that drift.
+    m_heartbeat->setTimerType(Qt::PreciseTimer);
     connect(m_heartbeat, &QTimer::timeout, this, &WebSocketServer::onHeartbeatTick);
 }
 
