@@ -137,9 +137,14 @@ void BenchRig::steer(float position)
 
 void BenchRig::pressThrottle(bool pressed)
 {
+    setThrottleRaw(pressed ? 50000 : 0);
+}
+
+void BenchRig::setThrottleRaw(int raw)
+{
     rigvane::RawJoystickState s;
     s.x = 40000;
-    s.rx = pressed ? 50000 : 0;
+    s.rx = raw;
     backend.setState(m_pedals.instanceGuid, s);
 }
 

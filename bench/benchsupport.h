@@ -42,6 +42,8 @@ public:
     void steer(float position);
     // The throttle pedal pressed halfway, or released; any thread.
     void pressThrottle(bool pressed);
+    // The throttle pedal at a raw position (0 released, 65535 floored); any thread.
+    void setThrottleRaw(int raw);
     // Opens the devices and the port in the controller and starts transmission.
     bool startCar(rigvane::RigvaneController &controller, const QString &port);
 

@@ -82,11 +82,23 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
 
 DriveLoop::~DriveLoop()
 {
-    if (!m_thread)
+    const auto runAtEnd = [this] {
+        std::vector<std::function<void()>> work;
+        {
+            const std::lock_guard lock(m_postLock);
+            work.swap(m_atEnd);
+        }
+        for (const std::function<void()> &item : work)
+            item();
+    };
+    if (!m_thread) {
+        runAtEnd();
         return;
+    }
     // Everything posted so far runs first; then the loop comes home to be destroyed here.
     QThread *home = QThread::currentThread();
-    call([this, home] {
+    call([this, home, runAtEnd] {
+        runAtEnd();
         m_tick->stop();
         m_flushTimer->stop();
         m_reader->attach(-1);
@@ -118,6 +130,47 @@ void DriveLoop::post(std::function<void()> work)
     // One wake-up for everything queued until the loop gets to it.
     if (first)
         QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+}
+
+void DriveLoop::noteHeartbeat(qint64 ms)
+{
+    qint64 seen = m_lastHeardMs.load();
+    while (ms > seen && !m_lastHeardMs.compare_exchange_weak(seen, ms)) {
+    }
+}
+
+void DriveLoop::atEnd(std::function<void()> work)
+{
+    const std::lock_guard lock(m_postLock);
+    m_atEnd.push_back(std::move(work));
+}
+
+void DriveLoop::postLoungeAhead(quint64 seq, std::function<void(LoungeState &)> change)
+{
+    post([this, seq, change = std::move(change)] { applyLoungeAhead(seq, change); });
+}
+
+void DriveLoop::applyLoungeAhead(quint64 seq, const std::function<void(LoungeState &)> &change)
+{
+    takeSettings();
+    if (m_settings->helicopter || seq <= m_settings->loungeSeq)
+        return;
+    LoungeState next = lounge();
+    const bool wasStopped = next.stopped;
+    change(next);
+    m_loungeAhead = next;
+    m_loungeAheadSeq = seq;
+    m_loungeAheadActive = true;
+    // As takeSettings does for the same state from the GUI thread.
+    if (next.stopped || !next.watchdog)
+        m_watchdogHeld = false;
+    if (wasStopped && !next.stopped && m_running)
+        restartProtections();
+}
+
+const LoungeState &DriveLoop::lounge() const
+{
+    return m_loungeAheadActive ? m_loungeAhead : m_settings->lounge;
 }
 
 void DriveLoop::call(const std::function<void()> &work)
@@ -189,8 +242,11 @@ void DriveLoop::takeSettings()
         m_ledPowerOn = s.ledPowerOn != unheardToggle;
         m_ledVersion = s.ledVersion;
     }
+    // The GUI thread has served what was applied ahead: its state holds again.
+    if (m_loungeAheadActive && s.loungeSeq >= m_loungeAheadSeq)
+        m_loungeAheadActive = false;
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
-    if (s.lounge.stopped || !s.lounge.watchdog)
+    if (lounge().stopped || !lounge().watchdog)
         m_watchdogHeld = false;
 }
 
@@ -405,7 +461,7 @@ float DriveLoop::shapedPedal(int pedal) const
 
 bool DriveLoop::watchdogHolds(qint64 now)
 {
-    const LoungeState &lounge = m_settings->lounge;
+    const LoungeState &lounge = this->lounge();
     if (!lounge.watchdog || lounge.stopped)
         return false;
     if (m_watchdogHeld)
@@ -446,7 +502,7 @@ void DriveLoop::mixCarChannels(qint64 now)
     input.driverCheck = ds.driverCheckOpenedMs >= 0
         && now - ds.driverCheckOpenedMs < RaceHold::DriverCheckWindowMs;
 
-    LoungeState lounge = ds.lounge;
+    LoungeState lounge = this->lounge();
     if (watchdogHolds(now)) {
         lounge.managed = true;
         lounge.stopped = true;

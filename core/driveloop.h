@@ -78,8 +78,20 @@ public:
 
     // ---- Any thread --------------------------------------------------------------------
     void publish(DriveSettingsPtr settings);
-    // Race control was last heard at ms (on the loop's clock).
-    void noteHeartbeat(qint64 ms) { m_lastHeardMs.store(ms); }
+    // Race control was last heard at ms (on the loop's clock); an earlier time than one noted
+    // already changes nothing (a stamp from the network thread can beat the GUI's copy).
+    void noteHeartbeat(qint64 ms);
+    qint64 lastHeardMs() const { return m_lastHeardMs.load(); }
+    // Race control's request, applied to the lounge state the loop enforces before the GUI
+    // thread has served it: change runs on the loop's thread on the state in force. The loop
+    // keeps the result until it takes settings whose loungeSeq has caught up with seq. Ignored
+    // for a helicopter, where the GUI thread refuses race control's commands.
+    void postLoungeAhead(quint64 seq, std::function<void(LoungeState &)> change);
+    // Now on the loop's clock; any thread while the loop has a thread of its own.
+    qint64 clockMs() const { return m_clock(); }
+    // Runs work as the loop ends, on its thread after everything posted (at once on the
+    // caller's thread): for whoever reaches the loop from a thread of its own and must stop.
+    void atEnd(std::function<void()> work);
     // Runs work on the loop's thread after everything posted before it (at once on the
     // caller's thread).
     void post(std::function<void()> work);
@@ -160,6 +172,9 @@ private:
     void updateReverseToggle();
     void updateLedPower();
     bool watchdogHolds(qint64 now);
+    void applyLoungeAhead(quint64 seq, const std::function<void(LoungeState &)> &change);
+    // The lounge state in force: what race control asked ahead of the settings, or theirs.
+    const LoungeState &lounge() const;
     float pedalAxis(int role) const;
     float shapedPedal(int pedal) const;
     void sendFrame();
@@ -181,6 +196,7 @@ private:
     // Mutexes of the system library, so the thread sanitizer sees what they order.
     std::mutex m_postLock;
     std::vector<std::function<void()>> m_posted;
+    std::vector<std::function<void()>> m_atEnd;   // under m_postLock
     mutable std::mutex m_settingsLock;
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};
@@ -215,6 +231,9 @@ private:
     bool m_reverseButtonWasDown = false;
     bool m_ledPowerButtonWasDown = false;
     bool m_watchdogHeld = false;
+    LoungeState m_loungeAhead;
+    quint64 m_loungeAheadSeq = 0;
+    bool m_loungeAheadActive = false;
 };
 
 } // namespace rigvane

@@ -35,6 +35,9 @@ struct DriveSettings
     LoungeState lounge;
     // When race control's driver check opened the pedals' pass-through; -1: closed.
     qint64 driverCheckOpenedMs = -1;
+    // The last of race control's requests applied ahead on the network thread that the GUI
+    // thread has served too (see DriveLoop::postLoungeAhead); 0: none.
+    quint64 loungeSeq = 0;
 };
 
 using DriveSettingsPtr = std::shared_ptr<const DriveSettings>;

@@ -104,9 +104,9 @@ bool RaceHold::isStartupTimeoutPending() const
     return m_startupTimer && m_startupTimer->isActive();
 }
 
-void RaceHold::noteHeartbeat()
+void RaceHold::noteHeartbeat(qint64 atMs)
 {
-    m_lastHeardMs = now();
+    m_lastHeardMs = std::max(m_lastHeardMs, atMs >= 0 ? atMs : now());
 }
 
 void RaceHold::enter()
@@ -225,7 +225,8 @@ void RaceHold::onWatchdogTick()
 {
     if (!m_state.watchdog || m_state.stopped)
         return;
-    if (m_lastHeardMs >= 0 && now() - m_lastHeardMs <= m_state.watchdogTimeoutMs)
+    const qint64 heard = std::max(m_lastHeardMs, m_heardElsewhere ? m_heardElsewhere() : qint64(-1));
+    if (heard >= 0 && now() - heard <= m_state.watchdogTimeoutMs)
         return;
     stop(QString::fromLatin1(ConnectionLostReason));
 }

@@ -44,7 +44,12 @@ public:
 
     void cancelStartupTimeout();
     bool isStartupTimeoutPending() const;
-    void noteHeartbeat();
+    // Race control was heard at atMs on the hold's clock (-1: now); an earlier time than one
+    // noted already changes nothing.
+    void noteHeartbeat(qint64 atMs = -1);
+    // Where else race control may have been heard first (the drive loop, stamped on the
+    // network thread while this thread was busy); the watchdog counts from the later of both.
+    void setHeardElsewhere(std::function<qint64()> latest) { m_heardElsewhere = std::move(latest); }
 
     void enter();
     void leave(bool optOut);
@@ -88,6 +93,7 @@ private:
     // Times on m_clock; -1 while invalid.
     qint64 m_lastHeardMs = -1;
     qint64 m_driverCheckMs = -1;
+    std::function<qint64()> m_heardElsewhere;
 };
 
 } // namespace rigvane

@@ -139,6 +139,7 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     // Race control's hold, on the controller's clock; a stop or limit stored when the program
     // last closed holds again from here on.
     m_raceHold = new RaceHold([this] { return now(); }, this);
+    m_raceHold->setHeardElsewhere([loop = m_loop] { return loop->lastHeardMs(); });
     // The loop hears of every change before anyone else does.
     connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::publishDriveSettings);
     connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::loungeStateChanged);
@@ -252,6 +253,7 @@ std::shared_ptr<DriveSettings> RigvaneController::buildDriveSettings() const
     s->heli = m_profileManager->helicopterConfig();
     s->lounge = m_raceHold->state();
     s->driverCheckOpenedMs = m_raceHold->driverCheckOpenedMs();
+    s->loungeSeq = m_loungeSeq;
     return s;
 }
 

@@ -192,7 +192,11 @@ public:
     void loadLoungeState();
     void saveLoungeState();
     void cancelRaceControlStartupTimeout();
-    void noteRaceControlHeartbeat();
+    // Race control's heartbeat arrived at atMs on the controller's clock (-1: now).
+    void noteRaceControlHeartbeat(qint64 atMs = -1);
+    // The lounge handler has served race control's request seq, which the network thread
+    // applied to the loop ahead: the loop's own state holds again from the next snapshot.
+    void noteLoungeServed(quint64 seq);
     void enterRaceControl();
     void leaveRaceControl(bool optOut);
     void raceStop(const QString &reason);
@@ -511,6 +515,7 @@ private:
     ShifterMapping m_shifterMapping;
     bool m_saveSuppressed = false;
     RaceHold *m_raceHold = nullptr;
+    quint64 m_loungeSeq = 0;   // the last request served that the loop had applied ahead
     bool m_heliArmed = false;
     int m_heliRateMode = 0;
     // Move on with every new set of mappings or LED settings: the loop keeps the run-time

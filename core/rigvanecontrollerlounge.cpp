@@ -29,10 +29,18 @@ void RigvaneController::cancelRaceControlStartupTimeout()
     m_raceHold->cancelStartupTimeout();
 }
 
-void RigvaneController::noteRaceControlHeartbeat()
+void RigvaneController::noteRaceControlHeartbeat(qint64 atMs)
 {
-    m_raceHold->noteHeartbeat();
+    m_raceHold->noteHeartbeat(atMs);
     m_loop->noteHeartbeat(m_raceHold->lastHeardMs());
+}
+
+void RigvaneController::noteLoungeServed(quint64 seq)
+{
+    if (seq <= m_loungeSeq)
+        return;
+    m_loungeSeq = seq;
+    publishDriveSettings();
 }
 
 void RigvaneController::enterRaceControl()

@@ -1,6 +1,7 @@
 #include "motion/motionwebpanel.h"
 
 #include "core/httpconnectiongate.h"
+#include "core/lowdelaysocket.h"
 #include "core/lanaddress.h"
 #include "motion/httprequesthead.h"
 #include "motion/motionsystemcontroller.h"
@@ -131,6 +132,7 @@ QString MotionWebPanel::url() const
 void MotionWebPanel::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        setLowDelay(socket);
         // A flood of idle or dribbling connections must not lock the phones out.
         if (!m_gate->admit(socket))
             continue;

@@ -6,8 +6,10 @@
 #include "remote/mdnsresponder.h"
 #include "remote/monotonicclock.h"
 #include "remote/remotelog.h"
+#include "remote/wsclient.h"
 #include "remote/wshandler.h"
 #include "remote/wsmessage.h"
+#include "remote/wsnetworkside.h"
 
 #include <QElapsedTimer>
 #include <QHostInfo>
@@ -15,44 +17,67 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
-#include <QWebSocketCorsAuthenticator>
-#include <QWebSocketServer>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 namespace rigvane {
 
 WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
     : QObject(parent)
     , m_controller(controller)
-    , m_server(new QWebSocketServer(QStringLiteral("Rigvane"), QWebSocketServer::NonSecureMode, this))
+    , m_networkThread(std::make_unique<QThread>())
+    , m_side(new WsNetworkSide(MaxIncomingBytes))
     , m_heartbeat(new QTimer(this))
     , m_memoryReturn(new QTimer(this))
     , m_clock(monotonicMs)
 {
-    connect(m_server, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
-    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
-            &WebSocketServer::onOriginAuthenticationRequired);
-    // After the Origin check, so a full server refuses whatever the origin.
-    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
-            &WebSocketServer::refuseWhenFull);
+    m_side->setMaxClients(m_maxClients);
+    m_networkThread->setObjectName(QStringLiteral("webSocketNetwork"));
+    m_side->moveToThread(m_networkThread.get());
+    connect(m_side, &WsNetworkSide::clientConnected, this, &WebSocketServer::onClientConnected);
+    connect(m_side, &WsNetworkSide::clientDisconnected, this, &WebSocketServer::onClientDisconnected);
+    connect(m_side, &WsNetworkSide::textReceived, this, &WebSocketServer::onTextMessageReceived);
+    connect(m_side, &WsNetworkSide::pong, this, &WebSocketServer::onPong);
+    connect(m_side, &WsNetworkSide::refusedForOrigin, this, [](const QString &origin) {
+        qCInfo(lcRemote).noquote() << "WebSocketServer: refused a connection from origin" << origin;
+    });
+    connect(m_side, &WsNetworkSide::refusedWhenFull, this, &WebSocketServer::onRefusedWhenFull);
+    m_networkThread->start();
     m_memoryReturn->setObjectName(QStringLiteral("webSocketMemoryReturn"));
     m_memoryReturn->setSingleShot(true);
     m_memoryReturn->setInterval(MemoryReturnDelayMs);
     connect(m_memoryReturn, &QTimer::timeout, this, &returnFreedMemory);
     m_heartbeat->setObjectName(QStringLiteral("webSocketHeartbeat"));
     m_heartbeat->setInterval(HeartbeatMs);
+    // On the beat: a coarse timer drifts by up to 5%, so whether a silent client goes at the
+    // fourth or the fifth beat after it was last heard would depend on that drift.
+    m_heartbeat->setTimerType(Qt::PreciseTimer);
     connect(m_heartbeat, &QTimer::timeout, this, &WebSocketServer::onHeartbeatTick);
 }
 
 WebSocketServer::~WebSocketServer()
 {
     stop();
+    // Handles of clients dropped a moment ago go first: each lets go of its socket.
+    qDeleteAll(findChildren<WsClient *>(Qt::FindDirectChildrenOnly));
+    // The sockets go with their thread's last events.
+    m_side->call([side = m_side] { side->shutdown(); });
+    m_networkThread->quit();
+    m_networkThread->wait();
+    delete m_side;
+}
+
+void WebSocketServer::setArrivalHook(std::function<WsArrival(const QString &message)> hook)
+{
+    m_side->call([side = m_side, hook = std::move(hook)]() mutable { side->setArrivalHook(std::move(hook)); });
+}
+
+void WebSocketServer::setMaxClients(int count)
+{
+    m_maxClients = count;
+    m_side->setMaxClients(count);
 }
 
 void WebSocketServer::registerHandler(WsHandler *handler)
@@ -67,21 +92,19 @@ void WebSocketServer::registerHandler(WsHandler *handler)
 
 bool WebSocketServer::start(quint16 port)
 {
-    if (m_server->isListening())
+    if (m_port != 0)
         return true;
     FirewallRule::ensure(port);
-    if (!m_server->listen(QHostAddress::Any, port)) {
-        qCWarning(lcRemote).noquote() << "WebSocketServer: failed to listen on port" << port
-                             << m_server->errorString();
+    bool listening = false;
+    quint16 bound = 0;
+    QString error;
+    m_side->call([&] { listening = m_side->listen(port, &bound, &error); });
+    if (!listening) {
+        qCWarning(lcRemote).noquote() << "WebSocketServer: failed to listen on port" << port << error;
         return false;
     }
-    qCInfo(lcRemote).noquote() << "WebSocketServer: listening on port" << m_server->serverPort();
-    // Pushes are small and every few milliseconds: without this, the client's delayed
-    // acknowledgement of a heartbeat ping holds the pushes behind it for up to 40 ms. Sockets
-    // accepted from the listener inherit the option.
-    const int noDelay = 1;
-    ::setsockopt(int(m_server->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay,
-                 sizeof noDelay);
+    m_port = bound;
+    qCInfo(lcRemote).noquote() << "WebSocketServer: listening on port" << m_port;
     m_heartbeat->start();
     m_stallMark = now();
     if (!m_mdns) {
@@ -96,34 +119,37 @@ void WebSocketServer::stop()
 {
     m_heartbeat->stop();
     m_memoryReturn->stop();
-    const QList<QWebSocket *> clients = m_clients;
+    const QList<WsClient *> clients = m_clients;
     m_clients.clear();
+    m_byId.clear();
     m_subscriptions.clear();
     m_lastSeen.clear();
     m_backlogs.clear();
-    for (QWebSocket *client : clients) {
-        client->close(QWebSocketProtocol::CloseCodeNormal, QString());
-        client->deleteLater();
+    // Each socket is closed (with code 1000) and goes; the port closes with them.
+    for (WsClient *client : clients) {
+        client->close(1000, QString());
+        delete client;
     }
+    if (m_port != 0)
+        m_side->call([side = m_side] { side->closeAll(); });
+    m_port = 0;
     if (m_mdns) {
         m_mdns->stop();
         delete m_mdns;
         m_mdns = nullptr;
     }
-    if (m_server->isListening())
-        m_server->close();
     // Last, so whoever follows the count reads the server as not listening.
     Q_EMIT clientCountChanged(0);
 }
 
 bool WebSocketServer::isListening() const
 {
-    return m_server->isListening();
+    return m_port != 0;
 }
 
 quint16 WebSocketServer::serverPort() const
 {
-    return m_server->isListening() ? m_server->serverPort() : 0;
+    return m_port;
 }
 
 void WebSocketServer::setClock(Clock clock)
@@ -171,54 +197,36 @@ bool WebSocketServer::isOriginAllowed(const QString &origin)
     return false;
 }
 
-void WebSocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator)
+void WebSocketServer::onClientConnected(quint64 id, const QHostAddress &peer)
 {
-    const bool allowed = isOriginAllowed(authenticator->origin());
-    if (!allowed)
-        qCInfo(lcRemote).noquote() << "WebSocketServer: refused a connection from origin"
-                          << authenticator->origin();
-    authenticator->setAllowed(allowed);
+    auto *client = new WsClient(m_side, id, peer, this);
+    // A client taken out of the tables still hears of its disconnection until it goes.
+    m_byId.insert(id, client);
+    connect(client, &QObject::destroyed, this, [this, id] { m_byId.remove(id); });
+    m_clients.append(client);
+    m_subscriptions.insert(client, {});
+    m_lastSeen.insert(client, now());
+    qCInfo(lcRemote).noquote() << "WebSocketServer: client connected from" << peer.toString();
+    Q_EMIT clientCountChanged(clientCount());
 }
 
-void WebSocketServer::onNewConnection()
+void WebSocketServer::onPong(quint64 id)
 {
-    while (m_server->hasPendingConnections()) {
-        QWebSocket *client = m_server->nextPendingConnection();
-        if (!client)
-            break;
-        client->setParent(this);
-        client->setMaxAllowedIncomingMessageSize(MaxIncomingBytes);
-        client->setMaxAllowedIncomingFrameSize(MaxIncomingBytes);
-        connect(client, &QWebSocket::textMessageReceived, this, &WebSocketServer::onTextMessageReceived);
-        connect(client, &QWebSocket::disconnected, this, &WebSocketServer::onClientDisconnected);
-        connect(client, &QWebSocket::pong, this, [this, client] {
-            const auto it = m_lastSeen.find(client);
-            if (it != m_lastSeen.end())
-                *it = now();
-        });
-        m_clients.append(client);
-        m_subscriptions.insert(client, {});
-        m_lastSeen.insert(client, now());
-        qCInfo(lcRemote).noquote() << "WebSocketServer: client connected from" << client->peerAddress().toString();
-        Q_EMIT clientCountChanged(clientCount());
-    }
+    const auto it = m_lastSeen.find(m_byId.value(id));
+    if (it != m_lastSeen.end())
+        *it = now();
 }
 
-void WebSocketServer::refuseWhenFull(QWebSocketCorsAuthenticator *authenticator)
+void WebSocketServer::onRefusedWhenFull(bool firstOfRun)
 {
-    const bool full = clientCount() >= m_maxClients;
     // One line per run of refusals: a flood of attempts must not flood the log too.
-    if (full && !m_refusing)
+    if (firstOfRun)
         qCInfo(lcRemote).noquote() << "WebSocketServer: refusing new clients:" << clientCount()
                           << "connected already";
-    m_refusing = full;
-    if (full) {
-        authenticator->setAllowed(false);
-        m_memoryReturn->start();
-    }
+    m_memoryReturn->start();
 }
 
-bool WebSocketServer::removeClient(QWebSocket *client)
+bool WebSocketServer::removeClient(WsClient *client)
 {
     const bool present = m_clients.removeAll(client) > 0;
     m_subscriptions.remove(client);
@@ -227,9 +235,9 @@ bool WebSocketServer::removeClient(QWebSocket *client)
     return present;
 }
 
-void WebSocketServer::onClientDisconnected()
+void WebSocketServer::onClientDisconnected(quint64 id)
 {
-    auto *client = qobject_cast<QWebSocket *>(sender());
+    WsClient *client = m_byId.value(id);
     if (!client)
         return;
     client->deleteLater();
@@ -241,14 +249,15 @@ void WebSocketServer::onClientDisconnected()
     Q_EMIT clientCountChanged(clientCount());
 }
 
-void WebSocketServer::sendJson(QWebSocket *client, const QJsonObject &message)
+void WebSocketServer::sendJson(WsClient *client, const QJsonObject &message)
 {
     client->sendTextMessage(WsMessage::encode(message));
 }
 
-void WebSocketServer::onTextMessageReceived(const QString &message)
+void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, qint64 arrivedMs,
+                                            quint64 safetySeq)
 {
-    auto *client = qobject_cast<QWebSocket *>(sender());
+    WsClient *client = m_byId.value(id);
     if (!client || !m_lastSeen.contains(client))
         return;
     m_lastSeen[client] = now();
@@ -264,7 +273,10 @@ void WebSocketServer::onTextMessageReceived(const QString &message)
         sendJson(client, WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
         return;
     }
-    backlog.requests.append(message);
+    WsArrival arrival;
+    arrival.ms = arrivedMs;
+    arrival.safetySeq = safetySeq;
+    backlog.requests.append({message, arrival});
     scheduleTurn();
 }
 
@@ -282,7 +294,7 @@ void WebSocketServer::scheduleTurn()
 void WebSocketServer::serveTurn()
 {
     m_turnPending = false;
-    const QList<QWebSocket *> clients = m_clients;
+    const QList<WsClient *> clients = m_clients;
     QElapsedTimer spent;
     spent.start();
     // One request per client and pass, a few passes a turn and none once the turn has had its
@@ -290,13 +302,13 @@ void WebSocketServer::serveTurn()
     bool waiting = true;
     for (int pass = 0; pass < RequestsPerTurn && waiting && spent.elapsed() < TurnBudgetMs; ++pass) {
         waiting = false;
-        for (QWebSocket *client : clients) {
+        for (WsClient *client : clients) {
             const auto it = m_backlogs.find(client);
             // A handler may run an event loop of its own (a modal box, a blocking port open):
             // the turns inside it serve the other clients, this one keeps its order.
             if (it == m_backlogs.end() || it->requests.isEmpty() || m_inDispatch.contains(client))
                 continue;
-            const QString message = it->requests.takeFirst();
+            const Request request = it->requests.takeFirst();
             if (it->requests.isEmpty())
                 it->refused = 0;
             else
@@ -304,7 +316,7 @@ void WebSocketServer::serveTurn()
             // Should the handler run an event loop, a turn is waiting in it for the others.
             scheduleTurn();
             m_inDispatch.insert(client);
-            dispatch(client, message);
+            dispatch(client, request);
             m_inDispatch.remove(client);
         }
     }
@@ -316,12 +328,12 @@ void WebSocketServer::serveTurn()
     }
 }
 
-void WebSocketServer::closeForFlooding(QWebSocket *client)
+void WebSocketServer::closeForFlooding(WsClient *client)
 {
     qCInfo(lcRemote).noquote() << "WebSocketServer: client" << client->peerAddress().toString()
                       << "sent too many requests, closing it";
     removeClient(client);
-    client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many requests"));
+    client->close(1008, QStringLiteral("too many requests"));
     // A peer that never answers the close is cut off a little later.
     QTimer::singleShot(SilenceDropMs, client, [client] {
         client->abort();
@@ -330,12 +342,12 @@ void WebSocketServer::closeForFlooding(QWebSocket *client)
     Q_EMIT clientCountChanged(clientCount());
 }
 
-void WebSocketServer::dispatch(QWebSocket *client, const QString &message)
+void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
 {
     if (!m_lastSeen.contains(client))
         return;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(incoming.message.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         sendJson(client, WsMessage::error(QStringLiteral("Invalid JSON: ") + parseError.errorString()));
         return;
@@ -367,22 +379,24 @@ void WebSocketServer::dispatch(QWebSocket *client, const QString &message)
         sendJson(client, WsMessage::error(QStringLiteral("Unknown event: ") + event, event));
         return;
     }
-    const QPointer<QWebSocket> guard(client);
+    const QPointer<WsClient> guard(client);
     const QPointer<WebSocketServer> self(this);
     handler->setRequester([self, guard](const QJsonObject &reply) {
         if (self && guard && self->m_lastSeen.contains(guard.data()))
             self->sendJson(guard.data(), reply);
     });
+    handler->setArrival(incoming.arrival);
     const QJsonObject reply = handler->handleEvent(event, data);
     const bool deferred = handler->isReplyDeferred();
     handler->setRequester({});
+    handler->setArrival({});
     // A handler may run the event loop (a modal box, a blocking port open) while the client goes.
     // A deferred reply is sent later by the handler itself.
     if (!deferred && guard && m_lastSeen.contains(client))
         sendJson(client, reply);
 }
 
-void WebSocketServer::subscribe(QWebSocket *client, const QJsonObject &data)
+void WebSocketServer::subscribe(WsClient *client, const QJsonObject &data)
 {
     QSet<QString> &names = m_subscriptions[client];
     for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("events"))) {
@@ -395,7 +409,7 @@ void WebSocketServer::subscribe(QWebSocket *client, const QJsonObject &data)
     sendJson(client, WsMessage::action(QStringLiteral("action_subscribe"), true));
 }
 
-void WebSocketServer::unsubscribe(QWebSocket *client, const QJsonObject &data)
+void WebSocketServer::unsubscribe(WsClient *client, const QJsonObject &data)
 {
     QSet<QString> &names = m_subscriptions[client];
     for (const QJsonValue &value : WsMessage::readArray(data, QStringLiteral("events")))
@@ -407,7 +421,7 @@ void WebSocketServer::onHandlerPushEvent(const QString &event, const QJsonObject
 {
     // Frame and input pushes come every few milliseconds: encode only when someone listens.
     QString text;
-    for (QWebSocket *client : std::as_const(m_clients)) {
+    for (WsClient *client : std::as_const(m_clients)) {
         if (!m_subscriptions.value(client).contains(event))
             continue;
         if (text.isNull())
@@ -426,13 +440,13 @@ void WebSocketServer::onHeartbeatTick()
     }
     m_stallMark = t;
 
-    const QList<QWebSocket *> clients = m_clients;
-    for (QWebSocket *client : clients) {
+    const QList<WsClient *> clients = m_clients;
+    for (WsClient *client : clients) {
         const auto seen = m_lastSeen.constFind(client);
         if (seen == m_lastSeen.constEnd())
             continue;
         if (t - *seen <= SilenceDropMs) {
-            client->ping(QByteArray());
+            client->ping();
             continue;
         }
         qCInfo(lcRemote).noquote() << "WebSocketServer: client" << client->peerAddress().toString()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "remote/wsarrival.h"
+
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -8,17 +11,18 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QThread;
 class QTimer;
-class QWebSocket;
-class QWebSocketCorsAuthenticator;
-class QWebSocketServer;
 
 namespace rigvane {
 
 class MdnsResponder;
 class RigvaneController;
+class WsClient;
 class WsHandler;
+class WsNetworkSide;
 
 // The application's one network entry point for the phone app and for race control on other
 // PCs: plain WebSocket with JSON text frames. Answers "ping" and the subscription requests
@@ -29,6 +33,10 @@ class WsHandler;
 // Requests wait in a queue per client and are served a few per client per turn of the event
 // loop, so one client's burst never keeps timers, other clients or a quit from running; a
 // client that lets too many wait is refused, and a full server refuses the handshake.
+//
+// The sockets live on a network thread of their own (WsNetworkSide): a request is read and
+// stamped there however busy this thread is, and an arrival hook may act on it at once;
+// handlers, replies and pushes stay on this thread, in the order each client sent.
 //
 // Only pages served by this PC (or none, as the phone app and race control send no Origin) may
 // connect: a browser page elsewhere on the LAN could otherwise drive the car.
@@ -68,8 +76,11 @@ public:
     MdnsResponder *mdnsResponder() const { return m_mdns; }
 
     void setClock(Clock clock);
+    // Runs on the network thread for every request as it arrives, before this thread sees
+    // it; set before start().
+    void setArrivalHook(std::function<WsArrival(const QString &message)> hook);
     // Tests lower the cap rather than open 32 clients.
-    void setMaxClients(int count) { m_maxClients = count; }
+    void setMaxClients(int count);
     int maxClients() const { return m_maxClients; }
     // Whether a handshake with this Origin header ("" when absent) is let in.
     static bool isOriginAllowed(const QString &origin);
@@ -80,44 +91,52 @@ Q_SIGNALS:
     void clientCountChanged(int count);
 
 public Q_SLOTS:
-    void onNewConnection();
-    void onClientDisconnected();
-    void onTextMessageReceived(const QString &message);
     void onHandlerPushEvent(const QString &event, const QJsonObject &data);
     void onHeartbeatTick();
 
 private:
-    void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
-    void refuseWhenFull(QWebSocketCorsAuthenticator *authenticator);
+    struct Request
+    {
+        QString message;
+        WsArrival arrival;
+    };
+
+    void onClientConnected(quint64 id, const QHostAddress &peer);
+    void onClientDisconnected(quint64 id);
+    void onTextMessageReceived(quint64 id, const QString &message, qint64 arrivedMs, quint64 safetySeq);
+    void onPong(quint64 id);
+    void onRefusedWhenFull(bool firstOfRun);
     void scheduleTurn();
     void serveTurn();
-    void dispatch(QWebSocket *client, const QString &message);
-    void closeForFlooding(QWebSocket *client);
-    void sendJson(QWebSocket *client, const QJsonObject &message);
-    void subscribe(QWebSocket *client, const QJsonObject &data);
-    void unsubscribe(QWebSocket *client, const QJsonObject &data);
-    // Takes the socket out of every table; false when it was not a client (any more).
-    bool removeClient(QWebSocket *client);
+    void dispatch(WsClient *client, const Request &request);
+    void closeForFlooding(WsClient *client);
+    void sendJson(WsClient *client, const QJsonObject &message);
+    void subscribe(WsClient *client, const QJsonObject &data);
+    void unsubscribe(WsClient *client, const QJsonObject &data);
+    // Takes the client out of every table; false when it was not a client (any more).
+    bool removeClient(WsClient *client);
     qint64 now() const;
 
     RigvaneController *m_controller;
-    QWebSocketServer *m_server;
+    std::unique_ptr<QThread> m_networkThread;
+    WsNetworkSide *m_side = nullptr;
+    quint16 m_port = 0;
     QHash<QString, WsHandler *> m_handlers;
-    QList<QWebSocket *> m_clients;
-    QHash<QWebSocket *, QSet<QString>> m_subscriptions;
-    QHash<QWebSocket *, qint64> m_lastSeen;   // when each client was last heard, on the clock
+    QList<WsClient *> m_clients;
+    QHash<quint64, WsClient *> m_byId;
+    QHash<WsClient *, QSet<QString>> m_subscriptions;
+    QHash<WsClient *, qint64> m_lastSeen;   // when each client was last heard, on the clock
     struct Backlog
     {
-        QList<QString> requests;   // in order of arrival
+        QList<Request> requests;   // in order of arrival
         int refused = 0;           // since the queue was last empty
     };
-    QHash<QWebSocket *, Backlog> m_backlogs;
+    QHash<WsClient *, Backlog> m_backlogs;
     QTimer *m_heartbeat;
     QTimer *m_memoryReturn;
-    QSet<QWebSocket *> m_inDispatch;   // clients whose request a handler is serving now
+    QSet<WsClient *> m_inDispatch;   // clients whose request a handler is serving now
     bool m_turnPending = false;
     int m_maxClients = MaxClients;
-    bool m_refusing = false;
     qint64 m_stallMark = -1;
     MdnsResponder *m_mdns = nullptr;
     Clock m_clock;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profiles/savecheck.h"
+#include "remote/wsarrival.h"
 #include "remote/wsroutetable.h"
 
 #include <QJsonObject>
@@ -48,6 +49,10 @@ public:
     }
     // Whether the request just served took deferReply(): its returned object is not sent.
     bool isReplyDeferred() const { return m_replyDeferred; }
+    // What the network thread noted when the request being served arrived; set by the server
+    // around each handleEvent call.
+    void setArrival(const WsArrival &arrival) { m_arrival = arrival; }
+    const WsArrival &arrival() const { return m_arrival; }
 
 Q_SIGNALS:
     void pushEvent(const QString &event, const QJsonObject &data);
@@ -99,6 +104,7 @@ private:
     RigvaneController *const m_controller;
     ReplySender m_requester;
     bool m_replyDeferred = false;
+    WsArrival m_arrival;
 };
 
 } // namespace rigvane

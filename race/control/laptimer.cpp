@@ -1,7 +1,7 @@
 #include "race/control/laptimer.h"
 
 #include "cadrelui/store/settingssync.h"
-
+#include "core/lowdelaysocket.h"
 #include "race/control/lapbridgesearch.h"
 #include "race/control/lapdeviceregistry.h"
 #include "race/control/lapwiz.h"
@@ -588,6 +588,7 @@ void LapTimer::onBridgeConnected(QWebSocket *socket)
 {
     if (socket != m_socket)
         return;
+    setLowDelay(socket);
     m_bridgeHeardMs = m_clocks.monotonic();
     m_bridge.answered = true;
     m_wasLinked = true;

@@ -1,5 +1,6 @@
 #include "race/control/racestationlink.h"
 
+#include "core/lowdelaysocket.h"
 #include "race/stationprotocol.h"
 #include "remote/monotonicclock.h"
 
@@ -99,6 +100,7 @@ void RaceStationLink::reconnect()
 
 void RaceStationLink::onConnected()
 {
+    setLowDelay(m_socket);
     m_isOpen = true;
     m_gotPong = false;
     m_lastSeenMs = now();

@@ -4,6 +4,7 @@
 #include "profiles/writefileatomic.h"
 
 #include "core/httpconnectiongate.h"
+#include "core/lowdelaysocket.h"
 #include "core/networkinterfacelister.h"
 #include "race/control/laptimer.h"
 #include "race/control/racecontrol.h"
@@ -209,6 +210,7 @@ QStringList RaceTvBoard::addresses() const
 void RaceTvBoard::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        setLowDelay(socket);
         // A browser sends its request at once; the gate lets go of a peer that holds the
         // connection open without finishing one, and of one peer holding many.
         if (!m_gate->admit(socket))

@@ -1,5 +1,6 @@
 #include "race/station/stationwshandlers.h"
 
+#include "race/station/loungesafetytap.h"
 #include "race/station/wsloungehandler.h"
 #include "remote/websocketserver.h"
 
@@ -10,6 +11,7 @@ void registerStationHandlers(WebSocketServer *server, RigvaneController *control
     if (!server)
         return;
     server->registerHandler(new WsLoungeHandler(controller, server));
+    LoungeSafetyTap::install(server, controller);
 }
 
 } // namespace rigvane

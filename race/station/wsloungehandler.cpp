@@ -73,6 +73,15 @@ QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data
 
 QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject &data)
 {
+    const QJsonObject answer = serveEvent(event, data);
+    // The loop had this request ahead of us; from the snapshot that follows, ours holds again.
+    if (controller() && arrival().safetySeq != 0)
+        controller()->noteLoungeServed(arrival().safetySeq);
+    return answer;
+}
+
+QJsonObject WsLoungeHandler::serveEvent(const QString &event, const QJsonObject &data)
+{
     const Serve serve = routes().find(event);
     RigvaneController *c = controller();
     if (!serve || !c)
@@ -165,7 +174,8 @@ QJsonObject WsLoungeHandler::heartbeat(const QString &event, const QJsonObject &
 {
     RigvaneController *c = controller();
     const LoungeState &lounge = controller()->raceHold()->state();
-    c->noteRaceControlHeartbeat();
+    // Heard when it arrived on the network thread, not when this thread got to it.
+    c->noteRaceControlHeartbeat(arrival().ms);
     return reply(event, {{sp::KeyStopped, lounge.stopped}});
 }
 

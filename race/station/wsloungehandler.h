@@ -36,6 +36,7 @@ public:
 private:
     using Serve = WsRouteTable<WsLoungeHandler>::Serve;
 
+    QJsonObject serveEvent(const QString &event, const QJsonObject &data);
     QJsonObject getState(const QString &event, const QJsonObject &data);
     QJsonObject stop(const QString &event, const QJsonObject &data);
     QJsonObject release(const QString &event, const QJsonObject &data);

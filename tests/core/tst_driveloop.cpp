@@ -4,6 +4,7 @@
 // and a GUI thread that stops answering neither stops the frames nor gets them replayed. A
 // transmitter that stops reading gets the newest frame when it reads again, and every line;
 // what it sends back is read beside the loop and reaches the GUI thread whole.
+#include "blockguithread.h"
 #include "controllerrig.h"
 #include "core/driveloop.h"
 #include "core/periodictick.h"
@@ -35,6 +36,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using cadreltest::blockGuiThread;
+
 using cadreltest::ControllerRig;
 using rigvane::AxisSettings;
 using rigvane::RigvaneController;
@@ -50,22 +53,6 @@ AxisSettings plainSettings()
     s.softStartEnabled = false;
     s.throttleSpikeRejectionEnabled = false;
     return s;
-}
-
-// The GUI thread does nothing else for ms, as when a paint or a dialog hangs it. during runs
-// once, halfway.
-void blockGuiThread(int ms, const std::function<void()> &during = {})
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool ran = !during;
-    while (clock.elapsed() < ms) {
-        if (!ran && clock.elapsed() >= ms / 2) {
-            during();
-            ran = true;
-        }
-        QThread::usleep(500);
-    }
 }
 
 // A car on the machine's clock, transmitting, with a few frames already at the transmitter.

@@ -349,6 +349,9 @@ void TstWebSocketServer::floodIsRefusedThenClosedWithPolicyViolation()
     const QString request = QStringLiteral(R"({"event":"get_thing"})");
     for (int k = 0; k < 3000; ++k)
         flood.socket->sendTextMessage(request);
+    // The whole flood on the wire before the server closes: data still arriving after its
+    // close makes the kernel reset the connection, and a reset can discard the close frame.
+    flood.socket->flush();
     QCOMPARE(probe.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
     QTRY_VERIFY(!closed.isEmpty());
     QCOMPARE(flood.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);

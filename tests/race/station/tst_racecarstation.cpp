@@ -6,6 +6,7 @@
 
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
+#include "core/racehold.h"
 #include "core/wheelforcefeedback.h"
 #include "race/screens/racecardialog.h"
 #include "race/control/racecontrol.h"
@@ -134,6 +135,31 @@ private slots:
         QCOMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("%1%").arg(percent));
         // No save failed.
         QVERIFY(!dialog.findChild<cadrel::Toast *>());
+    }
+
+    void releaseByAnotherRaceControl_showsOnBoth()
+    {
+        // The station takes lounge requests from any client: a second race control lets go of
+        // a car the first one stopped, and the first one must see the car driving again.
+        rigvane::RaceControl second;
+        second.setActive(true);
+        second.openLinksOnFirstShow();
+        QTRY_VERIFY_WITH_TIMEOUT(second.station(Station) && rigvane::stationSupported(*second.station(Station)), 5000);
+        const rigvane::RaceHold *hold = m_station->rig.controller->raceHold();
+
+        m_control->command(Station, QStringLiteral("action_lounge_stop"), {}, {});
+        QTRY_VERIFY(hold->state().stopped);
+        QTRY_VERIFY(rigvane::stationStopped(*m_control->station(Station)));
+        QTRY_VERIFY(rigvane::stationStopped(*second.station(Station)));
+
+        second.command(Station, QStringLiteral("action_lounge_release"), {}, {});
+        QTRY_VERIFY(!hold->state().stopped);
+        QTRY_VERIFY(!rigvane::stationStopped(*second.station(Station)));
+        QTRY_VERIFY(!rigvane::stationStopped(*m_control->station(Station)));
+
+        // And the other way round, a stop by the second shows on the first.
+        second.command(Station, QStringLiteral("action_lounge_stop"), {}, {});
+        QTRY_VERIFY(rigvane::stationStopped(*m_control->station(Station)));
     }
 
     void startTransmission_notReadyIsShown()

@@ -1,0 +1,314 @@
+// Race control's safety requests on the station's network thread: a stop and the heartbeats
+// reach the car while the GUI thread is blocked, the replies follow in order once it returns,
+// and what the loop applies ahead is exactly what the lounge handler then serves.
+#include "../../core/controllerrig.h"
+#include "../../remote/wshandlerrig.h"
+
+#include "blockguithread.h"
+#include "testmain.h"
+
+#include "core/driveloop.h"
+#include "core/racehold.h"
+#include "race/station/loungesafetytap.h"
+#include "race/stationprotocol.h"
+#include "remote/websocketserver.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <functional>
+#include <memory>
+
+using cadreltest::blockGuiThread;
+using cadreltest::ControllerRig;
+using rigvane::LoungeState;
+
+namespace sp = rigvane::stationprotocol;
+
+namespace {
+
+constexpr int kNeutral = 992;
+
+// Race control on a thread of its own, so it sends and receives while the GUI thread is held.
+// Its socket lives and dies on that thread; what it sends and receives passes a lock of the
+// system library, so the thread sanitizer sees every handover.
+class ThreadedClient
+{
+public:
+    ~ThreadedClient()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool open(quint16 port)
+    {
+        m_thread = std::thread([this, port] { run(port); });
+        return QTest::qWaitFor([this] { return m_connected.load(); }, 3000);
+    }
+    // Any thread.
+    void send(const QString &event, const QJsonObject &data = {})
+    {
+        const std::lock_guard lock(m_lock);
+        m_outbox.append(QString::fromUtf8(QJsonDocument(QJsonObject {{"event", event}, {"data", data}}).toJson(QJsonDocument::Compact)));
+    }
+    QStringList events() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_events;
+    }
+
+private:
+    void run(quint16 port)
+    {
+        QEventLoop loop;
+        QWebSocket socket;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&socket, &QWebSocket::connected, &loop, [this] { m_connected.store(true); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [this](const QString &text) {
+            const QString event = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("event")).toString();
+            const std::lock_guard lock(m_lock);
+            m_events.append(event);
+        });
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            QStringList outbox;
+            {
+                const std::lock_guard lock(m_lock);
+                outbox.swap(m_outbox);
+            }
+            for (const QString &text : std::as_const(outbox))
+                socket.sendTextMessage(text);
+            if (m_stop.load())
+                loop.quit();
+        });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        poll.start();
+        loop.exec();
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_connected {false};
+    mutable std::mutex m_lock;
+    QStringList m_outbox;
+    QStringList m_events;
+};
+
+// A station on the machine's clock, transmitting with the throttle held, race control linked.
+struct BlockedStation
+{
+    ControllerRig rig {ControllerRig::Clock::Machine};
+    std::unique_ptr<rigvane::WebSocketServer> server;
+    ThreadedClient raceControl;
+
+    bool start()
+    {
+        if (!rig.connectCar())
+            return false;
+        rigvane::AxisSettings s;
+        s.softStartEnabled = false;
+        s.throttleSpikeRejectionEnabled = false;
+        rig.controller->setAxisSettings(s);
+        rig.settle();
+        rig.controller->startTransmission();
+        if (!rig.controller->isRunning() || !rig.transmitter.waitForRcFrames(5, 3000))
+            return false;
+        server = std::make_unique<rigvane::WebSocketServer>(rig.controller.get());
+        rigvane::registerStationHandlers(server.get(), rig.controller.get());
+        if (!server->start(0) || !raceControl.open(server->serverPort()))
+            return false;
+        rig.setPedals(1.0f, -1.0f);
+        return QTest::qWaitFor([this] { return rig.transmitter.rcFrames().last().channels[1] > 1700; }, 3000);
+    }
+
+    // Index of the first frame from `from` on whose CH2 is neutral, or -1.
+    qsizetype firstNeutral(qsizetype from) const
+    {
+        const auto frames = rig.transmitter.rcFrames();
+        for (qsizetype i = from; i < frames.size(); ++i) {
+            if (frames.at(i).channels[1] == kNeutral)
+                return i;
+        }
+        return -1;
+    }
+};
+
+bool sameState(const LoungeState &a, const LoungeState &b)
+{
+    return a.managed == b.managed && a.optedOut == b.optedOut && a.stopped == b.stopped
+        && a.stopReason == b.stopReason && a.pitLimiter == b.pitLimiter && a.pitLimiterPercent == b.pitLimiterPercent
+        && a.speedCap == b.speedCap && a.speedCapPercent == b.speedCapPercent && a.reverseAllowed == b.reverseAllowed
+        && a.watchdog == b.watchdog && a.watchdogTimeoutMs == b.watchdogTimeoutMs;
+}
+
+QString describe(const LoungeState &s)
+{
+    return QStringLiteral("managed %1 optedOut %2 stopped %3 (%4) pit %5/%6 cap %7/%8 reverse %9 watchdog %10/%11")
+        .arg(s.managed).arg(s.optedOut).arg(s.stopped).arg(s.stopReason).arg(s.pitLimiter).arg(s.pitLimiterPercent)
+        .arg(s.speedCap).arg(s.speedCapPercent).arg(s.reverseAllowed).arg(s.watchdog).arg(s.watchdogTimeoutMs);
+}
+
+} // namespace
+
+class TestLoungeSafetyTap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        cadreltest::failOnUnexpectedWarnings();
+        QSettings().remove(QStringLiteral("lounge"));
+    }
+
+    // The station's GUI thread is busy when race control's STOP arrives: the car is held
+    // while it is still busy, and the replies come once it returns, in the order asked.
+    void raceStop_reachesTheWireWhileTheGuiIsBlocked()
+    {
+        BlockedStation station;
+        QVERIFY(station.start());
+        rigvane::DriveLoop *loop = station.rig.controller->driveLoop();
+        const qsizetype before = station.rig.transmitter.rcFrames().size();
+
+        blockGuiThread(600, [&] {
+            station.raceControl.send(sp::ActionLoungeStop);
+            station.raceControl.send(sp::GetLoungeState);
+        });
+        const quint64 endOfBlock = loop->framesWritten();
+        // The handler has not served it yet: what holds the car did not pass this thread.
+        QVERIFY(!station.rig.controller->loungeState().stopped);
+        QVERIFY(station.raceControl.events().isEmpty());
+
+        QTRY_VERIFY(qsizetype(endOfBlock) <= station.rig.transmitter.rcFrames().size());
+        const qsizetype held = station.firstNeutral(before);
+        QVERIFY(held >= 0);
+        QVERIFY2(held < qsizetype(endOfBlock), qPrintable(QStringLiteral("%1 / %2").arg(held).arg(endOfBlock)));
+        const auto frames = station.rig.transmitter.rcFrames();
+        QVERIFY(std::all_of(frames.cbegin() + held, frames.cbegin() + qsizetype(endOfBlock),
+                            [](const auto &f) { return f.channels[1] == kNeutral; }));
+
+        QTRY_COMPARE(station.raceControl.events(),
+                     (QStringList {QString(sp::ActionLoungeStop), QString(sp::GetLoungeState)}));
+        QVERIFY(station.rig.controller->loungeState().stopped);
+        QCOMPARE(station.rig.controller->loungeState().stopReason, QString(sp::StopOperator));
+        // The loop goes on with the record's own state: still held.
+        station.rig.controller->driveLoop()->call([] {});
+        QTRY_COMPARE(station.rig.transmitter.rcFrames().last().channels[1], kNeutral);
+        station.rig.controller->stopTransmission();
+    }
+
+    // Heartbeats are heard when they arrive: race control keeps the watchdog fed through a
+    // GUI block longer than its timeout, and the car is not held.
+    void heartbeatsDuringABlockedGui_keepTheWatchdogQuiet()
+    {
+        BlockedStation station;
+        QVERIFY(station.start());
+        station.raceControl.send(sp::SetLoungeWatchdog,
+                                 {{QString(sp::KeyEnabled), true}, {QString(sp::KeyTimeoutMs), rigvane::RaceHold::MinWatchdogTimeoutMs}});
+        QTRY_VERIFY(station.rig.controller->loungeState().watchdog);
+        const qsizetype before = station.rig.transmitter.rcFrames().size();
+
+        // The GUI thread blocked for three timeouts while race control beats every 100 ms.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastBeat = -1000;
+        while (clock.elapsed() < 1500) {
+            if (clock.elapsed() - lastBeat >= 100) {
+                station.raceControl.send(sp::LoungeHeartbeat);
+                lastBeat = clock.elapsed();
+            }
+            QThread::usleep(500);
+        }
+        const quint64 endOfBlock = station.rig.controller->driveLoop()->framesWritten();
+        QTRY_VERIFY(qsizetype(endOfBlock) <= station.rig.transmitter.rcFrames().size());
+        const qsizetype held = station.firstNeutral(before);
+        QVERIFY2(held < 0 || held >= qsizetype(endOfBlock), qPrintable(QString::number(held)));
+        QTRY_VERIFY(station.raceControl.events().count(QString(sp::LoungeHeartbeat)) > 5);
+        QVERIFY(!station.rig.controller->loungeState().stopped);
+        station.rig.controller->stopTransmission();
+    }
+
+    // What the loop applies ahead of the handler is the state the handler then serves.
+    void changeAhead_matchesWhatTheHandlerServes_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<bool>("stoppedBefore");
+        QTest::addColumn<bool>("optedOutBefore");
+        QTest::addColumn<bool>("heard");
+
+        const QJsonObject none;
+        QTest::newRow("stop") << QString(sp::ActionLoungeStop) << none << false << false << false;
+        QTest::newRow("stop keeps the first reason") << QString(sp::ActionLoungeStop) << none << true << false << false;
+        QTest::newRow("automatic stop, opted out") << QString(sp::ActionLoungeStop) << QJsonObject {{"auto", true}} << false << true << false;
+        QTest::newRow("operator stop, opted out") << QString(sp::ActionLoungeStop) << none << false << true << false;
+        QTest::newRow("release") << QString(sp::ActionLoungeRelease) << none << true << false << true;
+        QTest::newRow("release, not stopped") << QString(sp::ActionLoungeRelease) << none << false << false << false;
+        QTest::newRow("pit limiter clamped") << QString(sp::SetLoungePitLimiter) << QJsonObject {{"enabled", true}, {"percent", 150}} << false << false << false;
+        QTest::newRow("speed cap, percent kept") << QString(sp::SetLoungeSpeedCap) << QJsonObject {{"enabled", true}, {"percent", "x"}} << false << false << false;
+        QTest::newRow("reverse") << QString(sp::SetLoungeReverse) << QJsonObject {{"allowed", false}} << false << false << false;
+        QTest::newRow("watchdog clamped") << QString(sp::SetLoungeWatchdog) << QJsonObject {{"enabled", true}, {"timeoutMs", 100}} << false << false << true;
+        QTest::newRow("watchdog, opted out") << QString(sp::SetLoungeWatchdog) << QJsonObject {{"enabled", true}} << false << true << false;
+        QTest::newRow("heartbeat") << QString(sp::LoungeHeartbeat) << none << false << false << true;
+        QTest::newRow("heartbeat, opted out") << QString(sp::LoungeHeartbeat) << none << false << true << false;
+        QTest::newRow("leave while stopped") << QString(sp::ActionLoungeLeave) << none << true << false << true;
+        QTest::newRow("leave, opted out") << QString(sp::ActionLoungeLeave) << none << false << true << false;
+    }
+
+    void changeAhead_matchesWhatTheHandlerServes()
+    {
+        QFETCH(QString, event);
+        QFETCH(QJsonObject, data);
+        QFETCH(bool, stoppedBefore);
+        QFETCH(bool, optedOutBefore);
+        QFETCH(bool, heard);
+        cadreltest::WsHandlerRig station;
+        QVERIFY(station.start({}));
+        rigvane::RigvaneController *c = station.rig.controller.get();
+        c->setRaceSpeedCap(true, 45);
+        if (stoppedBefore)
+            c->raceStop(QStringLiteral("marshal"));
+        if (optedOutBefore)
+            c->leaveRaceControl(true);
+        if (stoppedBefore && optedOutBefore)
+            QFAIL("a leave releases: no row may ask for both");
+
+        LoungeState ahead = c->loungeState();
+        bool wasHeard = false;
+        const rigvane::LoungeSafetyTap::Change change = rigvane::LoungeSafetyTap::changeFor(event, data, [&] { wasHeard = true; });
+        QVERIFY(change);
+        change(ahead);
+        station.ask(event, data);
+        QVERIFY2(sameState(ahead, c->loungeState()),
+                 qPrintable(describe(ahead) + QStringLiteral("\n   served: ") + describe(c->loungeState())));
+        QCOMPARE(wasHeard, heard);
+    }
+
+    void otherRequests_changeNothingAhead_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("state") << QString(sp::GetLoungeState);
+        QTest::newRow("race state") << QString(sp::SetLoungeRaceState);
+        QTest::newRow("check") << QString(sp::ActionLoungeCheck);
+        QTest::newRow("phone app") << QStringLiteral("get_axis_settings");
+    }
+
+    void otherRequests_changeNothingAhead()
+    {
+        QFETCH(QString, event);
+        QVERIFY(!rigvane::LoungeSafetyTap::changeFor(event, {}, [] {}));
+    }
+};
+
+CADREL_TEST_MAIN(TestLoungeSafetyTap)
+#include "tst_loungesafetytap.moc"
