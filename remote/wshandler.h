@@ -49,6 +49,12 @@ public:
     // Whether the request just served took deferReply(): its returned object is not sent.
     bool isReplyDeferred() const { return m_replyDeferred; }
 
+    // Whether a push of the event would reach anyone; set by the server that sends the pushes.
+    using Audience = std::function<bool(const QString &event)>;
+    void setAudience(Audience audience) { m_audience = std::move(audience); }
+    // A handler on its own (no server) pushes to whoever is connected to its signal.
+    bool isHeard(const QString &event) const { return !m_audience || m_audience(event); }
+
 Q_SIGNALS:
     void pushEvent(const QString &event, const QJsonObject &data);
 
@@ -98,6 +104,7 @@ private:
 
     RigvaneController *const m_controller;
     ReplySender m_requester;
+    Audience m_audience;
     bool m_replyDeferred = false;
 };
 
