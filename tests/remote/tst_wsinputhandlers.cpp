@@ -14,6 +14,7 @@
 #include "remote/wsaxishandler.h"
 #include "remote/wsinputhandler.h"
 #include "remote/wstelemetryhandler.h"
+#include "remote/wstransmissionhandler.h"
 #include "race/station/wsloungehandler.h"
 
 #include <QFile>
@@ -202,16 +203,17 @@ void TstWsInputHandlers::onePushPerInputPoll()
     QCOMPARE(int(m_bench->client.eventsSince(mark).size()), int(polls.size()));
 }
 
-// The 16 ms input push, the force-feedback level, the telemetry and the lounge's live push
-// build nothing while the connected client takes none of them; once it subscribes they flow,
-// the telemetry change that came meanwhile among them.
+// The 16 ms input push, the per-frame push, the force-feedback level, the telemetry and the
+// lounge's live push build nothing while the connected client takes none of them; once it
+// subscribes they flow, the telemetry change that came meanwhile among them.
 void TstWsInputHandlers::periodicPushesBuildNothingWithoutASubscriber()
 {
     QList<std::shared_ptr<QSignalSpy>> spies;
     for (rigvane::WsHandler *handler : std::initializer_list<rigvane::WsHandler *>{
              m_bench->handler<rigvane::WsInputHandler>(), m_bench->handler<rigvane::WsAxisHandler>(),
              m_bench->handler<rigvane::WsTelemetryHandler>(),
-             m_bench->handler<rigvane::WsLoungeHandler>()}) {
+             m_bench->handler<rigvane::WsLoungeHandler>(),
+             m_bench->handler<rigvane::WsTransmissionHandler>()}) {
         QVERIFY(handler);
         spies.append(std::make_shared<QSignalSpy>(handler, &rigvane::WsHandler::pushEvent));
     }
@@ -224,7 +226,7 @@ void TstWsInputHandlers::periodicPushesBuildNothingWithoutASubscriber()
     QTest::qWait(rigvane::WsLoungeHandler::LiveIntervalMs * 2 + 60);
     QVERIFY(polls.size() > 0);
     const QStringList periodic{"event_input_changed", "event_wheel_ffb_level", "event_link_statistics",
-                               "event_lounge_live"};
+                               "event_lounge_live", "event_frame_sent"};
     for (const auto &spy : spies) {
         for (const QList<QVariant> &push : *spy)
             QVERIFY2(!periodic.contains(push.at(0).toString()), qPrintable(push.at(0).toString()));
@@ -239,6 +241,7 @@ void TstWsInputHandlers::periodicPushesBuildNothingWithoutASubscriber()
     QTRY_VERIFY(heard("event_input_changed") > 0);
     QTRY_VERIFY(heard("event_lounge_live") > 0);
     QTRY_VERIFY(heard("event_link_statistics") > 0);
+    QTRY_VERIFY(heard("event_frame_sent") > 0);
 }
 
 void TstWsInputHandlers::addedMappingTakesTheDefaults()
