@@ -79,6 +79,15 @@ protected:
     }
 };
 
+// False when no frame came within 20 s.
+bool waitForFirstFrame(const FirstFrame &firstFrame)
+{
+    QDeadlineTimer deadline(20000);
+    while (firstFrame.shownNs == 0 && !deadline.hasExpired())
+        runFor(5);
+    return firstFrame.shownNs != 0;
+}
+
 int runOnce(int argc, char *argv[], int64_t startNs)
 {
     rigvane::registerResources();
@@ -93,10 +102,7 @@ int runOnce(int argc, char *argv[], int64_t startNs)
     MainWindow window;
     window.centralWidget()->installEventFilter(&firstFrame);
     window.show();
-    QDeadlineTimer deadline(20000);
-    while (firstFrame.shownNs == 0 && !deadline.hasExpired())
-        runFor(5);
-    if (firstFrame.shownNs == 0)
+    if (!waitForFirstFrame(firstFrame))
         return 3;
     const double firstFrameMs = double(firstFrame.shownNs - startNs) / 1e6;
     const double firstMb = residentMb();
@@ -129,10 +135,7 @@ int runPlain(int argc, char *argv[], int64_t startNs)
     window.installEventFilter(&firstFrame);
     window.resize(1280, 720);
     window.show();
-    QDeadlineTimer deadline(20000);
-    while (firstFrame.shownNs == 0 && !deadline.hasExpired())
-        runFor(5);
-    if (firstFrame.shownNs == 0)
+    if (!waitForFirstFrame(firstFrame))
         return 3;
     const double firstFrameMs = double(firstFrame.shownNs - startNs) / 1e6;
     const double firstMb = residentMb();

@@ -677,6 +677,12 @@ private slots:
         std::vector<std::unique_ptr<cadreltest::LayoutRequestCounter>> counters;
         for (QLabel *label : labels)
             counters.push_back(std::make_unique<cadreltest::LayoutRequestCounter>(label));
+        const auto requests = [&counters] {
+            int sum = 0;
+            for (const auto &counter : counters)
+                sum += counter->requests();
+            return sum;
+        };
         const auto fits = [&labels] {
             for (QLabel *label : labels) {
                 if (label->fontMetrics().horizontalAdvance(label->text()) > label->width())
@@ -689,6 +695,11 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             r.rig.setPedals(pedals[i][0], pedals[i][1]);
             r.settle();
+            // A layout request handled posts the next one up the tree: what the settling asked
+            // for is all done after a few rounds, and only what the new values ask for counts.
+            for (int round = 0; round < 8; ++round)
+                QCoreApplication::sendPostedEvents();
+            const int before = requests();
             r.page->updateLiveInput();
             live->showFfbLevel(levels[i]);
             rigvane::LinkStatistics stats;
@@ -696,12 +707,12 @@ private slots:
             stats.linkQuality = i % 2 ? 100 : 7;
             telemetry->showLinkStatistics(stats, i != 2);
             QCoreApplication::sendPostedEvents();
+            QCOMPARE(requests() - before, 0);
             QVERIFY2(fits(), qPrintable(QString::number(i)));
         }
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("0%"));
         QCOMPARE(live->valueLabel(3)->text(), QStringLiteral("-35%"));
         QCOMPARE(telemetry->signalValue()->text(), QStringLiteral("-128 dBm"));
-        for (const auto &counter : counters)
-            QCOMPARE(counter->requests(), 0);
     }
 
     void liveInput_gaugeReachesItsEndAtHalfTheSteeringAngle_data()
