@@ -180,7 +180,7 @@ void CarPage::wire()
                         &RigvaneController::shifterConnectedChanged}) {
         connect(c, signal, this, &CarPage::updateDeviceStatus);
     }
-    connect(c, &RigvaneController::inputChanged, this, &CarPage::updateLiveInput);
+    connect(c, &RigvaneController::inputChanged, this, &CarPage::onInputChanged);
     connect(c, &RigvaneController::ffbLevelReceived, m_live, &LiveControlCard::showFfbLevel);
     connect(c, &RigvaneController::telemetrySensorsUpdated, this,
             &CarPage::updateTelemetryDashboard);
@@ -509,6 +509,19 @@ void CarPage::updateDeviceStatus()
                                              : tr("Connect the VEQ Transmitter to update it"));
 
     emit deviceStatusUpdated();
+}
+
+void CarPage::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    updateLiveInput();
+}
+
+void CarPage::onInputChanged()
+{
+    // Every 16 ms: a hidden page draws nothing, so it reads nothing either.
+    if (isVisible())
+        updateLiveInput();
 }
 
 void CarPage::updateLiveInput()

@@ -91,8 +91,13 @@ Q_SIGNALS:
     // After every device status refresh: the header pills follow.
     void deviceStatusUpdated();
 
+protected:
+    // The live inputs refresh only while the page is shown; showing it brings them up to date.
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct DeviceSlot;
+    void onInputChanged();
     void buildPage();
     void wire();
     void runDeviceSlot(const DeviceSlot &slot);

@@ -4,6 +4,7 @@
 #include "core/rigvanecontroller.h"
 
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/meter.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
@@ -74,6 +75,8 @@ LiveControlCard::LiveControlCard(QWidget *parent)
     m_gear = new QLabel(QStringLiteral("N"), gearPanel);
     m_gear->setAlignment(Qt::AlignCenter);
     m_gear->setFont(cadrel::font(44, 600));
+    // The panel's width, so a new gear repaints the label alone.
+    cadrel::fixSizeForTexts(m_gear, {QStringLiteral("R"), QStringLiteral("88")}, QSize(84, 0));
     gearLayout->addWidget(m_gear);
     gearLayout->addStretch();
     left->addWidget(gearPanel);
@@ -97,8 +100,9 @@ LiveControlCard::LiveControlCard(QWidget *parent)
         grid->addWidget(m_meters[i], i, 1);
         m_values[i] = new QLabel(QStringLiteral("0%"), this);
         m_values[i]->setFont(cadrel::monoFont(12.5, 400));
-        m_values[i]->setMinimumWidth(46);
         m_values[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cadrel::fixSizeForTexts(m_values[i], {QStringLiteral("+100%"), QStringLiteral("-100%")},
+                                QSize(46, 0));
         grid->addWidget(m_values[i], i, 2);
     }
     m_meters[3]->setBipolar(true);

@@ -63,7 +63,10 @@ MainWindow::MainWindow(QWidget *parent)
     buildDialogLauncher();
 
     setWindowTitle(QStringLiteral("Quennel Cadrel"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
+    // The application's icon, decoded once, serves the window too; a window built without it
+    // (a test, a bench) brings its own.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
 
     buildShell();
     setupPages();

@@ -42,8 +42,8 @@ TelemetryCard::TelemetryCard(QWidget *parent)
 
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(10);
-    m_signal = addStatTile(tr("Signal"), tiles, this);
-    m_linkQuality = addStatTile(tr("Link quality"), tiles, this);
+    m_signal = addStatTile(tr("Signal"), tiles, this, 1, {QStringLiteral("-128 dBm")});
+    m_linkQuality = addStatTile(tr("Link quality"), tiles, this, 1, {QStringLiteral("100%")});
     body->addLayout(tiles);
 
     m_tiles = new QWidget(this);

@@ -4,6 +4,8 @@
 //
 // Each run is a process of its own (this program started again with --run), set up the way the
 // program's own start sets itself up, so the time holds the loading of the libraries as well.
+// Beside it, in the same run, a plain Qt window with a widget tree of the same order (113
+// widgets, no style sheet, no timers), measured the same way.
 //
 //   bench_startup [--runs=3]
 
@@ -17,6 +19,10 @@
 #include "app/snapshotrunner.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -73,6 +79,15 @@ protected:
     }
 };
 
+// False when no frame came within 20 s.
+bool waitForFirstFrame(const FirstFrame &firstFrame)
+{
+    QDeadlineTimer deadline(20000);
+    while (firstFrame.shownNs == 0 && !deadline.hasExpired())
+        runFor(5);
+    return firstFrame.shownNs != 0;
+}
+
 int runOnce(int argc, char *argv[], int64_t startNs)
 {
     rigvane::registerResources();
@@ -87,10 +102,7 @@ int runOnce(int argc, char *argv[], int64_t startNs)
     MainWindow window;
     window.centralWidget()->installEventFilter(&firstFrame);
     window.show();
-    QDeadlineTimer deadline(20000);
-    while (firstFrame.shownNs == 0 && !deadline.hasExpired())
-        runFor(5);
-    if (firstFrame.shownNs == 0)
+    if (!waitForFirstFrame(firstFrame))
         return 3;
     const double firstFrameMs = double(firstFrame.shownNs - startNs) / 1e6;
     const double firstMb = residentMb();
@@ -106,6 +118,33 @@ int runOnce(int argc, char *argv[], int64_t startNs)
     return 0;
 }
 
+// The plain window: a grid of labels, fields and buttons, shown once; its "every page" figure is
+// taken after the same wait.
+int runPlain(int argc, char *argv[], int64_t startNs)
+{
+    QApplication app(argc, argv);
+    FirstFrame firstFrame;
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    for (int row = 0; row < 28; ++row) {
+        grid->addWidget(new QLabel(QStringLiteral("Value %1").arg(row)), row, 0);
+        grid->addWidget(new QLineEdit(QStringLiteral("%1").arg(row * 7)), row, 1);
+        grid->addWidget(new QPushButton(QStringLiteral("Apply")), row, 2);
+        grid->addWidget(new QLabel(QStringLiteral("ms")), row, 3);
+    }
+    window.installEventFilter(&firstFrame);
+    window.resize(1280, 720);
+    window.show();
+    if (!waitForFirstFrame(firstFrame))
+        return 3;
+    const double firstFrameMs = double(firstFrame.shownNs - startNs) / 1e6;
+    const double firstMb = residentMb();
+    runFor(400);
+    std::printf("%.1f %.1f %.1f\n", firstFrameMs, firstMb, residentMb());
+    std::fflush(stdout);
+    return 0;
+}
+
 struct Run
 {
     double firstFrameMs = 0;
@@ -114,7 +153,7 @@ struct Run
 };
 
 // Starts this program again for one run and reads its figures.
-bool spawnRun(const char *self, const QString &home, Run &run)
+bool spawnRun(const char *self, const QString &home, Run &run, bool plain = false)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -126,7 +165,8 @@ bool spawnRun(const char *self, const QString &home, Run &run)
     const QByteArray start = QByteArray::number(qint64(monotonicNs()));
     QByteArray startArg = "--start-ns=" + start;
     QByteArray homeArg = "--home=" + home.toLocal8Bit();
-    char *args[] = {const_cast<char *>(self), const_cast<char *>("--run"), startArg.data(),
+    char *args[] = {const_cast<char *>(self),
+                    const_cast<char *>(plain ? "--run-plain" : "--run"), startArg.data(),
                     homeArg.data(), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self, &actions, nullptr, args, environ);
@@ -163,6 +203,8 @@ int main(int argc, char *argv[])
         QStandardPaths::setTestModeEnabled(true);
         return runOnce(argc, argv, textArgument(argc, argv, "start-ns").toLongLong());
     }
+    if (argc > 1 && QByteArray(argv[1]) == "--run-plain")
+        return runPlain(argc, argv, textArgument(argc, argv, "start-ns").toLongLong());
 
     const int runs = intArgument(argc, argv, "runs", 3);
     std::vector<Run> figures;
@@ -184,8 +226,22 @@ int main(int argc, char *argv[])
         first.push_back(run.firstMb);
         all.push_back(run.allPagesMb);
     }
-    std::printf("median: first frame %.0f ms (goal <= 250), resident %.1f MB then (goal <= 60), "
-                "%.1f MB after every page (goal <= 80)\n",
-                percentile(ms, 0.5), percentile(first, 0.5), percentile(all, 0.5));
+    std::vector<double> plainMs, plainMb;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir home;
+        Run run;
+        if (!home.isValid() || !spawnRun(argv[0], home.path(), run, true)) {
+            std::fprintf(stderr, "plain window run %d failed\n", i + 1);
+            return 1;
+        }
+        plainMs.push_back(run.firstFrameMs);
+        plainMb.push_back(run.firstMb);
+    }
+    const double plainFirst = percentile(plainMs, 0.5);
+    std::printf("median: first frame %.0f ms (goal <= 2x the plain window, %.0f ms), resident "
+                "%.1f MB then (goal <= 48), %.1f MB after every page (goal <= 60)\n",
+                percentile(ms, 0.5), 2 * plainFirst, percentile(first, 0.5), percentile(all, 0.5));
+    std::printf("plain Qt window: first frame %.0f ms, resident %.1f MB (median of %d)\n",
+                plainFirst, percentile(plainMb, 0.5), runs);
     return 0;
 }

@@ -12,8 +12,9 @@
 // run for a quick check that it still works; --case=reference, engine, ffb, race, stall or
 // window runs one case only (ffb: the controller alone while a 20 ms force-feedback upload runs
 // every 5 ms on the GUI thread; stall: the transmitter stops reading for 3 s and then 20 s), and
-// --backdrop-still leaves the backdrop unanimated (to tell its cost
-// from the page's).
+// --backdrop-still leaves the backdrop unanimated (to tell its cost from the page's). On a
+// display (xcb) the backdrop animates on its own; offscreen the bench steps it through its own
+// animation step at its frame rate, as its timer would.
 
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
@@ -69,9 +70,6 @@ constexpr int kIsolatedTicks = 5000;
 constexpr int kCentre = 992;
 // A turn shows on the wire once CH1 is this far to the new side of the centre.
 constexpr int kTurnShown = 150;
-// The backdrop's animation step; the bench repaints it at this rate where the platform keeps
-// its own animation off (offscreen), so the paint costs what it costs on a desktop.
-constexpr int kBackdropStepMs = 50;
 // How long the slow wheel takes over each force-feedback call.
 constexpr int kSlowUploadMs = 20;
 
@@ -602,12 +600,19 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
     window->resize(1280, 800);
     window->show();
     window->goToPage(rigvane::Page::RcCar);
+    // Where the platform keeps the backdrop's own animation off (offscreen), the bench steps it
+    // as its timer would: at its frame rate, through its own step, which repaints what moved.
     QTimer backdropStep;
+    backdropStep.setInterval(cadrel::AmbientBackground::FrameMs);
     auto *backdrop = window->findChild<cadrel::AmbientBackground *>();
     const bool drivesBackdrop = backdropOn && backdrop && !backdrop->isAnimating();
+    QElapsedTimer backdropClock;
+    backdropClock.start();
     if (drivesBackdrop) {
-        QObject::connect(&backdropStep, &QTimer::timeout, backdrop, [backdrop] { backdrop->update(); });
-        backdropStep.start(kBackdropStepMs);
+        QObject::connect(&backdropStep, &QTimer::timeout, backdrop, [backdrop, &backdropClock] {
+            backdrop->advanceTo(backdropClock.elapsed() / 1000.0);
+        });
+        backdropStep.start();
     }
     rigvane::RigvaneController &controller = *window->controller();
     reader.start();
@@ -618,8 +623,8 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
     backdropStep.stop();
     window.reset();
     const char *title = !backdropOn ? "main window on the car page, backdrop still"
-        : drivesBackdrop ? "main window on the car page, backdrop repainted every 50 ms by the bench"
-                         : "main window on the car page, backdrop animating";
+        : drivesBackdrop ? "main window on the car page, backdrop stepped by the bench at its own rate"
+                         : "main window on the car page, backdrop animating on its own";
     const bool ok = report(title, figures, backend);
     std::printf("  telemetry from the transmitter: %zu frames, one every %d ms\n",
                 reader.telemetryWritten(), kTelemetryEveryMs);

@@ -17,6 +17,7 @@
 #include "receiver/attitudeindicatorwidget.h"
 #include "receiver/transmissionview.h"
 
+#include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
@@ -225,8 +226,9 @@ QWidget *HelicopterSetupWidget::buildLiveControlSection()
         meter->setValue(t.meter);
         auto *value = new QLabel(tr("%1 µs").arg(QLatin1String(t.initial)), card);
         value->setFont(cadrel::monoFont(12.5, 400));
-        value->setMinimumWidth(70);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Pulse widths stay within four digits.
+        cadrel::fixSizeForTexts(value, {tr("%1 µs").arg(8888)}, QSize(70, 0));
         grid->addWidget(caption, axis, 0);
         grid->addWidget(meter, axis, 1);
         grid->addWidget(value, axis, 2);

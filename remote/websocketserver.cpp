@@ -12,6 +12,7 @@
 #include "remote/wsnetworkside.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +89,19 @@ void WebSocketServer::registerHandler(WsHandler *handler)
         m_handlers.insert(name, handler);
     connect(handler, &WsHandler::pushEvent, this, &WebSocketServer::onHandlerPushEvent,
             Qt::DirectConnection);
+    // Periodic pushes gather and build nothing while no client takes them.
+    handler->setAudience([server = QPointer<WebSocketServer>(this)](const QString &event) {
+        return server && server->hasSubscriber(event);
+    });
+}
+
+bool WebSocketServer::hasSubscriber(const QString &event) const
+{
+    for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
+        if (it.value().contains(event))
+            return true;
+    }
+    return false;
 }
 
 bool WebSocketServer::start(quint16 port)

@@ -72,6 +72,8 @@ public:
     bool isListening() const;
     quint16 serverPort() const;
     int clientCount() const { return int(m_clients.size()); }
+    // Whether a connected client subscribed to the push.
+    bool hasSubscriber(const QString &event) const;
     RigvaneController *controller() const { return m_controller; }
     MdnsResponder *mdnsResponder() const { return m_mdns; }
 

@@ -435,7 +435,8 @@ void WsAxisHandler::onFfbLevel(float level)
 
 void WsAxisHandler::pushFfbLevel()
 {
-    if (!controller())
+    // A pending level stays pending until someone takes it.
+    if (!controller() || !isHeard(QStringLiteral("event_wheel_ffb_level")))
         return;
     const QString link = WheelForceFeedback::freshnessText(controller()->wheelForceFeedback()->freshness());
     if (!m_ffbLevelPending && link == m_lastLinkText)

@@ -54,6 +54,12 @@ public:
     void setArrival(const WsArrival &arrival) { m_arrival = arrival; }
     const WsArrival &arrival() const { return m_arrival; }
 
+    // Whether a push of the event would reach anyone; set by the server that sends the pushes.
+    using Audience = std::function<bool(const QString &event)>;
+    void setAudience(Audience audience) { m_audience = std::move(audience); }
+    // A handler on its own (no server) pushes to whoever is connected to its signal.
+    bool isHeard(const QString &event) const { return !m_audience || m_audience(event); }
+
 Q_SIGNALS:
     void pushEvent(const QString &event, const QJsonObject &data);
 
@@ -103,6 +109,7 @@ private:
 
     RigvaneController *const m_controller;
     ReplySender m_requester;
+    Audience m_audience;
     bool m_replyDeferred = false;
     WsArrival m_arrival;
 };

@@ -57,6 +57,9 @@ QJsonObject WsInputHandler::inputStateJson() const
 
 void WsInputHandler::pushInputChanged()
 {
+    // Every 16 ms: nothing is gathered for nobody.
+    if (!isHeard(QStringLiteral("event_input_changed")))
+        return;
     Q_EMIT pushEvent(QStringLiteral("event_input_changed"), inputStateJson());
 }
 

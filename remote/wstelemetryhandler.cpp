@@ -39,17 +39,21 @@ void WsTelemetryHandler::connectSignals()
 
 void WsTelemetryHandler::onPushTimer()
 {
-    if (m_linkChanged) {
+    // A change nobody took yet stays marked, so a client that subscribes later gets it.
+    const QString link = QStringLiteral("event_link_statistics");
+    if (m_linkChanged && isHeard(link)) {
         m_linkChanged = false;
-        Q_EMIT pushEvent(QStringLiteral("event_link_statistics"), linkStatisticsJson());
+        Q_EMIT pushEvent(link, linkStatisticsJson());
     }
-    if (m_gpsChanged) {
+    const QString gps = QStringLiteral("event_gps");
+    if (m_gpsChanged && isHeard(gps)) {
         m_gpsChanged = false;
-        Q_EMIT pushEvent(QStringLiteral("event_gps"), gpsJson());
+        Q_EMIT pushEvent(gps, gpsJson());
     }
-    if (m_sensorsChanged) {
+    const QString sensors = QStringLiteral("event_telemetry_sensors");
+    if (m_sensorsChanged && isHeard(sensors)) {
         m_sensorsChanged = false;
-        Q_EMIT pushEvent(QStringLiteral("event_telemetry_sensors"), sensorsJson());
+        Q_EMIT pushEvent(sensors, sensorsJson());
     }
 }
 

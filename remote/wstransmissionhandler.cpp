@@ -27,6 +27,9 @@ WsTransmissionHandler::WsTransmissionHandler(RigvaneController *controller, QObj
         Q_EMIT pushEvent(QStringLiteral("event_running_changed"), QJsonObject {{QStringLiteral("running"), running}});
     });
     connect(controller, &RigvaneController::frameSent, this, [this](uint frame) {
+        // One a frame: nothing is built while no client takes it.
+        if (!isHeard(QStringLiteral("event_frame_sent")))
+            return;
         Q_EMIT pushEvent(QStringLiteral("event_frame_sent"), QJsonObject {{QStringLiteral("frameNumber"), qint64(frame)}});
     });
     // Queued: the error reaches clients after the reply that was being built when it came.

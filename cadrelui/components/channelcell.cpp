@@ -1,5 +1,6 @@
 #include "cadrelui/components/channelcell.h"
 
+#include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/vmeter.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
@@ -42,10 +43,7 @@ ChannelCell::ChannelCell(int channel, QWidget *parent)
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setFont(cadrel::monoFont(11, 400));
     // Sized for its widest text, so a new value repaints the label and runs no layout.
-    m_value->setText(QStringLiteral("0000"));
-    const QSize widest = m_value->sizeHint().expandedTo(m_value->minimumSizeHint());
-    m_value->setText(idleText);
-    m_value->setFixedSize(widest.expandedTo(m_value->sizeHint()) + QSize(2, 0));
+    fixSizeForTexts(m_value, {QStringLiteral("0000")});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 12, 6, 10);

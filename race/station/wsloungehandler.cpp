@@ -277,6 +277,9 @@ void WsLoungeHandler::pushState()
 
 void WsLoungeHandler::pushLive()
 {
+    // Every 100 ms for as long as the program runs: built only for a lounge that listens.
+    if (!isHeard(sp::EventLoungeLive))
+        return;
     emit pushEvent(sp::EventLoungeLive, liveJson());
 }
 

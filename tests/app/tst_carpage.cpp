@@ -3,6 +3,7 @@
 #include "core/inputbackend.h"
 
 #include "freeport.h"
+#include "layoutrequestcounter.h"
 #include "modalanswerer.h"
 
 #include "../core/controllerrig.h"
@@ -30,6 +31,7 @@
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/components/txbutton.h"
+#include "core/linkstatistics.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
 #include "motion/motiontelemetrysender.h"
@@ -636,6 +638,81 @@ private slots:
         }
         r.page->onStartStop();
         QCOMPARE(first->valueLabel()->text(), idle);
+    }
+
+    // The 16 ms refresh reads nothing for a hidden page, and showing it brings it up to date.
+    void liveInput_hiddenPageWaitsUntilShown()
+    {
+        PageRig r;
+        QVERIFY(r.connectCarByRows());
+        r.rig.setPedals(1.0f, -1.0f);
+        r.settle();
+        rigvane::LiveControlCard *live = r.page->liveControlCard();
+        emit r.controller()->inputChanged();
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("0%"));
+        r.page->show();
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
+        r.rig.setPedals(-1.0f, 1.0f);
+        r.settle();
+        emit r.controller()->inputChanged();
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("0%"));
+        QCOMPARE(live->valueLabel(1)->text(), QStringLiteral("100%"));
+    }
+
+    // The live values, the gear and the link tiles keep their size through every value they
+    // show: a new value repaints the label and asks no layout for room, and the text fits.
+    void liveValues_newValueRunsNoLayout()
+    {
+        PageRig r;
+        QVERIFY(r.connectCarByRows());
+        r.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
+        r.settle();
+        QCoreApplication::sendPostedEvents();
+        rigvane::LiveControlCard *live = r.page->liveControlCard();
+        rigvane::TelemetryCard *telemetry = r.page->telemetryCard();
+        const QList<QLabel *> labels{live->valueLabel(0), live->valueLabel(1), live->valueLabel(3),
+                                     live->gearLabel(), telemetry->signalValue(),
+                                     telemetry->linkQualityValue()};
+        std::vector<std::unique_ptr<cadreltest::LayoutRequestCounter>> counters;
+        for (QLabel *label : labels)
+            counters.push_back(std::make_unique<cadreltest::LayoutRequestCounter>(label));
+        const auto requests = [&counters] {
+            int sum = 0;
+            for (const auto &counter : counters)
+                sum += counter->requests();
+            return sum;
+        };
+        const auto fits = [&labels] {
+            for (QLabel *label : labels) {
+                if (label->fontMetrics().horizontalAdvance(label->text()) > label->width())
+                    return false;
+            }
+            return true;
+        };
+        const float pedals[][2] = {{1.0f, -1.0f}, {-1.0f, 1.0f}, {0.0f, 0.02f}, {-1.0f, -1.0f}};
+        const float levels[] = {-1.0f, 1.0f, 0.004f, -0.35f};
+        for (int i = 0; i < 4; ++i) {
+            r.rig.setPedals(pedals[i][0], pedals[i][1]);
+            r.settle();
+            // A layout request handled posts the next one up the tree: what the settling asked
+            // for is all done after a few rounds, and only what the new values ask for counts.
+            for (int round = 0; round < 8; ++round)
+                QCoreApplication::sendPostedEvents();
+            const int before = requests();
+            r.page->updateLiveInput();
+            live->showFfbLevel(levels[i]);
+            rigvane::LinkStatistics stats;
+            stats.uplinkRssi1 = i % 2 ? 128 : 42;
+            stats.linkQuality = i % 2 ? 100 : 7;
+            telemetry->showLinkStatistics(stats, i != 2);
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(requests() - before, 0);
+            QVERIFY2(fits(), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("0%"));
+        QCOMPARE(live->valueLabel(3)->text(), QStringLiteral("-35%"));
+        QCOMPARE(telemetry->signalValue()->text(), QStringLiteral("-128 dBm"));
     }
 
     void liveInput_gaugeReachesItsEndAtHalfTheSteeringAngle_data()

@@ -1,5 +1,6 @@
 #include "testmain.h"
 #include "kitprobe.h"
+#include "layoutrequestcounter.h"
 
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/dot.h"
@@ -502,22 +503,12 @@ private slots:
         cell->setValue(992);
         QCoreApplication::sendPostedEvents();
 
-        struct LayoutRecorder : QObject
-        {
-            int requests = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                requests += event->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } recorder;
-        cell->installEventFilter(&recorder);
-        window.installEventFilter(&recorder);
+        const cadreltest::LayoutRequestCounter recorder(cell->valueLabel());
         for (int value : {172, 1811, 5, 2047, -1, 992}) {
             cell->setValue(value);
             QCoreApplication::sendPostedEvents();
         }
-        QCOMPARE(recorder.requests, 0);
+        QCOMPARE(recorder.requests(), 0);
     }
 };
 

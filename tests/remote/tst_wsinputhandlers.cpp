@@ -3,6 +3,7 @@
 #include "wstestclient.h"
 
 #include "core/inputdeviceinfo.h"
+#include "core/linkstatistics.h"
 #include "profiles/axissettings.h"
 #include "profiles/buttonmappingset.h"
 #include "profiles/helicopterconfig.h"
@@ -10,6 +11,11 @@
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
+#include "remote/wsaxishandler.h"
+#include "remote/wsinputhandler.h"
+#include "remote/wstelemetryhandler.h"
+#include "remote/wstransmissionhandler.h"
+#include "race/station/wsloungehandler.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -39,6 +45,7 @@ private Q_SLOTS:
     void steeringAngleInUse();
     void noDevicesReadAsMinusOne();
     void onePushPerInputPoll();
+    void periodicPushesBuildNothingWithoutASubscriber();
 
     void addedMappingTakesTheDefaults();
     void channelRuleAppliesToAddOnly();
@@ -194,6 +201,47 @@ void TstWsInputHandlers::onePushPerInputPoll()
     QTRY_COMPARE(int(m_bench->client.eventsSince(mark).count(QStringLiteral("event_input_changed"))), int(polls.size()));
     QTest::qWait(20);
     QCOMPARE(int(m_bench->client.eventsSince(mark).size()), int(polls.size()));
+}
+
+// The 16 ms input push, the per-frame push, the force-feedback level, the telemetry and the
+// lounge's live push build nothing while the connected client takes none of them; once it
+// subscribes they flow, the telemetry change that came meanwhile among them.
+void TstWsInputHandlers::periodicPushesBuildNothingWithoutASubscriber()
+{
+    QList<std::shared_ptr<QSignalSpy>> spies;
+    for (rigvane::WsHandler *handler : std::initializer_list<rigvane::WsHandler *>{
+             m_bench->handler<rigvane::WsInputHandler>(), m_bench->handler<rigvane::WsAxisHandler>(),
+             m_bench->handler<rigvane::WsTelemetryHandler>(),
+             m_bench->handler<rigvane::WsLoungeHandler>(),
+             m_bench->handler<rigvane::WsTransmissionHandler>()}) {
+        QVERIFY(handler);
+        spies.append(std::make_shared<QSignalSpy>(handler, &rigvane::WsHandler::pushEvent));
+    }
+    QVERIFY(m_bench->rig.connectCar());
+    m_bench->rig.start();
+    QSignalSpy polls(m_bench->rig.controller.get(), &rigvane::RigvaneController::inputChanged);
+    m_bench->rig.tick(20);
+    emit m_bench->rig.controller->linkStatisticsUpdated(rigvane::LinkStatistics());
+    // Past two lounge pushes, four level pushes and a telemetry push.
+    QTest::qWait(rigvane::WsLoungeHandler::LiveIntervalMs * 2 + 60);
+    QVERIFY(polls.size() > 0);
+    const QStringList periodic{"event_input_changed", "event_wheel_ffb_level", "event_link_statistics",
+                               "event_lounge_live", "event_frame_sent"};
+    for (const auto &spy : spies) {
+        for (const QList<QVariant> &push : *spy)
+            QVERIFY2(!periodic.contains(push.at(0).toString()), qPrintable(push.at(0).toString()));
+    }
+
+    const int mark = m_bench->client.mark();
+    QVERIFY(m_bench->client.subscribe(periodic));
+    m_bench->rig.tick(2);
+    const auto heard = [&](const char *event) {
+        return m_bench->client.eventsSince(mark).count(QLatin1String(event));
+    };
+    QTRY_VERIFY(heard("event_input_changed") > 0);
+    QTRY_VERIFY(heard("event_lounge_live") > 0);
+    QTRY_VERIFY(heard("event_link_statistics") > 0);
+    QTRY_VERIFY(heard("event_frame_sent") > 0);
 }
 
 void TstWsInputHandlers::addedMappingTakesTheDefaults()

@@ -344,18 +344,23 @@ void TstWsLoungeHandler::liveObjectEveryHundredMs()
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 100);
 
-    // Built and handed to the server even while nobody subscribed to it.
+    // Nothing is built while nobody subscribed to it; the timer keeps its rhythm.
     QSignalSpy spy(handler(), &rigvane::WsHandler::pushEvent);
-    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 2, 1000);
-    QCOMPARE(spy.first().at(0).toString(), QString(sp::EventLoungeLive));
-    QCOMPARE(spy.first().at(1).toJsonObject().value(sp::KeyLinkQuality).toInt(), -1);
+    QTest::qWait(250);
+    for (const QList<QVariant> &push : std::as_const(spy))
+        QVERIFY(push.at(0).toString() != QString(sp::EventLoungeLive));
+    QVERIFY(timer->isActive());
+
+    int mark = m_w->client.mark();
+    QVERIFY(m_w->client.subscribe({sp::EventLoungeLive}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->pushes(sp::EventLoungeLive, mark).isEmpty(), 1000);
+    QCOMPARE(m_w->pushes(sp::EventLoungeLive, mark).first().value(sp::KeyLinkQuality).toInt(), -1);
 
     rigvane::LinkStatistics stats;
     stats.linkQuality = 87;
     stats.uplinkRssi1 = -60;
     controller()->telemetryState()->onLinkStatisticsReceived(stats);
-    QVERIFY(m_w->client.subscribe({sp::EventLoungeLive}));
-    const int mark = m_w->client.mark();
+    mark = m_w->client.mark();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->pushes(sp::EventLoungeLive, mark).size() >= 2, 1000);
     const QJsonObject live = m_w->pushes(sp::EventLoungeLive, mark).last();
     QCOMPARE(live.value(sp::KeyLinkQuality).toInt(), 87);
