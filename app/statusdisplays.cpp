@@ -208,7 +208,8 @@ void StatusDisplays::updateStatusPills()
     if (m_widgets.sidebar)
         m_widgets.sidebar->setItemLive(CarSidebarItem, running);
 
-    const bool online = m_motion && m_motion->isConnected();
+    // An open port is not yet a controller: online needs a current heartbeat.
+    const bool online = m_motion && m_motion->isAlive();
     showPill(m_widgets.controllerPill, StatusTexts::controllerHeaderPill(online), true, true);
     showPill(m_widgets.cardControllerPill, StatusTexts::controllerCardPill(online), false, false);
     if (m_widgets.sidebar)

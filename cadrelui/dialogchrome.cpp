@@ -189,6 +189,34 @@ void fitDialogToArea(QDialog *dialog, const QSize &available)
     dialog->resize(size);
 }
 
+void growDialogToContent(QDialog *dialog)
+{
+    if (!dialog || !dialog->isVisible())
+        return;
+    QLayout *layout = dialog->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    QSize want = layout->totalSizeHint();
+    if (layout->hasHeightForWidth())
+        want.setHeight(std::max(want.height(), layout->totalHeightForWidth(dialog->width())));
+    QSize size = dialog->size().expandedTo(want).boundedTo(dialog->maximumSize());
+    const QScreen *screen = dialog->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (!area.isEmpty())
+        size = size.boundedTo(area.size());
+    if (size == dialog->size())
+        return;
+    dialog->resize(size);
+    if (area.isEmpty())
+        return;
+    QPoint to = dialog->pos();
+    to.setX(std::clamp(to.x(), area.left(), area.right() + 1 - size.width()));
+    to.setY(std::clamp(to.y(), area.top(), area.bottom() + 1 - size.height()));
+    if (to != dialog->pos())
+        dialog->move(to);
+}
+
 DialogChrome::DialogChrome(QDialog *dialog, QWidget *header, QLabel *titleLabel, QLabel *subtitleLabel)
     : QObject(dialog)
     , m_dialog(dialog)

@@ -329,12 +329,22 @@ private slots:
         if (!board.open())
             QSKIP("no pseudo-terminal for the motion board");
         QVERIFY(motion->connectPort(board.portName()));
+        // An open port with nothing on it is not a controller.
+        QCOMPARE(header->value(), QStringLiteral("Offline"));
+        QCOMPARE((*card)->text(), QStringLiteral("Controller offline"));
+        QVERIFY(board.sendHeartbeat());
+        QTRY_COMPARE(header->value(), QStringLiteral("Online"));
         QCOMPARE(header->label(), QStringLiteral("Controller"));
-        QCOMPARE(header->value(), QStringLiteral("Online"));
         QCOMPARE(header->tone(), 3);
         QVERIFY(header->isPulsing());
         QCOMPARE((*card)->text(), QStringLiteral("Controller online"));
         QCOMPARE((*card)->tone(), 3);
+
+        // Heartbeats that stop take the controller offline though the port stays open.
+        QVERIFY(QMetaObject::invokeMethod(motion, "onHeartbeatTimeout"));
+        QCOMPARE(header->value(), QStringLiteral("Offline"));
+        QVERIFY(board.sendHeartbeat());
+        QTRY_COMPARE(header->value(), QStringLiteral("Online"));
 
         motion->disconnectPort();
         QCOMPARE(header->value(), QStringLiteral("Offline"));
