@@ -189,18 +189,21 @@ void fitDialogToArea(QDialog *dialog, const QSize &available)
     dialog->resize(size);
 }
 
-void growDialogToContent(QDialog *dialog)
+namespace {
+
+void growDialogNow(QDialog *dialog, QWidget *grown)
 {
-    if (!dialog || !dialog->isVisible())
+    if (!dialog || !dialog->isVisible() || !grown->isVisibleTo(dialog))
         return;
-    QLayout *layout = dialog->layout();
-    if (!layout)
+    // The grown widget's own need, read directly: the hints cached up its chain of layouts
+    // catch up only one posted layout request at a time.
+    int need = grown->sizeHint().height();
+    if (grown->hasHeightForWidth() && grown->heightForWidth(grown->width()) > 0)
+        need = grown->heightForWidth(grown->width());
+    const int lacking = need - grown->height();
+    if (lacking <= 0)
         return;
-    layout->activate();
-    QSize want = layout->totalSizeHint();
-    if (layout->hasHeightForWidth())
-        want.setHeight(std::max(want.height(), layout->totalHeightForWidth(dialog->width())));
-    QSize size = dialog->size().expandedTo(want).boundedTo(dialog->maximumSize());
+    QSize size = QSize(dialog->width(), dialog->height() + lacking).boundedTo(dialog->maximumSize());
     const QScreen *screen = dialog->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (!area.isEmpty())
@@ -215,6 +218,19 @@ void growDialogToContent(QDialog *dialog)
     to.setY(std::clamp(to.y(), area.top(), area.bottom() + 1 - size.height()));
     if (to != dialog->pos())
         dialog->move(to);
+}
+
+} // namespace
+
+void growDialogToContent(QDialog *dialog, QWidget *grown)
+{
+    if (!dialog || !grown || !dialog->isVisible())
+        return;
+    // Widgets just added to a shown layout show themselves through a queued call; this runs
+    // after them, so their room is counted.
+    QMetaObject::invokeMethod(
+        grown, [dialog = QPointer<QDialog>(dialog), grown] { growDialogNow(dialog, grown); },
+        Qt::QueuedConnection);
 }
 
 DialogChrome::DialogChrome(QDialog *dialog, QWidget *header, QLabel *titleLabel, QLabel *subtitleLabel)

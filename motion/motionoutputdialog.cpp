@@ -128,6 +128,13 @@ MotionOutputDialog::MotionOutputDialog(RigvaneController *controller, QWidget *p
     cadrel::applyDialogChrome(this, QString());
 }
 
+MotionOutputDialog::~MotionOutputDialog()
+{
+    // The host field loses its focus while the dialog is torn down, which would apply the
+    // target through a half-destroyed dialog.
+    disconnect(m_host, nullptr, this, nullptr);
+}
+
 MotionTelemetrySender *MotionOutputDialog::sender() const
 {
     return m_controller ? m_controller->motionTelemetrySender() : nullptr;
@@ -192,7 +199,7 @@ void MotionOutputDialog::setStatus(const QString &text, const QString &colour)
     m_status->setProperty("statusColour", colour);
     m_status->setStyleSheet(StatusStyle + QStringLiteral(" color: %1;").arg(colour));
     // A status that wraps to more lines makes the dialog taller instead of cutting its intro.
-    cadrel::growDialogToContent(this);
+    cadrel::growDialogToContent(this, m_status);
 }
 
 void MotionOutputDialog::refreshStatus()

@@ -34,6 +34,7 @@ public:
     static TelemetryPhrase telemetryPhrase(qint64 ageMs);
 
     explicit MotionOutputDialog(RigvaneController *controller, QWidget *parent = nullptr);
+    ~MotionOutputDialog() override;
 
     QLineEdit *hostEdit() const { return m_host; }
     QSpinBox *portSpin() const { return m_port; }

@@ -3,14 +3,18 @@
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/spinner.h"
 #include "cadrelui/dialogchrome.h"
+#include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
+#include "race/control/laptimer.h"
 #include "race/rcui/factories.h"
 
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,6 +91,8 @@ void LapBridgeConnectDialog::find()
     m_manual->hide();
     m_spinner->show();
     m_status->setText(tr("Looking for the lap timer…"));
+    if (m_status->property("role").toString() != QLatin1String("body"))
+        cadrel::setStyleProperty(m_status, "role", "body");
     adjustSize();
     const QPointer<LapBridgeConnectDialog> guard(this);
     LapTimer::findBridges(this, [guard](const QList<LapTimer::FoundBridge> &bridges) {
@@ -119,10 +125,45 @@ void LapBridgeConnectDialog::showFound(const QList<LapTimer::FoundBridge> &bridg
     adjustSize();
 }
 
+QString LapBridgeConnectDialog::addressProblem(const QString &address)
+{
+    const QString text = LapTimer::normalizeBridgeAddress(address);
+    if (text.isEmpty())
+        return tr("Type the lap bridge's address: it is on the bridge's screen.");
+    QString host = text;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    // One colon is a port; more is an IPv6 address.
+    if (colon >= 0 && text.indexOf(QLatin1Char(':')) == colon) {
+        bool ok = false;
+        const int port = text.mid(colon + 1).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return tr("“%1” has no valid port: use a number from 1 to 65535 after the colon.").arg(text);
+        host = text.left(colon);
+    }
+    if (!QHostAddress(host).isNull())
+        return QString();
+    // A host name: letters, digits and hyphens in dot-separated labels, not only numbers
+    // (those are an IPv4 address that does not parse, such as 300.1.1.1).
+    static const QRegularExpression name(QStringLiteral(
+        "^(?=.*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    if (host.size() <= 253 && name.match(host).hasMatch())
+        return QString();
+    return tr("“%1” is not an address. Type the one on the bridge's screen, such as 192.168.1.40.").arg(host);
+}
+
 void LapBridgeConnectDialog::connectTo(const QString &address)
 {
     if (!m_timer || address.trimmed().isEmpty())
         return;
+    // A text that is no address is refused here, in view, before anything is tried.
+    const QString problem = addressProblem(address);
+    if (!problem.isEmpty()) {
+        m_spinner->hide();
+        m_status->setText(problem);
+        cadrel::setStyleProperty(m_status, "role", "danger");
+        cadrel::growDialogToContent(this, m_status);
+        return;
+    }
     // The timer normalises the address and reports how the connection goes.
     m_timer->connectBridge(address);
     accept();

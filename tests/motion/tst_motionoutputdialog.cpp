@@ -8,6 +8,7 @@
 #include "motion/motiontelemetrysender.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -113,7 +114,15 @@ private slots:
         // The refusal stays through the refresh ticks until a usable address is typed.
         dialog.refreshStatus();
         QVERIFY(dialog.statusLabel()->text().contains(QStringLiteral("is not an IP address")));
-        QVERIFY(dialog.height() >= dialog.layout()->totalHeightForWidth(dialog.width()));
+        // Every wrapped text, the intro too, has the lines it needs.
+        const auto cut = [&dialog] {
+            for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (label->wordWrap() && label->isVisible() && label->height() < label->heightForWidth(label->width()))
+                    return label->text();
+            }
+            return QString();
+        };
+        QTRY_COMPARE(cut(), QString());
 
         dialog.hostEdit()->setText(QStringLiteral("127.0.0.1"));
         emit dialog.hostEdit()->editingFinished();

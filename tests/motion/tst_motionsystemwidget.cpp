@@ -227,7 +227,7 @@ private Q_SLOTS:
         if (!rig.open())
             QSKIP("no pseudo-terminal for the board");
         rig.makePage();
-        QVERIFY(rig.connect());
+        QVERIFY(rig.alive("ready"));
         QTest::mouseClick(rig.test()->releaseButton(), Qt::LeftButton);
         QCOMPARE(rig.toast(), QStringLiteral("Motors released"));
         QVERIFY(rig.board.waitForFrames('R', 1));
