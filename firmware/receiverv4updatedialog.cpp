@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -59,7 +60,8 @@ ReceiverV4UpdateDialog::ReceiverV4UpdateDialog(RigvaneController *controller, QW
     m_thread->setObjectName(QStringLiteral("receiverV4Flasher"));
     m_flasher = new ReceiverV4Flasher;
     m_filePicker = [](QWidget *dialogParent, const QString &title, const QString &filter) {
-        return QFileDialog::getOpenFileName(dialogParent, title, QString(), filter);
+        // The home folder, not wherever the program was started from.
+        return QFileDialog::getOpenFileName(dialogParent, title, QDir::homePath(), filter);
     };
 
     setWindowTitle(tr("VEQ Receiver V4 Firmware"));
