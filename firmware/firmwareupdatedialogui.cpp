@@ -221,10 +221,7 @@ void FirmwareUpdateDialog::onReceiverRefreshPorts()
     m_portPicker->clear();
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
     for (const SerialPortInfo &port : ports) {
-        const QString text = port.description.isEmpty()
-            ? port.portName
-            : QStringLiteral("%1 - %2").arg(port.portName, port.description);
-        m_portPicker->addItem(text, port.portName);
+        m_portPicker->addItem(port.label(), port.portName);
     }
     if (ports.isEmpty()) {
         m_portPicker->addItem(tr("No serial ports detected"), QString());

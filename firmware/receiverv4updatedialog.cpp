@@ -154,10 +154,7 @@ void ReceiverV4UpdateDialog::refreshPorts()
     int preferred = -1;
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
     for (const SerialPortInfo &port : ports) {
-        const QString text = port.description.isEmpty()
-            ? port.portName
-            : QStringLiteral("%1 - %2").arg(port.portName, port.description);
-        m_portCombo->addItem(text, port.portName);
+        m_portCombo->addItem(port.label(), port.portName);
         if (preferred < 0 && isPreferredCable(port))
             preferred = m_portCombo->count() - 1;
     }

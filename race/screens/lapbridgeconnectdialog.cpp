@@ -6,15 +6,14 @@
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
 #include "race/control/laptimer.h"
+#include "race/screens/addresstext.h"
 #include "race/rcui/factories.h"
 
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -130,25 +129,10 @@ QString LapBridgeConnectDialog::addressProblem(const QString &address)
     const QString text = LapTimer::normalizeBridgeAddress(address);
     if (text.isEmpty())
         return tr("Type the lap bridge's address: it is on the bridge's screen.");
-    QString host = text;
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    // One colon is a port; more is an IPv6 address.
-    if (colon >= 0 && text.indexOf(QLatin1Char(':')) == colon) {
-        bool ok = false;
-        const int port = text.mid(colon + 1).toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
-            return tr("“%1” has no valid port: use a number from 1 to 65535 after the colon.").arg(text);
-        host = text.left(colon);
-    }
-    if (!QHostAddress(host).isNull())
-        return QString();
-    // A host name: letters, digits and hyphens in dot-separated labels, not only numbers
-    // (those are an IPv4 address that does not parse, such as 300.1.1.1).
-    static const QRegularExpression name(QStringLiteral(
-        "^(?=.*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
-    if (host.size() <= 253 && name.match(host).hasMatch())
-        return QString();
-    return tr("“%1” is not an address. Type the one on the bridge's screen, such as 192.168.1.40.").arg(host);
+    const QString problem = addressTextProblem(text, true);
+    if (problem.isEmpty() || problem.contains(QLatin1String("port")))
+        return problem;
+    return problem + QLatin1Char(' ') + tr("Type the one on the bridge's screen, such as 192.168.1.40.");
 }
 
 void LapBridgeConnectDialog::connectTo(const QString &address)
