@@ -34,7 +34,8 @@ DashboardPage::DashboardPage(QWidget *parent)
     m_transmitterPill = addProductCard(
         {QStringLiteral("RV"), cadrel::Monogram::Red, tr("Quennel Rigvane"), tr("Sim-to-RC transmitter"),
          tr("Drive real RC cars and fly RC helicopters with your sim racing wheel, pedals or "
-            "joystick. Works with Moza, Fanatec and Logitech on Windows; Logitech on Linux."),
+            "joystick: any that Linux shows as an input device, with force feedback where its "
+            "driver offers it."),
          {tr("RC Car"), tr("RC Helicopter")}, 2});
     m_motionPill = addProductCard(
         {QStringLiteral("MS"), cadrel::Monogram::Blue, tr("VEQ Motion System"), tr("Motion platforms"),

@@ -106,8 +106,7 @@ void DevicesCard::fillSerialCombo(const QList<SerialPortInfo> &ports)
     combo->clear();
     combo->addItem(tr("Choose VEQ Transmitter"), QString());
     for (const SerialPortInfo &port : ports)
-        combo->addItem(QStringLiteral("%1 - %2").arg(port.portName, port.description),
-                       port.portName);
+        combo->addItem(port.label(), port.portName);
     combo->setEnabled(true);
     m_rows[Transmitter]->updateButton();
 }

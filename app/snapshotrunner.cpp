@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace rigvane {
 
 namespace {
@@ -52,57 +54,77 @@ void SnapshotRunner::start(MainWindow *window, const QString &folder)
         window->resize(*size);
     }
 
+    // One step per position, run one after the other: each is grabbed GrabDelayMs after its
+    // own show, and the next is shown only after that grab, so a show that ran late never
+    // lets the next page into this page's picture.
+    auto steps = std::make_shared<QList<Step>>();
     const QList<int> pages = pageSchedule();
     for (int position = 0; position < pages.size(); ++position) {
         const int page = pages.at(position);
         const QString key = pageEntry(page).key;
-        QTimer::singleShot(showTimeMs(position), window, [window, page, key, out, position] {
-            window->goToPage(page);
-            QTimer::singleShot(GrabDelayMs, window, [window, key, out, position] {
-                grabPageSnapshot(window, key, out, position);
-            });
-        });
+        steps->append({[window, page]() -> QWidget * {
+                           window->goToPage(page);
+                           return window;
+                       },
+                       [key, out, position](QWidget *shown) { grabPageSnapshot(shown, key, out, position); }});
     }
 
-    QTimer::singleShot(showTimeMs(CollapsedSidebarPosition), window, [window, out] {
-        window->goToPage(Page::RcCar);
-        if (auto *sidebar = window->findChild<cadrel::Sidebar *>())
-            sidebar->setCollapsed(true, false);
-        QTimer::singleShot(GrabDelayMs, window, [window, out] {
-            grabCollapsedSidebarSnapshot(window, out, CollapsedSidebarPosition);
-        });
-    });
+    steps->append({[window]() -> QWidget * {
+                       window->goToPage(Page::RcCar);
+                       if (auto *sidebar = window->findChild<cadrel::Sidebar *>())
+                           sidebar->setCollapsed(true, false);
+                       return window;
+                   },
+                   [window, out](QWidget *) {
+                       grabCollapsedSidebarSnapshot(window, out, CollapsedSidebarPosition);
+                   }});
 
     const bool withDialogs = qEnvironmentVariableIsSet("VEQCADREL_SNAPSHOT_DIALOGS");
     if (withDialogs) {
         const QList<SnapshotDialogs::Entry> dialogs = SnapshotDialogs::all();
         for (int k = 0; k < dialogs.size(); ++k) {
-            // A dialog that cannot be built keeps its slot, so every other image keeps its name
-            // and its time.
-            if (!dialogs.at(k).build)
-                continue;
             const QString name = dialogs.at(k).name;
             const int position = FirstDialogPosition + k;
-            QTimer::singleShot(showTimeMs(position), window, [window, name, out, position] {
-                QDialog *dialog = SnapshotDialogs::build(*window, name);
-                if (!dialog)
-                    return;
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                dialog->show();
-                // The dialog may be gone by the time of the grab (closed by itself or by the
-                // user); then there is nothing to photograph.
-                const QPointer<QWidget> guard(dialog);
-                QTimer::singleShot(GrabDelayMs, window, [guard, name, out, position] {
-                    if (guard)
-                        grabDialogSnapshot(guard, name, out, position);
-                });
-            });
+            // A dialog that cannot be built keeps its slot, so every other image keeps its name
+            // and its time.
+            const bool buildable = bool(dialogs.at(k).build);
+            steps->append({[window, name, buildable]() -> QWidget * {
+                               if (!buildable)
+                                   return nullptr;
+                               QDialog *dialog = SnapshotDialogs::build(*window, name);
+                               if (!dialog)
+                                   return nullptr;
+                               dialog->setAttribute(Qt::WA_DeleteOnClose);
+                               dialog->show();
+                               return dialog;
+                           },
+                           [name, out, position](QWidget *shown) {
+                               grabDialogSnapshot(shown, name, out, position);
+                           }});
         }
     }
 
-    // Precise: a coarse timer may fire up to 5 % early, before the last image was taken.
-    QTimer::singleShot(quitTimeMs(withDialogs), Qt::PreciseTimer, QCoreApplication::instance(),
-                       &QCoreApplication::quit);
+    QTimer::singleShot(FirstShowMs, Qt::PreciseTimer, window, [window, steps] { runStep(window, steps, 0); });
+}
+
+// Precise timers throughout: a coarse one may fire up to 5 % early, and the run must never be
+// shorter than its schedule.
+void SnapshotRunner::runStep(QObject *context, const std::shared_ptr<QList<Step>> &steps, int index)
+{
+    if (index >= steps->size()) {
+        QTimer::singleShot(StepMs - GrabDelayMs + QuitDelayMs, Qt::PreciseTimer, QCoreApplication::instance(),
+                           &QCoreApplication::quit);
+        return;
+    }
+    // The shown widget may be gone by the time of the grab (a dialog closed by itself or by the
+    // user); then there is nothing to photograph.
+    const QPointer<QWidget> shown = steps->at(index).show();
+    QTimer::singleShot(GrabDelayMs, Qt::PreciseTimer, context, [context, steps, index, shown] {
+        if (shown)
+            steps->at(index).grab(shown);
+        QTimer::singleShot(StepMs - GrabDelayMs, Qt::PreciseTimer, context,
+                           [context, steps, index] { runStep(context, steps, index + 1); });
+    });
 }
 
 std::optional<QSize> SnapshotRunner::parseSize(const QString &text)

@@ -4,22 +4,28 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class MainWindow;
+class QObject;
 class QWidget;
 
 namespace rigvane {
 
 // Snapshot mode: the program photographs itself unattended. It shows every page in turn, saves
 // a PNG of the whole window for each, one with the sidebar collapsed and, when asked, one of
-// each setup dialog, then quits. Everything runs from single-shot timers on a fixed schedule,
-// so a run always takes the same time and needs no device and no user.
+// each setup dialog, then quits. Everything runs from single-shot timers, one position after
+// the other, so a run takes the same time (longer only where the machine is slow) and needs no
+// device and no user.
 class SnapshotRunner
 {
 public:
     // Every position p (pages, collapsed sidebar, dialogs) is shown at FirstShowMs + StepMs x p
-    // and saved GrabDelayMs later; the run quits QuitDelayMs after the next position's time.
+    // at the earliest and saved GrabDelayMs after its own show; the next position is shown
+    // StepMs - GrabDelayMs after that grab, and the run quits QuitDelayMs after the next
+    // position's time.
     static constexpr int FirstShowMs = 800;
     static constexpr int StepMs = 1300;
     static constexpr int GrabDelayMs = 900;
@@ -61,6 +67,15 @@ public:
                                              int position);
     static void grabDialogSnapshot(QWidget *dialog, const QString &dialogName,
                                    const QString &folder, int position);
+
+private:
+    // One position of the run: what to show (null: nothing to photograph) and how to save it.
+    struct Step
+    {
+        std::function<QWidget *()> show;
+        std::function<void(QWidget *)> grab;
+    };
+    static void runStep(QObject *context, const std::shared_ptr<QList<Step>> &steps, int index);
 };
 
 } // namespace rigvane

@@ -208,7 +208,8 @@ void StatusDisplays::updateStatusPills()
     if (m_widgets.sidebar)
         m_widgets.sidebar->setItemLive(CarSidebarItem, running);
 
-    const bool online = m_motion && m_motion->isConnected();
+    // An open port is not yet a controller: online needs a current heartbeat.
+    const bool online = m_motion && m_motion->isAlive();
     showPill(m_widgets.controllerPill, StatusTexts::controllerHeaderPill(online), true, true);
     showPill(m_widgets.cardControllerPill, StatusTexts::controllerCardPill(online), false, false);
     if (m_widgets.sidebar)
@@ -327,16 +328,31 @@ QLabel *StatusDisplays::raceControlBanner() const
     return m_banner;
 }
 
-QRect StatusDisplays::overlayGeometry(int windowWidth, int textWidth)
+QRect StatusDisplays::overlayGeometry(int windowWidth, int textWidth, int top)
 {
     const int width = std::min(windowWidth - OverlayMargin, textWidth + OverlayPadding);
-    return QRect((windowWidth - width) / 2, OverlayTop, width, OverlayHeight);
+    return QRect((windowWidth - width) / 2, top, width, OverlayHeight);
+}
+
+int StatusDisplays::overlayTop() const
+{
+    int top = OverlayTop;
+    if (!m_window)
+        return top;
+    for (QWidget *pill : {static_cast<QWidget *>(m_widgets.transmitterPill), static_cast<QWidget *>(m_widgets.webPill),
+                          static_cast<QWidget *>(m_widgets.controllerPill), static_cast<QWidget *>(m_widgets.profilePill)}) {
+        // Hidden ones too: the pills share one row, and a page change may show them only after
+        // the overlay is placed.
+        if (pill)
+            top = std::max(top, pill->mapTo(m_window, QPoint(0, pill->height())).y() + 12);
+    }
+    return top;
 }
 
 void StatusDisplays::place(QLabel *overlay, const QString &plainText)
 {
     const int textWidth = QFontMetrics(overlay->font()).horizontalAdvance(plainText);
-    overlay->setGeometry(overlayGeometry(m_window->width(), textWidth));
+    overlay->setGeometry(overlayGeometry(m_window->width(), textWidth, overlayTop()));
     overlay->raise();
 }
 

@@ -64,8 +64,11 @@ public:
     // The motion controller comes with the motion page, later than this object.
     void setMotionController(MotionSystemController *motion);
 
-    // The overlays' place: centred, 72 px from the top, at most the window's width less 48.
-    static QRect overlayGeometry(int windowWidth, int textWidth);
+    // The overlays' place: centred, 72 px from the top (or lower, see overlayTop), at most the
+    // window's width less 48.
+    static QRect overlayGeometry(int windowWidth, int textWidth, int top = 72);
+    // 72 px, or 12 px below the page header's pills, which an overlay must not cover.
+    int overlayTop() const;
 
 public Q_SLOTS:
     void updateStatusPills();

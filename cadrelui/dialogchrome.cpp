@@ -189,6 +189,50 @@ void fitDialogToArea(QDialog *dialog, const QSize &available)
     dialog->resize(size);
 }
 
+namespace {
+
+void growDialogNow(QDialog *dialog, QWidget *grown)
+{
+    if (!dialog || !dialog->isVisible() || !grown->isVisibleTo(dialog))
+        return;
+    // The grown widget's own need, read directly: the hints cached up its chain of layouts
+    // catch up only one posted layout request at a time.
+    int need = grown->sizeHint().height();
+    if (grown->hasHeightForWidth() && grown->heightForWidth(grown->width()) > 0)
+        need = grown->heightForWidth(grown->width());
+    const int lacking = need - grown->height();
+    if (lacking <= 0)
+        return;
+    QSize size = QSize(dialog->width(), dialog->height() + lacking).boundedTo(dialog->maximumSize());
+    const QScreen *screen = dialog->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (!area.isEmpty())
+        size = size.boundedTo(area.size());
+    if (size == dialog->size())
+        return;
+    dialog->resize(size);
+    if (area.isEmpty())
+        return;
+    QPoint to = dialog->pos();
+    to.setX(std::clamp(to.x(), area.left(), area.right() + 1 - size.width()));
+    to.setY(std::clamp(to.y(), area.top(), area.bottom() + 1 - size.height()));
+    if (to != dialog->pos())
+        dialog->move(to);
+}
+
+} // namespace
+
+void growDialogToContent(QDialog *dialog, QWidget *grown)
+{
+    if (!dialog || !grown || !dialog->isVisible())
+        return;
+    // Widgets just added to a shown layout show themselves through a queued call; this runs
+    // after them, so their room is counted.
+    QMetaObject::invokeMethod(
+        grown, [dialog = QPointer<QDialog>(dialog), grown] { growDialogNow(dialog, grown); },
+        Qt::QueuedConnection);
+}
+
 DialogChrome::DialogChrome(QDialog *dialog, QWidget *header, QLabel *titleLabel, QLabel *subtitleLabel)
     : QObject(dialog)
     , m_dialog(dialog)

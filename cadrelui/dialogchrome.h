@@ -27,6 +27,12 @@ void applyDialogChrome(QDialog *dialog, const QString &subtitle = QString());
 // does this when a dialog its opener did not size is shown, with the screen's free area.
 void fitDialogToArea(QDialog *dialog, const QSize &available);
 
+// Grows a shown dialog by what one of its widgets now lacks in height (rows added to a scroll
+// area, a status that wraps to more lines), up to its screen's free area, and keeps it inside
+// that area; past it the content scrolls. A dialog is never shrunk here, so one the user
+// enlarged keeps its size.
+void growDialogToContent(QDialog *dialog, QWidget *grown);
+
 // The 12 × 12 close cross in the theme's muted colour, built once per process.
 QIcon makeCloseIcon();
 

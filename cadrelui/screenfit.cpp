@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -10,15 +11,26 @@
 
 namespace cadrel {
 
-void ScreenFit::fit(QWidget *window)
+namespace {
+
+constexpr const char *FitFrameProperty = "cadrelFitFrame";
+// Moves and resizes that a fit makes itself are not a new frame.
+bool fitting = false;
+
+QMargins platformFrame(const QWidget *window)
 {
-    if (!window || !window->isWindow())
-        return;
+    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+}
+
+QRect asRect(const QMargins &m)
+{
+    return QRect(QPoint(m.left(), m.top()), QPoint(m.right(), m.bottom()));
+}
+
+void fitInside(QWidget *window, const QMargins &frame)
+{
     QScreen *screen = window->screen();
-    if (!screen)
-        return;
     const QRect area = screen->availableGeometry();
-    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
     if (room.isEmpty())
         return;
@@ -40,6 +52,39 @@ void ScreenFit::fit(QWidget *window)
     }
 }
 
+} // namespace
+
+void ScreenFit::fit(QWidget *window)
+{
+    if (window)
+        fit(window, platformFrame(window));
+}
+
+bool ScreenFit::refit(QWidget *window, const QMargins &frame)
+{
+    if (!window || !window->isWindow())
+        return false;
+    const QVariant used = window->property(FitFrameProperty);
+    if (!used.isValid() || used.toRect() == asRect(frame))
+        return false;
+    fit(window, frame);
+    return true;
+}
+
+void ScreenFit::fit(QWidget *window, const QMargins &frame)
+{
+    if (!window || !window->isWindow())
+        return;
+    QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    window->setProperty(FitFrameProperty, asRect(frame));
+    const bool wasFitting = fitting;
+    fitting = true;
+    fitInside(window, frame);
+    fitting = wasFitting;
+}
+
 void ScreenFit::install(QApplication &app)
 {
     app.installEventFilter(new ScreenFit(&app));
@@ -54,6 +99,11 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
         const bool fitsItself = widget->property("cadrelDialog").toBool() && !widget->testAttribute(Qt::WA_Resized);
         if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) && !fitsItself)
             fit(widget);
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {
+        // The window manager's frame arrives with the first move or resize after the show.
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!fitting && widget->isWindow() && widget->isVisible())
+            refit(widget, platformFrame(widget));
     }
     return false;
 }

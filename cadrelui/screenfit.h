@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 
 class QApplication;
@@ -18,6 +19,11 @@ public:
     // Bounds the window's size and minimum, frame included, to its screen's available area and
     // moves it inside; a window that fits keeps its size.
     static void fit(QWidget *window);
+    // The same with a frame of the caller's; the fit remembers the frame it used.
+    static void fit(QWidget *window, const QMargins &frame);
+    // Fits a window again when its frame is not the one its last fit used: a window manager
+    // frames a window only after it has been shown. False when there was nothing to do.
+    static bool refit(QWidget *window, const QMargins &frame);
     static void install(QApplication &app);
 
     bool eventFilter(QObject *watched, QEvent *event) override;

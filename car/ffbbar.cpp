@@ -1,5 +1,7 @@
 #include "car/ffbbar.h"
 
+#include "cadrelui/theme/tokens.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -30,7 +32,8 @@ void FfbBar::paintEvent(QPaintEvent *)
     const double h = std::min(10, height());
     const QRectF track(0, (height() - h) / 2.0, width(), h);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(238, 241, 245));
+    // Theme colours, so the bar reads on the dark theme's card as on the light one.
+    p.setBrush(cadrel::Tokens::subtle);
     p.drawRoundedRect(track, h / 2, h / 2);
 
     const double cx = track.center().x();
@@ -38,11 +41,11 @@ void FfbBar::paintEvent(QPaintEvent *)
     if (w > 0.5) {
         const QRectF level = m_value > 0 ? QRectF(cx, track.top(), w, h)
                                          : QRectF(cx - w, track.top(), w, h);
-        p.setBrush(QColor(15, 23, 32));
+        p.setBrush(cadrel::Tokens::ink);
         p.drawRoundedRect(level, h / 2, h / 2);
     }
 
-    p.setPen(QPen(QColor(167, 176, 188), 2));
+    p.setPen(QPen(cadrel::Tokens::disabled, 2));
     const double x = std::round(cx) + 0.5;
     p.drawLine(QPointF(x, track.top() - 2), QPointF(x, track.bottom() + 2));
 }

@@ -529,10 +529,7 @@ void RadioCalibrationDialog::onReceiverRefreshPorts()
     const QList<SerialPortInfo> ports =
         m_controller ? m_controller->availableSerialPorts() : QList<SerialPortInfo>();
     for (const SerialPortInfo &port : ports) {
-        const QString text = port.description.isEmpty()
-            ? port.portName
-            : QStringLiteral("%1 - %2").arg(port.portName, port.description);
-        m_portCombo->addItem(text, port.portName);
+        m_portCombo->addItem(port.label(), port.portName);
     }
     m_portCombo->setEnabled(true);
     const int again = m_portCombo->findData(remembered);

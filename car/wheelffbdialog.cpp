@@ -471,8 +471,11 @@ void WheelFfbDialog::runCheck()
     setCheckRow(2, status.ffbAccess,
                 status.exclusiveSupported ? tr(kCheckLabels[2]) : tr("Force-feedback access (shared, never grabbed)"));
     setCheckRow(3, status.hasFfbAxes, tr(kCheckLabels[3]));
-    const QString effectLabel = status.effectReady
+    // A code only where the device gave one: without a wheel base there is nothing to try.
+    const QString effectLabel = status.effectReady || (status.deviceOpen && status.lastError == 0)
         ? tr(kCheckLabels[4])
+        : !status.deviceOpen
+        ? tr("Constant-force effect  (no wheel base connected)")
         : tr("Constant-force effect  [err 0x%1]")
               .arg(QString::number(quint32(status.lastError), 16).rightJustified(8, QLatin1Char('0')));
     setCheckRow(4, status.effectReady, effectLabel);

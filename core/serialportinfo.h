@@ -13,6 +13,13 @@ struct SerialPortInfo
     QString manufacturer;
     quint16 vendorId = 0;
     quint16 productId = 0;
+
+    // How a port list shows it: "ttyACM0 - VEQ Transmitter", or the name alone when the port
+    // has no description.
+    QString label() const
+    {
+        return description.isEmpty() ? portName : portName + QStringLiteral(" - ") + description;
+    }
 };
 
 } // namespace rigvane

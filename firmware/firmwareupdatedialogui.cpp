@@ -121,7 +121,7 @@ void FirmwareUpdateDialog::buildUi()
     }
 
     // What the device and the release files say lands in these two: plain text only.
-    m_statusLabel = new QLabel(tr("Make sure the %1 is connected, then press Start.")
+    m_statusLabel = new QLabel(tr("Make sure the %1 is connected, then press Check for Updates.")
                                    .arg(deviceName(m_target)),
                                this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
@@ -181,18 +181,21 @@ QString FirmwareUpdateDialog::instructionsHtml() const
              "port.",
              {"MCU board"}},
             {"Connect a USB-C cable to the MCU board.", {"MCU board"}},
-            {"In Device Manager, select RP2040 and press Connect.", {"RP2040", "Connect"}},
-            {"Press Start below to check for updates.", {"Start"}},
+            {"On the RC Car page, under Devices, pick the RP2040 port for the VEQ Transmitter and "
+             "press Connect.",
+             {"Devices", "RP2040", "Connect"}},
+            {"Press Check for Updates below.", {"Check for Updates"}},
         };
     } else {
         steps = {
             {"Connect the VEQ Transmitter to your computer using a USB-C cable.",
              {"VEQ Transmitter"}},
-            {"In Device Manager, select VEQ Transmitter and press Connect.",
-             {"VEQ Transmitter", "Connect"}},
+            {"On the RC Car page, under Devices, pick the port of the VEQ Transmitter and press "
+             "Connect.",
+             {"Devices", "VEQ Transmitter", "Connect"}},
             {"Make sure the transmitter has a WiFi connection with internet access.",
              {"WiFi connection"}},
-            {"Press Start below to check for updates.", {"Start"}},
+            {"Press Check for Updates below.", {"Check for Updates"}},
         };
     }
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\" style=\"color:%1\">").arg(inkName());
@@ -218,10 +221,7 @@ void FirmwareUpdateDialog::onReceiverRefreshPorts()
     m_portPicker->clear();
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
     for (const SerialPortInfo &port : ports) {
-        const QString text = port.description.isEmpty()
-            ? port.portName
-            : QStringLiteral("%1 - %2").arg(port.portName, port.description);
-        m_portPicker->addItem(text, port.portName);
+        m_portPicker->addItem(port.label(), port.portName);
     }
     if (ports.isEmpty()) {
         m_portPicker->addItem(tr("No serial ports detected"), QString());

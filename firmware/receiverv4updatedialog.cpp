@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -59,7 +60,8 @@ ReceiverV4UpdateDialog::ReceiverV4UpdateDialog(RigvaneController *controller, QW
     m_thread->setObjectName(QStringLiteral("receiverV4Flasher"));
     m_flasher = new ReceiverV4Flasher;
     m_filePicker = [](QWidget *dialogParent, const QString &title, const QString &filter) {
-        return QFileDialog::getOpenFileName(dialogParent, title, QString(), filter);
+        // The home folder, not wherever the program was started from.
+        return QFileDialog::getOpenFileName(dialogParent, title, QDir::homePath(), filter);
     };
 
     setWindowTitle(tr("VEQ Receiver V4 Firmware"));
@@ -152,10 +154,7 @@ void ReceiverV4UpdateDialog::refreshPorts()
     int preferred = -1;
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
     for (const SerialPortInfo &port : ports) {
-        const QString text = port.description.isEmpty()
-            ? port.portName
-            : QStringLiteral("%1 - %2").arg(port.portName, port.description);
-        m_portCombo->addItem(text, port.portName);
+        m_portCombo->addItem(port.label(), port.portName);
         if (preferred < 0 && isPreferredCable(port))
             preferred = m_portCombo->count() - 1;
     }

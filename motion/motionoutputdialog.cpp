@@ -7,9 +7,11 @@
 #include "cadrelui/theme/theme.h"
 
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@ const QString StatusStyle = QStringLiteral("font-family: 'Geist Mono'; font-size
 const QString Amber = QStringLiteral("#D98A00");
 const QString Green = QStringLiteral("#12A66A");
 const QString Muted = QStringLiteral("#5B6675");
+const QString Red = QStringLiteral("#C81F24");
 const QString DefaultHost = QStringLiteral("127.0.0.1");
 constexpr int DefaultPort = 20777;
 
@@ -125,6 +128,13 @@ MotionOutputDialog::MotionOutputDialog(RigvaneController *controller, QWidget *p
     cadrel::applyDialogChrome(this, QString());
 }
 
+MotionOutputDialog::~MotionOutputDialog()
+{
+    // The host field loses its focus while the dialog is torn down, which would apply the
+    // target through a half-destroyed dialog.
+    disconnect(m_host, nullptr, this, nullptr);
+}
+
 MotionTelemetrySender *MotionOutputDialog::sender() const
 {
     return m_controller ? m_controller->motionTelemetrySender() : nullptr;
@@ -135,16 +145,34 @@ QString MotionOutputDialog::toggleCaption(bool on)
     return on ? tr("Streaming — click to stop") : tr("Start motion output");
 }
 
-void MotionOutputDialog::applyTarget()
+bool MotionOutputDialog::isUsableHost(const QString &text)
+{
+    const QString host = text.trimmed();
+    return host.isEmpty() || !QHostAddress(host).isNull();
+}
+
+bool MotionOutputDialog::applyTarget()
 {
     MotionTelemetrySender *output = sender();
     if (!output)
-        return;
+        return false;
+    // Names are not looked up: the sender would send to this PC instead, so a text that is no
+    // address is refused here rather than streamed somewhere the user did not type.
+    if (!isUsableHost(m_host->text())) {
+        m_refusal = tr("“%1” is not an IP address. Type the address of the PC running the "
+                       "motion software, such as 192.168.1.20 (127.0.0.1 = this PC).")
+                        .arg(m_host->text().trimmed());
+        refreshStatus();
+        return false;
+    }
+    m_refusal.clear();
     // An empty field means this PC; the field itself keeps what the user typed.
     QString host = m_host->text().trimmed();
     if (host.isEmpty())
         host = DefaultHost;
     output->setTarget(host, quint16(m_port->value()));
+    refreshStatus();
+    return true;
 }
 
 void MotionOutputDialog::onEnableToggled(bool on)
@@ -152,12 +180,26 @@ void MotionOutputDialog::onEnableToggled(bool on)
     MotionTelemetrySender *output = sender();
     if (!output)
         return;
-    // The stream starts at what the fields show.
-    if (on)
-        applyTarget();
+    // The stream starts at what the fields show, or not at all.
+    if (on && !applyTarget()) {
+        const QSignalBlocker block(m_toggle);
+        m_toggle->setChecked(false);
+        on = false;
+    }
     output->setEnabled(on);
     m_toggle->setText(toggleCaption(on));
     refreshStatus();
+}
+
+void MotionOutputDialog::setStatus(const QString &text, const QString &colour)
+{
+    if (m_status->text() == text && m_status->property("statusColour").toString() == colour)
+        return;
+    m_status->setText(text);
+    m_status->setProperty("statusColour", colour);
+    m_status->setStyleSheet(StatusStyle + QStringLiteral(" color: %1;").arg(colour));
+    // A status that wraps to more lines makes the dialog taller instead of cutting its intro.
+    cadrel::growDialogToContent(this, m_status);
 }
 
 void MotionOutputDialog::refreshStatus()
@@ -167,17 +209,27 @@ void MotionOutputDialog::refreshStatus()
         m_status->setText(tr("Not available."));
         return;
     }
+    if (!m_refusal.isEmpty()) {
+        setStatus(m_refusal, Red);
+        return;
+    }
     if (!output->isEnabled()) {
-        m_status->setText(tr("Output stopped."));
-        m_status->setStyleSheet(StatusStyle + QStringLiteral(" color: %1;").arg(Muted));
+        setStatus(tr("Output stopped."), Muted);
         return;
     }
     const TelemetryPhrase phrase = telemetryPhrase(output->telemetryAgeMs());
-    // One pass, so a host holding "%3" stays as typed.
-    m_status->setText(tr("Streaming to %1:%2 — %3 packets sent · %4")
-                          .arg(output->host(), QString::number(output->port()),
-                               QString::number(output->packetsSent()), phrase.text));
-    m_status->setStyleSheet(StatusStyle + QStringLiteral(" color: %1;").arg(phrase.color));
+    // Where packets really go: a host set elsewhere (the phone app) that is no address is sent
+    // to this PC, and the line says so. One pass, so a host holding "%3" stays as typed.
+    const QString where = output->targetAddress().toString();
+    const QString host = output->host();
+    const QString text = QHostAddress(host) == output->targetAddress()
+        ? tr("Streaming to %1:%2 — %3 packets sent · %4")
+              .arg(where, QString::number(output->port()), QString::number(output->packetsSent()),
+                   phrase.text)
+        : tr("Streaming to %1:%2 (“%3” is not an IP address) — %4 packets sent · %5")
+              .arg(where, QString::number(output->port()), host,
+                   QString::number(output->packetsSent()), phrase.text);
+    setStatus(text, phrase.color);
 }
 
 } // namespace rigvane

@@ -34,20 +34,26 @@ public:
     static TelemetryPhrase telemetryPhrase(qint64 ageMs);
 
     explicit MotionOutputDialog(RigvaneController *controller, QWidget *parent = nullptr);
+    ~MotionOutputDialog() override;
 
     QLineEdit *hostEdit() const { return m_host; }
     QSpinBox *portSpin() const { return m_port; }
     QPushButton *toggleButton() const { return m_toggle; }
     QLabel *statusLabel() const { return m_status; }
 
+    // The host field's text is something packets can go to: empty (this PC) or an address.
+    static bool isUsableHost(const QString &text);
+
 public Q_SLOTS:
     void onEnableToggled(bool on);
-    void applyTarget();
+    // False, with the reason in the status line, when the field holds no address.
+    bool applyTarget();
     void refreshStatus();
 
 private:
     MotionTelemetrySender *sender() const;
     static QString toggleCaption(bool on);
+    void setStatus(const QString &text, const QString &colour);
 
     QPointer<RigvaneController> m_controller;
     QLineEdit *m_host = nullptr;
@@ -55,6 +61,7 @@ private:
     QPushButton *m_toggle = nullptr;
     QLabel *m_status = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    QString m_refusal;  // why the typed host was not taken; shown until a usable one is
 };
 
 } // namespace rigvane

@@ -69,6 +69,9 @@ public:
     bool connectPort(const QString &portName);
     void disconnectPort();
     bool isConnected() const;
+    // The port is open and the board has told its state in a heartbeat that is still current:
+    // an open port alone may have nothing on it.
+    bool isAlive() const { return isConnected() && !m_controllerState.isEmpty(); }
 
     // The board's state word ("ready", "FAIL", "released", "calibrate", …); empty while unknown.
     QString state() const { return m_controllerState; }

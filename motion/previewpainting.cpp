@@ -25,8 +25,20 @@ void drawPreviewPanel(QPainter &painter, const QRect &rect)
 
 int previewHeaderWidth(const QString &caption, const QString &value)
 {
+    // Two pixels of slack: the rounded advances can fall short of the drawn text.
     return 20 + QFontMetrics(cadrel::font(12, 500)).horizontalAdvance(caption) + 6
-        + QFontMetrics(cadrel::monoFont(12.5, 400)).horizontalAdvance(value);
+        + QFontMetrics(cadrel::monoFont(12.5, 400)).horizontalAdvance(value) + 2;
+}
+
+QString previewCaptionText(const QString &caption, const QString &value, int width)
+{
+    // In a narrow view the caption gives way to the value rather than running into it; one
+    // whose advance fits is drawn whole.
+    const int room = width - 20 - QFontMetrics(cadrel::monoFont(12.5, 400)).horizontalAdvance(value) - 6;
+    const QFontMetrics metrics(cadrel::font(12, 500));
+    if (metrics.horizontalAdvance(caption) <= room)
+        return caption;
+    return metrics.elidedText(caption, Qt::ElideRight, qMax(0, room));
 }
 
 void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &caption,
@@ -35,13 +47,9 @@ void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &capt
     const QRect area = rect.adjusted(10, 8, -10, 0);
     painter.save();
     const QFont valueFont = cadrel::monoFont(12.5, 400);
-    const QFont captionFont = cadrel::font(12, 500);
-    // In a narrow view the caption gives way to the value rather than running into it.
-    const int room = area.width() - QFontMetrics(valueFont).horizontalAdvance(value) - 6;
-    painter.setFont(captionFont);
+    painter.setFont(cadrel::font(12, 500));
     painter.setPen(cadrel::Tokens::muted);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop,
-                     QFontMetrics(captionFont).elidedText(caption, Qt::ElideRight, qMax(0, room)));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, previewCaptionText(caption, value, rect.width()));
     painter.setFont(valueFont);
     painter.setPen(cadrel::Tokens::ink);
     painter.drawText(area, Qt::AlignRight | Qt::AlignTop, value);

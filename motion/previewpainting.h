@@ -16,6 +16,8 @@ void drawPreviewPanel(QPainter &painter, const QRect &rect);
 // The caption at the top left (muted) and the value at the top right (ink, monospaced).
 // The width a view needs for its header's caption and value side by side.
 int previewHeaderWidth(const QString &caption, const QString &value);
+// The caption as the header draws it in a view of that width: whole where it fits, else elided.
+QString previewCaptionText(const QString &caption, const QString &value, int width);
 void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &caption,
                        const QString &value);
 // x with the given decimals, "+" in front of positive values from 0.05 up, then the suffix.

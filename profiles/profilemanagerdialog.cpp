@@ -28,8 +28,9 @@ QString itemText(const Profile &profile, bool active)
         text += QStringLiteral("\u2022 ");
     text += profile.name;
     text += QStringLiteral("    ");
+    // With the year: a profile last changed a year ago is not mistaken for this week's.
     if (profile.modifiedAt.isValid())
-        text += profile.modifiedAt.toLocalTime().toString(QStringLiteral("MM/dd"));
+        text += profile.modifiedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     return text;
 }
 
@@ -37,10 +38,18 @@ QString itemText(const Profile &profile, bool active)
 bool askName(QWidget *parent, const QString &title, const QString &label, const QString &initial,
              QString *name)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
-    if (!ok || text.isEmpty())
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(initial);
+    // A name fits the lists and pills that show it.
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        edit->setMaxLength(ProfileManagerDialog::NameMaxLength);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QString text = dialog.textValue();
+    if (text.isEmpty())
         return false;
     *name = text;
     return true;

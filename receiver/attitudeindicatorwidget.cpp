@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -203,6 +205,32 @@ void AttitudeIndicatorWidget::drawHorizon(QPainter &p, float k)
     drawPitchLadder(p, k);
 }
 
+QRectF AttitudeIndicatorWidget::ladderNumberRect(const QFont &font, double half, double y, bool left)
+{
+    const QFontMetricsF metrics(font);
+    const double w = metrics.horizontalAdvance(QStringLiteral("80")) + 4;
+    const double h = metrics.height() + 2;
+    return QRectF(left ? -half - 10 - w : half + 10, y - h / 2, w, h);
+}
+
+QString AttitudeIndicatorWidget::staleMessage()
+{
+    return tr("NO ATTITUDE TELEMETRY\n\nWaiting for CRSF ATTITUDE (0x1E) from the flight controller…");
+}
+
+QFont AttitudeIndicatorWidget::staleMessageFont(const QSize &view)
+{
+    // 22 px where it fits, smaller (wrapped) in a small view, so no line runs off an edge.
+    const QRect room(0, 0, view.width() - 2 * StaleMargin, view.height());
+    for (int px = 22; px > 10; --px) {
+        const QFont font = instrumentFont(px, true);
+        const QRect needed = QFontMetrics(font).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, staleMessage());
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            return font;
+    }
+    return instrumentFont(10, true);
+}
+
 void AttitudeIndicatorWidget::drawPitchLadder(QPainter &p, float k)
 {
     p.setFont(instrumentFont(int(qMax(8.0f * k, 10.0f)), true));
@@ -217,8 +245,8 @@ void AttitudeIndicatorWidget::drawPitchLadder(QPainter &p, float k)
         p.drawLine(QPointF(-half, y), QPointF(half, y));
         if (major) {
             const QString number = QString::number(std::abs(o));
-            p.drawText(QRectF(-half - 60, y - 12, 50, 24), Qt::AlignRight | Qt::AlignVCenter, number);
-            p.drawText(QRectF(half + 10, y - 12, 50, 24), Qt::AlignLeft | Qt::AlignVCenter, number);
+            p.drawText(ladderNumberRect(p.font(), half, y, true), Qt::AlignRight | Qt::AlignVCenter, number);
+            p.drawText(ladderNumberRect(p.font(), half, y, false), Qt::AlignLeft | Qt::AlignVCenter, number);
         }
     }
 }
@@ -290,9 +318,9 @@ void AttitudeIndicatorWidget::drawOverlay(QPainter &p)
     if (isStale()) {
         p.fillRect(rect(), QColor(0, 0, 0, 120));
         p.setPen(QColor(QStringLiteral("#ffb020")));
-        p.setFont(instrumentFont(22, true));
-        p.drawText(rect(), Qt::AlignCenter,
-                   tr("NO ATTITUDE TELEMETRY\n\nWaiting for CRSF ATTITUDE (0x1E) from the flight controller…"));
+        p.setFont(staleMessageFont(size()));
+        p.drawText(rect().adjusted(StaleMargin, 0, -StaleMargin, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                   staleMessage());
     }
 }
 

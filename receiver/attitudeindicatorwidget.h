@@ -32,6 +32,14 @@ public:
     // The read-out line at the bottom.
     QString readout() const;
 
+    // Where a pitch-ladder number goes beside a rung of that half width, sized to the font so
+    // the number is never sliced, however the view scales it.
+    static QRectF ladderNumberRect(const QFont &font, double half, double y, bool left);
+    // The veil's message and the font that fits it inside a view of that size.
+    static QString staleMessage();
+    static QFont staleMessageFont(const QSize &view);
+    static constexpr int StaleMargin = 16;
+
 public Q_SLOTS:
     void onAttitude(float pitchDeg, float rollDeg, float yawDeg);
     void onTick();

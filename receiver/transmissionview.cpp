@@ -25,9 +25,7 @@ TransmissionView::TransmissionView(RigvaneController *controller, QWidget *paren
     , m_manager(controller ? controller->elrsParameterManager() : nullptr)
 {
     setWindowTitle(tr("Telemetry"));
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                    | Qt::WindowCloseButtonHint)
-                   & ~Qt::WindowSystemMenuHint);
+    // The dialog chrome is its title bar and close button; no window-manager title beside it.
     setMinimumSize(720, 620);
     resize(780, 720);
 

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace cadrel {
 
 ListRow::ListRow(const QString &title, QWidget *parent)
@@ -78,25 +80,30 @@ void ListRow::paintEvent(QPaintEvent *)
     a -= 16;
 
     if (!m_trailing.isEmpty()) {
-        p.setFont(cadrel::monoFont(12, 400));
+        const QFont trailingFont = cadrel::monoFont(12, 400);
+        p.setFont(trailingFont);
         p.setPen(Tokens::faint);
         p.drawText(QRectF(r.left(), 0, a - r.left(), height()), Qt::AlignRight | Qt::AlignVCenter, m_trailing);
+        // The texts end where the trailing text begins, not under it.
+        a -= QFontMetrics(trailingFont).horizontalAdvance(m_trailing) + 12;
     }
+    const int room = std::max(0, int(a) - 12);
 
-    p.setFont(cadrel::font(14, 500));
+    const QFont titleFont = cadrel::font(14, 500);
+    p.setFont(titleFont);
     p.setPen(ink);
+    const QString title = QFontMetrics(titleFont).elidedText(text(), Qt::ElideRight, room);
     if (m_subtitle.isEmpty()) {
-        p.drawText(r.adjusted(12, 0, -40, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(QRectF(12, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
         return;
     }
-    const int w = width();
     const int h = height();
-    p.drawText(QRectF(12, 0, w - 52, h / 2 + 1), Qt::AlignLeft | Qt::AlignBottom, text());
+    p.drawText(QRectF(12, 0, room, h / 2 + 1), Qt::AlignLeft | Qt::AlignBottom, title);
     const QFont subtitleFont = cadrel::font(12.5, 400);
     p.setFont(subtitleFont);
     p.setPen(Tokens::faint);
-    const QString elided = QFontMetrics(subtitleFont).elidedText(m_subtitle, Qt::ElideRight, w - 52);
-    p.drawText(QRectF(12, h / 2 + 3, w - 52, h / 2), Qt::AlignLeft | Qt::AlignTop, elided);
+    const QString elided = QFontMetrics(subtitleFont).elidedText(m_subtitle, Qt::ElideRight, room);
+    p.drawText(QRectF(12, h / 2 + 3, room, h / 2), Qt::AlignLeft | Qt::AlignTop, elided);
 }
 
 } // namespace cadrel

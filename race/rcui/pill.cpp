@@ -6,6 +6,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace rcui {
 
@@ -26,6 +29,7 @@ void Pill::setContent(const QString &text, const QString &subText, int dotKind)
     m_dotKind = dotKind;
     setText(text);
     updateGeometry();
+    updateToolTip();
     update();
 }
 
@@ -43,6 +47,7 @@ void Pill::setTrailingDot(bool on)
         return;
     m_trailingDot = on;
     updateGeometry();
+    updateToolTip();
     update();
 }
 
@@ -55,6 +60,52 @@ QSize Pill::sizeHint() const
     if (m_trailingDot)
         width += 16;
     return {width, 40};
+}
+
+QSize Pill::minimumSizeHint() const
+{
+    const QFontMetrics metrics(cadrel::font(m_outlined ? 14 : 15, 600));
+    const int few = metrics.horizontalAdvance(m_text.left(3) + QStringLiteral("…"));
+    return {std::min(sizeHint().width(), textStart() + few + rightPadding() + trailingRoom()), 40};
+}
+
+Pill::Shown Pill::shownTexts(int width) const
+{
+    const QFontMetrics textMetrics(cadrel::font(m_outlined ? 14 : 15, 600));
+    const QFontMetrics subMetrics(cadrel::font(13, 400));
+    // What the text may use: the pill less its dot, its right padding and a trailing dot.
+    const int room = width - textStart() - rightPadding() - trailingRoom();
+    const int textAdvance = textMetrics.horizontalAdvance(m_text);
+    Shown shown;
+    if (m_subText.isEmpty()) {
+        shown.text = textAdvance <= room ? m_text : textMetrics.elidedText(m_text, Qt::ElideRight, room);
+    } else if (textAdvance + 8 + subMetrics.horizontalAdvance(m_subText) <= room) {
+        shown.text = m_text;
+        shown.subText = m_subText;
+    } else if (textAdvance <= room) {
+        // The name matters more than its count: the count shortens first.
+        shown.text = m_text;
+        const QString sub = subMetrics.elidedText(m_subText, Qt::ElideRight, room - textAdvance - 8);
+        if (sub != QStringLiteral("…"))
+            shown.subText = sub;
+    } else {
+        shown.text = textMetrics.elidedText(m_text, Qt::ElideRight, room);
+    }
+    shown.cut = shown.text != m_text || shown.subText != m_subText;
+    return shown;
+}
+
+void Pill::updateToolTip()
+{
+    const Shown shown = shownTexts(width());
+    const QString whole = m_subText.isEmpty() ? m_text : m_text + QLatin1Char(' ') + m_subText;
+    setToolTip(shown.cut ? whole : QString());
+}
+
+void Pill::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    updateToolTip();
 }
 
 void Pill::enterEvent(QEnterEvent *event)
@@ -109,19 +160,20 @@ void Pill::paintEvent(QPaintEvent *)
         x = 30;
     }
 
+    const Shown shown = shownTexts(width());
     const QFont textFont = cadrel::font(m_outlined ? 14 : 15, 600);
-    const int textAdvance = QFontMetrics(textFont).horizontalAdvance(m_text);
+    const int textAdvance = QFontMetrics(textFont).horizontalAdvance(shown.text);
     painter.setFont(textFont);
     painter.setPen(textColor);
-    painter.drawText(QRect(x, 0, textAdvance + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    painter.drawText(QRect(x, 0, textAdvance + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, shown.text);
     x += textAdvance + 8;
 
-    if (!m_subText.isEmpty()) {
+    if (!shown.subText.isEmpty()) {
         const QFont subFont = cadrel::font(13, 400);
-        const int subAdvance = QFontMetrics(subFont).horizontalAdvance(m_subText);
+        const int subAdvance = QFontMetrics(subFont).horizontalAdvance(shown.subText);
         painter.setFont(subFont);
         painter.setPen(on ? p.onInkMuted : p.muted);
-        painter.drawText(QRect(x, 0, subAdvance + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, m_subText);
+        painter.drawText(QRect(x, 0, subAdvance + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, shown.subText);
         x += subAdvance + 8;
     }
 

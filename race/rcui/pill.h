@@ -22,13 +22,31 @@ public:
     bool isSelected() const { return m_selected; }
 
     QSize sizeHint() const override;
+    // Room for the dot and a few letters: narrower rows elide the text, never clip it.
+    QSize minimumSizeHint() const override;
+
+    // The texts as drawn at the pill's width: the sub-text goes first, then the text elides.
+    struct Shown
+    {
+        QString text;
+        QString subText;
+        bool cut = false;
+    };
+    Shown shownTexts(int width) const;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int textStart() const { return m_dotKind != 0 ? 30 : 16; }
+    int rightPadding() const { return m_dotKind != 0 ? 14 : 16; }
+    int trailingRoom() const { return m_trailingDot ? 16 : 0; }
+    // A cut text carries its whole self in the tooltip.
+    void updateToolTip();
+
     QString m_text;
     QString m_subText;
     int m_dotKind = 0;

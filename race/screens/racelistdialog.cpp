@@ -1,6 +1,7 @@
 #include "race/screens/racelistdialog.h"
 
 #include "cadrelui/components/factories.h"
+#include "car/contentscrollarea.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
 #include "race/control/racemanager.h"
@@ -48,9 +49,13 @@ RaceListDialog::RaceListDialog(RaceManager *manager, QWidget *parent)
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    m_rows = new QVBoxLayout;
+    // The rows scroll once the dialog has grown to the screen's height.
+    auto *rows = new QWidget(this);
+    m_rows = new QVBoxLayout(rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
-    layout->addLayout(m_rows);
+    m_scroll = new ContentScrollArea(rows, this);
+    layout->addWidget(m_scroll, 1);
 
     QPushButton *add = cadrel::makeButton(tr("Add a race"), true, this);
     add->setObjectName(QStringLiteral("addRace"));
@@ -71,6 +76,7 @@ void RaceListDialog::rebuildList()
         return;
     setProperty(RaceIdsProperty, ids);
     rcui::clearLayout(m_rows);
+    QWidget *rowsParent = m_rows->parentWidget();
 
     const bool several = ids.size() > 1;
     for (const RaceManager::Race &race : m_manager->races()) {
@@ -78,7 +84,7 @@ void RaceListDialog::rebuildList()
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
 
-        auto *name = new QLineEdit(this);
+        auto *name = new QLineEdit(rowsParent);
         name->setObjectName(QStringLiteral("raceName"));
         name->setMaxLength(NameMaxLength);
         name->setText(race.name);
@@ -87,11 +93,11 @@ void RaceListDialog::rebuildList()
                 [this, raceId, name] { m_manager->renameRace(raceId, name->text()); });
 
         const int cars = int(race.stations.size());
-        QLabel *count = cadrel::makeLabel(cars == 1 ? tr("1 car") : tr("%1 cars").arg(cars), "muted", this);
+        QLabel *count = cadrel::makeLabel(cars == 1 ? tr("1 car") : tr("%1 cars").arg(cars), "muted", rowsParent);
         count->setObjectName(QStringLiteral("raceCars"));
         row->addWidget(count);
 
-        QPushButton *remove = cadrel::makeButton(tr("Remove"), false, this);
+        QPushButton *remove = cadrel::makeButton(tr("Remove"), false, rowsParent);
         remove->setObjectName(QStringLiteral("removeRace"));
         cadrel::setStyleProperty(remove, "small", true);
         remove->setEnabled(several && !sessionRuns(m_manager->session(raceId)));
@@ -101,6 +107,11 @@ void RaceListDialog::rebuildList()
 
         m_rows->addLayout(row);
     }
+    // Rows added while it is open make the open dialog taller rather than piling up; the scroll
+    // area's hint follows its rows only when told.
+    m_rows->activate();
+    m_scroll->updateGeometry();
+    cadrel::growDialogToContent(this, m_scroll);
 }
 
 void RaceListDialog::keyPressEvent(QKeyEvent *event)

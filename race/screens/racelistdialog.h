@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QKeyEvent;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace rigvane {
@@ -29,6 +30,7 @@ protected:
 private:
     RaceManager *m_manager;
     QVBoxLayout *m_rows;
+    QScrollArea *m_scroll = nullptr;
 };
 
 } // namespace rigvane

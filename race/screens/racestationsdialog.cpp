@@ -1,5 +1,7 @@
 #include "race/screens/racestationsdialog.h"
 
+#include "race/screens/addresstext.h"
+
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
@@ -11,6 +13,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +248,19 @@ void RaceStationsDialog::addByAddress()
     const QString address = m_address->text().trimmed();
     if (address.isEmpty())
         return;
+    // Refused before any try: a text that is no address.
+    const QString problem = addressTextProblem(address, false);
+    if (!problem.isEmpty()) {
+        cadrel::showToast(this, problem + QLatin1Char(' ') + tr("Type the address on the station's screen."));
+        return;
+    }
+    // One left out of the race is taken back in by the add; one already in is said so.
+    for (const RaceStation &station : m_control->stations()) {
+        if (station.host.compare(address, Qt::CaseInsensitive) == 0 && m_control->isIncluded(station.id)) {
+            cadrel::showToast(this, tr("%1 is already on the list").arg(address));
+            return;
+        }
+    }
     m_add->setEnabled(false);
     const QPointer<RaceStationsDialog> guard(this);
     m_control->addStationByAddress(address, [guard, address](bool ok) {
@@ -253,6 +269,9 @@ void RaceStationsDialog::addByAddress()
         guard->m_add->setEnabled(true);
         if (ok)
             guard->m_address->clear();
+        else if (QHostAddress(address).isNull())
+            // A name that led nowhere: the station's screen shows its address to type instead.
+            cadrel::showToast(guard, tr("Couldn't find a station called %1: type the IP address on its screen").arg(address));
         else
             cadrel::showToast(guard, tr("Couldn't reach %1 — check it's on and on this network").arg(address));
     });

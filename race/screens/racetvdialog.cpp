@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -173,7 +174,7 @@ void RaceTvDialog::settingsEdited()
 
 void RaceTvDialog::chooseLogo()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Choose a logo"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, tr("Choose a logo"), QDir::homePath(),
                                                       tr("Images (*.png *.jpg *.jpeg *.bmp *.webp *.svg)"));
     if (path.isEmpty())
         return;

@@ -345,6 +345,19 @@ private slots:
         QVERIFY(!r.controller()->isSerialConnected());
     }
 
+    // A port the system describes with nothing is listed by its name alone, not "ttyS0 - ".
+    void transmitterList_portWithoutDescriptionShowsItsName()
+    {
+        PageRig r;
+        r.rig.ports.addPort(QStringLiteral("/dev/ttyS0"), QString());
+        r.page->devicesCard()->refreshButton()->click();
+        QComboBox *combo = r.combo(DevicesCard::Transmitter);
+        QTRY_VERIFY(combo->findData(QStringLiteral("/dev/ttyS0")) >= 0);
+        QCOMPARE(combo->itemText(combo->findData(QStringLiteral("/dev/ttyS0"))), QStringLiteral("/dev/ttyS0"));
+        for (int i = 1; i < combo->count(); ++i)
+            QVERIFY2(!combo->itemText(i).endsWith(QLatin1String(" - ")), qPrintable(combo->itemText(i)));
+    }
+
     void refresh_busyThenToast_andConnectedChoosersStay()
     {
         PageRig r;

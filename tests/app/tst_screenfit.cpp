@@ -7,6 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "app/snapshotdialogs.h"
+#include "cadrelui/dialogchrome.h"
 #include "cadrelui/screenfit.h"
 #include "receiver/transmissionview.h"
 
@@ -71,6 +72,25 @@ private slots:
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QVERIFY2(view->screen()->availableGeometry().contains(view->frameGeometry()), qPrintable(frameText(view)));
+        delete view;
+    }
+
+    // Under a window manager the frame comes after the show: the window is fitted again with
+    // it, once, and then all of it (frame included) is on the screen. One title bar: its own.
+    void telemetryWindow_refitsWhenFramedAfterTheShow()
+    {
+        auto *view = new rigvane::TransmissionView(m_rig->controller.get(), m_window.get());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QDialog plain;
+        cadrel::applyDialogChrome(&plain);
+        QCOMPARE(view->windowFlags(), plain.windowFlags());
+        const QMargins frame(4, 30, 4, 4);
+        QVERIFY(cadrel::ScreenFit::refit(view, frame));
+        const QRect framed(view->pos(), view->size().grownBy(frame));
+        QVERIFY2(view->screen()->availableGeometry().contains(framed),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(framed.x()).arg(framed.y()).arg(framed.width()).arg(framed.height())));
+        QVERIFY(!cadrel::ScreenFit::refit(view, frame));
         delete view;
     }
 

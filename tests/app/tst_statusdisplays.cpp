@@ -329,12 +329,22 @@ private slots:
         if (!board.open())
             QSKIP("no pseudo-terminal for the motion board");
         QVERIFY(motion->connectPort(board.portName()));
+        // An open port with nothing on it is not a controller.
+        QCOMPARE(header->value(), QStringLiteral("Offline"));
+        QCOMPARE((*card)->text(), QStringLiteral("Controller offline"));
+        QVERIFY(board.sendHeartbeat());
+        QTRY_COMPARE(header->value(), QStringLiteral("Online"));
         QCOMPARE(header->label(), QStringLiteral("Controller"));
-        QCOMPARE(header->value(), QStringLiteral("Online"));
         QCOMPARE(header->tone(), 3);
         QVERIFY(header->isPulsing());
         QCOMPARE((*card)->text(), QStringLiteral("Controller online"));
         QCOMPARE((*card)->tone(), 3);
+
+        // Heartbeats that stop take the controller offline though the port stays open.
+        QVERIFY(QMetaObject::invokeMethod(motion, "onHeartbeatTimeout"));
+        QCOMPARE(header->value(), QStringLiteral("Offline"));
+        QVERIFY(board.sendHeartbeat());
+        QTRY_COMPARE(header->value(), QStringLiteral("Online"));
 
         motion->disconnectPort();
         QCOMPARE(header->value(), QStringLiteral("Offline"));
@@ -510,10 +520,10 @@ private slots:
         window.controller()->setRacePitLimiter(true, 30);
         QVERIFY(!badge->isHidden());
         QCOMPARE(badge->geometry(), rigvane::StatusDisplays::overlayGeometry(
-                                        1200, textWidth(badge, QStringLiteral("Pit limiter on"))));
+                                        1200, textWidth(badge, QStringLiteral("Pit limiter on")), status->overlayTop()));
         window.resize(1300, 800);
         QCOMPARE(badge->geometry(), rigvane::StatusDisplays::overlayGeometry(
-                                        1300, textWidth(badge, QStringLiteral("Pit limiter on"))));
+                                        1300, textWidth(badge, QStringLiteral("Pit limiter on")), status->overlayTop()));
         // A click on the badge reaches what lies beneath it.
         QWidget *under = window.childAt(badge->geometry().center());
         QVERIFY(under);
@@ -528,13 +538,27 @@ private slots:
         QVERIFY(banner->text().startsWith(QLatin1String("Stopped: race control connection lost")));
         QCOMPARE(banner->geometry(),
                  rigvane::StatusDisplays::overlayGeometry(
-                     1300, textWidth(banner, StatusTexts::raceControlBannerPlain(QStringLiteral("connection_lost")))));
+                     1300, textWidth(banner, StatusTexts::raceControlBannerPlain(QStringLiteral("connection_lost"))),
+                     status->overlayTop()));
 
         // Not over race control's own page; back again once the user leaves it.
         window.goToPage(rigvane::Page::RaceControl);
         QVERIFY(banner->isHidden());
         window.goToPage(rigvane::Page::Dashboard);
         QVERIFY(!banner->isHidden());
+        // On the car pages the header's pills (the Profile pill among them) stay uncovered.
+        for (const int page : {int(rigvane::Page::RcCar), int(rigvane::Page::RcHelicopter), int(rigvane::Page::Dashboard)}) {
+            window.goToPage(page);
+            QCoreApplication::processEvents();
+            QVERIFY(!banner->isHidden());
+            for (const char *name : {"transmitterPill", "webPill", "controllerPill", "profilePill"}) {
+                auto *pill = window.findChild<QWidget *>(QLatin1String(name));
+                QVERIFY(pill);
+                if (pill->isVisible())
+                    QVERIFY2(!banner->geometry().intersects(QRect(pill->mapTo(&window, QPoint()), pill->size())),
+                             name);
+            }
+        }
 
         // The stop outlives the program: the next window shows the banner from the start. (Its
         // server finds the port still taken by the first window's.)

@@ -188,9 +188,12 @@ private slots:
             QString label = labels[i];
             if (i == 4 && mark == QStringLiteral("✗")) {
                 const auto status = f.controller()->wheelFfbStatus();
-                label += QStringLiteral("  [err 0x%1]")
-                             .arg(QString::number(quint32(status.lastError), 16)
-                                      .rightJustified(8, QLatin1Char('0')));
+                if (!status.deviceOpen)
+                    label += QStringLiteral("  (no wheel base connected)");
+                else if (status.lastError != 0)
+                    label += QStringLiteral("  [err 0x%1]")
+                                 .arg(QString::number(quint32(status.lastError), 16)
+                                          .rightJustified(8, QLatin1Char('0')));
             }
             QCOMPARE(rows[i], mark + QStringLiteral("  ") + label);
             const QString style = child<QLabel>(dialog, QStringLiteral("checkRow%1").arg(i))->styleSheet();
@@ -198,7 +201,7 @@ private slots:
                      qPrintable(style));
         }
         if (Wheel(wheel) == Wheel::None)
-            QCOMPARE(rows[4], QStringLiteral("✗  Constant-force effect  [err 0x00000000]"));
+            QCOMPARE(rows[4], QStringLiteral("✗  Constant-force effect  (no wheel base connected)"));
         if (Wheel(wheel) == Wheel::EffectFails)
             QVERIFY(rows[4].endsWith(QLatin1String("[err 0x80004005]")));
 

@@ -19,6 +19,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QSignalSpy>
 
 namespace {
@@ -293,6 +294,28 @@ private slots:
         const QImage image = renderOn(&row, Qt::white);
         KIT_COMPARE_COLOR(image.pixelColor(14, 28 - 6), cadrel::Tokens::disabled, 2);
         KIT_COMPARE_COLOR(image.pixelColor(14, 28 + 3 + 6), cadrel::Tokens::faint, 2);
+    }
+
+    // A long title and subtitle beside a trailing text ("Update") stop short of it, elided.
+    void listRow_longTextsEndBeforeTheTrailingText()
+    {
+        const QString longText(40, QChar(0x2588));
+        cadrel::ListRow row(longText);
+        row.setSubtitle(longText);
+        row.setTrailingText(QStringLiteral("Update"));
+        row.resize(300, 56);
+        const QImage image = renderOn(&row, Qt::white);
+        const int trailingStart = 300 - 28 - QFontMetrics(cadrel::monoFont(12, 400)).horizontalAdvance(QStringLiteral("Update"));
+        // Rows of the title's top and the subtitle's bottom, clear of the centred trailing text.
+        for (const int y : {18, 44}) {
+            int rightmost = -1;
+            for (int x = 0; x < trailingStart; ++x) {
+                if (image.pixelColor(x, y) != QColor(Qt::white))
+                    rightmost = x;
+            }
+            QVERIFY2(rightmost > 100 && rightmost < trailingStart - 8,
+                     qPrintable(QStringLiteral("y %1: %2 vs %3").arg(y).arg(rightmost).arg(trailingStart)));
+        }
     }
 
     // ---- DeviceRow ----

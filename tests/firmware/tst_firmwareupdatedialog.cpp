@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -221,6 +222,34 @@ private slots:
         QCOMPARE(b.detail(), QStringLiteral("Current: <b>1.4.0</b>\nLatest:  <i>1.5.0</i>"));
         for (const char *name : {"statusLabel", "detailLabel"})
             QCOMPARE(b.dialog->findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
+    }
+
+    // The steps tell what to do on this machine: a place this build has and the button the
+    // dialog really shows.
+    void instructions_nameWhatThisBuildShows_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::newRow("receiver") << int(FirmwareUpdateDialog::Receiver);
+        QTest::newRow("transmitter MCU") << int(FirmwareUpdateDialog::Transmitter);
+        QTest::newRow("transmitter SoC") << int(FirmwareUpdateDialog::TransmitterSoc);
+        QTest::newRow("transmitter SoC V2") << int(FirmwareUpdateDialog::TransmitterSocV2);
+    }
+    void instructions_nameWhatThisBuildShows()
+    {
+        QFETCH(int, target);
+        ControllerRig rig;
+        FirmwareUpdateDialog dialog(rig.controller.get(), FirmwareUpdateDialog::Target(target));
+        QTextDocument steps;
+        steps.setHtml(dialog.findChild<QLabel *>(QStringLiteral("instructionsLabel"))->text());
+        const QString text = steps.toPlainText() + QLatin1Char('\n')
+            + dialog.findChild<QLabel *>(QStringLiteral("statusLabel"))->text();
+        QVERIFY2(!text.contains(QStringLiteral("Device Manager")), qPrintable(text));
+        const QString start = dialog.findChild<QPushButton *>(QStringLiteral("startBtn"))->text();
+        QCOMPARE(start, QStringLiteral("Check for Updates"));
+        QVERIFY2(text.contains(QStringLiteral("Press %1 below").arg(start)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("then press %1.").arg(start)), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Start below")) && !text.contains(QStringLiteral("press Start")),
+                 qPrintable(text));
     }
 
     void start_withoutTheLinkFails()

@@ -8,6 +8,7 @@
 #include "motion/motiontelemetrysender.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -81,6 +82,52 @@ private slots:
         QCOMPARE(sender->host(), QStringLiteral("10.0.0.9"));
         QVERIFY(sender->isEnabled());
         dialog.toggleButton()->click();
+    }
+
+    // A text the sender cannot send to is refused before anything streams, and the dialog grows
+    // to show the reason rather than cutting its intro.
+    void start_hostThatIsNoAddressIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("octet too big") << QStringLiteral("300.1.1.1");
+        QTest::newRow("host name") << QStringLiteral("rig-pc.local");
+        QTest::newRow("garbage") << QStringLiteral("<b>%1</b>");
+    }
+    void start_hostThatIsNoAddressIsRefused()
+    {
+        QFETCH(QString, typed);
+        cadreltest::ControllerRig rig;
+        MotionTelemetrySender *sender = rig.controller->motionTelemetrySender();
+        sender->setTarget(QStringLiteral("192.0.2.7"), 20777);
+        MotionOutputDialog dialog(rig.controller.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.hostEdit()->setText(typed);
+        dialog.toggleButton()->click();
+        QVERIFY(!sender->isEnabled());
+        QVERIFY(!dialog.toggleButton()->isChecked());
+        QCOMPARE(dialog.toggleButton()->text(), QStringLiteral("Start motion output"));
+        QCOMPARE(sender->host(), QStringLiteral("192.0.2.7"));
+        QCOMPARE(dialog.statusLabel()->textFormat(), Qt::PlainText);
+        QVERIFY2(dialog.statusLabel()->text().startsWith(QStringLiteral("“%1” is not an IP address").arg(typed)),
+                 qPrintable(dialog.statusLabel()->text()));
+        // The refusal stays through the refresh ticks until a usable address is typed.
+        dialog.refreshStatus();
+        QVERIFY(dialog.statusLabel()->text().contains(QStringLiteral("is not an IP address")));
+        // Every wrapped text, the intro too, has the lines it needs.
+        const auto cut = [&dialog] {
+            for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (label->wordWrap() && label->isVisible() && label->height() < label->heightForWidth(label->width()))
+                    return label->text();
+            }
+            return QString();
+        };
+        QTRY_COMPARE(cut(), QString());
+
+        dialog.hostEdit()->setText(QStringLiteral("127.0.0.1"));
+        emit dialog.hostEdit()->editingFinished();
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Output stopped."));
+        QCOMPARE(sender->host(), QStringLiteral("127.0.0.1"));
     }
 
     void portChange_whileStreaming_retargetsAtOnce()
@@ -172,16 +219,20 @@ private slots:
         QCOMPARE(phrase.color, color);
     }
 
-    // The host is shown exactly as typed, whatever it holds.
-    void statusLine_showsAnOddHostAsTyped()
+    // A host set elsewhere (the phone app) that is no address: the line names where packets
+    // really go, and shows the odd host as typed, as plain text.
+    void statusLine_showsWherePacketsGoAndAnOddHostAsTyped()
     {
         cadreltest::ControllerRig rig;
         MotionTelemetrySender *sender = rig.controller->motionTelemetrySender();
-        sender->setTarget(QStringLiteral("<b>%3</b>"), cadreltest::freeUdpPort());
+        const quint16 port = cadreltest::freeUdpPort();
+        sender->setTarget(QStringLiteral("<b>%3</b>"), port);
         sender->setEnabled(true);
         MotionOutputDialog dialog(rig.controller.get());
         QCOMPARE(dialog.statusLabel()->textFormat(), Qt::PlainText);
-        QVERIFY(dialog.statusLabel()->text().startsWith(QStringLiteral("Streaming to <b>%3</b>:")));
+        QVERIFY2(dialog.statusLabel()->text().startsWith(
+                     QStringLiteral("Streaming to 127.0.0.1:%1 (“<b>%3</b>” is not an IP address) — ").arg(port)),
+                 qPrintable(dialog.statusLabel()->text()));
         sender->setEnabled(false);
     }
 

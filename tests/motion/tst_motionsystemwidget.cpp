@@ -156,8 +156,11 @@ private Q_SLOTS:
         using T = cadrel::Tokens;
         QTest::newRow("offline") << QByteArray("-") << "Offline" << T::disabled << false << false
                                  << false << "Connect the controller to run tests";
+        // An open port with nothing heard yet: no command can reach a board.
         QTest::newRow("connecting") << QByteArray() << "Connecting" << T::amber << true << false
-                                    << true << "Waiting for the controller to be ready";
+                                    << false << "Waiting for the controller to be ready";
+        QTest::newRow("no heartbeat") << QByteArray("?") << "Not answering" << T::red << false
+                                      << false << false << "Waiting for the controller to be ready";
         QTest::newRow("ready") << QByteArray("ready") << "Online" << T::green << true << true
                                << true << "Stand clear of the platform before running a test";
         QTest::newRow("fault") << QByteArray("FAIL") << "Fault — fix, then Auto home" << T::red
@@ -186,23 +189,32 @@ private Q_SLOTS:
             QSKIP("no pseudo-terminal for the board");
         rig.makePage();
         if (state != "-") {
-            if (state.isEmpty())
+            if (state.isEmpty() || state == "?")
                 QVERIFY(rig.connect());
             else
                 QVERIFY(rig.alive(state));
         }
+        // The first heartbeat's 3.5 s pass in silence: the card says why, not only the log.
+        if (state == "?")
+            QVERIFY(rig.expire("firstHeartbeatTimer", "onFirstHeartbeatTimeout"));
+        QCOMPARE(rig.card()->errorLabel()->isVisibleTo(rig.card()), state == "?");
+        if (state == "?")
+            QVERIFY(rig.card()->errorLabel()->text().startsWith(QLatin1String("No heartbeat")));
         QCOMPARE(rig.card()->statusLabel()->text(), status);
         QCOMPARE(rig.card()->statusDot()->color(), dot);
         QCOMPARE(rig.card()->statusDot()->hasRipple(), ripple);
         QCOMPARE(rig.card()->statusDot()->ripplePeriod(),
                  state.isEmpty() || state == "homing" ? 1100 : 2400);
+        const bool alive = state != "-" && !state.isEmpty() && state != "?";
         QCOMPARE(rig.test()->runButton()->isEnabled(), run);
         QCOMPARE(rig.test()->homeButton()->isEnabled(), home);
         QCOMPARE(rig.test()->calibrationButton()->isEnabled(), home);
-        QCOMPARE(rig.test()->releaseButton()->isEnabled(), state != "-");
+        QCOMPARE(rig.test()->releaseButton()->isEnabled(), alive);
         QCOMPARE(rig.test()->hintLabel()->text(), hint);
         QCOMPARE(rig.card()->connectButton()->text(),
                  state == "-" ? QStringLiteral("Connect") : QStringLiteral("Disconnect"));
+        // The header pill and the sidebar read the same: online only with a current heartbeat.
+        QCOMPARE(rig.controller->isAlive(), alive);
         QCOMPARE(rig.test()->homeButton()->text(),
                  state == "homing" ? QStringLiteral("    Homing…") : QStringLiteral("    Auto home"));
         QCOMPARE(rig.test()->homeDot()->isPulsing(), state == "homing");
@@ -215,7 +227,7 @@ private Q_SLOTS:
         if (!rig.open())
             QSKIP("no pseudo-terminal for the board");
         rig.makePage();
-        QVERIFY(rig.connect());
+        QVERIFY(rig.alive("ready"));
         QTest::mouseClick(rig.test()->releaseButton(), Qt::LeftButton);
         QCOMPARE(rig.toast(), QStringLiteral("Motors released"));
         QVERIFY(rig.board.waitForFrames('R', 1));

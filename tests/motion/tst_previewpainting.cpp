@@ -115,6 +115,27 @@ private slots:
         QCOMPARE(ball.ballOffset(), QPointF(-1.0, 1.0));
     }
 
+    // A view as wide as its header asks for shows the whole caption beside either value;
+    // a narrower one elides it visibly.
+    void header_captionWholeAtItsOwnWidth_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("g-ball, no data") << QStringLiteral("Push you feel") << QStringLiteral("no data");
+        QTest::newRow("g-ball, widest value") << QStringLiteral("Push you feel") << QStringLiteral("9.99 g");
+        QTest::newRow("heading") << QStringLiteral("Heading") << QStringLiteral("-120°");
+        QTest::newRow("rig") << QStringLiteral("3DOF rig") << QStringLiteral("no data");
+    }
+    void header_captionWholeAtItsOwnWidth()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, value);
+        const int width = rigvane::previewHeaderWidth(caption, value);
+        QCOMPARE(rigvane::previewCaptionText(caption, value, width), caption);
+        const QString narrow = rigvane::previewCaptionText(caption, value, width - 20);
+        QVERIFY2(narrow.endsWith(QStringLiteral("…")), qPrintable(narrow));
+    }
+
     void rigPose_followsTheActuatorHeights_data()
     {
         QTest::addColumn<Commands>("commands");

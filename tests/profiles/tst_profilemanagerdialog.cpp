@@ -94,7 +94,7 @@ struct DialogParts
 QString expectedText(const Profile &p, bool active)
 {
     return (active ? QStringLiteral("\u2022 ") : QString()) + p.name + QStringLiteral("    ")
-        + p.modifiedAt.toString(QStringLiteral("MM/dd"));
+        + p.modifiedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QStringList profileNames(ProfileManager *m)
@@ -233,6 +233,27 @@ private slots:
         QVERIFY(!parts.itemFor(m_defaultId)->text().startsWith(QStringLiteral("\u2022")));
         // The selection follows the new active profile: Delete must not remove "Other".
         QCOMPARE(parts.currentId(), created);
+    }
+
+    // A pasted 150-character name is cut to the field's limit, for new and renamed profiles.
+    void name_longerThanTheLimitIsCut_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("new") << false;
+        QTest::newRow("rename") << true;
+    }
+    void name_longerThanTheLimitIsCut()
+    {
+        QFETCH(bool, rename);
+        auto dialog = openDialog();
+        DialogParts parts(dialog.get());
+        parts.list->setCurrentItem(parts.itemFor(m_defaultId));
+        cadreltest::ModalAnswerer script;
+        script.enterText(QString(150, QLatin1Char('x')));
+        (rename ? parts.rename : parts.newButton)->click();
+        QVERIFY(script.waitAllAnswered());
+        const QString id = rename ? m_defaultId : m_manager->activeProfileId();
+        QCOMPARE(m_manager->profileById(id)->name, QString(ProfileManagerDialog::NameMaxLength, QLatin1Char('x')));
     }
 
     void create_offeredNameIsMadeUnique()

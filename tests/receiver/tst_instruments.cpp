@@ -9,10 +9,13 @@
 #include "receiver/dashboardsettings.h"
 #include "receiver/dashboardsettingsdialog.h"
 #include "receiver/dashboardwidget.h"
+#include "receiver/instrumentfont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void invertRollFlipsAtOnceAndIsStored();
     void windowOpenedLaterStartsAtTheLastAttitude();
     void readoutHasOneDecimal();
+    void attitudeTextsFitTheView_data();
+    void attitudeTextsFitTheView();
     void windowsCloseWithTheController();
 
     void speedSimulation_data();
@@ -96,6 +101,40 @@ void TstInstruments::init()
 void TstInstruments::cleanup()
 {
     m_rig.reset();
+}
+
+void TstInstruments::attitudeTextsFitTheView_data()
+{
+    QTest::addColumn<QSize>("view");
+    QTest::newRow("640x360") << QSize(640, 360);
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// Full screen the ladder's numbers grow with the view: each sits whole in its box, and the
+// digits of neighbouring rungs stay apart. The veil's message keeps inside the view's edges.
+void TstInstruments::attitudeTextsFitTheView()
+{
+    QFETCH(QSize, view);
+    const double k = 0.014 * std::min(view.width(), view.height());
+    const QFont font = rigvane::instrumentFont(int(std::max(8.0 * k, 10.0)), true);
+    const double half = 0.08 * view.width();
+    for (const bool left : {true, false}) {
+        const QRectF box = AttitudeIndicatorWidget::ladderNumberRect(font, half, 0, left);
+        const QRectF text = QFontMetricsF(font).boundingRect(box, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                                                            QStringLiteral("80"));
+        QVERIFY2(box.contains(text), qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(text.width()).arg(text.height())
+                                                    .arg(box.width()).arg(box.height())));
+        // The digits of two rungs 10° apart never touch.
+        QVERIFY(QFontMetricsF(font).tightBoundingRect(QStringLiteral("80")).height() < 10 * k);
+        QVERIFY(left ? box.right() < -half : box.left() > half);
+    }
+
+    const QFont veil = AttitudeIndicatorWidget::staleMessageFont(view);
+    const QRect room(0, 0, view.width() - 2 * AttitudeIndicatorWidget::StaleMargin, view.height());
+    const QRect needed = QFontMetrics(veil).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap,
+                                                         AttitudeIndicatorWidget::staleMessage());
+    QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1 px wide of %2").arg(needed.width()).arg(room.width())));
 }
 
 void TstInstruments::attitudeSmoothsTowardsTheTarget()

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "car/ffbbar.h"
 #include "cadrelui/theme/colorremap.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
@@ -221,6 +222,19 @@ private slots:
         const QImage image = button.grab().toImage();
         // The 1 px border along the middle of the top edge.
         QCOMPARE(image.pixelColor(image.width() / 2, 0), QColor("#2E3946"));
+    }
+
+    // The wheel's force bar is painted by hand: its track and level follow the theme too.
+    void forceBar_drawsWithTheDarkColours()
+    {
+        rigvane::FfbBar bar;
+        bar.resize(200, 22);
+        bar.setValue(0.5f);
+        const QImage image = bar.grab().toImage();
+        const int y = image.height() / 2;
+        QCOMPARE(image.pixelColor(20, y), cadrel::Tokens::subtle);          // the idle half
+        QCOMPARE(image.pixelColor(125, y), cadrel::Tokens::ink);            // the level
+        QVERIFY(image.pixelColor(20, y).lightnessF() < 0.3);
     }
 };
 

@@ -255,6 +255,48 @@ private slots:
         QCOMPARE(outlined.sizeHint().width(), text14 + 44 + sub + 8 + 16);
     }
 
+    // Squeezed by a full top bar, a pill keeps the name readable: the count goes first, then the
+    // name elides visibly, with the whole of it in the tooltip.
+    void pill_narrowerThanItsTextElides_data()
+    {
+        QTest::addColumn<int>("less");         // pixels short of the size hint
+        QTest::addColumn<QString>("text");     // what is drawn
+        QTest::addColumn<bool>("sub");         // the count still drawn
+        const QString name = QStringLiteral("Simulator bay north");
+        QTest::newRow("room for all") << 0 << name << true;
+        QTest::newRow("count shortened") << 20 << name << true;
+        QTest::newRow("name elided") << 120 << QString() << false;
+        QTest::newRow("at its minimum") << -1 << QString() << false;
+    }
+    void pill_narrowerThanItsTextElides()
+    {
+        QFETCH(int, less);
+        QFETCH(QString, text);
+        QFETCH(bool, sub);
+        rcui::Pill pill(nullptr);
+        const QString name = QStringLiteral("Simulator bay north");
+        const QString cars = QStringLiteral("12 cars");
+        pill.setContent(name, cars, 1);
+        pill.resize(less < 0 ? pill.minimumSizeHint() : pill.sizeHint() - QSize(less, 0));
+        pill.show();
+        const rcui::Pill::Shown shown = pill.shownTexts(pill.width());
+        if (text.isEmpty()) {
+            QVERIFY2(shown.text.endsWith(QStringLiteral("…")) && shown.text.size() > 1, qPrintable(shown.text));
+            QVERIFY(name.startsWith(shown.text.chopped(1)));
+        } else {
+            QCOMPARE(shown.text, text);
+        }
+        QCOMPARE(!shown.subText.isEmpty(), sub);
+        if (sub && less > 0)
+            QVERIFY(shown.subText != cars);
+        // Whatever is drawn fits: dot, text, gap and count inside the pill.
+        const int drawn = 30 + QFontMetrics(cadrel::font(15, 600)).horizontalAdvance(shown.text)
+            + (shown.subText.isEmpty() ? 0 : 8 + QFontMetrics(cadrel::font(13, 400)).horizontalAdvance(shown.subText));
+        QVERIFY2(drawn <= pill.width() - 14, qPrintable(QStringLiteral("%1 > %2").arg(drawn).arg(pill.width() - 14)));
+        QCOMPARE(pill.toolTip(), shown.cut ? name + QLatin1Char(' ') + cars : QString());
+        QCOMPARE(shown.cut, less != 0);
+    }
+
     void pill_selectedTextReadsOnItsBody_data()
     {
         QTest::addColumn<bool>("outlined");

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void connect_twoBridgesOfferAChoice();
     void connect_noneFoundOffersTheAddress();
     void connect_closingDuringTheSearchLeavesTheTimerAlone();
+    void connect_addressThatIsNoneIsRefusedInView_data();
+    void connect_addressThatIsNoneIsRefusedInView();
     void connect_bluetooth_data();
     void connect_bluetooth();
     void settings_statusLines_data();
@@ -232,6 +234,42 @@ void TstLapBridgeDialogs::connect_noneFoundOffersTheAddress()
     QTest::keyClick(address, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(m_timer->bridgeStatus().address, BridgeAddress);
+}
+
+void TstLapBridgeDialogs::connect_addressThatIsNoneIsRefusedInView_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("problem");   // how the refusal starts; empty: tried
+    QTest::newRow("address") << QStringLiteral("192.168.1.40") << QString();
+    QTest::newRow("address and port") << QStringLiteral("192.168.1.40:8080") << QString();
+    QTest::newRow("link") << QStringLiteral("http://lap-bridge.local/") << QString();
+    QTest::newRow("ipv6") << QStringLiteral("fe80::1") << QString();
+    QTest::newRow("octet too big") << QStringLiteral("300.1.1.1") << QStringLiteral("“300.1.1.1” is not an address");
+    QTest::newRow("blank inside") << QStringLiteral("lap bridge") << QStringLiteral("“lap bridge” is not an address");
+    QTest::newRow("port too big") << QStringLiteral("10.0.0.2:70000") << QStringLiteral("“10.0.0.2:70000” has no valid port");
+    QTest::newRow("port not a number") << QStringLiteral("10.0.0.2:web") << QStringLiteral("“10.0.0.2:web” has no valid port");
+}
+
+void TstLapBridgeDialogs::connect_addressThatIsNoneIsRefusedInView()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, problem);
+    QVERIFY(LapBridgeConnectDialog::addressProblem(typed).startsWith(problem));
+    if (problem.isEmpty()) {
+        QVERIFY(LapBridgeConnectDialog::addressProblem(typed).isEmpty());
+        return;
+    }
+    LapBridgeConnectDialog dialog(m_timer.get());
+    dialog.show();
+    QTRY_COMPARE(text(dialog, "bridgeSearchStatus"), QStringLiteral("Not showing up?"));
+    dialog.findChild<QLineEdit *>("bridgeAddress")->setText(typed);
+    dialog.findChild<QPushButton *>("bridgeConnect")->click();
+    // Nothing is tried, the dialog stays open and says why where the operator looks.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(m_timer->linkState(), LapTimer::Off);
+    QVERIFY2(text(dialog, "bridgeSearchStatus").startsWith(problem), qPrintable(text(dialog, "bridgeSearchStatus")));
+    QVERIFY(dialog.findChild<QLabel *>("bridgeSearchStatus")->isVisible());
 }
 
 void TstLapBridgeDialogs::connect_closingDuringTheSearchLeavesTheTimerAlone()

@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -94,6 +97,42 @@ private Q_SLOTS:
         QVERIFY2(dialog->width() <= screen.width() && dialog->height() <= screen.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
         const QStringList problems = cadreltest::overlapProblems(dialog.get());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Races added while the dialog is open: it grows to fit them, up to its screen, and past
+    // that its rows scroll; they never sit on top of each other.
+    void races_growWhileOpen_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("more than the screen holds") << 30;
+    }
+    void races_growWhileOpen()
+    {
+        QFETCH(int, added);
+        rigvane::RaceListDialog dialog(m_rig->manager());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int before = dialog.height();
+        for (int i = 0; i < added; ++i)
+            m_rig->manager()->addRace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialog.layout()->activate();
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.height() > before);
+        const QRect area = dialog.screen()->availableGeometry();
+        QVERIFY2(area.contains(dialog.geometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+        // Short of the screen, every row is in view; at it, the rows scroll.
+        auto *rows = dialog.findChild<QScrollArea *>();
+        QVERIFY(rows);
+        if (dialog.height() < area.height())
+            QVERIFY(rows->height() >= rows->sizeHint().height());
+        else
+            QVERIFY(rows->verticalScrollBar()->maximum() > 0);
+        const QStringList problems = cadreltest::overlapProblems(&dialog);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 

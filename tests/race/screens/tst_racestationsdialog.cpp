@@ -355,6 +355,25 @@ void TstRaceStationsDialog::add_reachableUnreachableAndKnownAddresses()
     QCOMPARE(control->stations().size(), 2);
     QVERIFY(control->isIncluded(QStringLiteral("a")));
     QCOMPARE(labelText(dialog, "stationCount"), QStringLiteral("Stations · 2 of 2 chosen"));
+
+    // Refused before any try, with why: no address, and a station already on the list.
+    const QList<QPair<QString, QString>> refused{
+        {QStringLiteral("abc def"), QStringLiteral("“abc def” is not an address.")},
+        {QStringLiteral("300.1.1.1"), QStringLiteral("“300.1.1.1” is not an address.")},
+        {QStringLiteral("198.51.100.4"), QStringLiteral("198.51.100.4 is already on the list")}};
+    // A name is tried, and when nothing answers to it the toast says to type the address.
+    address->setText(QStringLiteral("abc"));
+    add->click();
+    QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog).startsWith(QStringLiteral("Couldn't find a station called abc: type the IP address")),
+                             RaceControl::AddProbeTimeoutMs + 2000);
+    for (const auto &[typed, toast] : refused) {
+        address->setText(typed);
+        add->click();
+        QVERIFY(add->isEnabled());
+        QVERIFY2(toastText(dialog).startsWith(toast), qPrintable(toastText(dialog)));
+        QCOMPARE(address->text(), typed);
+        QCOMPARE(control->stations().size(), 2);
+    }
 }
 
 void TstRaceStationsDialog::scan_offersOnlyNewStations()
