@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace rigvane {
 
 namespace {
@@ -34,6 +36,39 @@ QTextEdit *DebugConsole::view() const
     return m_view;
 }
 
+QStringList DebugConsole::categories() const
+{
+    return m_categories;
+}
+
+QString DebugConsole::categoryFilter() const
+{
+    return m_filter;
+}
+
+void DebugConsole::setCategoryFilter(const QString &category)
+{
+    if (category == m_filter)
+        return;
+    m_filter = category;
+    if (!m_view)
+        return;
+    m_view->clear();
+    for (const Line &line : std::as_const(m_lines))
+        if (passes(m_filter, line.category))
+            appendLine(line.text);
+}
+
+// A device line (no category) passes no filter but the empty one.
+bool DebugConsole::passes(const QString &filter, const QString &category)
+{
+    if (filter.isEmpty())
+        return true;
+    return category == filter
+        || (category.size() > filter.size() && category.startsWith(filter)
+            && category.at(filter.size()) == QLatin1Char('.'));
+}
+
 QString DebugConsole::levelText(QtMsgType type)
 {
     switch (type) {
@@ -52,9 +87,10 @@ QString DebugConsole::levelText(QtMsgType type)
 }
 
 // The placeholders are filled in one step, so a "%1" in the message stays as it is.
-QString DebugConsole::logLine(const QTime &time, QtMsgType type, const QString &message)
+QString DebugConsole::logLine(const QTime &time, QtMsgType type, const QString &category,
+                              const QString &message)
 {
-    return QStringLiteral("[%1] %2: %3").arg(timeText(time), levelText(type), message);
+    return QStringLiteral("[%1] %2 %3: %4").arg(timeText(time), levelText(type), category, message);
 }
 
 QString DebugConsole::hexLine(const QTime &time, const QByteArray &data)
@@ -71,28 +107,44 @@ QString DebugConsole::receiverLine(const QTime &time, const QString &line)
     return QStringLiteral("[%1] RX: %2").arg(timeText(time), line);
 }
 
-void DebugConsole::onLogMessage(QtMsgType type, const QString &message)
+void DebugConsole::onLogMessage(QtMsgType type, const QString &category, const QString &message)
 {
-    if (m_view)
-        appendLine(logLine(m_clock(), type, message));
+    if (!m_view)
+        return;
+    if (!m_categories.contains(category)) {
+        m_categories.insert(std::lower_bound(m_categories.begin(), m_categories.end(), category),
+                            category);
+        emit categoriesChanged();
+    }
+    addLine(category, logLine(m_clock(), type, category, message));
 }
 
 void DebugConsole::onTelemetryReceived(const QByteArray &data)
 {
     if (m_view)
-        appendLine(hexLine(m_clock(), data));
+        addLine(QString(), hexLine(m_clock(), data));
 }
 
 void DebugConsole::onReceiverDataReceived(const QString &line)
 {
     if (m_view)
-        appendLine(receiverLine(m_clock(), line));
+        addLine(QString(), receiverLine(m_clock(), line));
 }
 
 void DebugConsole::onClearConsole()
 {
+    m_lines.clear();
     if (m_view)
         m_view->clear();
+}
+
+void DebugConsole::addLine(const QString &category, const QString &text)
+{
+    m_lines.append({category, text});
+    if (m_lines.size() > MaxBlocks)
+        m_lines.remove(0, m_lines.size() - MaxBlocks);
+    if (passes(m_filter, category))
+        appendLine(text);
 }
 
 void DebugConsole::appendLine(const QString &line)

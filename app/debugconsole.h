@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QtGlobal>
 
@@ -15,7 +17,9 @@ namespace rigvane {
 
 // Feeds the car page's debug console: time-stamped log lines, the transmitter's raw bytes in
 // hex and the receiver's console lines, kept to about 500 lines. Every line is shown as plain
-// text, whatever a device or a log message puts in it.
+// text, whatever a device or a log message puts in it. Each log line names its category, and a
+// category filter shows only the lines of that category and its children ("cadrel.core" shows
+// "cadrel.core.link" too); the device lines have no category and show only unfiltered.
 class DebugConsole : public QObject
 {
     Q_OBJECT
@@ -34,22 +38,45 @@ public:
     void setClock(Clock clock);
     QTextEdit *view() const;
 
+    // The categories seen so far, sorted, for the filter's choices.
+    QStringList categories() const;
+    QString categoryFilter() const;
+    // Empty shows every line. Changing it shows again, from the kept lines, what it lets through.
+    void setCategoryFilter(const QString &category);
+    static bool passes(const QString &filter, const QString &category);
+
     static QString levelText(QtMsgType type);
-    static QString logLine(const QTime &time, QtMsgType type, const QString &message);
+    static QString logLine(const QTime &time, QtMsgType type, const QString &category,
+                           const QString &message);
     static QString hexLine(const QTime &time, const QByteArray &data);
     static QString receiverLine(const QTime &time, const QString &line);
 
 public Q_SLOTS:
-    void onLogMessage(QtMsgType type, const QString &message);
+    void onLogMessage(QtMsgType type, const QString &category, const QString &message);
     void onTelemetryReceived(const QByteArray &data);
     void onReceiverDataReceived(const QString &line);
     void onClearConsole();
     // Appends one paragraph, scrolls to it and trims the oldest lines past the cap.
     void appendLine(const QString &line);
 
+Q_SIGNALS:
+    // A log line of a category not seen before arrived.
+    void categoriesChanged();
+
 private:
+    struct Line
+    {
+        QString category; // empty for the device lines
+        QString text;
+    };
+    // Keeps the line for a later filter change and shows it if the filter lets it through.
+    void addLine(const QString &category, const QString &text);
+
     QPointer<QTextEdit> m_view;
     Clock m_clock;
+    QString m_filter;
+    QStringList m_categories;
+    QList<Line> m_lines; // the newest MaxBlocks lines, shown or not
 };
 
 } // namespace rigvane

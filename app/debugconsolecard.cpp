@@ -2,9 +2,11 @@
 
 #include "cadrelui/components/factories.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -32,6 +34,11 @@ DebugConsoleCard::DebugConsoleCard(QWidget *parent)
     m_snr = statLabel("SNR: --", "snrLabel");
     m_rfMode = statLabel("RF: --", "rfModeLabel");
     stats->addStretch();
+    m_categoryFilter = new QComboBox(this);
+    m_categoryFilter->setObjectName(QStringLiteral("consoleCategoryFilter"));
+    m_categoryFilter->setToolTip(tr("Show only the log lines of this category"));
+    m_categoryFilter->addItem(tr("All categories"));
+    stats->addWidget(m_categoryFilter);
     bodyLayout()->addLayout(stats);
 
     m_console = new QTextEdit(this);
@@ -40,6 +47,18 @@ DebugConsoleCard::DebugConsoleCard(QWidget *parent)
     m_console->setProperty("log", true);
     m_console->setMinimumHeight(180);
     bodyLayout()->addWidget(m_console);
+}
+
+void DebugConsoleCard::setCategories(const QStringList &categories)
+{
+    const QVariant chosen = m_categoryFilter->currentData();
+    const QSignalBlocker quiet(m_categoryFilter);
+    while (m_categoryFilter->count() > 1)
+        m_categoryFilter->removeItem(1);
+    for (const QString &category : categories)
+        m_categoryFilter->addItem(category, category);
+    const int index = chosen.isValid() ? m_categoryFilter->findData(chosen) : 0;
+    m_categoryFilter->setCurrentIndex(qMax(0, index));
 }
 
 } // namespace rigvane

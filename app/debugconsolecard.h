@@ -2,6 +2,7 @@
 
 #include "cadrelui/components/card.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -11,7 +12,7 @@ namespace rigvane {
 struct LinkStatistics;
 
 // The car page's Debug console card (hidden until asked for): the raw link statistics line,
-// a Clear button and the log view.
+// a Clear button, the log's category filter and the log view.
 class DebugConsoleCard : public cadrel::Card
 {
     Q_OBJECT
@@ -24,6 +25,10 @@ public:
     QLabel *snrLabel() const { return m_snr; }
     QLabel *rfModeLabel() const { return m_rfMode; }
     QPushButton *clearButton() const { return m_clear; }
+    // "All categories" (no data) first, then one entry per category, its name as data.
+    QComboBox *categoryFilter() const { return m_categoryFilter; }
+    // Offers these categories, keeping the chosen one.
+    void setCategories(const QStringList &categories);
     QTextEdit *console() const { return m_console; }
 
 private:
@@ -32,6 +37,7 @@ private:
     QLabel *m_snr = nullptr;
     QLabel *m_rfMode = nullptr;
     QPushButton *m_clear = nullptr;
+    QComboBox *m_categoryFilter = nullptr;
     QTextEdit *m_console = nullptr;
 };
 

@@ -11,7 +11,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextEdit>
 
 void MainWindow::wireDebugConsole()
@@ -25,6 +27,14 @@ void MainWindow::wireDebugConsole()
             &rigvane::DebugConsole::onTelemetryReceived);
     connect(m_controller, &rigvane::RigvaneController::receiverDataReceived, m_debugConsole,
             &rigvane::DebugConsole::onReceiverDataReceived);
+    rigvane::DebugConsoleCard *card = m_carPage->debugConsoleCard();
+    connect(m_debugConsole, &rigvane::DebugConsole::categoriesChanged, card,
+            [this, card] { card->setCategories(m_debugConsole->categories()); });
+    // Cleared lines stay gone when the filter changes afterwards.
+    connect(card->clearButton(), &QPushButton::clicked, m_debugConsole,
+            &rigvane::DebugConsole::onClearConsole);
+    connect(card->categoryFilter(), &QComboBox::currentIndexChanged, m_debugConsole,
+            [this, card] { m_debugConsole->setCategoryFilter(card->categoryFilter()->currentData().toString()); });
     // The page shows and hides its card from the Configure row; the row's text follows here.
     connect(m_carPage->configureCard(), &rigvane::ConfigureCard::actionRequested, this,
             [this](int action) {

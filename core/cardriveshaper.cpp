@@ -72,7 +72,7 @@ CarDriveShaper::Output CarDriveShaper::shape(const Input &input, const AxisSetti
     }
 
     if (++smoothDecelLogCounter % 50 == 0) {
-        qCDebug(lcCore).nospace() << "SmoothDecel: hasThrottle=" << (step.hasThrottle ? "true" : "false")
+        qCDebug(lcLoopVerbose).nospace() << "SmoothDecel: hasThrottle=" << (step.hasThrottle ? "true" : "false")
                            << " hasBrake=" << (step.hasBrake ? "true" : "false")
                            << " gear=" << input.gear
                            << " currentOut=" << m_smoothing.currentOut()

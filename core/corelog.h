@@ -4,9 +4,18 @@
 
 namespace rigvane {
 
-// The log category of the drive core (devices, transmitter link, force feedback, ELRS parameters):
-// "cadrel.core". Its lines can be turned up or down with QT_LOGGING_RULES (e.g.
-// "cadrel.core.debug=false").
+// The drive core's log categories, each turned up or down on its own with QT_LOGGING_RULES
+// (e.g. "cadrel.core.link.debug=false"):
+// - "cadrel.core": what has no category of its own below (ELRS parameters, race hold, ...);
 Q_DECLARE_LOGGING_CATEGORY(lcCore)
+// - "cadrel.core.loop": the drive loop, its thread and its periodic tick;
+Q_DECLARE_LOGGING_CATEGORY(lcLoop)
+// - "cadrel.core.loop.verbose": lines written every few frames, which would drown the rest.
+//   Only its warnings are on unless a rule asks for more ("cadrel.core.loop.verbose.debug=true");
+Q_DECLARE_LOGGING_CATEGORY(lcLoopVerbose)
+// - "cadrel.core.link": the transmitter link and its serial port;
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+// - "cadrel.core.input": input devices and the force feedback they play.
+Q_DECLARE_LOGGING_CATEGORY(lcInput)
 
 } // namespace rigvane

@@ -75,7 +75,7 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
         post([] {
             // Asked for whatever the log lets through; only the report is the log's.
             const QString granted = ThreadPriority::raiseCurrentThread();
-            qCInfo(lcCore).noquote() << "Drive loop thread priority:" << granted;
+            qCInfo(lcLoop).noquote() << "Drive loop thread priority:" << granted;
         });
     }
 }

@@ -452,7 +452,7 @@ void InputDevice::runCombinedPedalsCheck()
         const float centre = std::clamp(m_mapping.combinedPedalsCenter, -0.95f, 0.95f);
         const float value = m_axes[size_t(axis)];
         if (std::fabs(value - centre) > 0.5f) {
-            qCWarning(lcCore).noquote() << "InputDevice: combinedPedals disabled — axis" << axis << "rests at"
+            qCWarning(lcInput).noquote() << "InputDevice: combinedPedals disabled — axis" << axis << "rests at"
                                  << value << "but preset declares center" << centre
                                  << "(preset likely misapplied)";
             m_mapping.combinedPedals = false;

@@ -179,7 +179,7 @@ bool InputDevice::initForceFeedback()
 
     m_lastResult = result;
     m_lastDiagnostics = diagnostics.join(QStringLiteral("  "));
-    qCWarning(lcCore).noquote() << "[FFB]" << m_info.productName << m_lastDiagnostics;
+    qCWarning(lcInput).noquote() << "[FFB]" << m_info.productName << m_lastDiagnostics;
     if (!inputSucceeded(result))
         return false;
 
@@ -200,7 +200,7 @@ bool InputDevice::initForceFeedback()
         if (!m_damperEffect)
             createConditionEffect(EffectType::Damper, m_damperStrength, &m_damperEffect);
         if (!m_damperEffect) {
-            qCWarning(lcCore).noquote() << "[FFB]" << m_info.productName << "damper effect not supported";
+            qCWarning(lcInput).noquote() << "[FFB]" << m_info.productName << "damper effect not supported";
         } else {
             setConditionStrength(m_damperEffect.get(), m_damperStrength);
             m_damperRunning = inputSucceeded(m_damperEffect->start(1, 0));
@@ -287,7 +287,7 @@ bool InputDevice::setConstantForce(float x)
         m_lastLoggedForceError = e;
         const QString outcome = inputSucceeded(r) ? QStringLiteral("recovered")
                                                   : QStringLiteral("still failing 0x%1").arg(hexCode(r));
-        qCWarning(lcCore).noquote() << "[FFB]" << m_info.productName
+        qCWarning(lcInput).noquote() << "[FFB]" << m_info.productName
                              << QStringLiteral("force update failed 0x%1, %2").arg(hexCode(e), outcome);
     }
 
@@ -326,7 +326,7 @@ bool InputDevice::setDamper(float x)
     if (!m_device || !m_info.hasForceFeedback)
         return false;
     if (!m_damperEffect && !createConditionEffect(EffectType::Damper, m_damperStrength, &m_damperEffect)) {
-        qCWarning(lcCore).noquote() << "[FFB]" << m_info.productName << "damper effect not supported";
+        qCWarning(lcInput).noquote() << "[FFB]" << m_info.productName << "damper effect not supported";
         return false;
     }
     setConditionStrength(m_damperEffect.get(), m_damperStrength);

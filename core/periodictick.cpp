@@ -26,7 +26,7 @@ PeriodicTick *PeriodicTick::create(const Clock &clock, QObject *parent,
     const int fd = openTimerFd ? openTimerFd() : TimerFdTick::openTimerFd();
     if (fd >= 0)
         return new TimerFdTick(fd, parent);
-    qCInfo(lcCore).noquote() << "No periodic timer descriptor (" << std::strerror(errno)
+    qCInfo(lcLoop).noquote() << "No periodic timer descriptor (" << std::strerror(errno)
                       << "); the tick runs on a precise timer";
 #else
     Q_UNUSED(openTimerFd);
@@ -41,7 +41,7 @@ void PeriodicTick::expire(quint64 periods)
         // A busy machine can make many wakes late: one line a second says enough.
         if (!m_lastReport.isValid() || m_lastReport.elapsed() >= 1000) {
             m_lastReport.start();
-            qCDebug(lcCore).noquote() << "Periodic tick late:" << periods - 1 << "periods skipped,"
+            qCDebug(lcLoop).noquote() << "Periodic tick late:" << periods - 1 << "periods skipped,"
                                << m_overruns.load() << "in all";
         }
     }

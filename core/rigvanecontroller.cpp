@@ -663,7 +663,7 @@ void RigvaneController::drainTransmitter()
     bool drained = true;
     m_loop->call([this, &drained] { drained = m_loop->drainPort(QuitDrainMs); });
     if (!drained)
-        qCWarning(lcCore).noquote() << "The transmitter did not take the last commands within"
+        qCWarning(lcLink).noquote() << "The transmitter did not take the last commands within"
                                     << QuitDrainMs << "ms; its port closes anyway";
 }
 

@@ -60,14 +60,14 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
     for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
         if (m_port->open(QIODevice::ReadWrite)) {
             if (attempt > 1)
-                qCDebug(lcCore).noquote() << "Serial open" << portName << "succeeded on attempt" << attempt;
+                qCDebug(lcLink).noquote() << "Serial open" << portName << "succeeded on attempt" << attempt;
             opened = true;
             break;
         }
         // Only a port someone else still holds is worth waiting for.
         if (m_port->error() != QSerialPort::PermissionError)
             break;
-        qCDebug(lcCore).noquote() << "Serial open" << portName << "attempt" << attempt
+        qCDebug(lcLink).noquote() << "Serial open" << portName << "attempt" << attempt
                            << "failed:" << m_port->errorString();
         if (attempt == OpenAttempts)
             break;
@@ -104,7 +104,7 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
     const bool dtr = m_port->setDataTerminalReady(true);
     const bool rts = m_port->setRequestToSend(true);
     if (!dtr || !rts)
-        qCDebug(lcCore).noquote() << "Serial open" << portName << "could not switch DTR/RTS on:"
+        qCDebug(lcLink).noquote() << "Serial open" << portName << "could not switch DTR/RTS on:"
                            << m_port->errorString();
     m_port->clearError();
     m_opening = false;
@@ -122,7 +122,7 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
         }
         // Two readers would split the bytes between them.
         if (!stopped)
-            qCWarning(lcCore).noquote() << "Serial port" << portName
+            qCWarning(lcLink).noquote() << "Serial port" << portName
                                         << "kept its own reading: bytes may be split";
     } else {
         m_pollTimer->start();

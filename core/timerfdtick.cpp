@@ -56,7 +56,7 @@ void TimerFdTick::arm(qint64 firstNs, qint64 periodNs)
     spec.it_value = toTimespec(firstNs);
     spec.it_interval = toTimespec(periodNs);
     if (timerfd_settime(m_fd, firstNs ? TFD_TIMER_ABSTIME : 0, &spec, nullptr) != 0)
-        qCWarning(lcCore).noquote() << "Periodic timer not set:" << std::strerror(errno);
+        qCWarning(lcLoop).noquote() << "Periodic timer not set:" << std::strerror(errno);
 }
 
 void TimerFdTick::start(int periodMs)

@@ -105,7 +105,7 @@ qint64 TransmitterLink::write(const QByteArray &data)
 {
     m_lastWriteMs = m_clock();
     if (CrsfProtocol::isUnsafeForOldReceiver(data)) {
-        qCWarning(lcCore).noquote()
+        qCWarning(lcLink).noquote()
             << "*** NOT SENT (an ELRS receiver older than 3.2.1 would take it for 'set model ID'):"
             << QString::fromLatin1(data.toHex(' '));
         return 0;
@@ -149,7 +149,7 @@ void TransmitterLink::onPortConnectedChanged(bool connected)
     } else if (!m_userClosed && !m_savedPort().portName.isEmpty()) {
         m_reconnectCountdown = ReconnectTicks;
         if (!m_reconnectTimer->isActive()) {
-            qCDebug(lcCore) << "Transmitter connection lost — starting auto-reconnect";
+            qCDebug(lcLink) << "Transmitter connection lost — starting auto-reconnect";
             m_reconnectTimer->start();
         }
     }
@@ -174,7 +174,7 @@ void TransmitterLink::reconnectTick()
             return p.portName == saved.portName;
         });
         if (listed) {
-            qCDebug(lcCore) << "Transmitter dropped — reconnecting to" << saved.portName;
+            qCDebug(lcLink) << "Transmitter dropped — reconnecting to" << saved.portName;
             open(saved.portName, saved.baudRate);
         }
         return;
@@ -200,7 +200,7 @@ void TransmitterLink::onPortData(const QByteArray &data)
 void TransmitterLink::onPortError(const QString &error)
 {
     if (isReconnecting()) {
-        qCDebug(lcCore) << "Serial error during transmitter reconnect (suppressed):" << error;
+        qCDebug(lcLink) << "Serial error during transmitter reconnect (suppressed):" << error;
         return;
     }
     emit errorOccurred(error);

@@ -335,14 +335,14 @@ void WheelForceFeedback::noteFreshnessChange(CarMotionFreshness next, qint64 now
             m_fadeTimer.restart(nowNs);
             ++m_fadeCount;
             m_fadeText = QStringLiteral("no car motion for %1 ms").arg(m_lastMotion.elapsedMs(nowNs));
-            qCWarning(lcCore).noquote() << "[FFB] force fading:" << m_fadeText
+            qCWarning(lcInput).noquote() << "[FFB] force fading:" << m_fadeText
                                  << QStringLiteral("| %1 lost in a row before the last frame, LQ %2")
                                         .arg(gap)
                                         .arg(linkQualityText());
         } else if (next == CarMotionFreshness::Late && m_freshness == CarMotionFreshness::Fresh) {
             ++m_shortGapCount;
         } else if (next == CarMotionFreshness::Fresh && m_freshness == CarMotionFreshness::Lost) {
-            qCWarning(lcCore).noquote() << QStringLiteral("[FFB] force back after %1 ms | %2 lost in a row, LQ %3")
+            qCWarning(lcInput).noquote() << QStringLiteral("[FFB] force back after %1 ms | %2 lost in a row, LQ %3")
                                         .arg(m_fadeTimer.isValid() ? m_fadeTimer.elapsedMs(nowNs) : 0)
                                         .arg(gap)
                                         .arg(linkQualityText());
@@ -359,10 +359,10 @@ void WheelForceFeedback::noteLinkQuality()
         return;
     m_lowLink = low;
     if (low)
-        qCWarning(lcCore).noquote()
+        qCWarning(lcInput).noquote()
             << QStringLiteral("[FFB] link quality low (%1), force kept while frames arrive").arg(linkQualityText());
     else
-        qCWarning(lcCore).noquote() << QStringLiteral("[FFB] link quality back (%1)").arg(linkQualityText());
+        qCWarning(lcInput).noquote() << QStringLiteral("[FFB] link quality back (%1)").arg(linkQualityText());
 }
 
 void WheelForceFeedback::onFfbTick()

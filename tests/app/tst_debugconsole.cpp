@@ -14,6 +14,7 @@
 #include "profiles/profilemanagerdialog.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextLayout>
 #include <QTest>
 #include <QTextBlock>
@@ -70,33 +72,101 @@ class TestDebugConsole : public QObject
 private slots:
     void init() { cadreltest::failOnUnexpectedWarnings(); }
 
-    void logLine_showsTimeLevelAndTextAsPlainText_data()
+    void logLine_showsTimeLevelCategoryAndTextAsPlainText_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("debug") << int(QtDebugMsg) << "hello" << "[14:03:07.250] DBG: hello";
-        QTest::newRow("info is LOG") << int(QtInfoMsg) << "hello" << "[14:03:07.250] LOG: hello";
-        QTest::newRow("warning") << int(QtWarningMsg) << "w" << "[14:03:07.250] WARN: w";
-        QTest::newRow("critical") << int(QtCriticalMsg) << "c" << "[14:03:07.250] CRIT: c";
+        QTest::newRow("debug") << int(QtDebugMsg) << "hello" << "[14:03:07.250] DBG cadrel.core.link: hello";
+        QTest::newRow("info is LOG") << int(QtInfoMsg) << "hello" << "[14:03:07.250] LOG cadrel.core.link: hello";
+        QTest::newRow("warning") << int(QtWarningMsg) << "w" << "[14:03:07.250] WARN cadrel.core.link: w";
+        QTest::newRow("critical") << int(QtCriticalMsg) << "c" << "[14:03:07.250] CRIT cadrel.core.link: c";
         QTest::newRow("placeholder stays literal")
-            << int(QtDebugMsg) << "port %1 of %2" << "[14:03:07.250] DBG: port %1 of %2";
+            << int(QtDebugMsg) << "port %1 of %2" << "[14:03:07.250] DBG cadrel.core.link: port %1 of %2";
         QTest::newRow("markup stays literal")
             << int(QtWarningMsg) << "<b>bold</b> &amp; <a href=\"x\">link</a>"
-            << "[14:03:07.250] WARN: <b>bold</b> &amp; <a href=\"x\">link</a>";
+            << "[14:03:07.250] WARN cadrel.core.link: <b>bold</b> &amp; <a href=\"x\">link</a>";
         QTest::newRow("blanks kept") << int(QtDebugMsg) << "CH1:1500us   CRSF:992"
-                                     << "[14:03:07.250] DBG: CH1:1500us   CRSF:992";
+                                     << "[14:03:07.250] DBG cadrel.core.link: CH1:1500us   CRSF:992";
     }
-    void logLine_showsTimeLevelAndTextAsPlainText()
+    void logLine_showsTimeLevelCategoryAndTextAsPlainText()
     {
         QFETCH(int, type);
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(DebugConsole::logLine(kAt, QtMsgType(type), message), shown);
+        const QString category = QStringLiteral("cadrel.core.link");
+        QCOMPARE(DebugConsole::logLine(kAt, QtMsgType(type), category, message), shown);
         Bench bench;
-        bench.console.onLogMessage(QtMsgType(type), message);
+        bench.console.onLogMessage(QtMsgType(type), category, message);
         QCOMPARE(bench.view.toPlainText(), shown);
         QCOMPARE(bench.view.document()->blockCount(), 1);
+    }
+
+    void categoryFilter_passesTheCategoryAndItsChildrenOnly_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("no filter, log line") << "" << "cadrel.core" << true;
+        QTest::newRow("no filter, device line") << "" << "" << true;
+        QTest::newRow("same") << "cadrel.core" << "cadrel.core" << true;
+        QTest::newRow("child") << "cadrel.core" << "cadrel.core.loop.verbose" << true;
+        QTest::newRow("parent") << "cadrel.core.loop" << "cadrel.core" << false;
+        QTest::newRow("sibling") << "cadrel.core.loop" << "cadrel.core.link" << false;
+        QTest::newRow("same prefix, other name") << "cadrel.core" << "cadrel.corex" << false;
+        QTest::newRow("device line") << "cadrel.core" << "" << false;
+    }
+    void categoryFilter_passesTheCategoryAndItsChildrenOnly()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, category);
+        QFETCH(bool, passes);
+        QCOMPARE(DebugConsole::passes(filter, category), passes);
+    }
+
+    // Choosing a filter shows the kept lines it lets through, and later lines follow it; going
+    // back to every category shows all of them again, in the order they came.
+    void categoryFilter_showsKeptAndLaterLinesOfItsCategory()
+    {
+        Bench bench;
+        QSignalSpy changed(&bench.console, &DebugConsole::categoriesChanged);
+        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.loop"), QStringLiteral("one"));
+        bench.console.onTelemetryReceived(QByteArray("\x01", 1));
+        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("cadrel.race"), QStringLiteral("two"));
+        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.loop"), QStringLiteral("three"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(bench.console.categories(),
+                 QStringList({QStringLiteral("cadrel.core.loop"), QStringLiteral("cadrel.race")}));
+
+        bench.console.setCategoryFilter(QStringLiteral("cadrel.race"));
+        QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN cadrel.race: two"));
+        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.loop"), QStringLiteral("hidden"));
+        bench.console.onReceiverDataReceived(QStringLiteral("RX hidden"));
+        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("four"));
+        QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN cadrel.race: two\n"
+                                                          "[14:03:07.250] LOG cadrel.race: four"));
+
+        bench.console.setCategoryFilter(QString());
+        QCOMPARE(bench.view.document()->blockCount(), 7);
+        QCOMPARE(bench.firstLine(), QStringLiteral("[14:03:07.250] LOG cadrel.core.loop: one"));
+        QCOMPARE(bench.view.document()->lastBlock().text(),
+                 QStringLiteral("[14:03:07.250] LOG cadrel.race: four"));
+
+        // Cleared lines do not come back with the next filter.
+        bench.console.onClearConsole();
+        bench.console.setCategoryFilter(QStringLiteral("cadrel.race"));
+        QVERIFY(bench.view.toPlainText().isEmpty());
+    }
+
+    // Only the newest lines are kept for a filter change, as many as the view would show.
+    void categoryFilter_keepsOnlyTheNewestLines()
+    {
+        Bench bench;
+        for (int i = 0; i < DebugConsole::MaxBlocks + 20; ++i)
+            bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QString::number(i));
+        bench.console.setCategoryFilter(QStringLiteral("cadrel.app"));
+        QCOMPARE(bench.view.document()->blockCount(), DebugConsole::MaxBlocks);
+        QCOMPARE(bench.firstLine(), QStringLiteral("[14:03:07.250] LOG cadrel.app: 20"));
     }
 
     void fatalLevel_isFatal()
@@ -181,7 +251,8 @@ private slots:
         auto *view = new QTextEdit;
         DebugConsole console(view);
         delete view;
-        console.onLogMessage(QtDebugMsg, QStringLiteral("x"));
+        console.onLogMessage(QtDebugMsg, QStringLiteral("cadrel.app"), QStringLiteral("x"));
+        console.setCategoryFilter(QStringLiteral("cadrel.app"));
         console.onTelemetryReceived(QByteArray("\x01", 1));
         console.onReceiverDataReceived(QStringLiteral("x"));
         console.onClearConsole();
@@ -196,14 +267,41 @@ private slots:
         QCOMPARE(window.debugConsole()->view(), view);
         window.debugConsole()->setClock([] { return kAt; });
 
-        rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("routed"));
+        rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.app"),
+                                               QStringLiteral("routed"));
         emit window.controller()->telemetryReceived(QByteArray("\xC8\x01", 2));
         emit window.controller()->receiverDataReceived(QStringLiteral("RX line"));
         // Lines go in while the card is hidden.
         QVERIFY(window.carPage()->debugConsoleCard()->isHidden());
-        QCOMPARE(view->toPlainText(), QStringLiteral("[14:03:07.250] LOG: routed\n"
+        QCOMPARE(view->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.app: routed\n"
                                                      "[14:03:07.250] RX: C8 01\n"
                                                      "[14:03:07.250] RX: RX line"));
+    }
+
+    // The card's filter offers each category once it has logged, keeps the choice as more come,
+    // and choosing one filters the console.
+    void window_cardFilterOffersCategoriesAndFilters()
+    {
+        MainWindow window;
+        rigvane::DebugConsoleCard *card = window.carPage()->debugConsoleCard();
+        QComboBox *filter = card->categoryFilter();
+        QCOMPARE(filter->count(), 1);
+        window.debugConsole()->setClock([] { return kAt; });
+
+        window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("r"));
+        window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.link"), QStringLiteral("l"));
+        QCOMPARE(filter->count(), 3);
+        QCOMPARE(filter->itemData(1).toString(), QStringLiteral("cadrel.core.link"));
+        filter->setCurrentIndex(filter->findData(QStringLiteral("cadrel.race")));
+        QCOMPARE(card->console()->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: r"));
+
+        window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("a"));
+        QCOMPARE(filter->count(), 4);
+        QCOMPARE(filter->currentData().toString(), QStringLiteral("cadrel.race"));
+        QCOMPARE(window.debugConsole()->categoryFilter(), QStringLiteral("cadrel.race"));
+
+        filter->setCurrentIndex(0);
+        QCOMPARE(card->console()->document()->blockCount(), 3);
     }
 
     void toggle_showsTheCardAndNamesTheRow()

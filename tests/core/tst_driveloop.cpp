@@ -181,7 +181,7 @@ private slots:
         rig.controller->stopTransmission();
     }
 
-    // The loop asks for its priority whatever the log lets through: with cadrel.core's info
+    // The loop asks for its priority whatever the log lets through: with the loop's info
     // messages filtered its thread still runs at what the machine grants a thread that asks.
     void loopPriority_isRequestedWithInfoLoggingFiltered()
     {
@@ -190,7 +190,7 @@ private slots:
         if (granted.startsWith(QLatin1String("normal")))
             QSKIP("this machine grants a thread neither real-time nor a raised priority");
 
-        QLoggingCategory::setFilterRules(QStringLiteral("cadrel.core.info=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("cadrel.core.loop.info=false"));
         const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         ControllerRig rig(ControllerRig::Clock::Machine);
         rigvane::DriveLoop *loop = rig.controller->driveLoop();
