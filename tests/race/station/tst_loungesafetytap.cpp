@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonArray>
-#include <QProcess>
 #include <QSettings>
 #include <QThread>
 #include <QEventLoop>
@@ -243,7 +242,7 @@ private slots:
         station.rig.controller->stopTransmission();
     }
 
-    // A second race control in another process stops or releases the car and is gone before the
+    // A second race control stops or releases the car and is gone before the
     // station's busy GUI thread gets to its request: the loop has applied it already, so the
     // station still serves it, and the first race control is told and shows what the car does.
     void requestOfAClientThatWent_isServedAndShownToTheOthers_data()
@@ -258,12 +257,6 @@ private slots:
     {
         QFETCH(QString, event);
         QFETCH(bool, stoppedBefore);
-        const QString python = QStringLiteral("/usr/bin/python3");
-        QProcess check;
-        check.start(python, {QStringLiteral("-c"), QStringLiteral("import websockets")});
-        if (!check.waitForFinished(10000) || check.exitCode() != 0)
-            QSKIP("python3-websockets is not installed");
-
         BlockedStation station;
         QVERIFY(station.start());
         const QString id = QStringLiteral("st000001");
@@ -280,19 +273,14 @@ private slots:
             QTRY_COMPARE(station.rig.transmitter.rcFrames().last().channels[1], kNeutral);
         }
 
-        const QString script = QStringLiteral(R"(
-import asyncio, json, sys, websockets
-async def main(port, event):
-    async with websockets.connect('ws://127.0.0.1:%d' % port) as ws:
-        await ws.send(json.dumps({"event": event}))
-asyncio.run(main(int(sys.argv[1]), sys.argv[2]))
-)");
-        QProcess second;
+        auto second = std::make_unique<ThreadedClient>();
+        QVERIFY(second->open(station.server->serverPort()));
         blockGuiThread(100, [&] {
-            second.start(python, {QStringLiteral("-c"), script, QString::number(station.server->serverPort()), event});
-            QVERIFY(second.waitForFinished(10000));
+            second->send(event);
+            // On the wire, then gone: the socket closes before the GUI thread is back.
+            QThread::msleep(50);
+            second.reset();
         });
-        QCOMPARE(second.exitCode(), 0);
 
         // What the first race control shows, the station holds and the car does agree.
         QTRY_COMPARE(rigvane::stationStopped(*first.station(id)), !stoppedBefore);
