@@ -138,7 +138,10 @@ void WebSocketServer::stop()
     m_byId.clear();
     m_subscriptions.clear();
     m_lastSeen.clear();
+    for (const Backlog &backlog : std::as_const(m_backlogs))
+        keepOrphans(backlog.requests);
     m_backlogs.clear();
+    serveOrphans();
     // Each socket is closed (with code 1000) and goes; the port closes with them.
     for (WsClient *client : clients) {
         client->close(1000, QString());
@@ -245,7 +248,11 @@ bool WebSocketServer::removeClient(WsClient *client)
     const bool present = m_clients.removeAll(client) > 0;
     m_subscriptions.remove(client);
     m_lastSeen.remove(client);
-    m_backlogs.remove(client);
+    const auto backlog = m_backlogs.constFind(client);
+    if (backlog != m_backlogs.cend()) {
+        keepOrphans(backlog->requests);
+        m_backlogs.erase(backlog);
+    }
     return present;
 }
 
@@ -271,9 +278,14 @@ void WebSocketServer::sendJson(WsClient *client, const QJsonObject &message)
 void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, qint64 arrivedMs,
                                             quint64 safetySeq)
 {
+    WsArrival arrival;
+    arrival.ms = arrivedMs;
+    arrival.safetySeq = safetySeq;
     WsClient *client = m_byId.value(id);
-    if (!client || !m_lastSeen.contains(client))
+    if (!client || !m_lastSeen.contains(client)) {
+        keepOrphans({{message, arrival}});
         return;
+    }
     m_lastSeen[client] = now();
 
     Backlog &backlog = m_backlogs[client];
@@ -287,9 +299,6 @@ void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, 
         sendJson(client, WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
         return;
     }
-    WsArrival arrival;
-    arrival.ms = arrivedMs;
-    arrival.safetySeq = safetySeq;
     backlog.requests.append({message, arrival});
     scheduleTurn();
 }
@@ -305,9 +314,30 @@ void WebSocketServer::scheduleTurn()
     QMetaObject::invokeMethod(this, &WebSocketServer::serveTurn, Qt::QueuedConnection);
 }
 
+void WebSocketServer::keepOrphans(const QList<Request> &requests)
+{
+    bool kept = false;
+    for (const Request &request : requests) {
+        if (request.arrival.safetySeq == 0)
+            continue;
+        m_orphans.append(request);
+        kept = true;
+    }
+    if (kept)
+        scheduleTurn();
+}
+
+void WebSocketServer::serveOrphans()
+{
+    // In order of arrival, ahead of the clients still here, as the loop applied them.
+    while (!m_orphans.isEmpty())
+        dispatch(nullptr, m_orphans.takeFirst());
+}
+
 void WebSocketServer::serveTurn()
 {
     m_turnPending = false;
+    serveOrphans();
     const QList<WsClient *> clients = m_clients;
     QElapsedTimer spent;
     spent.start();
@@ -358,12 +388,13 @@ void WebSocketServer::closeForFlooding(WsClient *client)
 
 void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
 {
-    if (!m_lastSeen.contains(client))
+    if (client ? !m_lastSeen.contains(client) : incoming.arrival.safetySeq == 0)
         return;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(incoming.message.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        sendJson(client, WsMessage::error(QStringLiteral("Invalid JSON: ") + parseError.errorString()));
+        if (client)
+            sendJson(client, WsMessage::error(QStringLiteral("Invalid JSON: ") + parseError.errorString()));
         return;
     }
     const QJsonObject request = document.object();
@@ -373,7 +404,18 @@ void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
     const QJsonObject data = dataValue.isObject() ? dataValue.toObject() : QJsonObject();
 
     if (event.isEmpty()) {
-        sendJson(client, WsMessage::error(QStringLiteral("Missing 'event' field")));
+        if (client)
+            sendJson(client, WsMessage::error(QStringLiteral("Missing 'event' field")));
+        return;
+    }
+    WsHandler *handler = m_handlers.value(event);
+    if (!client) {
+        if (handler) {
+            handler->setRequester({});
+            handler->setArrival(incoming.arrival);
+            handler->handleEvent(event, data);
+            handler->setArrival({});
+        }
         return;
     }
     if (event == QLatin1String("ping")) {
@@ -388,7 +430,6 @@ void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
         unsubscribe(client, data);
         return;
     }
-    WsHandler *handler = m_handlers.value(event);
     if (!handler) {
         sendJson(client, WsMessage::error(QStringLiteral("Unknown event: ") + event, event));
         return;

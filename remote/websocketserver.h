@@ -110,7 +110,10 @@ private:
     void onRefusedWhenFull(bool firstOfRun);
     void scheduleTurn();
     void serveTurn();
+    // A null client has gone: its request is served for its effect, and nothing is answered.
     void dispatch(WsClient *client, const Request &request);
+    void keepOrphans(const QList<Request> &requests);
+    void serveOrphans();
     void closeForFlooding(WsClient *client);
     void sendJson(WsClient *client, const QJsonObject &message);
     void subscribe(WsClient *client, const QJsonObject &data);
@@ -134,6 +137,9 @@ private:
         int refused = 0;           // since the queue was last empty
     };
     QHash<WsClient *, Backlog> m_backlogs;
+    // Requests of clients that went before they were served, which the drive loop has
+    // already applied ahead: the handlers still serve them, so the loop and they agree.
+    QList<Request> m_orphans;
     QTimer *m_heartbeat;
     QTimer *m_memoryReturn;
     QSet<WsClient *> m_inDispatch;   // clients whose request a handler is serving now

@@ -9,12 +9,15 @@
 
 #include "core/driveloop.h"
 #include "core/racehold.h"
+#include "race/control/racecontrol.h"
+#include "race/control/racestation.h"
 #include "race/station/loungesafetytap.h"
 #include "race/stationprotocol.h"
 #include "remote/websocketserver.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QSettings>
 #include <QThread>
 #include <QEventLoop>
@@ -169,6 +172,7 @@ private slots:
     {
         cadreltest::failOnUnexpectedWarnings();
         QSettings().remove(QStringLiteral("lounge"));
+        QSettings().remove(QStringLiteral("raceControl"));
     }
 
     // The station's GUI thread is busy when race control's STOP arrives: the car is held
@@ -235,6 +239,64 @@ private slots:
         QVERIFY2(held < 0 || held >= qsizetype(endOfBlock), qPrintable(QString::number(held)));
         QTRY_VERIFY(station.raceControl.events().count(QString(sp::LoungeHeartbeat)) > 5);
         QVERIFY(!station.rig.controller->loungeState().stopped);
+        station.rig.controller->stopTransmission();
+    }
+
+    // A second race control stops or releases the car and is gone before the
+    // station's busy GUI thread gets to its request: the loop has applied it already, so the
+    // station still serves it, and the first race control is told and shows what the car does.
+    void requestOfAClientThatWent_isServedAndShownToTheOthers_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("stoppedBefore");
+        QTest::newRow("release") << QString(sp::ActionLoungeRelease) << true;
+        QTest::newRow("stop") << QString(sp::ActionLoungeStop) << false;
+    }
+
+    void requestOfAClientThatWent_isServedAndShownToTheOthers()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, stoppedBefore);
+        BlockedStation station;
+        QVERIFY(station.start());
+        const QString id = QStringLiteral("st000001");
+        const QJsonArray list {QJsonObject {{"id", id}, {"name", "Bay 1"}, {"host", "127.0.0.1"},
+                                            {"port", int(station.server->serverPort())}, {"deviceId", ""}}};
+        QSettings().setValue(QStringLiteral("raceControl/stations"), QJsonDocument(list).toJson(QJsonDocument::Compact));
+        rigvane::RaceControl first;
+        first.setActive(true);
+        first.openLinksOnFirstShow();
+        QTRY_VERIFY_WITH_TIMEOUT(first.station(id) && rigvane::stationSupported(*first.station(id)), 5000);
+        if (stoppedBefore) {
+            first.command(id, QString(sp::ActionLoungeStop), {}, {});
+            QTRY_VERIFY(rigvane::stationStopped(*first.station(id)));
+            QTRY_COMPARE(station.rig.transmitter.rcFrames().last().channels[1], kNeutral);
+        }
+
+        auto second = std::make_unique<ThreadedClient>();
+        QVERIFY(second->open(station.server->serverPort()));
+        blockGuiThread(100, [&] {
+            second->send(event);
+            // On the wire, then gone: the socket closes before the GUI thread is back.
+            QThread::msleep(50);
+            second.reset();
+        });
+
+        // What the first race control shows, the station holds and the car does agree.
+        QTRY_COMPARE(rigvane::stationStopped(*first.station(id)), !stoppedBefore);
+        QCOMPARE(station.rig.controller->loungeState().stopped, !stoppedBefore);
+        // A later request of the first makes the loop take the station's own state again.
+        bool answered = false;
+        first.command(id, QString(sp::SetLoungeReverse), {{QString(sp::KeyAllowed), true}},
+                      [&answered](bool) { answered = true; });
+        QTRY_VERIFY(answered);
+        QVERIFY(rigvane::stationStopped(*first.station(id)) == !stoppedBefore);
+        if (!stoppedBefore) {
+            // The stop holds the car on: the throttle is still pressed.
+            const qsizetype settled = station.rig.transmitter.rcFrames().size();
+            QTRY_VERIFY(station.rig.transmitter.rcFrames().size() > settled + 20);
+            QCOMPARE(station.rig.transmitter.rcFrames().last().channels[1], kNeutral);
+        }
         station.rig.controller->stopTransmission();
     }
 
