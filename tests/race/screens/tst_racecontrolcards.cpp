@@ -486,13 +486,13 @@ private Q_SLOTS:
         QCOMPARE(m_rig->manager()->session(R1)->phase(), RaceSession::Idle);
     }
 
-    // Without a lap timer the card's line is long; in the room a 1280x720 window gives it, it
-    // wraps at a word and is shown whole, never cut mid-word.
+    // Without a lap timer the card's line is long; in a card narrower than it (two races side
+    // by side on a small window) it wraps at a word and is shown whole, never cut mid-word.
     void card_ruleTextShownWhole()
     {
         QVERIFY(online(2));
         page()->setMinimumSize(1, 1);
-        page()->resize(1000, 600);
+        page()->resize(720, 600);
         QLabel *small = page()->raceCards().at(0).small;
         QCOMPARE(small->text(), QStringLiteral("2 cars · stop, resume and max speed only"));
         QTRY_VERIFY(small->isVisible() && small->width() > 0);
