@@ -46,11 +46,17 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSettings>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using rigvane::Page;
+
+namespace {
+// The page a restart for the theme left, read and cleared by the next start.
+const char kRestartPageKey[] = "ui/restartPage";
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -88,7 +94,11 @@ MainWindow::MainWindow(QWidget *parent)
         QMetaObject::invokeMethod(this, [this, loadProblem] { onError(loadProblem); }, Qt::QueuedConnection);
 
     startRemoteControl();
-    goToPage(Page::Dashboard);
+    // A restart for the theme comes back to the page it left, not the Dashboard.
+    QSettings settings;
+    const int back = settings.value(QLatin1String(kRestartPageKey), -1).toInt();
+    settings.remove(QLatin1String(kRestartPageKey));
+    goToPage(back > Page::Dashboard && back < Page::Count ? back : int(Page::Dashboard));
     startAutoConnect();
 }
 
@@ -555,7 +565,11 @@ void MainWindow::restartForTheme()
         m_controller->stopTransmission();
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QSettings settings;
+    settings.setValue(QLatin1String(kRestartPageKey), m_currentPage);
+    settings.sync();
     if (!m_processStarter || !m_processStarter(program, arguments)) {
+        settings.remove(QLatin1String(kRestartPageKey));
         // The choice is saved; this instance keeps running and the next start has the new theme.
         QMessageBox::warning(this, tr("Restart failed"),
                              tr("Cadrel could not start itself again. The new colours apply the "

@@ -120,7 +120,7 @@ void RaceSession::proceed(const race::RaceConfig &config, bool withTimer)
     m_finishedPasses.clear();
     m_flagPasses.clear();
     m_flagAtMs = m_endedAtMs = m_goAtMs = 0;
-    m_hasFlag = m_hasEnded = m_hasGo = false;
+    m_hasFlag = m_hasEnded = m_hasGo = m_endedEarly = false;
     m_clockSynced = false;
     if (config.type == race::Race && config.standingStart)
         startCountdown();
@@ -203,7 +203,7 @@ void RaceSession::go()
     m_goMono = m_clocks.monotonic();
     m_hasGo = true;
     m_endedAtMs = m_flagAtMs = 0;
-    m_hasEnded = m_hasFlag = false;
+    m_hasEnded = m_hasFlag = m_endedEarly = false;
     m_phase = Green;
     m_countdownLeft = 0;
     m_tickTimer->start();
@@ -356,6 +356,9 @@ void RaceSession::cancelCountdown()
 
 void RaceSession::endNow()
 {
+    if (m_phase != Green && m_phase != Flag)
+        return;
+    m_endedEarly = true;
     finish();
 }
 
@@ -366,7 +369,7 @@ void RaceSession::reset()
     m_phase = Idle;
     m_tickTimer->stop();
     m_goAtMs = m_endedAtMs = m_flagAtMs = 0;
-    m_hasGo = m_hasEnded = m_hasFlag = false;
+    m_hasGo = m_hasEnded = m_hasFlag = m_endedEarly = false;
     m_finishedPasses.clear();
     if (usesTimer())
         m_timer->clearPasses();

@@ -80,6 +80,8 @@ public:
     qint64 goAtMs() const { return m_goAtMs; }
     qint64 flagAtMs() const { return m_flagAtMs; }
     qint64 endedAtMs() const { return m_endedAtMs; }
+    // Finished by endNow() while it still ran, not by its clock or its flag.
+    bool endedEarly() const { return m_endedEarly; }
 
 Q_SIGNALS:
     void changed();
@@ -121,6 +123,7 @@ private:
     qint64 m_flagMono = 0;
     bool m_hasGo = false;
     bool m_hasEnded = false;
+    bool m_endedEarly = false;
     bool m_hasFlag = false;
     race::RaceConfig m_running;
     bool m_noTimer = false;

@@ -65,37 +65,38 @@ RaceCarTile::RaceCarTile(RaceManager *manager, const QString &stationId, QWidget
     m_badge = new rcui::NumTile(m_header, 48, 56, 30, 12);
     area->addWidget(m_badge);
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(4);
-    auto *line1 = new QHBoxLayout;
-    line1->setSpacing(8);
+    lines->setSpacing(2);
     m_name = rcui::plainLabel(QString(), 20, 600, p.ink, m_header);
     m_station = rcui::plainLabel(QString(), 13, 400, p.muted, m_header);
-    // A long name wraps rather than widening the tile past its column.
+    // A long name wraps rather than widening the tile past its column; the station sits on a
+    // line of its own under it, so a short one never wraps beside a long driver's name.
     m_name->setWordWrap(true);
     m_station->setWordWrap(true);
-    line1->addWidget(m_name);
-    line1->addWidget(m_station, 1, Qt::AlignBottom);
-    lines->addLayout(line1);
+    lines->addWidget(m_name);
+    lines->addWidget(m_station);
+    area->addLayout(lines, 1);
+    header->addWidget(m_header, 1);
+    m_action = new QPushButton(this);
+    m_action->setFixedHeight(56);
+    m_action->setMinimumWidth(104);
+    connect(m_action, &QPushButton::clicked, this, &RaceCarTile::onAction);
+    header->addWidget(m_action);
+    layout->addLayout(header);
+
+    // The status spans the tile under the header: beside the badge and the button it had too
+    // little room and was cut in a two-column grid.
     auto *line2 = new QHBoxLayout;
     line2->setSpacing(6);
-    m_status = new rcui::StatusLine(m_header, 14);
-    m_limit = new QLabel(m_header);
+    m_status = new rcui::StatusLine(this, 14);
+    m_limit = new QLabel(this);
     m_limit->setTextFormat(Qt::PlainText);
     m_limit->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; color: %1; border: 1px solid %2; border-radius: 5px; "
                                           "padding: 1px 6px; background: transparent; }")
                                .arg(colorName(p.ink), colorName(p.stroke)));
     m_limit->hide();
-    line2->addWidget(m_status);
+    line2->addWidget(m_status, 1);
     line2->addWidget(m_limit);
-    line2->addStretch(1);
-    lines->addLayout(line2);
-    area->addLayout(lines, 1);
-    header->addWidget(m_header, 1);
-    m_action = new QPushButton(this);
-    m_action->setFixedSize(104, 56);
-    connect(m_action, &QPushButton::clicked, this, &RaceCarTile::onAction);
-    header->addWidget(m_action);
-    layout->addLayout(header);
+    layout->addLayout(line2);
 
     m_stats = new QWidget(this);
     auto *stats = new QHBoxLayout(m_stats);
@@ -207,6 +208,9 @@ void RaceCarTile::refresh()
         m_action->setText(text);
         m_action->setEnabled(enabled);
         rcui::styleButton(m_action, kind, px, 12, 600, false);
+        // As wide as its text needs (two lines for "Start transmission"), never narrower
+        // than the other actions so the tiles keep one look.
+        m_action->setFixedWidth(qMax(104, m_action->sizeHint().width()));
         m_action->setVisible(status.kind != CarStatus::Inactive);
         setStyleSheet(QStringLiteral("QFrame#rcCar { background: %1; border: 1.5px solid %2; border-radius: 16px; }")
                           .arg(colorName(p.card), colorName(status.kind == CarStatus::Stopped ? p.red : p.line)));

@@ -100,6 +100,9 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
     card.big = rcui::label(QString(), 44, p.ink, card.header, 700);
     column->addWidget(card.big);
     card.small = rcui::plainLabel(QString(), 14, 400, p.muted, card.header);
+    // "1 car · stop, resume and max speed only" is longer than a card at 1280x720: it wraps
+    // at a word rather than being cut mid-word.
+    card.small->setWordWrap(true);
     column->addWidget(card.small);
     header->addLayout(column, 1);
     auto *chevron = new QLabel(QStringLiteral("\u203A"), card.header);

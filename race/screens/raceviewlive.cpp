@@ -158,7 +158,8 @@ void RaceView::refreshLivePanel()
     QString mode;
     if (session->phase() == RaceSession::Finished) {
         m_liveCaption->setText(tr("%1 finished").arg(kind).toUpper());
-        m_liveTitle->setText(noTimer ? tr("Time is up") : tr("Finished"));
+        // Ended by hand with time left is not "Time is up": say it was ended.
+        m_liveTitle->setText(noTimer ? (session->endedEarly() ? tr("Ended") : tr("Time is up")) : tr("Finished"));
         m_liveDetail->setText(raceRuleText(*m_manager, m_raceId));
         m_endButton->setText(noTimer ? tr("New\nsession") : tr("Results"));
         mode = QStringLiteral("results");

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -356,6 +357,16 @@ QWidget *RaceView::buildSetup()
             return;
         m_timerError = message;
         refreshLive();
+        // A failure can come after the connect dialog closed (an unreachable bridge): bring its
+        // line into view once laid out, or nobody sees it below the pane's fold.
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget *w = m_timerFailureLine->parentWidget(); w; w = w->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    area->ensureWidgetVisible(m_timerFailureLine, 0, 24);
+                    break;
+                }
+            }
+        });
     });
 
     auto *holder = new QWidget;

@@ -561,6 +561,40 @@ private slots:
         QVERIFY(rig.transmitter.waitForLine("STOP"));
     }
 
+    // Restart now comes back on the page the user was on; a restart that failed leaves nothing
+    // for the next start to act on.
+    void themeSwitch_restartReturnsToThePage_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("nextStartPage");
+        QTest::newRow("restarted") << true << int(Page::MotionChooser);
+        QTest::newRow("restart failed") << false << int(Page::Dashboard);
+    }
+    void themeSwitch_restartReturnsToThePage()
+    {
+        QFETCH(bool, started);
+        QFETCH(int, nextStartPage);
+        {
+            MainWindow w;
+            w.show();
+            w.goToPage(Page::MotionChooser);
+            w.setProcessStarter([started](const QString &, const QStringList &) { return started; });
+            cadreltest::ModalAnswerer answerer;
+            answerer.answer(QStringLiteral("Restart now"));
+            if (!started)
+                answerer.answer(QMessageBox::Ok);
+            w.toggleTheme();
+            QVERIFY(answerer.waitAllAnswered());
+        }
+        {
+            MainWindow next;
+            QCOMPARE(next.currentPage(), nextStartPage);
+        }
+        // Only the start right after the restart: the one after opens on the Dashboard again.
+        MainWindow later;
+        QCOMPARE(later.currentPage(), int(Page::Dashboard));
+    }
+
     void themeSwitch_failedRestartWarnsAndKeepsRunning()
     {
         MainWindow w;

@@ -4,6 +4,7 @@
 
 #include "car/disclaimerdialog.h"
 
+#include <QLabel>
 #include <QSettings>
 
 using rigvane::DisclaimerDialog;
@@ -41,6 +42,19 @@ private slots:
         answerer.answer(QStringLiteral("Decline"));
         QVERIFY(!DisclaimerDialog::ensureAccepted(nullptr));
         QCOMPARE(answerer.seen().size(), 2);
+    }
+
+    // What Decline does is said before the choice, beside the buttons.
+    void decline_saysWhatItMeans()
+    {
+        DisclaimerDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *meaning = dialog.findChild<QLabel *>(QStringLiteral("declineMeaning"));
+        QVERIFY(meaning);
+        QVERIFY(meaning->isVisible());
+        QVERIFY(meaning->text().startsWith(QStringLiteral("Decline keeps the RC car and helicopter pages closed")));
+        QVERIFY(dialog.rect().contains(meaning->geometry()));
     }
 
     void agreed_storesKeyAndIsNotAskedAgain()

@@ -17,7 +17,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QPushButton>
+#include <QSet>
 #include <QSettings>
 
 using cadreltest::ReceiverBench;
@@ -53,6 +56,19 @@ private slots:
         QCoreApplication::processEvents();
         const QStringList problems = cadreltest::overlapProblems(&panel);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // Buttons side by side in one row are one height.
+        for (const QHBoxLayout *row : panel.findChildren<QHBoxLayout *>()) {
+            QStringList heights;
+            QSet<int> distinct;
+            for (int i = 0; i < row->count(); ++i) {
+                auto *button = qobject_cast<QPushButton *>(row->itemAt(i)->widget());
+                if (!button || !button->isVisible())
+                    continue;
+                distinct.insert(button->height());
+                heights << QStringLiteral("'%1' %2 px").arg(button->text()).arg(button->height());
+            }
+            QVERIFY2(distinct.size() <= 1, qPrintable(heights.join(QStringLiteral(", "))));
+        }
     }
 
     void calibrationDialog_laysOutWithoutOverlap_data()

@@ -12,6 +12,7 @@
 #include "cadrelui/theme/tokens.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 #include <memory>
@@ -216,6 +217,49 @@ private Q_SLOTS:
         m_rig->station(0).setReplyObject(QString(sp::ActionStart), {{"event", "action_start"}, {"success", true}});
         m_tile->actionButton()->click();
         QVERIFY(m_rig->waitFor(0, QString(sp::ActionStart), 1));
+    }
+
+    // In the live view's two-column grid at 1280x720 a tile is about 300 px wide: the button's
+    // text, the status and a short station name all fit whole there.
+    void texts_fitTheTileAt1280_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("transmission off") << false << QStringLiteral("Transmission off");
+        QTest::newRow("driving") << true << QString();
+    }
+    void texts_fitTheTileAt1280()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, status);
+        QVERIFY(start());
+        m_rig->control()->setDriver(RaceManagerRig::id(0), QStringLiteral("Ann"));
+        m_rig->control()->renameStation(RaceManagerRig::id(0), QStringLiteral("Station 1"));
+        QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(),
+                                         {{QString(sp::KeyLive), QJsonObject {{"running", running}}}})));
+        m_tile->refresh();
+        if (!status.isEmpty())
+            QVERIFY(m_tile->statusLine()->text().startsWith(status));
+        m_parent->resize(300, 400);
+        m_tile->setGeometry(0, 0, 300, 400);
+        m_parent->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_parent.get()));
+        m_tile->layout()->activate();
+
+        QPushButton *button = m_tile->actionButton();
+        button->ensurePolished();
+        const QFontMetrics buttonFont(button->font());
+        for (const QString &line : button->text().split(QLatin1Char('\n')))
+            QVERIFY2(buttonFont.horizontalAdvance(line) + 8 <= button->width(),
+                     qPrintable(QStringLiteral("'%1' in %2 px").arg(line).arg(button->width())));
+        QVERIFY(m_tile->rect().contains(button->geometry()));
+        QVERIFY2(m_tile->statusLine()->width() >= m_tile->statusLine()->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(m_tile->statusLine()->width())
+                                .arg(m_tile->statusLine()->sizeHint().width())));
+        QLabel *station = m_tile->stationLabel();
+        QCOMPARE(station->text(), QStringLiteral("Station 1"));
+        QVERIFY2(station->height() < 2 * station->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 px tall").arg(station->height())));
     }
 
     void action_stopsAndReleases()

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -483,6 +484,25 @@ private Q_SLOTS:
         QCOMPARE(answers.last().title, QStringLiteral("Start"));
         QCOMPARE(page()->selectedRace(), R1);
         QCOMPARE(m_rig->manager()->session(R1)->phase(), RaceSession::Idle);
+    }
+
+    // Without a lap timer the card's line is long; in a card narrower than it (two races side
+    // by side on a small window) it wraps at a word and is shown whole, never cut mid-word.
+    void card_ruleTextShownWhole()
+    {
+        QVERIFY(online(2));
+        page()->setMinimumSize(1, 1);
+        page()->resize(720, 600);
+        QLabel *small = page()->raceCards().at(0).small;
+        QCOMPARE(small->text(), QStringLiteral("2 cars · stop, resume and max speed only"));
+        QTRY_VERIFY(small->isVisible() && small->width() > 0);
+        page()->layout()->activate();
+        QCoreApplication::processEvents();
+        const QString why = QStringLiteral("%1x%2").arg(small->width()).arg(small->height());
+        if (small->wordWrap())
+            QVERIFY2(small->height() >= small->heightForWidth(small->width()), qPrintable(why));
+        else
+            QVERIFY2(small->sizeHint().width() <= small->width(), qPrintable(why));
     }
 
     void card_setUpOnlyOpensTheRaceView()

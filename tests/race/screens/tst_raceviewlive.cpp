@@ -465,11 +465,46 @@ private Q_SLOTS:
         session()->endNow();
         m_view->refreshLive();
         QCOMPARE(text("rvLiveCaption"), QStringLiteral("FREE TIME FINISHED"));
-        QCOMPARE(text("rvLiveTitle"), QStringLiteral("Time is up"));
+        QCOMPARE(text("rvLiveTitle"), QStringLiteral("Ended"));
         QCOMPARE(endButton()->text(), QStringLiteral("New\nsession"));
         endButton()->click();
         QCOMPARE(m_view->tab(), 0);
         QVERIFY(!m_rig->manager()->isRaceOpen(R1));
+    }
+
+    // A timed session without a lap timer says how it ended: by its clock, or by End now with
+    // time still left.
+    void timed_titleSaysHowItEnded_data()
+    {
+        QTest::addColumn<bool>("byHand");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("End now with time left") << true << QStringLiteral("Ended");
+        QTest::newRow("its time ran out") << false << QStringLiteral("Time is up");
+    }
+    void timed_titleSaysHowItEnded()
+    {
+        QFETCH(bool, byHand);
+        QFETCH(QString, title);
+        QVERIFY(start(1));
+        m_rig->manager()->openRace(R1);
+        session()->launch({});
+        QVERIFY(session()->noTimer());
+        QTRY_COMPARE(session()->phase(), RaceSession::Green);
+        show();
+        if (byHand) {
+            m_rig->monotonic += 14000;
+            session()->onTick();
+            QVERIFY(session()->timeLeftMs() > 0);
+            session()->endNow();
+        } else {
+            m_rig->monotonic += session()->timeLeftMs() + 1000;
+            m_rig->wall += session()->timeLeftMs() + 1000;
+            QTRY_VERIFY_WITH_TIMEOUT((session()->onTick(), session()->phase() == RaceSession::Finished), 2000);
+        }
+        QCOMPARE(session()->phase(), RaceSession::Finished);
+        QCOMPARE(session()->endedEarly(), byHand);
+        m_view->refreshLive();
+        QCOMPARE(text("rvLiveTitle"), title);
     }
 
     void standings_fromDashesToTheWinner()

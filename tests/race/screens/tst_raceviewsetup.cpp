@@ -15,6 +15,8 @@
 #include "cadrelui/theme/tokens.h"
 
 #include <QInputDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -367,6 +369,36 @@ private Q_SLOTS:
         m_rig->manager()->lapTimer(R1)->disconnectTimer();
         m_view->refreshLive();
         QVERIFY(!shown("rvTimerFailureLine"));
+    }
+
+    // A failure that comes after the connect dialog closed is brought into view when the lap
+    // timer card's lower part is below the pane's fold (this pane is short enough to show it).
+    void timerFailure_scrolledIntoView_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("card's foot below the fold") << 320;
+        QTest::newRow("card half below the fold") << 260;
+    }
+    void timerFailure_scrolledIntoView()
+    {
+        QFETCH(int, height);
+        QVERIFY(start(3));
+        m_view->resize(1280, height);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QWidget *line = find<QLabel>("rvTimerFailureLine");
+        QScrollArea *area = nullptr;
+        for (QWidget *w = line->parentWidget(); w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea *>(w);
+        QVERIFY(area);
+        area->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        Q_EMIT m_rig->manager()->timerFailed(R1, QStringLiteral("Couldn't reach the lap bridge at 10.0.0.9."));
+        const auto inView = [line, area] {
+            const QRect rect(line->mapTo(area->viewport(), QPoint(0, 0)), line->size());
+            return line->isVisible() && area->viewport()->rect().contains(rect);
+        };
+        QTRY_VERIFY(inView());
     }
 
     void timerLines_whileConnecting()
