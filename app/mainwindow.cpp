@@ -38,6 +38,7 @@
 #include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
+#include "cadrelui/store/settingssync.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/titlebar.h"
 
@@ -567,7 +568,7 @@ void MainWindow::restartForTheme()
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     QSettings settings;
     settings.setValue(QLatin1String(kRestartPageKey), m_currentPage);
-    settings.sync();
+    rigvane::syncSettings(settings);
     if (!m_processStarter || !m_processStarter(program, arguments)) {
         settings.remove(QLatin1String(kRestartPageKey));
         // The choice is saved; this instance keeps running and the next start has the new theme.
