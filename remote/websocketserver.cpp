@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QUrl>
 
-
 namespace rigvane {
 
 WebSocketServer::WebSocketServer(RigvaneController *controller, QObject *parent)
@@ -272,6 +271,9 @@ void WebSocketServer::onClientDisconnected(quint64 id)
 
 void WebSocketServer::sendJson(WsClient *client, const QJsonObject &message)
 {
+    // A request served after its client went gets no answer.
+    if (!client)
+        return;
     client->sendTextMessage(WsMessage::encode(message));
 }
 
@@ -393,8 +395,7 @@ void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(incoming.message.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        if (client)
-            sendJson(client, WsMessage::error(QStringLiteral("Invalid JSON: ") + parseError.errorString()));
+        sendJson(client, WsMessage::error(QStringLiteral("Invalid JSON: ") + parseError.errorString()));
         return;
     }
     const QJsonObject request = document.object();
@@ -404,8 +405,7 @@ void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
     const QJsonObject data = dataValue.isObject() ? dataValue.toObject() : QJsonObject();
 
     if (event.isEmpty()) {
-        if (client)
-            sendJson(client, WsMessage::error(QStringLiteral("Missing 'event' field")));
+        sendJson(client, WsMessage::error(QStringLiteral("Missing 'event' field")));
         return;
     }
     WsHandler *handler = m_handlers.value(event);
