@@ -1,5 +1,7 @@
 #include "logcapture.h"
 
+#include "unsharedcopy.h"
+
 #include <QMutexLocker>
 #include <QStringList>
 
@@ -24,7 +26,7 @@ LogCapture::~LogCapture()
 QList<LogCapture::Message> LogCapture::messages() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_messages;
+    return cadreltest::unsharedCopy(m_messages);
 }
 
 QStringList LogCapture::matching(const QString &needle) const

@@ -6,6 +6,7 @@
 
 #include "blockguithread.h"
 #include "testmain.h"
+#include "unsharedcopy.h"
 
 #include "core/driveloop.h"
 #include "core/racehold.h"
@@ -67,7 +68,7 @@ public:
     QStringList events() const
     {
         const std::lock_guard lock(m_lock);
-        return m_events;
+        return cadreltest::unsharedCopy(m_events);
     }
 
 private:
