@@ -60,7 +60,8 @@ QJsonObject withKey(QJsonObject reply, const QString &key, const QJsonValue &val
 } // namespace
 
 WsAxisHandler::WsAxisHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in axis handler"),
+                      QStringLiteral("The controller is not available"))
     , m_levelTimer(new QTimer(this))
     , m_testStopTimer(new QTimer(this))
 {
@@ -129,17 +130,6 @@ const WsRouteTable<WsAxisHandler> &WsAxisHandler::routes()
         {QStringLiteral("stop_button_detection"), &WsAxisHandler::stopButtonDetection},
     };
     return table;
-}
-
-QStringList WsAxisHandler::eventNames() const
-{
-    return routes().names();
-}
-
-QJsonObject WsAxisHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in axis handler"),
-                      controller() != nullptr, QStringLiteral("The controller is not available"));
 }
 
 QJsonObject WsAxisHandler::getAxisSettings(const QString &event, const QJsonObject &)

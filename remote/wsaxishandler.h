@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace rigvane {
 // and drive settings, a live steering trim, the ESC mode, the wheel's force feedback with its
 // check and test force, the motion rig's UDP output, the axis mappings of wheel base and
 // pedals, the shifter's gear buttons and the two detection flows; and the pushes of each.
-class WsAxisHandler : public WsHandler
+class WsAxisHandler : public WsRoutedHandler<WsAxisHandler>
 {
     Q_OBJECT
 
@@ -22,8 +22,6 @@ public:
 
     WsAxisHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsAxisHandler> &routes();
 
     // The level timer's work: at most one road-feel level push per tick, and only when a new

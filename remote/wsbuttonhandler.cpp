@@ -10,7 +10,7 @@
 namespace rigvane {
 
 WsButtonHandler::WsButtonHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in button handler"))
 {
 }
 
@@ -24,11 +24,6 @@ const WsRouteTable<WsButtonHandler> &WsButtonHandler::routes()
         {QStringLiteral("action_clear_button_mappings"), &WsButtonHandler::clearMappings},
     };
     return table;
-}
-
-QStringList WsButtonHandler::eventNames() const
-{
-    return routes().names();
 }
 
 QJsonObject WsButtonHandler::mappingToJson(const ButtonMapping &mapping)
@@ -59,11 +54,6 @@ ButtonMapping WsButtonHandler::mappingFromJson(const QJsonObject &o)
     m.startValue = WsMessage::readInt(o, QStringLiteral("startValue"), 1024);
     m.activatesPitLimiter = WsMessage::readBool(o, QStringLiteral("activatesPitLimiter"), false);
     return m;
-}
-
-QJsonObject WsButtonHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in button handler"));
 }
 
 QJsonObject WsButtonHandler::getMappings(const QString &event, const QJsonObject &)

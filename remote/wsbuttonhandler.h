@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 namespace rigvane {
 
@@ -9,15 +9,13 @@ struct ButtonMapping;
 // The wheel base's button mappings for the phone app: list, replace the whole set, add or
 // replace one by its input, remove one by its place, clear. Every change goes to the controller
 // as a new set, which saves it in the active profile.
-class WsButtonHandler : public WsHandler
+class WsButtonHandler : public WsRoutedHandler<WsButtonHandler>
 {
     Q_OBJECT
 
 public:
     WsButtonHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsButtonHandler> &routes();
 
     // The phone app's form of a mapping; extra inputs are neither written nor read.

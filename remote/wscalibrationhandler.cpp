@@ -27,7 +27,7 @@ const char *const ResultKeys[] = {"throttleMax",  "throttleNeutral", "throttleRe
 } // namespace
 
 WsCalibrationHandler::WsCalibrationHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in calibration handler"))
 {
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("calibrationTimer"));
@@ -59,16 +59,6 @@ const WsRouteTable<WsCalibrationHandler> &WsCalibrationHandler::routes()
         {QStringLiteral("get_calibration_status"), &WsCalibrationHandler::getCalibrationStatus},
     };
     return table;
-}
-
-QStringList WsCalibrationHandler::eventNames() const
-{
-    return routes().names();
-}
-
-QJsonObject WsCalibrationHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in calibration handler"));
 }
 
 QJsonObject WsCalibrationHandler::startCalibration(const QString &event, const QJsonObject &)

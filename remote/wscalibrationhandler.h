@@ -1,7 +1,7 @@
 #pragma once
 
 #include "car/radiocalibrationmeasure.h"
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 class QTimer;
 
@@ -13,7 +13,7 @@ namespace rigvane {
 // right) each need five steady seconds before the channel's value is recorded. The results
 // stay here; nothing is written to the profile or the receiver. Measures exactly as the
 // desktop wizard does, through the same held measurement.
-class WsCalibrationHandler : public WsHandler
+class WsCalibrationHandler : public WsRoutedHandler<WsCalibrationHandler>
 {
     Q_OBJECT
 
@@ -23,8 +23,6 @@ public:
 
     WsCalibrationHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsCalibrationHandler> &routes();
 
     static QString stepName(int step);

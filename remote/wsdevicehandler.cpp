@@ -20,7 +20,7 @@ enum InputRole { WheelBase, Pedals, Shifter };
 } // namespace
 
 WsDeviceHandler::WsDeviceHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in device handler"))
 {
     if (!controller)
         return;
@@ -70,11 +70,6 @@ const WsRouteTable<WsDeviceHandler> &WsDeviceHandler::routes()
         {QStringLiteral("get_app_mode"), &WsDeviceHandler::getAppMode},
     };
     return table;
-}
-
-QStringList WsDeviceHandler::eventNames() const
-{
-    return routes().names();
 }
 
 bool WsDeviceHandler::isListedPort(const QString &port) const
@@ -130,11 +125,6 @@ QJsonObject WsDeviceHandler::connectInput(const QString &event, const QJsonObjec
         break;
     }
     return WsMessage::action(event, ok, ok ? QString() : failure.arg(index));
-}
-
-QJsonObject WsDeviceHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in device handler"));
 }
 
 QJsonObject WsDeviceHandler::status(const QString &event, bool connected, const QString &name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 #include <QHash>
 
@@ -9,15 +9,13 @@ namespace rigvane {
 // Which hardware the application is connected to, for the phone app: the transmitter and
 // receiver ports, the wheel base, pedals and shifter, the lists to choose from, and a push
 // whenever one of them goes away.
-class WsDeviceHandler : public WsHandler
+class WsDeviceHandler : public WsRoutedHandler<WsDeviceHandler>
 {
     Q_OBJECT
 
 public:
     WsDeviceHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsDeviceHandler> &routes();
 
 private:

@@ -20,7 +20,8 @@ const QString FullReverse = QStringLiteral("fullReverse");
 } // namespace
 
 WsEscPresetHandler::WsEscPresetHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in ESC preset handler"),
+                      QStringLiteral("Profiles are not available"))
 {
     if (ProfileManager *profiles = controller ? controller->profileManager() : nullptr) {
         connect(profiles, &ProfileManager::escPresetsChanged, this,
@@ -38,17 +39,6 @@ const WsRouteTable<WsEscPresetHandler> &WsEscPresetHandler::routes()
         {QStringLiteral("action_delete_esc_preset"), &WsEscPresetHandler::deletePreset},
     };
     return table;
-}
-
-QStringList WsEscPresetHandler::eventNames() const
-{
-    return routes().names();
-}
-
-QJsonObject WsEscPresetHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in ESC preset handler"),
-                      profiles() != nullptr, QStringLiteral("Profiles are not available"));
 }
 
 ProfileManager *WsEscPresetHandler::profiles() const
@@ -119,6 +109,11 @@ QJsonObject WsEscPresetHandler::deletePreset(const QString &event, const QJsonOb
     if (!profiles()->removeEscPreset(id))
         return WsMessage::action(event, false, notFound(data));
     return WsMessage::action(event, true);
+}
+
+bool WsEscPresetHandler::isAvailable() const
+{
+    return profiles() != nullptr;
 }
 
 } // namespace rigvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 namespace rigvane {
 
@@ -8,18 +8,17 @@ class ProfileManager;
 
 // The ESC presets (named neutral, full-forward and full-reverse channel values) for the phone
 // app: list, create, update, rename and delete, and a push after every change.
-class WsEscPresetHandler : public WsHandler
+class WsEscPresetHandler : public WsRoutedHandler<WsEscPresetHandler>
 {
     Q_OBJECT
 
 public:
     WsEscPresetHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsEscPresetHandler> &routes();
 
 private:
+    bool isAvailable() const override;
     ProfileManager *profiles() const;
     static QString notFound(const QJsonObject &data);
     QJsonObject getPresets(const QString &event, const QJsonObject &data);

@@ -37,7 +37,7 @@ QString bootDrive()
 } // namespace
 
 WsFirmwareHandler::WsFirmwareHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in firmware handler"))
     , m_network(new QNetworkAccessManager(this))
     , m_pollTimer(new QTimer(this))
 {
@@ -68,16 +68,6 @@ const WsRouteTable<WsFirmwareHandler> &WsFirmwareHandler::routes()
         {QStringLiteral("get_app_version"), &WsFirmwareHandler::getAppVersion},
     };
     return table;
-}
-
-QStringList WsFirmwareHandler::eventNames() const
-{
-    return routes().names();
-}
-
-QJsonObject WsFirmwareHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in firmware handler"));
 }
 
 // A check and an update start the same operation; the event name tells them apart.

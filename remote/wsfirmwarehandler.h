@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 #include <QTemporaryDir>
 
@@ -16,7 +16,7 @@ namespace rigvane {
 // "SOC_UPDATE_AUTO:", progress lines, "SOC_VER" again). One operation at a time, driven by a
 // 500 ms poll, the ports' lines and the downloads; every step is pushed as
 // "event_firmware_progress".
-class WsFirmwareHandler : public WsHandler
+class WsFirmwareHandler : public WsRoutedHandler<WsFirmwareHandler>
 {
     Q_OBJECT
 
@@ -49,8 +49,6 @@ public:
 
     WsFirmwareHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsFirmwareHandler> &routes();
 
     static Device parseDevice(const QString &word);

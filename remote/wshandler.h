@@ -20,7 +20,8 @@ class RigvaneController;
 // publishes unsolicited events through pushEvent (the server sends them to subscribers only).
 //
 // Each handler maps its names to the member functions that serve them in one WsRouteTable (its
-// static routes()); eventNames() is the table's names and handleEvent a look-up in it.
+// static routes()); WsRoutedHandler serves from it, so eventNames() is the table's names and
+// handleEvent a look-up in it.
 //
 // Handlers are children of the server and are destroyed after the controller when the window
 // closes: a handler's destructor, and that of anything it owns, must never touch the

@@ -50,7 +50,7 @@ QJsonObject group(const QJsonObject &data, const char *key)
 } // namespace
 
 WsHelicopterHandler::WsHelicopterHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in helicopter handler"))
 {
     if (!controller)
         return;
@@ -87,11 +87,6 @@ const WsRouteTable<WsHelicopterHandler> &WsHelicopterHandler::routes()
         {QStringLiteral("action_save_helicopter_profile"), &WsHelicopterHandler::saveProfile},
     };
     return table;
-}
-
-QStringList WsHelicopterHandler::eventNames() const
-{
-    return routes().names();
 }
 
 void WsHelicopterHandler::pushDevice(const QString &role, bool connected)
@@ -300,13 +295,6 @@ QJsonObject WsHelicopterHandler::saveProfile(const QString &event, const QJsonOb
                              QJsonObject {{QStringLiteral("profileId"), id}, {QStringLiteral("name"), name}});
 }
 
-QJsonObject WsHelicopterHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    const bool available = controller() && controller()->profileManager();
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in helicopter handler"), available,
-                      QString());
-}
-
 QJsonObject WsHelicopterHandler::getVehicleType(const QString &event, const QJsonObject &)
 {
     RigvaneController *c = controller();
@@ -381,6 +369,11 @@ QJsonObject WsHelicopterHandler::setArmed(const QString &event, const QJsonObjec
     RigvaneController *c = controller();
     c->setHeliArmed(WsMessage::readBool(data, QStringLiteral("armed"), false));
     return WsMessage::action(event, true, QString(), QJsonObject {{QStringLiteral("armed"), c->isHeliArmed()}});
+}
+
+bool WsHelicopterHandler::isAvailable() const
+{
+    return controller() && controller()->profileManager();
 }
 
 } // namespace rigvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 namespace rigvane {
 
@@ -8,15 +8,13 @@ namespace rigvane {
 // and helicopter, the game controllers for joystick, throttle and pedals, the helicopter
 // configuration (read, partial update, calibration from the live sticks), a live preview of
 // the four outputs, the dual-rate mode, arming, and saving the helicopter profile.
-class WsHelicopterHandler : public WsHandler
+class WsHelicopterHandler : public WsRoutedHandler<WsHelicopterHandler>
 {
     Q_OBJECT
 
 public:
     WsHelicopterHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsHelicopterHandler> &routes();
 
     // {"channel": channel + 1, "value", "micros", "percent"}.
@@ -28,6 +26,7 @@ public Q_SLOTS:
     void onHeliPedalsConnected(bool connected);
 
 private:
+    bool isAvailable() const override;
     QJsonObject getVehicleType(const QString &event, const QJsonObject &data);
     QJsonObject selectHelicopter(const QString &event, const QJsonObject &data);
     QJsonObject selectCar(const QString &event, const QJsonObject &data);

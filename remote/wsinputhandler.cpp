@@ -10,7 +10,7 @@
 namespace rigvane {
 
 WsInputHandler::WsInputHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in input handler"))
 {
     if (controller)
         connect(controller, &RigvaneController::inputChanged, this, &WsInputHandler::pushInputChanged);
@@ -25,11 +25,6 @@ const WsRouteTable<WsInputHandler> &WsInputHandler::routes()
         {QStringLiteral("get_pit_limiter"), &WsInputHandler::getPitLimiter},
     };
     return table;
-}
-
-QStringList WsInputHandler::eventNames() const
-{
-    return routes().names();
 }
 
 QJsonObject WsInputHandler::inputStateJson() const
@@ -98,11 +93,6 @@ QJsonObject WsInputHandler::deviceReply(const QString &event, const QJsonObject 
         reply.insert(QStringLiteral("povs"), povs);
     }
     return WsMessage::getter(event, reply);
-}
-
-QJsonObject WsInputHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in input handler"));
 }
 
 QJsonObject WsInputHandler::getInputState(const QString &event, const QJsonObject &)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 namespace rigvane {
 
@@ -9,7 +9,7 @@ class InputDevice;
 // What the driving controls are doing, for the phone app: the mixed inputs and the sixteen
 // channel values, one device's raw axes, buttons and hats, and the pit limiter; pushed after
 // every input poll to whoever subscribed. Reads only.
-class WsInputHandler : public WsHandler
+class WsInputHandler : public WsRoutedHandler<WsInputHandler>
 {
     Q_OBJECT
 
@@ -19,8 +19,6 @@ public:
 
     WsInputHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsInputHandler> &routes();
 
     QJsonObject inputStateJson() const;

@@ -56,7 +56,7 @@ int clampedIndex(int index, int count)
 } // namespace
 
 WsLedHandler::WsLedHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in LED handler"))
 {
     if (!controller)
         return;
@@ -97,11 +97,6 @@ const WsRouteTable<WsLedHandler> &WsLedHandler::routes()
     return table;
 }
 
-QStringList WsLedHandler::eventNames() const
-{
-    return routes().names();
-}
-
 QJsonObject WsLedHandler::ledSettingsJson(const LedSettings &settings)
 {
     return settings.toJson();
@@ -124,11 +119,6 @@ RgbColor WsLedHandler::ledShownColor(const LedSettings &settings, int index)
         }
     }
     return settings.globalColor;
-}
-
-QJsonObject WsLedHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in LED handler"));
 }
 
 QJsonObject WsLedHandler::getSettings(const QString &event, const QJsonObject &)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "profiles/ledsettings.h"
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 namespace rigvane {
 
@@ -9,7 +9,7 @@ namespace rigvane {
 // global, per-LED and zone colours, the editing selection, and the push of the configuration to
 // the receiver with its progress. It holds no state: each setter changes a copy of the
 // controller's settings and stores it whole, once.
-class WsLedHandler : public WsHandler
+class WsLedHandler : public WsRoutedHandler<WsLedHandler>
 {
     Q_OBJECT
 
@@ -19,8 +19,6 @@ public:
 
     WsLedHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsLedHandler> &routes();
 
     // The eleven keys of the profile's LED section.

@@ -18,7 +18,8 @@ const QString Name = QStringLiteral("name");
 } // namespace
 
 WsPresetHandler::WsPresetHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in preset handler"),
+                      QStringLiteral("Profiles are not available"))
 {
     if (ProfileManager *profiles = controller ? controller->profileManager() : nullptr) {
         connect(profiles, &ProfileManager::userPresetsChanged, this, [this](const QString &kind) {
@@ -39,11 +40,6 @@ const WsRouteTable<WsPresetHandler> &WsPresetHandler::routes()
     return table;
 }
 
-QStringList WsPresetHandler::eventNames() const
-{
-    return routes().names();
-}
-
 QJsonObject WsPresetHandler::presetListJson(const QString &kind) const
 {
     QJsonArray list;
@@ -57,12 +53,6 @@ QJsonObject WsPresetHandler::presetListJson(const QString &kind) const
         }
     }
     return QJsonObject {{Kind, kind}, {QStringLiteral("presets"), list}};
-}
-
-QJsonObject WsPresetHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in preset handler"),
-                      profiles() != nullptr, QStringLiteral("Profiles are not available"));
 }
 
 ProfileManager *WsPresetHandler::profiles() const
@@ -111,6 +101,11 @@ QJsonObject WsPresetHandler::renamePreset(const QString &event, const QJsonObjec
 QJsonObject WsPresetHandler::deletePreset(const QString &event, const QJsonObject &data)
 {
     return WsMessage::action(event, profiles()->removeUserPreset(WsMessage::readText(data, Id)));
+}
+
+bool WsPresetHandler::isAvailable() const
+{
+    return profiles() != nullptr;
 }
 
 } // namespace rigvane

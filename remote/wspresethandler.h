@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 namespace rigvane {
 
@@ -9,21 +9,20 @@ class ProfileManager;
 // The user presets ("ffb" and "controls" snapshots) for the phone app: list one kind, save,
 // load, rename and delete, and push a kind's list whenever it changes, from here or from the
 // desktop's presets panels.
-class WsPresetHandler : public WsHandler
+class WsPresetHandler : public WsRoutedHandler<WsPresetHandler>
 {
     Q_OBJECT
 
 public:
     WsPresetHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
 
     static const WsRouteTable<WsPresetHandler> &routes();
 
     QJsonObject presetListJson(const QString &kind) const;
 
 private:
+    bool isAvailable() const override;
     ProfileManager *profiles() const;
     QJsonObject getPresets(const QString &event, const QJsonObject &data);
     QJsonObject savePreset(const QString &event, const QJsonObject &data);

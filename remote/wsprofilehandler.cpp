@@ -25,7 +25,8 @@ QJsonObject withId(const QString &id)
 } // namespace
 
 WsProfileHandler::WsProfileHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in profile handler"),
+                      QStringLiteral("Profiles are not available"))
 {
     ProfileManager *profiles = controller ? controller->profileManager() : nullptr;
     if (!profiles)
@@ -52,18 +53,6 @@ const WsRouteTable<WsProfileHandler> &WsProfileHandler::routes()
         {QStringLiteral("action_export_profile"), &WsProfileHandler::exportProfile},
     };
     return table;
-}
-
-QStringList WsProfileHandler::eventNames() const
-{
-    return routes().names();
-}
-
-QJsonObject WsProfileHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    const bool available = controller() && controller()->profileManager();
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in profile handler"), available,
-                      QStringLiteral("Profiles are not available"));
 }
 
 QJsonObject WsProfileHandler::getProfiles(const QString &event, const QJsonObject &)
@@ -189,6 +178,11 @@ QJsonObject WsProfileHandler::importProfile(const QString &event, const QJsonObj
     if (!imported)
         return WsMessage::action(event, false, QStringLiteral("Failed to import profile"));
     return WsMessage::action(event, true, QString(), withId(newId));
+}
+
+bool WsProfileHandler::isAvailable() const
+{
+    return controller() && controller()->profileManager();
 }
 
 } // namespace rigvane

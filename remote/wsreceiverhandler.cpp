@@ -11,7 +11,7 @@
 namespace rigvane {
 
 WsReceiverHandler::WsReceiverHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in receiver handler"))
 {
     m_pushTimer = new QTimer(this);
     m_pushTimer->setObjectName(QStringLiteral("receiverConfigPushTimer"));
@@ -57,17 +57,6 @@ const WsRouteTable<WsReceiverHandler> &WsReceiverHandler::routes()
         {QStringLiteral("action_receiver_set_mode"), &WsReceiverHandler::setMode},
     };
     return table;
-}
-
-QStringList WsReceiverHandler::eventNames() const
-{
-    return routes().names();
-}
-
-QJsonObject WsReceiverHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in receiver handler"),
-                      manager() != nullptr, QString());
 }
 
 QJsonObject WsReceiverHandler::getConfig(const QString &event, const QJsonObject &)
@@ -217,6 +206,11 @@ QJsonObject WsReceiverHandler::configJson() const
         {QStringLiteral("settings"), m->settings().toJson()},
         {QStringLiteral("supports"), supports},
     };
+}
+
+bool WsReceiverHandler::isAvailable() const
+{
+    return manager() != nullptr;
 }
 
 } // namespace rigvane

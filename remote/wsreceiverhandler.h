@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 class QTimer;
 
@@ -13,7 +13,7 @@ class ReceiverConfigManager;
 // command, gyro calibration, mounting detection, radio search, mode). Every reply carries the
 // whole object; the manager's changes are pushed once they have been quiet for 50 ms, and the
 // receiver's console lines are forwarded as they come.
-class WsReceiverHandler : public WsHandler
+class WsReceiverHandler : public WsRoutedHandler<WsReceiverHandler>
 {
     Q_OBJECT
 
@@ -22,8 +22,6 @@ public:
 
     WsReceiverHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsReceiverHandler> &routes();
 
     QJsonObject configJson() const;
@@ -32,6 +30,7 @@ public Q_SLOTS:
     void onPushTimer();
 
 private:
+    bool isAvailable() const override;
     QJsonObject getConfig(const QString &event, const QJsonObject &data);
     QJsonObject sync(const QString &event, const QJsonObject &data);
     QJsonObject sendCommand(const QString &event, const QJsonObject &data);

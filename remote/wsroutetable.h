@@ -10,7 +10,8 @@
 namespace rigvane {
 
 // A handler's events: each name with the member function that serves it, in the order the
-// handler lists them. A request is looked up by its name alone, so reordering the table never
+// handler lists them, and flags of the handler's own that say how it checks a request before
+// serving it. A request is looked up by its name alone, so reordering the table never
 // re-routes an event.
 template <typename Handler>
 class WsRouteTable
@@ -21,6 +22,7 @@ public:
     {
         QString name;
         Serve serve;
+        unsigned flags = 0;
     };
 
     WsRouteTable(std::initializer_list<Route> routes)
@@ -34,14 +36,20 @@ public:
     const QStringList &names() const { return m_names; }
     const QList<Route> &routes() const { return m_routes; }
 
-    // The member serving event; nullptr for a name outside the table.
-    Serve find(const QString &event) const
+    // The route of event; nullptr for a name outside the table.
+    const Route *route(const QString &event) const
     {
         for (const Route &route : m_routes) {
             if (route.name == event)
-                return route.serve;
+                return &route;
         }
         return nullptr;
+    }
+    // The member serving event; nullptr for a name outside the table.
+    Serve find(const QString &event) const
+    {
+        const Route *found = route(event);
+        return found ? found->serve : nullptr;
     }
 
 private:

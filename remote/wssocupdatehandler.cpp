@@ -33,7 +33,7 @@ QString messageOf(const QJsonObject &result, const QString &fallback)
 } // namespace
 
 WsSocUpdateHandler::WsSocUpdateHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in SOC update handler"))
     , m_pollTimer(new QTimer(this))
     , m_scriptPath(socUpdaterScriptPath())
 {
@@ -53,22 +53,12 @@ const WsRouteTable<WsSocUpdateHandler> &WsSocUpdateHandler::routes()
     return table;
 }
 
-QStringList WsSocUpdateHandler::eventNames() const
-{
-    return routes().names();
-}
-
 void WsSocUpdateHandler::runUpdater(const QString &command, int timeoutMs, ResultHandler result)
 {
     if (m_timeoutCap > 0)
         timeoutMs = qMin(timeoutMs, m_timeoutCap);
     auto *run = new SocUpdaterRun(m_scriptPath, command, timeoutMs, std::move(result), this);
     run->start();
-}
-
-QJsonObject WsSocUpdateHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in SOC update handler"));
 }
 
 QJsonObject WsSocUpdateHandler::check(const QString &event, const QJsonObject &)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 class QTimer;
 
@@ -12,7 +12,7 @@ namespace rigvane {
 // every second and pushed as "event_soc_update_progress". The script runs as a child process
 // followed through its signals, so the replies come when it ends (to the requesting client
 // only) and the rest of the program keeps running meanwhile.
-class WsSocUpdateHandler : public WsHandler
+class WsSocUpdateHandler : public WsRoutedHandler<WsSocUpdateHandler>
 {
     Q_OBJECT
 
@@ -24,8 +24,6 @@ public:
 
     WsSocUpdateHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsSocUpdateHandler> &routes();
 
     using ResultHandler = std::function<void(const QJsonObject &result)>;

@@ -10,7 +10,7 @@
 namespace rigvane {
 
 WsTelemetryHandler::WsTelemetryHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in telemetry handler"))
 {
     connectSignals();
 }
@@ -71,16 +71,6 @@ const WsRouteTable<WsTelemetryHandler> &WsTelemetryHandler::routes()
         {QStringLiteral("action_telemetry_sensors_clear"), &WsTelemetryHandler::clearSensors},
     };
     return table;
-}
-
-QStringList WsTelemetryHandler::eventNames() const
-{
-    return routes().names();
-}
-
-QJsonObject WsTelemetryHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in telemetry handler"));
 }
 
 QJsonObject WsTelemetryHandler::getLinkStatistics(const QString &event, const QJsonObject &)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 class QTimer;
 
@@ -9,7 +9,7 @@ namespace rigvane {
 // The car's telemetry for the phone app: link statistics, GPS, discovered sensors and the
 // pinned dashboard, with the sensor actions. Updates only mark what changed; a 250 ms tick
 // pushes each changed part once with the values of that moment, whatever the radio's rate.
-class WsTelemetryHandler : public WsHandler
+class WsTelemetryHandler : public WsRoutedHandler<WsTelemetryHandler>
 {
     Q_OBJECT
 
@@ -18,8 +18,6 @@ public:
 
     WsTelemetryHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsTelemetryHandler> &routes();
 
     QJsonObject linkStatisticsJson() const;

@@ -13,7 +13,7 @@
 namespace rigvane {
 
 WsTransmissionHandler::WsTransmissionHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, QStringLiteral("Unhandled event in transmission handler"))
     , m_kick(new QTimer(this))
 {
     m_kick->setObjectName(QStringLiteral("elrsDiscoveryKick"));
@@ -98,11 +98,6 @@ const WsRouteTable<WsTransmissionHandler> &WsTransmissionHandler::routes()
         {QStringLiteral("action_elrs_enter_wifi"), &WsTransmissionHandler::enterElrsWifi},
     };
     return table;
-}
-
-QStringList WsTransmissionHandler::eventNames() const
-{
-    return routes().names();
 }
 
 QJsonObject WsTransmissionHandler::elrsStateJson() const
@@ -220,11 +215,6 @@ QJsonObject WsTransmissionHandler::writeParameter(const QString &event, const QJ
         return WsMessage::action(event, false,
                                  QStringLiteral("Write rejected (unknown param, value out of range, or not ready)."));
     return WsMessage::action(event, true);
-}
-
-QJsonObject WsTransmissionHandler::handleEvent(const QString &event, const QJsonObject &data)
-{
-    return serveRoute(routes(), event, data, QStringLiteral("Unhandled event in transmission handler"));
 }
 
 QJsonObject WsTransmissionHandler::getStatus(const QString &event, const QJsonObject &)

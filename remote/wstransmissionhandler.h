@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 class QTimer;
 
@@ -11,7 +11,7 @@ struct ElrsParameter;
 // Transmission for the phone app: start and stop, channel values, auto start, steering health,
 // and the transmitter's ELRS settings (configuration mode, the discovered parameters, writing
 // one, the Wi-Fi modes), with pushes for each of them.
-class WsTransmissionHandler : public WsHandler
+class WsTransmissionHandler : public WsRoutedHandler<WsTransmissionHandler>
 {
     Q_OBJECT
 
@@ -20,8 +20,6 @@ public:
 
     WsTransmissionHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
-    QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsTransmissionHandler> &routes();
 
     QTimer *discoveryKickTimer() const { return m_kick; }

@@ -18,7 +18,7 @@ namespace rigvane {
 namespace sp = stationprotocol;
 
 WsLoungeHandler::WsLoungeHandler(RigvaneController *controller, QObject *parent)
-    : WsHandler(controller, parent)
+    : WsRoutedHandler(controller, parent, sp::UnhandledInLounge)
 {
     m_liveTimer = new QTimer(this);
     m_liveTimer->setObjectName(QStringLiteral("loungeLiveTimer"));
@@ -45,25 +45,20 @@ WsLoungeHandler::WsLoungeHandler(RigvaneController *controller, QObject *parent)
 const WsRouteTable<WsLoungeHandler> &WsLoungeHandler::routes()
 {
     static const WsRouteTable<WsLoungeHandler> table {
-        {sp::GetLoungeState, &WsLoungeHandler::getState},
-        {sp::ActionLoungeStop, &WsLoungeHandler::stop},
-        {sp::ActionLoungeRelease, &WsLoungeHandler::release},
+        {sp::GetLoungeState, &WsLoungeHandler::getState, ReadOnly},
+        {sp::ActionLoungeStop, &WsLoungeHandler::stop, CarAction | AutomaticWhenMarked},
+        {sp::ActionLoungeRelease, &WsLoungeHandler::release, CarAction},
         {sp::SetLoungePitLimiter, &WsLoungeHandler::setPitLimiter},
         {sp::SetLoungeSpeedCap, &WsLoungeHandler::setSpeedCap},
         {sp::SetLoungeReverse, &WsLoungeHandler::setReverse},
-        {sp::SetLoungeWatchdog, &WsLoungeHandler::setWatchdog},
-        {sp::LoungeHeartbeat, &WsLoungeHandler::heartbeat},
-        {sp::SetLoungeRaceState, &WsLoungeHandler::setRaceState},
-        {sp::ActionLoungeArmStart, &WsLoungeHandler::armStart},
-        {sp::ActionLoungeLeave, &WsLoungeHandler::leave},
-        {sp::ActionLoungeCheck, &WsLoungeHandler::check},
+        {sp::SetLoungeWatchdog, &WsLoungeHandler::setWatchdog, Automatic},
+        {sp::LoungeHeartbeat, &WsLoungeHandler::heartbeat, Automatic},
+        {sp::SetLoungeRaceState, &WsLoungeHandler::setRaceState, Automatic},
+        {sp::ActionLoungeArmStart, &WsLoungeHandler::armStart, CarAction},
+        {sp::ActionLoungeLeave, &WsLoungeHandler::leave, AlwaysServed},
+        {sp::ActionLoungeCheck, &WsLoungeHandler::check, CarAction},
     };
     return table;
-}
-
-QStringList WsLoungeHandler::eventNames() const
-{
-    return routes().names();
 }
 
 QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data)
@@ -82,20 +77,17 @@ QJsonObject WsLoungeHandler::handleEvent(const QString &event, const QJsonObject
 
 QJsonObject WsLoungeHandler::serveEvent(const QString &event, const QJsonObject &data)
 {
-    const Serve serve = routes().find(event);
+    const auto *route = routes().route(event);
     RigvaneController *c = controller();
-    if (!serve || !c)
+    if (!route || !c)
         return unhandled(event, sp::UnhandledInLounge);
     c->raceHold()->cancelStartupTimeout();
+    const unsigned flags = route->flags;
+    if (flags & AlwaysServed)
+        return (this->*route->serve)(event, data);
 
-    // A station always lets go when race control asks, whatever it drives.
-    if (event == sp::ActionLoungeLeave)
-        return (this->*serve)(event, data);
-
-    // Race control's own traffic cannot take back a car whose driver left; an operator can.
-    const bool automatic = event == sp::LoungeHeartbeat || event == sp::SetLoungeRaceState
-        || event == sp::SetLoungeWatchdog
-        || (event == sp::ActionLoungeStop && WsMessage::readBool(data, sp::KeyAuto, false));
+    const bool automatic = (flags & Automatic)
+        || ((flags & AutomaticWhenMarked) && WsMessage::readBool(data, sp::KeyAuto, false));
     const LoungeState &lounge = c->raceHold()->state();
     if (lounge.optedOut && automatic) {
         if (event == sp::LoungeHeartbeat)
@@ -106,13 +98,13 @@ QJsonObject WsLoungeHandler::serveEvent(const QString &event, const QJsonObject 
     }
 
     const bool helicopter = c->isHelicopterProfile();
-    if (event != sp::GetLoungeState && !helicopter)
+    if (!(flags & ReadOnly) && !helicopter)
         c->raceHold()->enter();
-    if (helicopter && event.startsWith(QLatin1String("action_")))
+    if (helicopter && (flags & CarAction))
         return WsMessage::error(sp::HelicopterRefusal, event);
 
     m_raceData->noteRaceControlHeard();
-    return (this->*serve)(event, data);
+    return (this->*route->serve)(event, data);
 }
 
 QJsonObject WsLoungeHandler::getState(const QString &event, const QJsonObject &)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/wshandler.h"
+#include "remote/wsroutedhandler.h"
 
 class QTimer;
 
@@ -14,7 +14,7 @@ class LoungeRaceData;
 // start and the driver check, and pushes the station's lounge state on every change and its
 // live object every 100 ms. Every request is answered with data or an error, never with a
 // success flag.
-class WsLoungeHandler : public WsHandler
+class WsLoungeHandler : public WsRoutedHandler<WsLoungeHandler>
 {
     Q_OBJECT
 
@@ -23,7 +23,22 @@ public:
 
     WsLoungeHandler(RigvaneController *controller, QObject *parent);
 
-    QStringList eventNames() const override;
+    // How a request is checked before it is served: its route's flags.
+    enum RouteFlag : unsigned {
+        // Served whatever the station drives, and before any other check: a station always
+        // lets go when race control asks.
+        AlwaysServed = 1u << 0,
+        // Race control's own traffic, which cannot take back a car whose driver left (an
+        // operator's request can).
+        Automatic = 1u << 1,
+        // Automatic when the request says "auto": true.
+        AutomaticWhenMarked = 1u << 2,
+        // Refused for a helicopter.
+        CarAction = 1u << 3,
+        // Only reads: the station does not enter race control's hold for it.
+        ReadOnly = 1u << 4,
+    };
+
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsLoungeHandler> &routes();
 
@@ -34,8 +49,6 @@ public:
     LoungeDriverCheck *driverCheck() const { return m_driverCheck; }
 
 private:
-    using Serve = WsRouteTable<WsLoungeHandler>::Serve;
-
     QJsonObject serveEvent(const QString &event, const QJsonObject &data);
     QJsonObject getState(const QString &event, const QJsonObject &data);
     QJsonObject stop(const QString &event, const QJsonObject &data);
