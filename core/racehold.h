@@ -16,7 +16,9 @@ namespace rigvane {
 // it (stop and release, pit limiter, speed cap, reverse), the connection watchdog on its own
 // 250 ms timer, the start-up timeout that frees a station race control no longer speaks to,
 // the driver-check window, and the settings group that carries a restriction across a
-// restart. The transmit tick reads state() and isDriverCheckOpen().
+// restart. The drive loop never reads it: every change goes to the loop in the next settings
+// snapshot (state() and the driver check's opening time), and the loop checks the watchdog and
+// the window on its own clock.
 class RaceHold : public QObject
 {
     Q_OBJECT
@@ -64,7 +66,8 @@ public:
     void setDriverCheckPassThrough(bool on);
     // The pedals pass straight to the ESC while this holds.
     bool isDriverCheckOpen() const;
-    // For the drive loop, which checks both on every tick itself; -1 while invalid.
+    // Copied into each settings snapshot, from which the loop checks both on every tick;
+    // -1 while invalid.
     qint64 lastHeardMs() const { return m_lastHeardMs; }
     qint64 driverCheckOpenedMs() const { return m_driverCheckMs; }
 

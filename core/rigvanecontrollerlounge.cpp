@@ -1,5 +1,6 @@
-// The controller's race-control operations: the hold itself lives in RaceHold; the car tick
-// reads it through loungeState() and isDriverCheckOpen().
+// The controller's race-control operations: the hold itself lives in RaceHold, and each change
+// reaches the drive loop in the next settings snapshot (or ahead of it, for race control's
+// stop from the network thread).
 #include "core/rigvanecontroller.h"
 
 #include "core/driveloop.h"

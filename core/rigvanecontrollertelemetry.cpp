@@ -1,6 +1,5 @@
-// The controller's telemetry and road-feel operations: the wiring of TelemetryState and
-// WheelForceFeedback, and the one-line calls kept for the callers that name them on the
-// controller (screens and handlers reach both through their accessors).
+// The controller's telemetry and road-feel operations: TelemetryState and WheelForceFeedback
+// wired to the links, the profile and the car's run, and the calls that reach them.
 #include "core/rigvanecontroller.h"
 
 #include "core/receiverffbdetector.h"
