@@ -365,11 +365,12 @@ int runEngine(QApplication &app, BenchRig &rig, int runMs)
     }
     rigvane::DriveLoop *loop = controller.driveLoop();
     std::promise<double> measured;
-    loop->post([loop, &measured] {
+    loop->inspect([loop, &measured] {
         loop->tick()->stop();
         const double before = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        // On the loop's own thread each step runs at once.
         for (int i = 0; i < kIsolatedTicks; ++i)
-            loop->onTick();
+            loop->stepTick();
         measured.set_value((cpuNs(CLOCK_THREAD_CPUTIME_ID) - before) / kIsolatedTicks);
     });
     const double tickNs = measured.get_future().get();
@@ -514,14 +515,13 @@ int runStall(BenchRig &rig, int stallScale)
         return 2;
     rigvane::DriveLoop *loop = controller.driveLoop();
     const int master = reader.masterFd();
-    loop->call([loop, master] {
-        loop->setKernelQueue(rigvane::PortWriter::pseudoTerminalPeer(master));
-    });
+    loop->setKernelQueue(rigvane::PortWriter::pseudoTerminalPeer(master));
     std::atomic<bool> stamping{true};
     std::thread stamper([&] {
         while (stamping.load()) {
             const int stamp = int((monotonicNs() / 1000000) & 0x3FFFFF);
-            loop->post([loop, stamp] {
+            // Both halves in one visit, so no frame carries half a stamp.
+            loop->inspect([loop, stamp] {
                 loop->setChannel(13, stamp & 0x7FF);
                 loop->setChannel(14, stamp >> 11);
             });
@@ -543,7 +543,7 @@ int runStall(BenchRig &rig, int stallScale)
     stamper.join();
     controller.stopTransmission();
     // The port drains to the pty at the close as it would to a device.
-    loop->call([loop] { loop->setKernelQueue(rigvane::PortWriter::portQueue()); });
+    loop->setKernelQueue(rigvane::PortWriter::portQueue());
     reader.stop();
 
     const auto &arrivals = reader.arrivals();

@@ -35,17 +35,16 @@ double threadCpuNs()
 } // namespace
 
 DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
-                     SteeringMonitor *monitor, Threading threading, QObject *parent)
-    : QObject(threading == Threading::Caller ? parent : nullptr)
-    , m_clock(std::move(clock))
+                     SteeringMonitor *monitor, Threading threading)
+    : m_clock(std::move(clock))
     , m_devices(devices)
     , m_link(link)
     , m_monitor(monitor)
 {
     m_published = std::make_shared<const DriveSettings>();
 
-    // The car feels the transmit rhythm, so on the machine's clock it runs on the most
-    // precise periodic clock there is; a clock the caller steps gets the timer form, whose
+    // The car feels the transmit rhythm, so on a thread of its own the loop runs on the most
+    // precise periodic clock there is; on the caller's thread it gets the timer form, whose
     // timer a test holds to drive the ticks itself.
     m_tick = threading == Threading::OwnThread ? PeriodicTick::create(m_clock, this)
                                                : new PreciseTimerTick(m_clock, this);
@@ -54,7 +53,7 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
         timerTick->timer()->setObjectName(QStringLiteral("transmitTimer"));
     connect(m_tick, &PeriodicTick::ticked, this, &DriveLoop::onTick);
     // A test steps thousands of ticks before its transmitter reads: nothing may be lost there.
-    if (threading == Threading::Caller)
+    if (threading == Threading::CallerThread)
         m_writer.setKeepEveryFrame(true);
     m_writer.setFramePeriodMs(TransmitIntervalMs);
 
@@ -165,7 +164,7 @@ void DriveLoop::applyLoungeAhead(quint64 seq, const std::function<void(LoungeSta
     if (next.stopped || !next.watchdog)
         m_watchdogHeld = false;
     if (wasStopped && !next.stopped && m_running)
-        restartProtections();
+        runRestartProtections();
 }
 
 const LoungeState &DriveLoop::lounge() const
@@ -185,6 +184,98 @@ void DriveLoop::call(const std::function<void()> &work)
         done.set_value();
     });
     done.get_future().wait();
+}
+
+// ---- Commands: each crosses to the loop's thread here, and nowhere else --------------------
+
+void DriveLoop::start(quint64 generation)
+{
+    post([this, generation] { runStart(generation); });
+}
+
+void DriveLoop::writeText(const QByteArray &data)
+{
+    post([this, data] { runWriteText(data); });
+}
+
+void DriveLoop::attachPort(int fd)
+{
+    post([this, fd] { runAttachPort(fd); });
+}
+
+void DriveLoop::setChannel(int channel, int value)
+{
+    post([this, channel, value] { runSetChannel(channel, value); });
+}
+
+void DriveLoop::setReverseToggled(bool toggled)
+{
+    post([this, toggled] { runSetReverseToggled(toggled); });
+}
+
+void DriveLoop::restartProtections()
+{
+    post([this] { runRestartProtections(); });
+}
+
+void DriveLoop::resetSteeringMonitor()
+{
+    post([this] { runResetSteeringMonitor(); });
+}
+
+void DriveLoop::refreshIdle()
+{
+    post([this] { runRefreshIdle(); });
+}
+
+void DriveLoop::stepTick()
+{
+    post([this] { onTick(); });
+}
+
+bool DriveLoop::stop()
+{
+    bool disarmed = false;
+    call([this, &disarmed] { disarmed = runStop(); });
+    return disarmed;
+}
+
+bool DriveLoop::drainPort(int timeoutMs)
+{
+    bool drained = true;
+    call([this, timeoutMs, &drained] { drained = runDrainPort(timeoutMs); });
+    return drained;
+}
+
+HelicopterMixer::ArmResult DriveLoop::setHeliArmed(bool armed)
+{
+    HelicopterMixer::ArmResult result = HelicopterMixer::ArmResult::Unchanged;
+    call([this, armed, &result] { result = runSetHeliArmed(armed); });
+    return result;
+}
+
+int DriveLoop::setHeliRateMode(int mode)
+{
+    int flown = 0;
+    call([this, mode, &flown] { flown = runSetHeliRateMode(mode); });
+    return flown;
+}
+
+DriveLive DriveLoop::readControlsNow()
+{
+    DriveLive controls;
+    call([this, &controls] { controls = runReadControls(); });
+    return controls;
+}
+
+void DriveLoop::setKernelQueue(const PortWriter::KernelQueue &queue)
+{
+    call([this, &queue] { runSetKernelQueue(queue); });
+}
+
+void DriveLoop::inspect(const std::function<void()> &look)
+{
+    call(look);
 }
 
 void DriveLoop::runPosted()
@@ -252,7 +343,7 @@ void DriveLoop::takeSettings()
 
 // ---- Start, stop and the commands -----------------------------------------------------------
 
-void DriveLoop::start(quint64 generation)
+void DriveLoop::runStart(quint64 generation)
 {
     takeSettings();
     m_generation = generation;
@@ -272,7 +363,7 @@ void DriveLoop::start(quint64 generation)
     m_lastStartMs = m_clock();
 }
 
-bool DriveLoop::stop()
+bool DriveLoop::runStop()
 {
     if (!m_running)
         return false;
@@ -287,7 +378,7 @@ bool DriveLoop::stop()
 void DriveLoop::stopForSafety(SafetyStop why)
 {
     const quint64 generation = m_generation;
-    if (stop())
+    if (runStop())
         emit heliDisarmed();
     writeLine(TransmitterLink::StopLine);
     // The STOP the controller writes when it hears of this stop is already out.
@@ -302,7 +393,7 @@ void DriveLoop::stopForSafety(SafetyStop why)
     emit safetyStopped(generation, int(why));
 }
 
-void DriveLoop::writeText(const QByteArray &data)
+void DriveLoop::runWriteText(const QByteArray &data)
 {
     if (m_stopLineSent && data == TransmitterLink::StopLine) {
         m_stopLineSent = false;
@@ -319,7 +410,7 @@ void DriveLoop::writeLine(const QByteArray &line)
     scheduleFlush();
 }
 
-void DriveLoop::attachPort(int fd)
+void DriveLoop::runAttachPort(int fd)
 {
     m_reader->attach(-1);
     if (fd < 0) {
@@ -330,12 +421,12 @@ void DriveLoop::attachPort(int fd)
     m_reader->attach(fd);
 }
 
-void DriveLoop::setKernelQueue(const PortWriter::KernelQueue &queue)
+void DriveLoop::runSetKernelQueue(const PortWriter::KernelQueue &queue)
 {
     m_writer.setKernelQueue(queue);
 }
 
-bool DriveLoop::drainPort(int timeoutMs)
+bool DriveLoop::runDrainPort(int timeoutMs)
 {
     m_flushTimer->stop();
     const bool drained = m_writer.drain(timeoutMs);
@@ -343,38 +434,38 @@ bool DriveLoop::drainPort(int timeoutMs)
     return drained;
 }
 
-void DriveLoop::setChannel(int channel, int value)
+void DriveLoop::runSetChannel(int channel, int value)
 {
     if (channel < 0 || channel >= ChannelCount)
         return;
     m_live.channels[std::size_t(channel)] = std::clamp(value, 0, 2047);
 }
 
-void DriveLoop::setReverseToggled(bool toggled)
+void DriveLoop::runSetReverseToggled(bool toggled)
 {
     m_live.reverseToggled = toggled;
 }
 
-HelicopterMixer::ArmResult DriveLoop::setHeliArmed(bool armed)
+HelicopterMixer::ArmResult DriveLoop::runSetHeliArmed(bool armed)
 {
     takeSettings();
     return m_heliMixer.setArmed(armed, m_settings->heli,
                                 HelicopterMixer::readDevice(m_devices.heliThrottle));
 }
 
-int DriveLoop::setHeliRateMode(int mode)
+int DriveLoop::runSetHeliRateMode(int mode)
 {
     m_heliMixer.setRateMode(mode);
     return m_heliMixer.rateMode();
 }
 
-void DriveLoop::restartProtections()
+void DriveLoop::runRestartProtections()
 {
     takeSettings();
     m_driveShaper.restartProtections(m_settings->axis);
 }
 
-void DriveLoop::resetSteeringMonitor()
+void DriveLoop::runResetSteeringMonitor()
 {
     m_monitor->reset();
 }
@@ -533,7 +624,7 @@ void DriveLoop::readControls()
             [wheelBase](ButtonCode code) { return wheelBase->isButtonCodeActive(code); });
 }
 
-void DriveLoop::refreshIdle()
+void DriveLoop::runRefreshIdle()
 {
     takeSettings();
     pollDevices();
@@ -542,7 +633,7 @@ void DriveLoop::refreshIdle()
     deliverLive(m_clock(), true);
 }
 
-DriveLive DriveLoop::readControlsNow()
+DriveLive DriveLoop::runReadControls()
 {
     if (!m_running) {
         takeSettings();

@@ -3,6 +3,7 @@
 #include "core/cardriveshaper.h"
 #include "core/drivelive.h"
 #include "core/drivesettings.h"
+#include "core/drivethreading.h"
 #include "core/helicoptermixer.h"
 #include "core/portwriter.h"
 
@@ -34,11 +35,12 @@ struct ShifterMapping;
 // The car's control loop, from reading the input devices to writing the frame: the 7 ms
 // tick, the polls, steering and drive shaping, the helicopter mix, the button mappings, the
 // gear and the reverse toggle, the race hold and its watchdog, CRSF encoding, and every byte
-// written to the transmitter port. On a clock of the machine it runs on a thread of its own;
-// on a clock a test steps it runs on the caller's thread, which drives its tick by hand.
-// Settings come in as snapshots (publish), work as posted calls in order (post), and what it
-// learns goes out as signals: state changes at once, a notice of every frame written, and
-// live values at most every 16 ms.
+// written to the transmitter port. Its owner chooses whether it runs on a thread of its own
+// or on the owner's thread (where a test drives its tick by hand), and destroys it in both.
+// What crosses into it is listed below under "Commands" and nothing else: settings as
+// snapshots, the heartbeat as a stamp, and one method per command. What it learns goes out
+// as signals: state changes at once, a notice of every frame written, and live values at
+// most every 16 ms.
 class DriveLoop : public QObject
 {
     Q_OBJECT
@@ -49,7 +51,9 @@ public:
     static constexpr int LiveIntervalMs = 16;
     static constexpr int StartRepeatMs = 2000;
 
-    enum class Threading { Caller, OwnThread };
+    // On a thread of its own the tick is the most precise periodic clock there is; on the
+    // caller's thread it is a timer a test holds.
+    using Threading = DriveThreading;
     // Why the loop stopped itself inside a tick.
     enum class SafetyStop { WheelBaseLost, PedalsLost, JoystickLost, ThrottleSpike };
     Q_ENUM(SafetyStop)
@@ -67,8 +71,9 @@ public:
 
     // The devices, the link and the monitor belong to the caller and outlive the loop; the
     // loop reads the devices under their own locks and touches only the link's write counter.
+    // The loop has no parent: its owner deletes it, in both forms of threading.
     DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
-              SteeringMonitor *monitor, Threading threading, QObject *parent = nullptr);
+              SteeringMonitor *monitor, Threading threading);
     ~DriveLoop() override;
 
     PeriodicTick *tick() const { return m_tick; }
@@ -76,28 +81,62 @@ public:
     TransmitterReader *transmitterReader() const { return m_reader; }
     bool hasOwnThread() const { return m_thread != nullptr; }
 
-    // ---- Any thread --------------------------------------------------------------------
+    // ---- Commands, from any thread -----------------------------------------------------
+    // Each runs on the loop's thread after every command sent before it (at once when sent
+    // from the loop's own thread, or when the loop runs on the caller's).
+    //
+    // Without waiting:
     void publish(DriveSettingsPtr settings);
     // Race control was last heard at ms (on the loop's clock); an earlier time than one noted
     // already changes nothing (a stamp from the network thread can beat the GUI's copy).
     void noteHeartbeat(qint64 ms);
-    qint64 lastHeardMs() const { return m_lastHeardMs.load(); }
     // Race control's request, applied to the lounge state the loop enforces before the GUI
     // thread has served it: change runs on the loop's thread on the state in force. The loop
     // keeps the result until it takes settings whose loungeSeq has caught up with seq. Ignored
     // for a helicopter, where the GUI thread refuses race control's commands.
     void postLoungeAhead(quint64 seq, std::function<void(LoungeState &)> change);
+    // Runs work as the loop ends, on its thread after every command (at once on the caller's
+    // thread): for whoever reaches the loop from a thread of its own and must stop.
+    void atEnd(std::function<void()> work);
+    void start(quint64 generation);
+    void writeText(const QByteArray &data);
+    // A duplicate descriptor of the opened port (-1: closed), owned from here on: written
+    // and read on the loop's thread.
+    void attachPort(int fd);
+    void setChannel(int channel, int value);
+    void setReverseToggled(bool toggled);
+    // Race control released a stop: the drive protections start over.
+    void restartProtections();
+    void resetSteeringMonitor();
+    // Polls the devices and, while nothing is sent, reads the controls the tick would read,
+    // then delivers the live values: the screens' one source while stopped.
+    void refreshIdle();
+    // One tick now, as the transmit clock would run it.
+    void stepTick();
+    //
+    // Waiting for the answer, which takes at most the tick in progress (the loop never
+    // waits for its caller):
+    // Whether the stop disarmed the helicopter's motor.
+    bool stop();
+    // Writes what waits and waits for it to leave the port, for at most timeoutMs; true when
+    // it all left.
+    bool drainPort(int timeoutMs);
+    HelicopterMixer::ArmResult setHeliArmed(bool armed);
+    // The mode now flown.
+    int setHeliRateMode(int mode);
+    // The controls with the newest settings and readings, without a poll: the tick's own
+    // values while running.
+    DriveLive readControlsNow();
+    // How the writer sees the kernel's output queue (a test's peer in place of the port's).
+    void setKernelQueue(const PortWriter::KernelQueue &queue);
+    // Runs look on the loop's thread and waits for it: for tests and benchmarks that measure
+    // or watch the loop from inside; the product sends only the commands above.
+    void inspect(const std::function<void()> &look);
+
+    // ---- Results, from any thread ------------------------------------------------------
     // Now on the loop's clock; any thread while the loop has a thread of its own.
     qint64 clockMs() const { return m_clock(); }
-    // Runs work as the loop ends, on its thread after everything posted (at once on the
-    // caller's thread): for whoever reaches the loop from a thread of its own and must stop.
-    void atEnd(std::function<void()> work);
-    // Runs work on the loop's thread after everything posted before it (at once on the
-    // caller's thread).
-    void post(std::function<void()> work);
-    // The same, waiting until work has run: for an answer the caller needs at once. The loop
-    // never waits for the caller, so this takes at most the tick in progress.
-    void call(const std::function<void()> &work);
+    qint64 lastHeardMs() const { return m_lastHeardMs.load(); }
     // Frames written since construction, the tick's mean CPU time, and the part of it the
     // frame's write to the port took (the system call into the serial driver).
     quint64 framesWritten() const { return m_framesWritten.load(); }
@@ -109,37 +148,6 @@ public:
     std::vector<FrameNotice> takeFrames();
 
     static int readGear(const ShifterMapping &mapping, const InputDevice *shifter);
-
-    // ---- The loop's thread (post or call) ----------------------------------------------
-    // Polls the devices and, while nothing is sent, reads the controls the tick would read,
-    // then delivers the live values: the screens' one source while stopped.
-    void refreshIdle();
-    // The controls with the newest settings and readings, without a poll: the tick's own
-    // values while running.
-    DriveLive readControlsNow();
-
-    // ---- The loop's thread (post) ------------------------------------------------------
-    void start(quint64 generation);
-    // Whether the stop disarmed the helicopter's motor.
-    bool stop();
-    void writeText(const QByteArray &data);
-    // A duplicate descriptor of the opened port (-1: closed), owned from here on: written
-    // and read here.
-    void attachPort(int fd);
-    // How the writer sees the kernel's output queue (a test's peer in place of the port's).
-    void setKernelQueue(const PortWriter::KernelQueue &queue);
-    // Writes what waits and waits for it to leave the port, for at most timeoutMs; true when
-    // it all left.
-    bool drainPort(int timeoutMs);
-    void setChannel(int channel, int value);
-    void setReverseToggled(bool toggled);
-    HelicopterMixer::ArmResult setHeliArmed(bool armed);
-    // The mode now flown.
-    int setHeliRateMode(int mode);
-    // Race control released a stop: the drive protections start over.
-    void restartProtections();
-    void resetSteeringMonitor();
-    void onTick();
 
 private Q_SLOTS:
     void runPosted();
@@ -164,6 +172,28 @@ Q_SIGNALS:
     void watchdogExpired();
 
 private:
+    // Every command goes through one of these two: post queues work behind what was sent
+    // before (one wake-up for a batch), call does the same and waits for it.
+    void post(std::function<void()> work);
+    void call(const std::function<void()> &work);
+
+    // The commands' bodies, on the loop's thread.
+    void runStart(quint64 generation);
+    bool runStop();
+    void runWriteText(const QByteArray &data);
+    void runAttachPort(int fd);
+    void runSetKernelQueue(const PortWriter::KernelQueue &queue);
+    bool runDrainPort(int timeoutMs);
+    void runSetChannel(int channel, int value);
+    void runSetReverseToggled(bool toggled);
+    HelicopterMixer::ArmResult runSetHeliArmed(bool armed);
+    int runSetHeliRateMode(int mode);
+    void runRestartProtections();
+    void runResetSteeringMonitor();
+    void runRefreshIdle();
+    DriveLive runReadControls();
+    void onTick();
+
     void takeSettings();
     void pollDevices();
     void mixCarChannels(qint64 now);

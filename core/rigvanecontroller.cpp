@@ -18,6 +18,7 @@
 #include "core/transmitterreader.h"
 #include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
+#include "profiles/carsettingfields.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profile.h"
@@ -36,35 +37,15 @@
 
 namespace rigvane {
 
-namespace {
-
-bool calibrationDiffers(const AxisSettings &a, const AxisSettings &b)
-{
-    for (std::size_t i = 0; i < a.axes.size(); ++i) {
-        const AxisConfig &x = a.axes[i];
-        const AxisConfig &y = b.axes[i];
-        if (x.inverted != y.inverted || x.deadzone != y.deadzone || x.minOutput != y.minOutput
-            || x.maxOutput != y.maxOutput || x.curve != y.curve
-            || x.curveExponent != y.curveExponent || x.useCalibration != y.useCalibration
-            || x.inputMin != y.inputMin || x.inputMax != y.inputMax
-            || x.inputCenter != y.inputCenter)
-            return true;
-    }
-    return a.wheelRotationDeg != b.wheelRotationDeg || a.steeringAngleDeg != b.steeringAngleDeg
-        || a.escMode != b.escMode || a.escNeutral != b.escNeutral
-        || a.escFullForward != b.escFullForward || a.escFullReverse != b.escFullReverse;
-}
-
-} // namespace
-
 RigvaneController::RigvaneController(QObject *parent)
-    : RigvaneController(Clock(), parent)
+    : RigvaneController(Clock(), DriveThreading::OwnThread, parent)
 {
 }
 
-RigvaneController::RigvaneController(Clock clock, QObject *parent)
+RigvaneController::RigvaneController(Clock clock, DriveThreading threading, QObject *parent)
     : QObject(parent)
     , m_clock(std::move(clock))
+    , m_loopThreading(threading)
 {
     if (!m_clock) {
         m_monotonic.start();
@@ -144,7 +125,7 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::publishDriveSettings);
     connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::loungeStateChanged);
     connect(m_raceHold, &RaceHold::stopReleased, this,
-            [this] { m_loop->post([loop = m_loop] { loop->restartProtections(); }); });
+            [this] { m_loop->restartProtections(); });
     loadLoungeState();
     connect(m_profileManager, &ProfileManager::profileModified, this,
             &RigvaneController::publishDriveSettings);
@@ -169,8 +150,6 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
 
 void RigvaneController::createDriveLoop()
 {
-    // On the machine's clock the loop has a thread of its own; on a clock the caller steps
-    // it runs on this thread, and the test drives its tick.
     DriveLoop::Devices devices;
     devices.wheelBase = m_wheelBase;
     devices.pedals = m_pedals;
@@ -178,21 +157,15 @@ void RigvaneController::createDriveLoop()
     devices.heliJoystick = m_heliJoystick;
     devices.heliThrottle = m_heliThrottle;
     devices.heliPedals = m_heliPedals;
-    m_loop = new DriveLoop(m_clock, devices, m_link, m_steeringMonitor,
-                           m_monotonic.isValid() ? DriveLoop::Threading::OwnThread
-                                                 : DriveLoop::Threading::Caller,
-                           this);
+    m_loop = new DriveLoop(m_clock, devices, m_link, m_steeringMonitor, m_loopThreading);
     m_transmitTick = m_loop->tick();
 
     // Every byte to and from the transmitter goes through the loop, in order: it is the one
     // writer and the one reader of the port.
     m_link->routeWrites(
-        [loop = m_loop](const QByteArray &data) {
-            loop->post([loop, data] { loop->writeText(data); });
-        },
+        [loop = m_loop](const QByteArray &data) { loop->writeText(data); },
         [loop = m_loop](int fd) {
-            const int own = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-            loop->post([loop, own] { loop->attachPort(own); });
+            loop->attachPort(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
         });
 
     connect(m_loop, &DriveLoop::liveAvailable, this,
@@ -417,9 +390,8 @@ RigvaneController::~RigvaneController()
     m_link->close();
     m_link->routeWrites({}, {});
     m_receiverLink->close();
-    // A loop on its own thread finishes what was posted to it and stops here.
-    if (m_loop->hasOwnThread())
-        delete m_loop;
+    // The loop finishes every command sent to it and stops here.
+    delete m_loop;
     m_loop = nullptr;
 }
 
@@ -437,7 +409,7 @@ void RigvaneController::setChannelValue(int channel, int value)
     if (channel < 0 || channel >= ChannelCount)
         return;
     m_channels[std::size_t(channel)] = std::clamp(value, 0, 2047);
-    m_loop->post([loop = m_loop, channel, value] { loop->setChannel(channel, value); });
+    m_loop->setChannel(channel, value);
 }
 
 bool RigvaneController::isSerialConnected() const
@@ -543,7 +515,7 @@ void RigvaneController::pollInputDevices()
     // Otherwise it polls and reads the controls for the screens when asked.
     if (m_running && m_loop->hasOwnThread())
         return;
-    m_loop->post([loop = m_loop] { loop->refreshIdle(); });
+    m_loop->refreshIdle();
 }
 
 int RigvaneController::steeringToChannel(float x) const
@@ -583,7 +555,7 @@ bool RigvaneController::isPitLimiterRequested() const
 
 void RigvaneController::onTransmitTimer()
 {
-    m_loop->post([loop = m_loop] { loop->onTick(); });
+    m_loop->stepTick();
 }
 
 void RigvaneController::setReverseModeActive(bool active)
@@ -591,7 +563,7 @@ void RigvaneController::setReverseModeActive(bool active)
     if (active == m_reverseToggled)
         return;
     m_reverseToggled = active;
-    m_loop->post([loop = m_loop, active] { loop->setReverseToggled(active); });
+    m_loop->setReverseToggled(active);
     if (!m_axisSettings.reverseEnabled)
         emit reverseModeChanged(false);
     else
@@ -633,7 +605,7 @@ void RigvaneController::startTransmission()
     m_frameCount = 0;
     ++m_runGeneration;
     publishDriveSettings();
-    m_loop->post([loop = m_loop, generation = m_runGeneration] { loop->start(generation); });
+    m_loop->start(m_runGeneration);
     serialWrite(TransmitterLink::StartLine);
 
     m_wheelFfb->onTransmissionStarted();
@@ -649,8 +621,7 @@ void RigvaneController::stopTransmission()
     // The loop stops (and disarms) before the STOP goes out behind its last frame. Waiting
     // for it costs at most the tick in progress, and lets the disarm and the last frame's
     // number be told before the stop is.
-    bool disarmed = false;
-    m_loop->call([loop = m_loop, &disarmed] { disarmed = loop->stop(); });
+    const bool disarmed = m_loop->stop();
     if (isSerialConnected())
         serialWrite(TransmitterLink::StopLine);
     finishStop(disarmed);
@@ -660,9 +631,7 @@ void RigvaneController::drainTransmitter()
 {
     if (!m_link->isConnected())
         return;
-    bool drained = true;
-    m_loop->call([this, &drained] { drained = m_loop->drainPort(QuitDrainMs); });
-    if (!drained)
+    if (!m_loop->drainPort(QuitDrainMs))
         qCWarning(lcLink).noquote() << "The transmitter did not take the last commands within"
                                     << QuitDrainMs << "ms; its port closes anyway";
 }
@@ -696,8 +665,7 @@ void RigvaneController::safetyStop(const QString &reason)
 QString RigvaneController::checkPedalsReleased() const
 {
     // The pedals as the loop's shaping reads them now, with the settings just published.
-    DriveLive controls;
-    m_loop->call([loop = m_loop, &controls] { controls = loop->readControlsNow(); });
+    const DriveLive controls = m_loop->readControlsNow();
     const float f = controls.throttle;
     const float h = controls.brake;
     const bool throttlePressed = f > 0.05f;
@@ -769,7 +737,7 @@ void RigvaneController::onShifterDisconnected()
 
 void RigvaneController::setAxisSettings(const AxisSettings &settings)
 {
-    if (m_running && calibrationDiffers(settings, m_axisSettings))
+    if (m_running && CarSettingFields::stopsRunningCar(m_axisSettings, settings))
         safetyStop(tr("axis calibration changed"));
     m_axisSettings = settings;
     applySteeringAngle();

@@ -2,6 +2,7 @@
 
 #include "core/cardriveshaper.h"
 #include "core/drivelive.h"
+#include "core/drivethreading.h"
 #include "core/ffbstatus.h"
 #include "core/gpsfix.h"
 #include "core/helicoptermixer.h"
@@ -93,8 +94,10 @@ public:
     // race control's windows are measured on it. Tests pass a clock they step themselves.
     using Clock = std::function<qint64()>;
 
+    // On the machine's clock, with the drive loop on a thread of its own.
     explicit RigvaneController(QObject *parent = nullptr);
-    RigvaneController(Clock clock, QObject *parent);
+    // Where the drive loop runs is chosen apart from the clock.
+    RigvaneController(Clock clock, DriveThreading threading, QObject *parent);
     ~RigvaneController() override;
 
     ProfileManager *profileManager() const override { return m_profileManager; }
@@ -138,9 +141,8 @@ public:
     int channelValue(int channel) const;
     void setChannelValue(int channel, int value);
 
-    // Connection tests and readings. The connection tests and the device names are one-line
-    // calls kept for the callers and the interface that name them; new code asks the link or
-    // the device slot itself.
+    // Connection tests and readings: whether each link and device slot is connected, and the
+    // controls as the car last read them. The link and the slots keep the state; these read it.
     bool isSerialConnected() const;
     QString serialPortName() const;
     bool isReceiverConnected() const;
@@ -156,7 +158,7 @@ public:
     int gear() const { return m_live.gear; }
     bool isReverseModeActive() const;
     bool isHelicopterProfile() const;
-    // Kept for the callers and the interface that name it; new code asks profileManager().
+    // The active profile's vehicle type, as the profile manager keeps it.
     QString activeVehicleType() const;
 
     // The transmit tick's helpers
@@ -181,14 +183,12 @@ public:
     void setHeliRateMode(int mode);
     int heliRateMode() const { return m_heliRateMode; }
     void setHelicopterConfig(const HelicopterConfig &config);
-    // The active profile's configuration: a one-line call kept for the callers and the
-    // interface that name it; new code asks profileManager().
+    // The active profile's helicopter configuration, as the profile manager keeps it.
     HelicopterConfig helicopterConfig() const;
     float heliRateScale() const;
 
-    // Race control's hold on this station (the lounge handler's operations). Those that only
-    // pass a call on to raceHold() are kept for the callers that name them; new code uses the
-    // hold itself.
+    // Race control's hold on this station, as the lounge handler serves it: raceHold() keeps
+    // the state; these store it across restarts and apply it to the car.
     void loadLoungeState();
     void saveLoungeState();
     void cancelRaceControlStartupTimeout();
@@ -222,9 +222,8 @@ public:
     void setReverseModeActive(bool active);
     void applySteeringAngle();
 
-    // Transmitter link. Opening the port, the guarded write, the recent writes and the
-    // configuration-mode test are one-line calls to transmitterLink(), kept for the callers and
-    // the interface that name them.
+    // Transmitter link: opening and closing the port, the guarded write, the recent writes
+    // and configuration mode; transmitterLink() does the work.
     bool connectTransmitter(const QString &portName, int baudRate);
     void disconnectTransmitter();
     // The one guarded write path to the transmitter (the RC frames of the tick bypass it);
@@ -238,15 +237,15 @@ public:
     // The reconnect timer's work, every 1500 ms after an unexpected loss.
     void reconnectTick();
 
-    // Receiver console link: one-line calls to receiverConsoleLink(), kept for the callers and
-    // the interface that name them.
+    // Receiver console link: the port the receiver's console talks on; receiverConsoleLink()
+    // does the work.
     bool connectReceiver(const QString &portName, int baudRate);
     void disconnectReceiver();
     qint64 receiverWrite(const QByteArray &data);
     QString receiverPortName() const;
 
-    // Telemetry (the work is TelemetryState's): one-line calls kept for the callers and the
-    // interface that name them; new code uses telemetryState().
+    // Telemetry: the sensor table, the dashboard's choice of sensors and the freshness of the
+    // GPS fix and the car's motion; telemetryState() keeps them.
     // The sensor table in sensor order (a key without a table entry gives an empty field).
     QList<TelemetryField> telemetrySensors() const;
     bool findTelemetrySensor(const QString &key, TelemetryField *field) const;
@@ -263,8 +262,8 @@ public:
     int gpsSearchingSatellites() const;
     QString carMotionFreshnessText() const;
 
-    // Road-feel force feedback (the work is WheelForceFeedback's): one-line calls kept for the
-    // callers and the interface that name them; new code uses wheelForceFeedback().
+    // Road-feel force feedback: the wheel's effects and their settings; wheelForceFeedback()
+    // plays them.
     void onCarMotion(float lonG, float latG, float vertG);
     float shapeFfbForce(float level) const;
     bool isWheelFfbEnabled() const;
@@ -370,8 +369,8 @@ public:
     int findDeviceIndexByIdentity(const DeviceIdentity &identity) const;
     DeviceIdentity deviceIdentity(const InputDevice *device) const;
     float clutch() const;
-    // Each device's name and its force-feedback status: one-line calls kept for the callers and
-    // the interface that name them; new code asks the device slot.
+    // Each device slot's device name, and whether the wheel base plays force feedback, as the
+    // slots report them.
     QString wheelBaseDeviceName() const;
     QString pedalsDeviceName() const;
     QString shifterDeviceName() const;
@@ -476,6 +475,7 @@ private:
 
     Clock m_clock;
     QElapsedTimer m_monotonic;
+    DriveThreading m_loopThreading = DriveThreading::OwnThread;
 
     ProfileManager *m_profileManager = nullptr;
     TransmitterLink *m_link = nullptr;
@@ -493,7 +493,7 @@ private:
     ReceiverConfigManager *m_receiverConfigManager = nullptr;
     bool m_driverCheckAsked = false;
 
-    DriveLoop *m_loop = nullptr;
+    DriveLoop *m_loop = nullptr;   // owned, parentless in both forms of threading
     PeriodicTick *m_transmitTick = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;

@@ -56,7 +56,7 @@ bool RigvaneController::connectWheelBase(int index)
     identity.hasCustomAxisMapping = restore;
     m_profileManager->setWheelBaseDevice(identity);
 
-    m_loop->post([loop = m_loop] { loop->resetSteeringMonitor(); });
+    m_loop->resetSteeringMonitor();
     m_appliedWheelRotationDeg = 0;
     applySteeringAngle();
     // The auto-start check the device's announcement asked for, now on the mapping it drives with.

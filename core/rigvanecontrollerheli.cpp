@@ -17,9 +17,7 @@ HelicopterConfig RigvaneController::helicopterConfig() const
 // caller (a page, a phone's request) has the answer when the call returns.
 void RigvaneController::setHeliArmed(bool armed)
 {
-    HelicopterMixer::ArmResult result = HelicopterMixer::ArmResult::Unchanged;
-    m_loop->call([this, armed, &result] { result = m_loop->setHeliArmed(armed); });
-    switch (result) {
+    switch (m_loop->setHeliArmed(armed)) {
     case HelicopterMixer::ArmResult::Refused:
         emit errorOccurred(tr("Lower the collective before arming the motor."));
         break;
@@ -35,8 +33,7 @@ void RigvaneController::setHeliArmed(bool armed)
 
 void RigvaneController::setHeliRateMode(int mode)
 {
-    int flown = m_heliRateMode;
-    m_loop->call([this, mode, &flown] { flown = m_loop->setHeliRateMode(mode); });
+    const int flown = m_loop->setHeliRateMode(mode);
     if (flown == m_heliRateMode)
         return;
     m_heliRateMode = flown;

@@ -5,13 +5,13 @@
 
 #include "core/inputdevice.h"
 #include "core/wheelforcefeedback.h"
+#include "profiles/carsettingfields.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/jsonread.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "receiver/receiverconfigmanager.h"
 
-#include <QJsonArray>
 
 #include <algorithm>
 
@@ -60,13 +60,7 @@ QJsonObject RigvaneController::capturePreset(const QString &kind) const
     if (kind != kControlsKind)
         return QJsonObject();
 
-    QJsonObject o;
-    QJsonArray axes;
-    for (const AxisConfig &axis : m_axisSettings.axes)
-        axes.append(axis.toJson());
-    o.insert(QStringLiteral("axes"), axes);
-    o.insert(QStringLiteral("wheelRotationDeg"), m_axisSettings.wheelRotationDeg);
-    o.insert(QStringLiteral("steeringAngleDeg"), m_axisSettings.steeringAngleDeg);
+    QJsonObject o = CarSettingFields::presetJson(m_axisSettings);
     const DeviceConnections devices = m_profileManager->deviceConnections();
     if (!devices.wheelBase.isEmpty())
         o.insert(QStringLiteral("wheelBase"), deviceObject(devices.wheelBase));
@@ -95,21 +89,7 @@ bool RigvaneController::applyPreset(const QString &kind, const QJsonObject &data
         return false;
 
     AxisSettings settings = m_axisSettings;
-    const QJsonArray axes = data.value(QStringLiteral("axes")).toArray();
-    for (int i = 0; i < std::min<int>(int(axes.size()), int(settings.axes.size())); ++i) {
-        AxisConfig &axis = settings.axes[std::size_t(i)];
-        const QString name = axis.name;
-        axis = AxisConfig::fromJson(axes.at(i).toObject());
-        axis.name = name;
-    }
-    if (data.contains(QStringLiteral("wheelRotationDeg"))) {
-        settings.wheelRotationDeg =
-            std::clamp(readInt(data, QStringLiteral("wheelRotationDeg"), 900), 90, 2520);
-    }
-    if (data.contains(QStringLiteral("steeringAngleDeg"))) {
-        const int angle = readInt(data, QStringLiteral("steeringAngleDeg"), 0);
-        settings.steeringAngleDeg = angle < 1 ? 0 : angle;
-    }
+    CarSettingFields::applyPresetJson(data, &settings);
     safetyStop(tr("controls preset loaded"));
     setAxisSettings(settings);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/inputbackend.h"
+#include "core/driveloop.h"
 #include "core/inputdevice.h"
 #include "core/precisetimertick.h"
 #include "core/rigvanecontroller.h"
@@ -45,7 +46,8 @@ public:
         transmitter.setLinkPath(QDir::temp().filePath(QStringLiteral("veq-tx-%1").arg(++s_serial)));
         controller = clock == Clock::Machine
             ? std::make_unique<rigvane::RigvaneController>(nullptr)
-            : std::make_unique<rigvane::RigvaneController>([this] { return nowMs; }, nullptr);
+            : std::make_unique<rigvane::RigvaneController>(
+                [this] { return nowMs; }, rigvane::DriveThreading::CallerThread, nullptr);
         QObject::connect(controller.get(), &rigvane::RigvaneController::frameSent,
                          [this] { ++framesWritten; });
     }
@@ -180,9 +182,12 @@ public:
         m_monitorHeld = true;
     }
 
+    // The controller's timers, and the drive loop's (its own, but no child of it).
     QTimer *timer(const char *objectName) const
     {
-        return controller->findChild<QTimer *>(QLatin1String(objectName));
+        if (QTimer *own = controller->findChild<QTimer *>(QLatin1String(objectName)))
+            return own;
+        return controller->driveLoop()->findChild<QTimer *>(QLatin1String(objectName));
     }
 
     int linesReceived(const QByteArray &line) const

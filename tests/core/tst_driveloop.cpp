@@ -72,7 +72,7 @@ void useTransmitterQueue(ControllerRig &rig)
 {
     rigvane::DriveLoop *loop = rig.controller->driveLoop();
     const int master = rig.transmitter.masterFd();
-    loop->call([loop, master] { loop->setKernelQueue(rigvane::PortWriter::pseudoTerminalPeer(master)); });
+    loop->setKernelQueue(rigvane::PortWriter::pseudoTerminalPeer(master));
 }
 
 QByteArray textLine(const char *tag, int i)
@@ -196,7 +196,7 @@ private slots:
         rigvane::DriveLoop *loop = rig.controller->driveLoop();
         int policy = -1;
         int nice = 0;
-        loop->call([&] {
+        loop->inspect([&] {
             policy = sched_getscheduler(0);
             nice = getpriority(PRIO_PROCESS, id_t(gettid()));
         });
@@ -532,7 +532,7 @@ private slots:
         std::vector<double> sentAtMs;
         // Connected on the loop's thread, after the loop's own tick handler.
         QMetaObject::Connection stamp;
-        loop->call([&] {
+        loop->inspect([&] {
             stamp = QObject::connect(loop->tick(), &rigvane::PeriodicTick::ticked, loop, [&] {
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
                 const std::lock_guard guard(lock);
@@ -551,7 +551,7 @@ private slots:
         rig.backend.setState(cadreltest::guid(7), turned);
         QTest::qWait(600);
         roadFeel.stop();
-        loop->call([&] { QObject::disconnect(stamp); });
+        loop->inspect([&] { QObject::disconnect(stamp); });
         rig.backend.setEffectCallDelayMs(0);
 
         // The uploads really held the wheel for most of the time.

@@ -207,7 +207,7 @@ private slots:
         QVERIFY(station.rig.controller->loungeState().stopped);
         QCOMPARE(station.rig.controller->loungeState().stopReason, QString(sp::StopOperator));
         // The loop goes on with the record's own state: still held.
-        station.rig.controller->driveLoop()->call([] {});
+        station.rig.controller->driveLoop()->inspect([] {});
         QTRY_COMPARE(station.rig.transmitter.rcFrames().last().channels[1], kNeutral);
         station.rig.controller->stopTransmission();
     }
