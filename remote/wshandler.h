@@ -69,17 +69,10 @@ protected:
     static QJsonObject unhandled(const QString &event, const QString &handlerMessage);
     // {"event": event, "success": false, "message": message}.
     static QJsonObject refused(const QString &event, const QString &message);
-    // Serves event with the member the table names for it. A name outside the table, and every
-    // name while the handler has no controller, gets unhandled(event, handlerMessage).
-    template <typename Handler>
-    QJsonObject serveRoute(const WsRouteTable<Handler> &table, const QString &event, const QJsonObject &data,
-                           const QString &handlerMessage)
-    {
-        return serveRoute(table, event, data, handlerMessage, m_controller != nullptr, QString());
-    }
-    // The same for a handler that needs more than its controller to serve: while available is
-    // false, every name in the table gets the action refusal {"success": false, "message":
-    // refusal}, or unhandled() when refusal is empty.
+    // Serves event with the member the table names for it; a name outside the table gets
+    // unhandled(event, handlerMessage). While available is false, every name in the table gets
+    // the action refusal {"success": false, "message": refusal}, or unhandled() when refusal
+    // is empty.
     template <typename Handler>
     QJsonObject serveRoute(const WsRouteTable<Handler> &table, const QString &event, const QJsonObject &data,
                            const QString &handlerMessage, bool available, const QString &refusal)
