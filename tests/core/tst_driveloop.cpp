@@ -115,6 +115,41 @@ private slots:
         QVERIFY(machine.controller->driveLoop()->thread() != QThread::currentThread());
     }
 
+    // Where the loop runs is what its owner asks for, whichever clock it is given; the tick a
+    // test holds comes with the caller's thread.
+    void threadingIsTheOwnersChoice_whateverTheClock_data()
+    {
+        QTest::addColumn<bool>("steppedClock");
+        QTest::addColumn<bool>("ownThread");
+        QTest::newRow("stepped clock, own thread") << true << true;
+        QTest::newRow("machine clock, caller's thread") << false << false;
+    }
+    void threadingIsTheOwnersChoice_whateverTheClock()
+    {
+        QFETCH(bool, steppedClock);
+        QFETCH(bool, ownThread);
+        std::atomic<qint64> stepped{0};
+        QElapsedTimer machine;
+        machine.start();
+        rigvane::DriveLoop::Clock clock;
+        if (steppedClock)
+            clock = [&stepped] { return stepped.load(); };
+        else
+            clock = [&machine] { return machine.elapsed(); };
+        rigvane::DriveLoop loop(clock, {}, nullptr, nullptr,
+                                ownThread ? rigvane::DriveThreading::OwnThread
+                                          : rigvane::DriveThreading::CallerThread);
+        QCOMPARE(loop.hasOwnThread(), ownThread);
+        QCOMPARE(loop.thread() != QThread::currentThread(), ownThread);
+        QCOMPARE(loop.parent(), nullptr);
+        if (!ownThread)
+            QVERIFY(qobject_cast<rigvane::PreciseTimerTick *>(loop.tick()));
+        // A command sent from here runs on the loop's own thread.
+        QThread *ranOn = nullptr;
+        loop.inspect([&ranOn] { ranOn = QThread::currentThread(); });
+        QCOMPARE(ranOn == QThread::currentThread(), !ownThread);
+    }
+
     // A setting changed between two ticks drives the very next frame.
     void settingChangedMidRun_drivesTheNextFrame_data()
     {
