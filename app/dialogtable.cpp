@@ -1,6 +1,7 @@
 #include "app/dialogtable.h"
 
 #include "app/dialoglauncher.h"
+#include "app/profilemanagerdialog.h"
 #include "car/axisconfigdialog.h"
 #include "car/buttonconfigdialog.h"
 #include "car/disclaimerdialog.h"
@@ -21,7 +22,6 @@
 #include "motion/ffbmotionpreviewdialog.h"
 #include "motion/motionoutputdialog.h"
 #include "profiles/profilemanager.h"
-#include "profiles/profilemanagerdialog.h"
 #include "receiver/transmissionview.h"
 #include "remote/webstatusdialog.h"
 

@@ -1,4 +1,4 @@
-#include "profiles/profilemanagerdialog.h"
+#include "app/profilemanagerdialog.h"
 
 #include "cadrelui/dialogchrome.h"
 // The chrome header's inline overlay() needs the complete overlay type.

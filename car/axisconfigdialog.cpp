@@ -8,9 +8,9 @@
 #include "car/axismappingpage.h"
 #include "car/axissettingsgroup.h"
 #include "car/contentscrollarea.h"
+#include "car/presetspanel.h"
 #include "car/steeringanglegroup.h"
 #include "core/rigvanecontroller.h"
-#include "profiles/presetspanel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

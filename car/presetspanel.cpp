@@ -1,4 +1,4 @@
-#include "profiles/presetspanel.h"
+#include "car/presetspanel.h"
 
 #include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"

@@ -1,19 +1,19 @@
 #include "car/wheelffbdialog.h"
 
-#include "car/contentscrollarea.h"
-#include "car/ffbbar.h"
-#include "car/roadfeelpresets.h"
 #include "cadrelui/components/components.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
+#include "car/contentscrollarea.h"
+#include "car/ffbbar.h"
+#include "car/presetspanel.h"
+#include "car/roadfeelpresets.h"
 #include "core/carmotionstats.h"
 #include "core/ffbstatus.h"
 #include "core/inputdevice.h"
 #include "core/receiverffbstate.h"
 #include "core/rigvanecontroller.h"
 #include "core/wheelforcefeedback.h"
-#include "profiles/presetspanel.h"
 #include "profiles/wheelffbsettings.h"
 
 #include <QCoreApplication>

@@ -6,12 +6,12 @@
 #include "app/debugconsolecard.h"
 #include "app/livecontrolcard.h"
 #include "app/mainwindow.h"
+#include "app/profilemanagerdialog.h"
 #include "cadrelui/components/listrow.h"
 #include "core/logrouter.h"
 #include "core/rigvanecontroller.h"
 #include "modalanswerer.h"
 #include "profiles/profilemanager.h"
-#include "profiles/profilemanagerdialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

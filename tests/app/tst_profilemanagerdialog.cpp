@@ -1,4 +1,4 @@
-#include "profiles/profilemanagerdialog.h"
+#include "app/profilemanagerdialog.h"
 
 #include "modalanswerer.h"
 #include "profiles/profile.h"

@@ -6,7 +6,7 @@
 #include "car/axismappingpage.h"
 #include "car/axismappingrow.h"
 #include "modalanswerer.h"
-#include "profiles/presetspanel.h"
+#include "car/presetspanel.h"
 #include "testmain.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "profiles/presetspanel.h"
+#include "car/presetspanel.h"
 
 #include "cadrelui/components/toast.h"
 #include "core/inputbackend.h"

@@ -6,7 +6,7 @@
 #include "core/scriptedinputbackend.h"
 #include "core/receiverffbdetector.h"
 #include "core/wheelforcefeedback.h"
-#include "profiles/presetspanel.h"
+#include "car/presetspanel.h"
 #include "tests/core/controllerrig.h"
 #include "tests/core/warningcapture.h"
 #include "testmain.h"

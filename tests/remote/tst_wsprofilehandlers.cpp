@@ -2,7 +2,7 @@
 #include "testmain.h"
 #include "wstestclient.h"
 
-#include "profiles/presetspanel.h"
+#include "car/presetspanel.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
