@@ -82,8 +82,10 @@ public:
     bool hasOwnThread() const { return m_thread != nullptr; }
 
     // ---- Commands, from any thread -----------------------------------------------------
-    // Each runs on the loop's thread after every command sent before it (at once when sent
-    // from the loop's own thread, or when the loop runs on the caller's).
+    // The settings snapshot and the heartbeat stamp are read where the loop next needs them
+    // (every tick does). Every other command runs on the loop's thread after the commands
+    // sent before it (at once when sent from the loop's own thread, or when the loop runs on
+    // the caller's).
     //
     // Without waiting:
     void publish(DriveSettingsPtr settings);
