@@ -3,6 +3,7 @@
 #include "core/driveloop.h"
 #include "core/racehold.h"
 #include "core/rigvanecontroller.h"
+#include "race/station/wsloungehandler.h"
 #include "race/stationprotocol.h"
 #include "remote/websocketserver.h"
 #include "remote/wsmessage.h"
@@ -26,8 +27,8 @@ struct LoungeSafetyTap::State
 LoungeSafetyTap::Change LoungeSafetyTap::changeFor(const QString &event, const QJsonObject &data,
                                                     std::function<void()> heard)
 {
-    const bool automatic = event == sp::LoungeHeartbeat || event == sp::SetLoungeWatchdog
-        || (event == sp::ActionLoungeStop && WsMessage::readBool(data, sp::KeyAuto, false));
+    // The same rule the handler applies when it serves the request.
+    const bool automatic = WsLoungeHandler::isAutomatic(event, data);
     // What the handler does for the request once it is past the opt-out and has entered.
     Change serve;
     if (event == sp::ActionLoungeStop) {

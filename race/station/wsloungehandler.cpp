@@ -61,6 +61,15 @@ const WsRouteTable<WsLoungeHandler> &WsLoungeHandler::routes()
     return table;
 }
 
+bool WsLoungeHandler::isAutomatic(const QString &event, const QJsonObject &data)
+{
+    const auto *route = routes().route(event);
+    if (!route)
+        return false;
+    return (route->flags & Automatic)
+        || ((route->flags & AutomaticWhenMarked) && WsMessage::readBool(data, sp::KeyAuto, false));
+}
+
 QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data)
 {
     return WsMessage::getter(event, data);
@@ -86,10 +95,8 @@ QJsonObject WsLoungeHandler::serveEvent(const QString &event, const QJsonObject 
     if (flags & AlwaysServed)
         return (this->*route->serve)(event, data);
 
-    const bool automatic = (flags & Automatic)
-        || ((flags & AutomaticWhenMarked) && WsMessage::readBool(data, sp::KeyAuto, false));
     const LoungeState &lounge = c->raceHold()->state();
-    if (lounge.optedOut && automatic) {
+    if (lounge.optedOut && isAutomatic(event, data)) {
         if (event == sp::LoungeHeartbeat)
             return reply(event, {{sp::KeyStopped, lounge.stopped}});
         if (event == sp::SetLoungeRaceState)

@@ -41,6 +41,9 @@ public:
 
     QJsonObject handleEvent(const QString &event, const QJsonObject &data) override;
     static const WsRouteTable<WsLoungeHandler> &routes();
+    // Whether the request is race control's own traffic (its route's Automatic flags); false
+    // for a name outside the table.
+    static bool isAutomatic(const QString &event, const QJsonObject &data);
 
     QJsonObject stateJson() const;
     QJsonObject liveJson() const;
