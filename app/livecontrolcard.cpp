@@ -8,6 +8,7 @@
 #include "cadrelui/components/meter.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -92,8 +93,7 @@ LiveControlCard::LiveControlCard(QWidget *parent)
     for (int i = 0; i < 4; ++i) {
         auto *caption = new QLabel(captions[i], this);
         caption->setFont(cadrel::font(13.5, 500));
-        caption->setStyleSheet(
-            QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::muted)));
+        cadrel::setTextTone(caption, cadrel::TextTone::Muted);
         caption->setFixedWidth(72);
         grid->addWidget(caption, i, 0);
         m_meters[i] = new cadrel::Meter(this, fills[i]);
