@@ -160,6 +160,55 @@ private slots:
         KIT_COMPARE_COLOR(image.pixelColor(pill.width() - startX + 2, cy), background, 2);
     }
 
+    // Every running pulse steps on one shared tick: two marks in a window repaint in one pass
+    // per step, not in one each; the tick stops with the last pulse.
+    void pulseTimer_pulsesShareOneTick()
+    {
+        QWidget window;
+        auto *first = new QWidget(&window);
+        auto *second = new QWidget(&window);
+        first->setGeometry(0, 0, 10, 10);
+        second->setGeometry(40, 0, 10, 10);
+        window.resize(60, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.repaint();
+
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 0);
+        auto *a = new cadrel::PulseTimer(1000, first);
+        auto *b = new cadrel::PulseTimer(700, second);
+        connect(a, &cadrel::PulseTimer::phaseChanged, first, qOverload<>(&QWidget::update));
+        connect(b, &cadrel::PulseTimer::phaseChanged, second, qOverload<>(&QWidget::update));
+        struct PassCounter : QObject
+        {
+            int passes = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                passes += event->type() == QEvent::UpdateRequest;
+                return false;
+            }
+        } counter;
+        window.installEventFilter(&counter);
+        a->start();
+        b->start();
+        QVERIFY(a->isRunning() && b->isRunning());
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 2);
+        QSignalSpy steps(a, &cadrel::PulseTimer::phaseChanged);
+        QTRY_VERIFY(steps.size() >= 8);
+        QVERIFY2(counter.passes <= steps.size() + 1,
+                 qPrintable(QStringLiteral("%1 passes for %2 steps").arg(counter.passes).arg(steps.size())));
+        for (const QList<QVariant> &step : std::as_const(steps))
+            QVERIFY(step.at(0).toReal() >= 0 && step.at(0).toReal() < 1);
+
+        a->stop();
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 1);
+        const int stepped = steps.size();
+        QTRY_VERIFY(counter.passes > stepped + 2); // the other one goes on
+        QCOMPARE(steps.size(), stepped);
+        delete b; // a pulse that goes stops
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 0);
+    }
+
     void pill_pulseNeedsVisibilityAndMotion()
     {
         cadrel::Pill pill;
