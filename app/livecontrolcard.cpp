@@ -6,6 +6,7 @@
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/meter.h"
+#include "cadrelui/components/surfacefill.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/theme.h"
@@ -60,6 +61,8 @@ LiveControlCard::LiveControlCard(QWidget *parent)
     left->setSpacing(14);
     m_gauge = new SteeringGaugeWidget(this);
     m_gauge->setFixedSize(140, 140);
+    // The gauge, bars and values repaint with every input: each stops its repaint at itself.
+    cadrel::setSurfaceFill(m_gauge);
     left->addWidget(m_gauge);
 
     auto *gearPanel = new QFrame(this);
@@ -97,12 +100,14 @@ LiveControlCard::LiveControlCard(QWidget *parent)
         caption->setFixedWidth(72);
         grid->addWidget(caption, i, 0);
         m_meters[i] = new cadrel::Meter(this, fills[i]);
+        cadrel::setSurfaceFill(m_meters[i]);
         grid->addWidget(m_meters[i], i, 1);
         m_values[i] = new QLabel(QStringLiteral("0%"), this);
         m_values[i]->setFont(cadrel::monoFont(12.5, 400));
         m_values[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cadrel::fixSizeForTexts(m_values[i], {QStringLiteral("+100%"), QStringLiteral("-100%")},
                                 QSize(46, 0));
+        cadrel::setSurfaceFill(m_values[i]);
         grid->addWidget(m_values[i], i, 2);
     }
     m_meters[3]->setBipolar(true);

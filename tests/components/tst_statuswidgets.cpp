@@ -2,6 +2,7 @@
 #include "kitprobe.h"
 #include "layoutrequestcounter.h"
 
+#include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/dot.h"
 #include "cadrelui/components/meter.h"
@@ -9,6 +10,7 @@
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/pulsetimer.h"
 #include "cadrelui/components/spinner.h"
+#include "cadrelui/components/surfacefill.h"
 #include "cadrelui/components/vmeter.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
@@ -373,6 +375,29 @@ private slots:
         const QImage image = renderOn(&pill, cadrel::Tokens::bg);
         KIT_COMPARE_COLOR(image.pixelColor(top), cadrel::Tokens::line, 2);
         KIT_COMPARE_COLOR(image.pixelColor(100, 17), kitprobe::blend(cadrel::Tokens::surface, 0.8, cadrel::Tokens::bg), 2);
+    }
+
+    // A bar that fills itself with the card's surface repaints alone: the card under it paints
+    // nothing for a new value, and the bar's corners show the surface as before.
+    void surfaceFill_repaintStopsAtTheWidget()
+    {
+        cadrel::Card card;
+        auto *meter = new cadrel::Meter(&card, cadrel::Tokens::green);
+        meter->setGeometry(20, 20, 200, 8);
+        cadrel::setSurfaceFill(meter);
+        card.resize(240, 60);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        card.repaint();
+        PaintRecorder cardPaints(&card);
+        PaintRecorder meterPaints(meter);
+        meter->setValue(0.5);
+        QTRY_COMPARE(meterPaints.rects.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(cardPaints.rects.size(), 0);
+        const QImage image = card.grab().toImage();
+        KIT_COMPARE_COLOR(image.pixelColor(20, 20), cadrel::Tokens::surface, 0);
+        KIT_COMPARE_COLOR(image.pixelColor(20 + 50, 24), cadrel::Tokens::green, 2);
     }
 
     // ---- Dot ----
