@@ -3,6 +3,7 @@
 #include "cadrelui/components/factories.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QLabel>
 
@@ -29,7 +30,7 @@ QLabel *makeCardDescription(const QString &text, qreal pixelSize, int lineHeight
     }
     label->setWordWrap(true);
     label->setFont(cadrel::font(pixelSize, 400));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::muted)));
+    cadrel::setTextTone(label, cadrel::TextTone::Muted);
     return label;
 }
 

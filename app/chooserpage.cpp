@@ -4,6 +4,7 @@
 #include "cadrelui/components/responsivegrid.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,8 +45,7 @@ QLayout *ChooserPage::makeTitleHeader(const QString &title, const QString &subti
     titleLabel->setFont(cadrel::font(17, 600));
     QLabel *subtitleLabel = cadrel::makeLabel(subtitle);
     subtitleLabel->setFont(cadrel::font(14, 400));
-    subtitleLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::faint)));
+    cadrel::setTextTone(subtitleLabel, cadrel::TextTone::Faint);
     header->addWidget(titleLabel);
     header->addWidget(subtitleLabel);
     return header;

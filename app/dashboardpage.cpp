@@ -10,6 +10,7 @@
 #include "cadrelui/components/responsivegrid.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +61,7 @@ cadrel::Pill *DashboardPage::addProductCard(const ProductCard &spec)
     titles->addWidget(makeCardTitle(spec.title, 19, -0.3));
     QLabel *eyebrow = cadrel::makeLabel(spec.eyebrow, nullptr, card);
     eyebrow->setFont(cadrel::font(13.5, 400));
-    eyebrow->setStyleSheet(QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::faint)));
+    cadrel::setTextTone(eyebrow, cadrel::TextTone::Faint);
     titles->addWidget(eyebrow);
     top->addLayout(titles, 1);
     QLabel *arrow = cadrel::makeLabel(QStringLiteral("→"), nullptr, card);

@@ -1,10 +1,12 @@
 #include "app/debugconsole.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -23,7 +25,21 @@ DebugConsole::DebugConsole(QTextEdit *view, QObject *parent)
     : QObject(parent)
     , m_view(view)
     , m_clock([] { return QTime::currentTime(); })
+    , m_flushTimer(new QTimer(this))
 {
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(FlushMs);
+    connect(m_flushTimer, &QTimer::timeout, this, &DebugConsole::flush);
+    if (m_view)
+        m_view->installEventFilter(this);
+}
+
+bool DebugConsole::eventFilter(QObject *watched, QEvent *event)
+{
+    // Lines gathered while the view was hidden come in at once when it shows.
+    if (event->type() == QEvent::Show && watched == m_view)
+        scheduleFlush();
+    return QObject::eventFilter(watched, event);
 }
 
 void DebugConsole::setClock(Clock clock)
@@ -54,9 +70,12 @@ void DebugConsole::setCategoryFilter(const QString &category)
     if (!m_view)
         return;
     m_view->clear();
+    m_pending.clear();
+    m_replaceView = false;
     for (const Line &line : std::as_const(m_lines))
         if (passes(m_filter, line.category))
-            appendLine(line.text);
+            m_pending.append(line.text);
+    flush();
 }
 
 // A device line (no category) passes no filter but the empty one.
@@ -134,6 +153,8 @@ void DebugConsole::onReceiverDataReceived(const QString &line)
 void DebugConsole::onClearConsole()
 {
     m_lines.clear();
+    m_pending.clear();
+    m_replaceView = false;
     if (m_view)
         m_view->clear();
 }
@@ -143,33 +164,80 @@ void DebugConsole::addLine(const QString &category, const QString &text)
     m_lines.append({category, text});
     if (m_lines.size() > MaxBlocks)
         m_lines.remove(0, m_lines.size() - MaxBlocks);
-    if (passes(m_filter, category))
-        appendLine(text);
+    if (!passes(m_filter, category))
+        return;
+    m_pending.append(text);
+    if (m_pending.size() > MaxBlocks) {
+        // The view would trim everything it shows now before these were in.
+        m_pending.remove(0, m_pending.size() - MaxBlocks);
+        m_replaceView = true;
+    }
+    scheduleFlush();
+}
+
+void DebugConsole::scheduleFlush()
+{
+    if (m_view && m_view->isVisible() && !m_pending.isEmpty() && !m_flushTimer->isActive())
+        m_flushTimer->start();
 }
 
 void DebugConsole::appendLine(const QString &line)
 {
     if (!m_view)
         return;
-    // Escaped, so a receiver line or a log text is never read as markup; the span keeps its
-    // runs of blanks as they came.
-    m_view->append(QLatin1String("<span style=\"white-space:pre-wrap\">") + line.toHtmlEscaped()
-                   + QLatin1String("</span>"));
+    m_pending.append(line);
+    flush();
+}
+
+void DebugConsole::flush()
+{
+    m_flushTimer->stop();
+    if (!m_view || m_pending.isEmpty())
+        return;
+    if (m_replaceView)
+        m_view->clear();
+    m_replaceView = false;
+    QTextDocument *document = m_view->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    for (const QString &line : std::as_const(m_pending)) {
+        if (!document->isEmpty())
+            cursor.insertBlock();
+        // Inserted as text, never read as markup; a line break inside a message keeps it one
+        // paragraph, so a trim takes it whole.
+        QString text = line;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        cursor.insertText(text);
+    }
+    cursor.endEditBlock();
+    m_pending.clear();
+    trim();
     QScrollBar *bar = m_view->verticalScrollBar();
     bar->setValue(bar->maximum());
+}
 
+void DebugConsole::trim()
+{
     QTextDocument *document = m_view->document();
-    if (document->blockCount() <= MaxBlocks)
-        return;
-    // Down moves by laid-out lines, so a wrapped message counts once for each of its lines.
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::Start, QTextCursor::MoveAnchor);
-    cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, TrimLines);
-    // A message cut in the middle of its wrapped lines goes whole, so no line is left
-    // without its time stamp.
-    if (!cursor.atBlockStart())
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    while (document->blockCount() > MaxBlocks) {
+        const int before = document->blockCount();
+        // Down moves by laid-out lines, so a wrapped message counts once for each of its lines.
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::Start, QTextCursor::MoveAnchor);
+        cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, TrimLines);
+        // A message cut in the middle of its wrapped lines goes whole, so no line is left
+        // without its time stamp.
+        if (!cursor.atBlockStart())
+            cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (document->blockCount() < before)
+            continue;
+        // Not laid out: a hundred messages go instead.
+        cursor.movePosition(QTextCursor::Start, QTextCursor::MoveAnchor);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, TrimLines);
+        cursor.removeSelectedText();
+    }
 }
 
 } // namespace rigvane

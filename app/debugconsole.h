@@ -12,6 +12,7 @@
 
 class QByteArray;
 class QTextEdit;
+class QTimer;
 
 namespace rigvane {
 
@@ -20,6 +21,8 @@ namespace rigvane {
 // text, whatever a device or a log message puts in it. Each log line names its category, and a
 // category filter shows only the lines of that category and its children ("cadrel.core" shows
 // "cadrel.core.link" too); the device lines have no category and show only unfiltered.
+// A line per telemetry frame would lay the view out again for each of them: lines are gathered
+// and added together every FlushMs while the view is shown, and when it is shown again.
 class DebugConsole : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,8 @@ public:
     // Beyond this many blocks the oldest TrimLines laid-out lines go.
     static constexpr int MaxBlocks = 500;
     static constexpr int TrimLines = 100;
+    // How long a line waits at most before it is shown in a visible view.
+    static constexpr int FlushMs = 100;
 
     // The view may be null or go away first; every slot then does nothing.
     explicit DebugConsole(QTextEdit *view, QObject *parent = nullptr);
@@ -56,8 +61,14 @@ public Q_SLOTS:
     void onTelemetryReceived(const QByteArray &data);
     void onReceiverDataReceived(const QString &line);
     void onClearConsole();
-    // Appends one paragraph, scrolls to it and trims the oldest lines past the cap.
+    // Appends one paragraph after the lines still waiting, scrolls to it and trims the oldest
+    // lines past the cap.
     void appendLine(const QString &line);
+    // Shows every waiting line now, in the order they came.
+    void flush();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // A log line of a category not seen before arrived.
@@ -71,12 +82,18 @@ private:
     };
     // Keeps the line for a later filter change and shows it if the filter lets it through.
     void addLine(const QString &category, const QString &text);
+    void scheduleFlush();
+    void trim();
 
     QPointer<QTextEdit> m_view;
     Clock m_clock;
     QString m_filter;
     QStringList m_categories;
     QList<Line> m_lines; // the newest MaxBlocks lines, shown or not
+    QStringList m_pending; // lines the filter lets through, not in the view yet
+    // More lines waited than the view keeps: the next flush replaces what it shows.
+    bool m_replaceView = false;
+    QTimer *m_flushTimer;
 };
 
 } // namespace rigvane

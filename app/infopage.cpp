@@ -11,6 +11,7 @@
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,11 +23,6 @@
 namespace rigvane {
 
 namespace {
-QString colourStyle(const QColor &colour)
-{
-    return QStringLiteral("color: %1;").arg(cadrel::colorName(colour));
-}
-
 QString versionText()
 {
     return QStringLiteral("v%1").arg(applicationVersion());
@@ -100,7 +96,7 @@ cadrel::Card *InfoPage::buildAboutCard(QWidget *parent)
     product->setFont(cadrel::font(20, 600));
     QLabel *version = cadrel::makeLabel(versionText(), nullptr, card);
     version->setFont(cadrel::monoFont(13, 400));
-    version->setStyleSheet(colourStyle(cadrel::Tokens::faint));
+    cadrel::setTextTone(version, cadrel::TextTone::Faint);
     names->addWidget(product);
     names->addWidget(version);
     top->addLayout(names, 1);
@@ -113,7 +109,7 @@ cadrel::Card *InfoPage::buildAboutCard(QWidget *parent)
         nullptr, card);
     intro->setWordWrap(true);
     intro->setFont(cadrel::font(14.5, 400));
-    intro->setStyleSheet(colourStyle(cadrel::Tokens::muted));
+    cadrel::setTextTone(intro, cadrel::TextTone::Muted);
     body->addWidget(intro);
 
     QHBoxLayout *rowLayout = nullptr;
@@ -197,7 +193,7 @@ void InfoPage::addCompatibilityGroup(cadrel::Card *card, const QString &title,
 {
     QLabel *heading = cadrel::makeLabel(title, nullptr, card);
     heading->setFont(cadrel::font(13, 600));
-    heading->setStyleSheet(colourStyle(cadrel::Tokens::faint));
+    cadrel::setTextTone(heading, cadrel::TextTone::Faint);
     card->bodyLayout()->addWidget(heading);
 
     auto *pills = new QWidget(card);

@@ -6,8 +6,10 @@
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/meter.h"
+#include "cadrelui/components/surfacefill.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -59,6 +61,8 @@ LiveControlCard::LiveControlCard(QWidget *parent)
     left->setSpacing(14);
     m_gauge = new SteeringGaugeWidget(this);
     m_gauge->setFixedSize(140, 140);
+    // The gauge, bars and values repaint with every input: each stops its repaint at itself.
+    cadrel::setSurfaceFill(m_gauge);
     left->addWidget(m_gauge);
 
     auto *gearPanel = new QFrame(this);
@@ -92,17 +96,18 @@ LiveControlCard::LiveControlCard(QWidget *parent)
     for (int i = 0; i < 4; ++i) {
         auto *caption = new QLabel(captions[i], this);
         caption->setFont(cadrel::font(13.5, 500));
-        caption->setStyleSheet(
-            QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::muted)));
+        cadrel::setTextTone(caption, cadrel::TextTone::Muted);
         caption->setFixedWidth(72);
         grid->addWidget(caption, i, 0);
         m_meters[i] = new cadrel::Meter(this, fills[i]);
+        cadrel::setSurfaceFill(m_meters[i]);
         grid->addWidget(m_meters[i], i, 1);
         m_values[i] = new QLabel(QStringLiteral("0%"), this);
         m_values[i]->setFont(cadrel::monoFont(12.5, 400));
         m_values[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cadrel::fixSizeForTexts(m_values[i], {QStringLiteral("+100%"), QStringLiteral("-100%")},
                                 QSize(46, 0));
+        cadrel::setSurfaceFill(m_values[i]);
         grid->addWidget(m_values[i], i, 2);
     }
     m_meters[3]->setBipolar(true);

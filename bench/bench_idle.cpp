@@ -11,6 +11,7 @@
 //     --paints lists the widgets that paint most while each figure is taken.
 
 #include "benchsupport.h"
+#include "paintcounter.h"
 
 #include "app/dialoglauncher.h"
 #include "app/mainwindow.h"
@@ -59,35 +60,6 @@ bool waitFor(Condition condition, int ms)
         runFor(20);
     return condition();
 }
-
-// With --paints: which widgets paint, and how often, while a figure is taken.
-class PaintCounter : public QObject
-{
-public:
-    QHash<QString, int> counts;
-
-    void print(int seconds) const
-    {
-        QList<QPair<int, QString>> sorted;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            sorted.append({it.value(), it.key()});
-        std::sort(sorted.begin(), sorted.end(), std::greater<>());
-        for (int i = 0; i < std::min<qsizetype>(12, sorted.size()); ++i)
-            std::printf("           %6.1f paints/s  %s\n", sorted[i].first / double(seconds),
-                        qPrintable(sorted[i].second));
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            const QString name = watched->objectName();
-            ++counts[QString::fromLatin1(watched->metaObject()->className())
-                     + (name.isEmpty() ? QString() : QLatin1Char(' ') + name)];
-        }
-        return false;
-    }
-};
 
 bool g_countPaints = false;
 

@@ -12,9 +12,12 @@
 // run for a quick check that it still works; --case=reference, engine, ffb, race, stall or
 // window runs one case only (ffb: the controller alone while a 20 ms force-feedback upload runs
 // every 5 ms on the GUI thread; stall: the transmitter stops reading for 3 s and then 20 s), and
-// --backdrop-still leaves the backdrop unanimated (to tell its cost from the page's). On a
+// --backdrop-still leaves the backdrop unanimated (to tell its cost from the page's), and
+// --paints lists the widgets that paint most in the window case. On a
 // display (xcb) the backdrop animates on its own; offscreen the bench steps it through its own
 // animation step at its frame rate, as its timer would.
+
+#include "paintcounter.h"
 
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
@@ -586,7 +589,7 @@ int runStall(BenchRig &rig, int stallScale)
     return 0;
 }
 
-int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
+int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn, bool countPaints)
 {
     // A first start of the program: nothing saved that the window would reconnect by itself.
     QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
@@ -619,7 +622,11 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
     if (!rig.startCar(controller, reader.devicePath()))
         return 2;
     const QString backend = controller.transmitTick()->backendName();
+    PaintCounter paints;
+    if (countPaints)
+        app.installEventFilter(&paints);
     const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
+    app.removeEventFilter(&paints);
     backdropStep.stop();
     window.reset();
     const char *title = !backdropOn ? "main window on the car page, backdrop still"
@@ -628,6 +635,8 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn)
     const bool ok = report(title, figures, backend);
     std::printf("  telemetry from the transmitter: %zu frames, one every %d ms\n",
                 reader.telemetryWritten(), kTelemetryEveryMs);
+    if (countPaints)
+        paints.print(std::max(1, runMs / 1000));
     return ok ? 0 : 1;
 }
 
@@ -666,6 +675,7 @@ int main(int argc, char *argv[])
     if (only.isEmpty() || only == "stall")
         result = std::max(result, runStall(rig, runMs < kRunMs ? 20 : 1));
     if (only.isEmpty() || only == "window")
-        result = std::max(result, runWindow(app, rig, runMs, !app.arguments().contains(QStringLiteral("--backdrop-still"))));
+        result = std::max(result, runWindow(app, rig, runMs, !app.arguments().contains(QStringLiteral("--backdrop-still")),
+                                            app.arguments().contains(QStringLiteral("--paints"))));
     return result;
 }

@@ -132,7 +132,7 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
 {
     m_elapsed = seconds;
     if (m_curveRegion.isEmpty())
-        ensureLayers(QRegion());
+        ensureCache();
     QRegion dirty = m_curveRegion;
     // The glows move on in steps; between them only the dashes travel. A step repaints much,
     // so while the frames come slower the steps do too.
@@ -206,54 +206,51 @@ QRegion AmbientBackground::glowRegion(qreal t) const
 void AmbientBackground::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_layer = QImage();
-    m_layerTime = -1;
     m_curveRegion = QRegion();
 }
 
-void AmbientBackground::ensureLayers(const QRegion &needed)
+void AmbientBackground::ensureCache()
 {
-    const qreal w = width();
-    const qreal h = height();
     if (m_curveRegion.isEmpty()) {
-        m_curveRegion = QRegion();
         for (int i = 0; i < 2; ++i) {
-            m_curves[i] = curvePath(i, w, h);
+            m_curves[i] = curvePath(i, width(), height());
             m_curveRegion += curveBand(m_curves[i]);
         }
         buildCurvePieces();
     }
-    const qreal t = glowTime();
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    QRegion redraw;
-    if (m_layer.isNull() || m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio
-        || m_layerTime < 0) {
-        if (m_layer.size() != pixels)
-            m_layer = QImage(pixels, QImage::Format_RGB32);
-        m_layer.setDevicePixelRatio(ratio);
-        m_stale = QRegion();
-        redraw = rect();
-    } else {
-        // A step of the glows changes only the ground their old and new places cover; of that,
-        // only what is painted now is drawn again, the rest (behind the cards, mostly) when it
-        // is painted.
-        if (m_layerTime != t)
-            m_stale += glowRegion(m_layerTime) + glowRegion(t);
-        redraw = m_stale & needed;
-        m_stale -= redraw;
-    }
-    m_layerTime = t;
-    if (redraw.isEmpty())
+    if (!m_glowImages.isEmpty() && m_glowImages.first().devicePixelRatio() == ratio)
         return;
-    QPainter painter(&m_layer);
-    painter.setClipRegion(redraw);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, 0, w, h), Tokens::bg);
+    m_glowImages.clear();
+    for (const GlowSpec &spec : glowSpecs()) {
+        // The gradient at its still size, centred in a square image.
+        const int side = std::max(2, int(std::ceil(spec.size * ratio / GlowImageScale)));
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            drawGlow(painter, QPointF(0, 0), side, {}, 0, spec.color, spec.alpha, 0);
+        }
+        image.setDevicePixelRatio(ratio);
+        m_glowImages.append(image);
+    }
+}
+
+qint64 AmbientBackground::cachedBytes() const
+{
+    qint64 bytes = 0;
+    for (const QImage &image : m_glowImages)
+        bytes += image.sizeInBytes();
+    return bytes;
+}
+
+void AmbientBackground::drawGlows(QPainter &painter, const QSizeF &size, qreal t)
+{
     const QList<GlowSpec> &specs = glowSpecs();
     for (int i = 0; i < specs.size(); ++i)
-        drawGlow(painter, glowTopLeft(i, w, h), specs[i].size, specs[i].keyframes, specs[i].period,
-                 specs[i].color, specs[i].alpha, t);
+        drawGlow(painter, glowTopLeft(i, size.width(), size.height()), specs[i].size, specs[i].keyframes,
+                 specs[i].period, specs[i].color, specs[i].alpha, t);
 }
 
 bool AmbientBackground::isPaused() const
@@ -391,12 +388,21 @@ void AmbientBackground::drawGlow(QPainter &painter, const QPointF &topLeft, qrea
 
 void AmbientBackground::paintEvent(QPaintEvent *event)
 {
-    ensureLayers(event->region());
+    ensureCache();
     QPainter painter(this);
-    // The fill and the glows come from the layer; only the parts asked for are copied.
-    for (const QRect &part : event->region())
-        painter.drawImage(part, m_layer, QRectF(QPointF(part.topLeft()) * m_layer.devicePixelRatio(),
-                                                QSizeF(part.size()) * m_layer.devicePixelRatio()));
+    // The paint is clipped to the parts asked for: the fill, and each glow that reaches them
+    // moved and scaled from its image.
+    const QRect asked = event->region().boundingRect();
+    painter.fillRect(asked, Tokens::bg);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QList<Glow> now = glows(size(), glowTime());
+    for (int i = 0; i < now.size() && i < m_glowImages.size(); ++i) {
+        const Glow &glow = now.at(i);
+        const QRectF box(glow.centre.x() - glow.radius, glow.centre.y() - glow.radius,
+                         2 * glow.radius, 2 * glow.radius);
+        if (glow.radius > 0 && box.intersects(asked))
+            painter.drawImage(box, m_glowImages.at(i));
+    }
 
     const QRegion curves = event->region() & m_curveRegion;
     if (curves.isEmpty())

@@ -21,7 +21,9 @@ namespace cadrel {
 // its composition at time zero. Each tick repaints only what moved and can be seen: the thin bands
 // around the curves, and the glows' areas when they take their next step (four a second: they
 // drift so slowly and softly that the eye sees no steps), less what the cards in front of it
-// hide. The fill and the glows come from a cached image. Nobody watches a backdrop whose window
+// hide. Each glow is drawn once into a small image of its own and moved and scaled from there
+// at every step, so no gradient is drawn after the first paint and no window-sized image is
+// kept. Nobody watches a backdrop whose window
 // is minimised or covered (as the platform reports it, or by an active window of the program
 // over the whole of it): it pauses then; and while no window of the program is active it steps
 // at a quarter of its rate, dashes and glows.
@@ -68,6 +70,14 @@ public:
     static void drawGlow(QPainter &painter, const QPointF &topLeft, qreal size,
                          const QList<Keyframe> &keyframes, qreal periodSeconds, const QColor &color,
                          qreal alpha, qreal t);
+    // The three glows drawn straight from their gradients at time t, as the cached images
+    // stand in for.
+    static void drawGlows(QPainter &painter, const QSizeF &size, qreal t);
+    // The glows' images are this many times smaller than the glows: a soft gradient scaled up
+    // looks the same.
+    static constexpr int GlowImageScale = 2;
+    // Bytes of the images it keeps to paint itself.
+    qint64 cachedBytes() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -95,8 +105,8 @@ private:
     qreal glowTime() const;
     qreal dashTime() const;
     QRegion glowRegion(qreal t) const;
-    // Brings the layer up to the present glow time wherever `needed` asks.
-    void ensureLayers(const QRegion &needed);
+    // The curves for the present size and the glows' images for the present pixel ratio.
+    void ensureCache();
 
     QTimer *m_timer;
     qint64 m_startMs;
@@ -112,11 +122,8 @@ private:
     // The cards and the other opaque panels in front of it.
     QList<QPointer<QWidget>> m_cards;
     qint64 m_cardsTakenMs = -CardListMs;
-    // Fill and glows at m_layerTime for the present size, except in m_stale (parts no paint has
-    // needed since the glows moved); null when it must be drawn again.
-    QImage m_layer;
-    qreal m_layerTime = -1;
-    QRegion m_stale;
+    // Each glow at its own size and in its own colour, drawn once.
+    QList<QImage> m_glowImages;
     QPainterPath m_curves[2];
     QRegion m_curveRegion;
     // The curves cut into vertical strips, each piece with its length from the curve's start.

@@ -33,7 +33,7 @@ PageHeader::PageHeader(QWidget *parent)
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
     m_title->setFont(titleFont);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(Tokens::ink)));
+    setTextTone(m_title, TextTone::Ink);
     block->addWidget(m_title);
 
     layout->addLayout(block);

@@ -158,7 +158,8 @@ Sidebar::Sidebar(const QString &versionText, QWidget *parent)
     footer->addWidget(m_infoItem);
 
     auto *card = new QFrame(this);
-    card->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 12px; }").arg(colorName(Tokens::bg)));
+    // The card alone (".QFrame"), not the label in it, which stays see-through.
+    card->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 12px; }").arg(colorName(Tokens::bg)));
     auto *cardLayout = new QHBoxLayout(card);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     cardLayout->setSpacing(10);
@@ -168,7 +169,7 @@ Sidebar::Sidebar(const QString &versionText, QWidget *parent)
     m_version = new QLabel(versionText, card);
     m_version->setTextFormat(Qt::PlainText);
     m_version->setFont(cadrel::monoFont(12, 400));
-    m_version->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colorName(Tokens::faint)));
+    setTextTone(m_version, TextTone::Faint);
     cardLayout->addWidget(m_version, 1);
     footer->addWidget(card);
     layout->addLayout(footer);

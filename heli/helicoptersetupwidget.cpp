@@ -218,8 +218,7 @@ QWidget *HelicopterSetupWidget::buildLiveControlSection()
         const LiveRowText &t = liveRowTexts[axis];
         auto *caption = new QLabel(tr(t.caption), card);
         caption->setFont(cadrel::font(13.5, 500));
-        caption->setStyleSheet(
-            QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::muted)));
+        cadrel::setTextTone(caption, cadrel::TextTone::Muted);
         caption->setMinimumWidth(96);
         auto *meter = new cadrel::Meter(card, cadrel::Tokens::accent);
         meter->setCenterMark(true, Qt::white);

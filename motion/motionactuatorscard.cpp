@@ -6,6 +6,7 @@
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 #include "motion/motionsystemcontroller.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,8 +78,7 @@ void MotionActuatorsCard::rebuildActuatorBars(int count, const QMap<int, int> &p
         bar.valueLabel->setTextFormat(Qt::PlainText);
         bar.valueLabel->setAlignment(Qt::AlignCenter);
         bar.valueLabel->setFont(cadrel::monoFont(11.5, 400));
-        bar.valueLabel->setStyleSheet(
-            QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::faint)));
+        cadrel::setTextTone(bar.valueLabel, cadrel::TextTone::Faint);
         v->addWidget(bar.valueLabel);
         static_cast<QHBoxLayout *>(layout)->addWidget(column, 1);
         m_bars.append(bar);

@@ -8,6 +8,7 @@
 #include "cadrelui/theme/tokens.h"
 #include "motion/motionrunbutton.h"
 #include "motion/motionsystemcontroller.h"
+#include "cadrelui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -219,8 +220,7 @@ void MotionTestCard::ensureAxisRow(int actuator, int strokeMm, const QMap<int, i
     row.positionLabel = new QLabel(QStringLiteral("—"), row.slider);
     row.positionLabel->setTextFormat(Qt::PlainText);
     row.positionLabel->setFont(cadrel::monoFont(12, 400));
-    row.positionLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::faint)));
+    cadrel::setTextTone(row.positionLabel, cadrel::TextTone::Faint);
     row.positionLabel->setFixedWidth(64);
     row.positionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.positionLabel->setToolTip(tr("Live position reported by the controller"));

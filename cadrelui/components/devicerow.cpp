@@ -46,7 +46,7 @@ DeviceRow::DeviceRow(const QString &monogramText, const QString &title, const QS
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setText(subtitle);
     m_subtitle->setFont(cadrel::font(12.5, 400));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(Tokens::faint)));
+    setTextTone(m_subtitle, TextTone::Faint);
 
     m_combo->setCursor(Qt::PointingHandCursor);
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

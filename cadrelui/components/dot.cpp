@@ -1,11 +1,10 @@
 #include "cadrelui/components/dot.h"
 
-#include "cadrelui/components/loopanimation.h"
+#include "cadrelui/components/pulsetimer.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -44,7 +43,7 @@ void Dot::setRipple(bool on, int periodMs)
 
 bool Dot::animating() const
 {
-    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+    return m_animation && m_animation->isRunning();
 }
 
 void Dot::updateAnimation()
@@ -52,21 +51,29 @@ void Dot::updateAnimation()
     const bool active = (m_pulsing || m_ripple) && isVisible() && Motion::enabled();
     const int period = m_ripple ? m_ripplePeriod : m_pulsePeriod;
     if (active && !m_animation) {
-        m_animation = makeLoopAnimation(this, period);
-        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_phase = v.toDouble();
-            update();
-        });
+        m_animation = new PulseTimer(period, this);
+        connect(m_animation, &PulseTimer::phaseChanged, this, &Dot::setPhase);
     }
     if (!m_animation)
         return;
-    m_animation->setDuration(period);
+    m_animation->setPeriod(period);
     if (!active) {
         m_animation->stop();
         m_phase = 0;
-    } else if (m_animation->state() != QAbstractAnimation::Running) {
+    } else {
         m_animation->start();
     }
+}
+
+void Dot::setPhase(qreal phase)
+{
+    // A pulse whose shade the eye cannot tell from the last one repaints nothing; a ripple
+    // spreads on every step.
+    const auto shade = [](qreal p) { return qRound(255 * (1 - 0.65 * std::sin(p * M_PI))); };
+    const bool same = !m_ripple && shade(phase) == shade(m_phase);
+    m_phase = phase;
+    if (!same)
+        update();
 }
 
 void Dot::paintEvent(QPaintEvent *)

@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QWidget>
 
-class QVariantAnimation;
-
 namespace cadrel {
+
+class PulseTimer;
 
 // A round status mark that can pulse (its alpha breathes) or ripple (a halo spreads behind it).
 class Dot : public QWidget
@@ -24,6 +24,8 @@ public:
     void setColor(const QColor &color);
     void setPulsing(bool on, int periodMs = 1200);
     void setRipple(bool on, int periodMs = 2400);
+    // The animation at a phase from 0 to 1; its clock calls it, and tests step it directly.
+    void setPhase(qreal phase);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -41,7 +43,7 @@ private:
     int m_pulsePeriod = 1200;
     int m_ripplePeriod = 2400;
     qreal m_phase = 0;
-    QVariantAnimation *m_animation = nullptr;
+    PulseTimer *m_animation = nullptr;
 };
 
 } // namespace cadrel

@@ -1,14 +1,14 @@
 #include "cadrelui/components/pill.h"
 
-#include "cadrelui/components/loopanimation.h"
+#include "cadrelui/components/pulsetimer.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/tone.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -18,6 +18,35 @@ namespace {
 
 QFont headerLabelFont() { return cadrel::font(13, 400); }
 QFont headerValueFont() { return cadrel::font(13, 500); }
+
+QStaticText plainLayout(const QString &text, const QFont &font)
+{
+    QStaticText layout(text);
+    // Outside texts reach the pills: never read as markup.
+    layout.setTextFormat(Qt::PlainText);
+    layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.prepare(QTransform(), font);
+    return layout;
+}
+
+// As drawText with AlignLeft | AlignVCenter in the box, from the layout made once: the line
+// centred on the box's height, and cut at the box's right edge if it does not fit.
+void drawLayout(QPainter &p, const QRectF &box, const QStaticText &layout, const QFont &font)
+{
+    if (layout.text().isEmpty())
+        return;
+    const QFontMetricsF metrics(font);
+    const QPointF topLeft(box.x(), box.y() + (box.height() - metrics.height()) / 2);
+    p.setFont(font);
+    if (layout.size().width() <= box.width()) {
+        p.drawStaticText(topLeft, layout);
+        return;
+    }
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+    p.drawStaticText(topLeft, layout);
+    p.restore();
+}
 
 } // namespace
 
@@ -42,6 +71,7 @@ void Pill::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_textsPrepared = false;
     updateGeometry();
     update();
 }
@@ -52,6 +82,7 @@ void Pill::setLabelValue(const QString &label, const QString &value)
         return;
     m_label = label;
     m_value = value;
+    m_textsPrepared = false;
     updateGeometry();
     update();
 }
@@ -69,7 +100,7 @@ void Pill::setPulsePeriod(int ms)
 {
     m_pulsePeriod = ms;
     if (m_pulse)
-        m_pulse->setDuration(ms);
+        m_pulse->setPeriod(ms);
 }
 
 void Pill::setDotVisible(bool visible)
@@ -82,6 +113,7 @@ void Pill::setDotVisible(bool visible)
 void Pill::setHeight(int pixels)
 {
     m_height = pixels;
+    m_textsPrepared = false;
     updateGeometry();
     update();
 }
@@ -125,20 +157,52 @@ void Pill::updateAnimation()
 {
     const bool active = m_pulsing && isVisible() && Motion::enabled();
     if (active && !m_pulse) {
-        m_pulse = makeLoopAnimation(this, m_pulsePeriod);
-        connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_dotOpacity = 1.0 - 0.65 * std::sin(v.toDouble() * M_PI);
-            update();
-        });
+        m_pulse = new PulseTimer(m_pulsePeriod, this);
+        connect(m_pulse, &PulseTimer::phaseChanged, this, &Pill::setPulsePhase);
     }
     if (!m_pulse)
         return;
     if (!active) {
         m_pulse->stop();
-        m_dotOpacity = 1.0;
-    } else if (m_pulse->state() != QAbstractAnimation::Running) {
+        setPulsePhase(0);
+    } else {
         m_pulse->start();
     }
+}
+
+void Pill::setPulsePhase(qreal phase)
+{
+    const qreal opacity = 1.0 - 0.65 * std::sin(phase * M_PI);
+    // A shade the eye cannot tell from the last one repaints nothing.
+    const bool same = qRound(opacity * 255) == qRound(m_dotOpacity * 255);
+    m_dotOpacity = opacity;
+    if (!same)
+        update(dotRect());
+}
+
+QRect Pill::dotRect() const
+{
+    if (!m_dotVisible)
+        return QRect();
+    // As the paint: the middle of the outline drawn half a pixel in.
+    const qreal cy = height() / 2.0;
+    // Both dots with a pixel of antialiasing around them.
+    const QRectF dot = m_kind == Header ? QRectF(14, cy - 3.5, 7, 7)
+                                        : QRectF(statusStartX(), cy - 3, 6, 6);
+    return dot.adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+void Pill::prepareTexts()
+{
+    if (m_textsPrepared)
+        return;
+    if (m_kind == Header) {
+        m_labelLayout = plainLayout(m_label, headerLabelFont());
+        m_valueLayout = plainLayout(m_value, headerValueFont());
+    } else {
+        m_textLayout = plainLayout(m_text, statusFont());
+    }
+    m_textsPrepared = true;
 }
 
 void Pill::mouseReleaseEvent(QMouseEvent *event)
@@ -164,8 +228,11 @@ void Pill::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-void Pill::paintEvent(QPaintEvent *)
+void Pill::paintEvent(QPaintEvent *event)
 {
+    prepareTexts();
+    // The pulse repaints the dot alone: the texts are left as they are then.
+    const bool texts = !dotRect().contains(event->rect());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -189,15 +256,15 @@ void Pill::paintEvent(QPaintEvent *)
             p.drawEllipse(QPointF(17.5, cy), 3.5, 3.5);
             x = 29;
         }
+        if (!texts)
+            return;
         const int labelAdvance = QFontMetrics(headerLabelFont()).horizontalAdvance(m_label);
-        p.setFont(headerLabelFont());
         p.setPen(Tokens::muted);
-        p.drawText(QRectF(x, 0, labelAdvance + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+        drawLayout(p, QRectF(x, 0, labelAdvance + 1, height()), m_labelLayout, headerLabelFont());
         if (!m_value.isEmpty()) {
             const qreal valueX = x + labelAdvance + 6;
-            p.setFont(headerValueFont());
             p.setPen(Tokens::ink);
-            p.drawText(QRectF(valueX, 0, width() - valueX, height()), Qt::AlignLeft | Qt::AlignVCenter, m_value);
+            drawLayout(p, QRectF(valueX, 0, width() - valueX, height()), m_valueLayout, headerValueFont());
         }
         return;
     }
@@ -215,9 +282,10 @@ void Pill::paintEvent(QPaintEvent *)
         p.drawEllipse(QPointF(x + 3, cy), 3, 3);
         x += 13;
     }
-    p.setFont(statusFont());
+    if (!texts)
+        return;
     p.setPen(textColor);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    drawLayout(p, QRectF(x, 0, width() - x, height()), m_textLayout, statusFont());
 }
 
 void Pill::showEvent(QShowEvent *event)

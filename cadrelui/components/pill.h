@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QStaticText>
 #include <QWidget>
 
-class QVariantAnimation;
-
 namespace cadrel {
+
+class PulseTimer;
 
 // A capsule that shows a state: the status pill (tone colours, a dot and one text) or the header
 // pill (surface with a border, a tone dot, a label and a value).
@@ -37,6 +38,12 @@ public:
     void setHeight(int pixels);
     void setClickable(bool clickable);
 
+    // The pulse at a phase from 0 to 1; its clock calls it, and tests step it directly. Only
+    // the dot repaints, and only when its shade changes.
+    void setPulsePhase(qreal phase);
+    // Where the dot is painted, in the pill's coordinates; empty without a dot.
+    QRect dotRect() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -55,6 +62,8 @@ private:
     int statusStartX() const;
     QFont statusFont() const;
     void updateAnimation();
+    // The texts laid out once per text and font, not on every paint.
+    void prepareTexts();
 
     const int m_kind;
     int m_tone = 0;
@@ -68,7 +77,11 @@ private:
     int m_height;
     int m_pulsePeriod = 900;
     qreal m_dotOpacity = 1.0;
-    QVariantAnimation *m_pulse = nullptr;
+    PulseTimer *m_pulse = nullptr;
+    QStaticText m_textLayout;
+    QStaticText m_labelLayout;
+    QStaticText m_valueLayout;
+    bool m_textsPrepared = false;
 };
 
 } // namespace cadrel

@@ -150,4 +150,14 @@ void setStyleProperty(QWidget *widget, const char *name, const QVariant &value)
     widget->update();
 }
 
+void setTextTone(QWidget *label, TextTone tone)
+{
+    const char *name = tone == TextTone::Ink ? "ink" : tone == TextTone::Muted ? "muted" : "faint";
+    // Before its first polish the rule is matched then; after it, matched again now.
+    if (label && label->testAttribute(Qt::WA_WState_Polished))
+        setStyleProperty(label, "tone", QString::fromLatin1(name));
+    else if (label)
+        label->setProperty("tone", QString::fromLatin1(name));
+}
+
 } // namespace cadrel

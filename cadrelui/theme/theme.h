@@ -29,4 +29,9 @@ QPalette buildPalette();
 // Sets a dynamic property and makes the stylesheet match it again; a null widget is ignored.
 void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
 
+// The text colours a label takes from the application's stylesheet: one rule serves every
+// label of a tone, where a stylesheet of its own would give each its own style caches.
+enum class TextTone { Ink, Muted, Faint };
+void setTextTone(QWidget *label, TextTone tone);
+
 } // namespace cadrel

@@ -672,6 +672,35 @@ private slots:
         QCOMPARE(live->valueLabel(1)->text(), QStringLiteral("100%"));
     }
 
+    // The gauge, bars and values fill their rectangles: a new input repaints them alone, not
+    // the card (and so nothing under it down to the backdrop).
+    void liveValues_repaintStopsAtTheValues()
+    {
+        rigvane::LiveControlCard card;
+        card.resize(760, 260);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        card.repaint();
+        struct Paints : QObject
+        {
+            QList<QObject *> painted;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted.append(watched);
+                return false;
+            }
+        } paints;
+        card.installEventFilter(&paints);
+        for (QWidget *child : card.findChildren<QWidget *>())
+            child->installEventFilter(&paints);
+        card.showFfbLevel(-0.4f);
+        QTRY_VERIFY(paints.painted.contains(card.meter(3)));
+        QCoreApplication::processEvents();
+        QVERIFY(paints.painted.contains(card.valueLabel(3)));
+        QVERIFY(!paints.painted.contains(&card));
+    }
+
     // The live values, the gear and the link tiles keep their size through every value they
     // show: a new value repaints the label and asks no layout for room, and the text fits.
     void liveValues_newValueRunsNoLayout()

@@ -98,6 +98,7 @@ private slots:
         QCOMPARE(DebugConsole::logLine(kAt, QtMsgType(type), category, message), shown);
         Bench bench;
         bench.console.onLogMessage(QtMsgType(type), category, message);
+        bench.console.flush();
         QCOMPARE(bench.view.toPlainText(), shown);
         QCOMPARE(bench.view.document()->blockCount(), 1);
     }
@@ -143,6 +144,7 @@ private slots:
         bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.loop"), QStringLiteral("hidden"));
         bench.console.onReceiverDataReceived(QStringLiteral("RX hidden"));
         bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("four"));
+        bench.console.flush();
         QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN cadrel.race: two\n"
                                                           "[14:03:07.250] LOG cadrel.race: four"));
 
@@ -189,6 +191,7 @@ private slots:
         QFETCH(QString, shown);
         Bench bench;
         bench.console.onTelemetryReceived(bytes);
+        bench.console.flush();
         QCOMPARE(bench.view.toPlainText(), shown);
     }
 
@@ -197,9 +200,82 @@ private slots:
         Bench bench;
         bench.console.onReceiverDataReceived(QStringLiteral("<i>CH2:1000us</i>  %1"));
         bench.console.onReceiverDataReceived(QStringLiteral("next"));
+        bench.console.flush();
         QCOMPARE(bench.view.toPlainText(),
                  QStringLiteral("[14:03:07.250] RX: <i>CH2:1000us</i>  %1\n[14:03:07.250] RX: next"));
         QCOMPARE(bench.view.document()->blockCount(), 2);
+    }
+
+    // A burst of lines waits for one flush: nothing in the view before it, every line in its
+    // order after it, and the view at the newest.
+    void burst_isShownTogetherInOrderWithinAFlush()
+    {
+        Bench bench;
+        QVERIFY(QTest::qWaitForWindowExposed(&bench.view));
+        for (int i = 0; i < 40; ++i)
+            bench.console.onTelemetryReceived(QByteArray(1, char(i)));
+        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("last"));
+        QCOMPARE(bench.view.document()->isEmpty(), true);
+        QTRY_COMPARE(bench.view.document()->blockCount(), 41);
+        QCOMPARE(bench.firstLine(), QStringLiteral("[14:03:07.250] RX: 00"));
+        QCOMPARE(bench.view.document()->findBlockByNumber(39).text(), QStringLiteral("[14:03:07.250] RX: 27"));
+        QCOMPARE(bench.view.document()->lastBlock().text(), QStringLiteral("[14:03:07.250] LOG cadrel.app: last"));
+        QCOMPARE(bench.view.verticalScrollBar()->value(), bench.view.verticalScrollBar()->maximum());
+    }
+
+    // A hidden view gathers its lines and takes them all when it shows.
+    void hiddenView_takesItsLinesWhenShown()
+    {
+        Bench bench;
+        bench.view.hide();
+        bench.console.onReceiverDataReceived(QStringLiteral("one"));
+        bench.console.onReceiverDataReceived(QStringLiteral("two"));
+        QTest::qWait(2 * DebugConsole::FlushMs);
+        QVERIFY(bench.view.document()->isEmpty());
+        bench.view.show();
+        QTRY_COMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] RX: one\n[14:03:07.250] RX: two"));
+    }
+
+    // More lines than the view keeps arrive between two flushes (a hidden console while
+    // driving): the view then holds the newest of them and trims as if they came one by one.
+    void burstPastTheCap_keepsTheNewestLines_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("burst");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("fits") << 100 << 300 << 400 << "line 1";
+        QTest::newRow("crosses the cap once") << 450 << 51 << 401 << "line 101";
+        QTest::newRow("crosses it twice") << 400 << 300 << 500 << "line 201";
+        QTest::newRow("more than the view keeps") << 10 << 1200 << 500 << "line 711";
+    }
+    void burstPastTheCap_keepsTheNewestLines()
+    {
+        QFETCH(int, before);
+        QFETCH(int, burst);
+        QFETCH(int, blocks);
+        QFETCH(QString, first);
+        Bench bench;
+        int n = 0;
+        for (int i = 0; i < before; ++i)
+            bench.console.onReceiverDataReceived(QStringLiteral("line %1").arg(++n));
+        bench.console.flush();
+        for (int i = 0; i < burst; ++i)
+            bench.console.onReceiverDataReceived(QStringLiteral("line %1").arg(++n));
+        bench.console.flush();
+        QCOMPARE(bench.view.document()->blockCount(), blocks);
+        QCOMPARE(bench.firstLine(), QStringLiteral("[14:03:07.250] RX: ") + first);
+        QCOMPARE(bench.view.document()->lastBlock().text(), QStringLiteral("[14:03:07.250] RX: line %1").arg(n));
+    }
+
+    // A line break inside a message keeps the message one paragraph.
+    void multiLineMessage_isOneParagraph()
+    {
+        Bench bench;
+        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("cadrel.app"), QStringLiteral("one\ntwo"));
+        bench.console.flush();
+        QCOMPARE(bench.view.document()->blockCount(), 1);
+        QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN cadrel.app: one\ntwo"));
     }
 
     void lineAfterTheCap_dropsTheOldestHundred()
@@ -271,8 +347,11 @@ private slots:
                                                QStringLiteral("routed"));
         emit window.controller()->telemetryReceived(QByteArray("\xC8\x01", 2));
         emit window.controller()->receiverDataReceived(QStringLiteral("RX line"));
-        // Lines go in while the card is hidden.
+        // Lines wait while the card is hidden, and are there, in order, once it shows.
         QVERIFY(window.carPage()->debugConsoleCard()->isHidden());
+        QCoreApplication::processEvents();
+        QVERIFY(view->toPlainText().isEmpty());
+        window.debugConsole()->flush();
         QCOMPARE(view->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.app: routed\n"
                                                      "[14:03:07.250] RX: C8 01\n"
                                                      "[14:03:07.250] RX: RX line"));
@@ -296,6 +375,7 @@ private slots:
         QCOMPARE(card->console()->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: r"));
 
         window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("a"));
+        window.debugConsole()->flush();
         QCOMPARE(filter->count(), 4);
         QCOMPARE(filter->currentData().toString(), QStringLiteral("cadrel.race"));
         QCOMPARE(window.debugConsole()->categoryFilter(), QStringLiteral("cadrel.race"));

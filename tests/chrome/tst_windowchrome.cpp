@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPainter>
 #include <QVariantAnimation>
 
 namespace {
@@ -332,13 +333,63 @@ private slots:
         // The dashes' band covers the first curve's start at the left edge.
         QVERIFY(dashStep.contains(QPoint(2, 760 - 2)) || dashStep.contains(QPoint(2, 758 + 4)));
 
-        // Its cached layer, redrawn only where the glows moved, matches one drawn whole.
+        // Painted step by step, only where things moved, it matches one painted whole.
         MotionBackground fresh;
         fresh.resize(1600, 1000);
         fresh.show(); // animating, but not painted yet: its first layer is drawn whole at 3.0 s
         fresh.advanceTo(3.0);
         fresh.advanceTo(3.1);
         QCOMPARE(background.grab().toImage(), fresh.grab().toImage());
+    }
+
+    // The glows are moved and scaled from images drawn once: the picture is the gradients' own
+    // (within a shade), wherever the glows stand, and nothing the window's size is kept.
+    void ambient_glowImagesPaintAsTheGradients_data()
+    {
+        QTest::addColumn<qreal>("seconds");
+        QTest::newRow("still") << 0.0;
+        QTest::newRow("first glow at its middle keyframe") << 10.56;
+        QTest::newRow("red glow grown and moved up") << 6.5;
+    }
+    void ambient_glowImagesPaintAsTheGradients()
+    {
+        QFETCH(qreal, seconds);
+        const QSize size(1600, 1000);
+        MotionBackground background;
+        background.resize(size);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        background.advanceTo(seconds);
+        const QImage painted = background.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(cadrel::Tokens::bg);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            cadrel::AmbientBackground::drawGlows(painter, QSizeF(size), seconds);
+        }
+        // Above the dashed curves, which only the backdrop draws.
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < 0.4 * size.height(); y += 3) {
+            for (int x = 0; x < size.width(); x += 3) {
+                const QColor a = painted.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                const int d = std::max({qAbs(a.red() - b.red()), qAbs(a.green() - b.green()),
+                                        qAbs(a.blue() - b.blue())});
+                if (d > worst) {
+                    worst = d;
+                    at = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 levels apart at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
+        // The glows tint what they cover: the comparison is not of two plain fills.
+        QVERIFY(expected.pixelColor(size.width() - 170, 130) != cadrel::Tokens::bg);
+        // A window-sized image would be 6.4 MB; the glows' images are well under one.
+        QVERIFY(background.cachedBytes() > 0);
+        QVERIFY2(background.cachedBytes() < 1024 * 1024, qPrintable(QString::number(background.cachedBytes())));
     }
 
     // Nobody watches it: it pauses while its window is minimised or an active window of the

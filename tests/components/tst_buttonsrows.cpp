@@ -485,8 +485,8 @@ private slots:
                                            QStringLiteral("Shifter"), QStringLiteral("<b>H-pattern</b>"), &host);
         QCOMPARE(row.property("row").toBool(), true);
         QCOMPARE(row.subtitleLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(row.subtitleLabel()->styleSheet(),
-                 QStringLiteral("color: %1;").arg(cadrel::colorName(cadrel::Tokens::faint)));
+        row.subtitleLabel()->ensurePolished();
+        QCOMPARE(row.subtitleLabel()->palette().color(QPalette::WindowText), cadrel::Tokens::faint);
         auto *grid = qobject_cast<QGridLayout *>(row.layout());
         QVERIFY(grid);
         QCOMPARE(grid->contentsMargins(), QMargins(14, 14, 14, 14));

@@ -2,12 +2,15 @@
 #include "kitprobe.h"
 #include "layoutrequestcounter.h"
 
+#include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/dot.h"
 #include "cadrelui/components/meter.h"
 #include "cadrelui/components/monogram.h"
 #include "cadrelui/components/pill.h"
+#include "cadrelui/components/pulsetimer.h"
 #include "cadrelui/components/spinner.h"
+#include "cadrelui/components/surfacefill.h"
 #include "cadrelui/components/vmeter.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
@@ -16,6 +19,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 
@@ -34,6 +39,22 @@ QImage renderOn(QWidget *widget, const QColor &background)
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.convertToFormat(QImage::Format_ARGB32);
 }
+
+// Records the rectangle of every paint a widget gets.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
 
 } // namespace
 
@@ -141,6 +162,55 @@ private slots:
         KIT_COMPARE_COLOR(image.pixelColor(pill.width() - startX + 2, cy), background, 2);
     }
 
+    // Every running pulse steps on one shared tick: two marks in a window repaint in one pass
+    // per step, not in one each; the tick stops with the last pulse.
+    void pulseTimer_pulsesShareOneTick()
+    {
+        QWidget window;
+        auto *first = new QWidget(&window);
+        auto *second = new QWidget(&window);
+        first->setGeometry(0, 0, 10, 10);
+        second->setGeometry(40, 0, 10, 10);
+        window.resize(60, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.repaint();
+
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 0);
+        auto *a = new cadrel::PulseTimer(1000, first);
+        auto *b = new cadrel::PulseTimer(700, second);
+        connect(a, &cadrel::PulseTimer::phaseChanged, first, qOverload<>(&QWidget::update));
+        connect(b, &cadrel::PulseTimer::phaseChanged, second, qOverload<>(&QWidget::update));
+        struct PassCounter : QObject
+        {
+            int passes = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                passes += event->type() == QEvent::UpdateRequest;
+                return false;
+            }
+        } counter;
+        window.installEventFilter(&counter);
+        a->start();
+        b->start();
+        QVERIFY(a->isRunning() && b->isRunning());
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 2);
+        QSignalSpy steps(a, &cadrel::PulseTimer::phaseChanged);
+        QTRY_VERIFY(steps.size() >= 8);
+        QVERIFY2(counter.passes <= steps.size() + 1,
+                 qPrintable(QStringLiteral("%1 passes for %2 steps").arg(counter.passes).arg(steps.size())));
+        for (const QList<QVariant> &step : std::as_const(steps))
+            QVERIFY(step.at(0).toReal() >= 0 && step.at(0).toReal() < 1);
+
+        a->stop();
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 1);
+        const int stepped = steps.size();
+        QTRY_VERIFY(counter.passes > stepped + 2); // the other one goes on
+        QCOMPARE(steps.size(), stepped);
+        delete b; // a pulse that goes stops
+        QCOMPARE(cadrel::PulseTimer::runningCount(), 0);
+    }
+
     void pill_pulseNeedsVisibilityAndMotion()
     {
         cadrel::Pill pill;
@@ -148,11 +218,115 @@ private slots:
         pill.setPulsing(true);
         QVERIFY(pill.isPulsing());
         QCOMPARE(pill.pulsePeriod(), 700);
-        QVERIFY(!pill.findChild<QVariantAnimation *>());
+        QVERIFY(!pill.findChild<cadrel::PulseTimer *>());
         // Offscreen the motion switch is off: shown, the dot still stays fully opaque.
         pill.show();
-        QVERIFY(!pill.findChild<QVariantAnimation *>());
+        QVERIFY(!pill.findChild<cadrel::PulseTimer *>());
         QCOMPARE(pill.dotOpacity(), 1.0);
+    }
+
+    void pill_pulseRepaintsTheDotAloneOnANewShade_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("height");
+        QTest::newRow("status 28") << int(cadrel::Pill::Status) << 28;
+        QTest::newRow("status 24") << int(cadrel::Pill::Status) << 24;
+        QTest::newRow("header 34") << int(cadrel::Pill::Header) << 34;
+    }
+
+    void pill_pulseRepaintsTheDotAloneOnANewShade()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, height);
+        QWidget window;
+        auto *pill = new cadrel::Pill(&window, kind);
+        pill->setHeight(height);
+        pill->setText(QStringLiteral("Transmitting"));
+        pill->setLabelValue(QStringLiteral("Link"), QStringLiteral("OK"));
+        pill->resize(pill->sizeHint());
+        window.resize(200, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Whatever the first show still had to paint is painted now.
+        window.repaint();
+        PaintRecorder paints(pill);
+
+        pill->setPulsePhase(0.5);
+        QTRY_COMPARE(paints.rects.size(), 1);
+        QCOMPARE(paints.rects.first(), pill->dotRect());
+        QCOMPARE(pill->dotOpacity(), 0.35);
+        // The whole dot is in the rectangle, with its edge: the full-size dot is drawn there.
+        const QRectF dotArea = kind == cadrel::Pill::Header ? QRectF(14, height / 2.0 - 3.5, 7, 7)
+                                                            : QRectF(height < 25 ? 9 : 11, height / 2.0 - 3, 6, 6);
+        QVERIFY(QRectF(pill->dotRect()).adjusted(0.5, 0.5, -0.5, -0.5).contains(dotArea));
+        // The same shade again: nothing to repaint.
+        pill->setPulsePhase(0.5 + 1e-4);
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.rects.size(), 1);
+        // Without a dot the pulse has nothing to repaint.
+        pill->setDotVisible(false);
+        QVERIFY(pill->dotRect().isEmpty());
+    }
+
+    // The texts are laid out once; what is drawn is what drawText draws in the same box, markup
+    // included as plain text.
+    void pill_cachedTextsDrawAsDrawText_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("status 28") << int(cadrel::Pill::Status) << 28 << QStringLiteral("Transmitting");
+        QTest::newRow("status 24") << int(cadrel::Pill::Status) << 24 << QStringLiteral("Not connected");
+        QTest::newRow("status markup") << int(cadrel::Pill::Status) << 28 << QStringLiteral("<b>bold</b> &amp;");
+        QTest::newRow("header") << int(cadrel::Pill::Header) << 34 << QStringLiteral("Transmitter");
+        QTest::newRow("header markup") << int(cadrel::Pill::Header) << 34 << QStringLiteral("<i>x</i>");
+    }
+
+    void pill_cachedTextsDrawAsDrawText()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, height);
+        QFETCH(QString, text);
+        const QString value = QStringLiteral("12.4 V");
+        cadrel::Pill pill(nullptr, kind);
+        pill.setHeight(height);
+        pill.setTone(cadrel::Tones::Green);
+        if (kind == cadrel::Pill::Header)
+            pill.setLabelValue(text, value);
+        else
+            pill.setText(text);
+        const QSize size = pill.sizeHint();
+        pill.resize(size);
+        const QImage drawn = renderOn(&pill, cadrel::Tokens::surface);
+
+        // The pill with no text, and the texts drawn over it by drawText.
+        pill.setText(QString());
+        pill.setLabelValue(QString(), QString());
+        pill.resize(size);
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(cadrel::Tokens::surface);
+        pill.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (kind == cadrel::Pill::Header) {
+                const QFont labelFont = cadrel::font(13, 400);
+                const int advance = QFontMetrics(labelFont).horizontalAdvance(text);
+                p.setFont(labelFont);
+                p.setPen(cadrel::Tokens::muted);
+                p.drawText(QRectF(29, 0, advance + 1, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+                const qreal valueX = 29 + advance + 6;
+                p.setFont(cadrel::font(13, 500));
+                p.setPen(cadrel::Tokens::ink);
+                p.drawText(QRectF(valueX, 0, size.width() - valueX, height), Qt::AlignLeft | Qt::AlignVCenter, value);
+            } else {
+                const qreal x = (height < 25 ? 9 : 11) + 13;
+                p.setFont(cadrel::font(height > 24 ? 12.5 : 12, 500));
+                p.setPen(cadrel::toneForeground(cadrel::Tones::Green));
+                p.drawText(QRectF(x, 0, size.width() - x, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+            }
+        }
+        QCOMPARE(drawn, expected.convertToFormat(QImage::Format_ARGB32));
     }
 
     void pill_clickOnlyWhenClickable_data()
@@ -203,6 +377,29 @@ private slots:
         KIT_COMPARE_COLOR(image.pixelColor(100, 17), kitprobe::blend(cadrel::Tokens::surface, 0.8, cadrel::Tokens::bg), 2);
     }
 
+    // A bar that fills itself with the card's surface repaints alone: the card under it paints
+    // nothing for a new value, and the bar's corners show the surface as before.
+    void surfaceFill_repaintStopsAtTheWidget()
+    {
+        cadrel::Card card;
+        auto *meter = new cadrel::Meter(&card, cadrel::Tokens::green);
+        meter->setGeometry(20, 20, 200, 8);
+        cadrel::setSurfaceFill(meter);
+        card.resize(240, 60);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        card.repaint();
+        PaintRecorder cardPaints(&card);
+        PaintRecorder meterPaints(meter);
+        meter->setValue(0.5);
+        QTRY_COMPARE(meterPaints.rects.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(cardPaints.rects.size(), 0);
+        const QImage image = card.grab().toImage();
+        KIT_COMPARE_COLOR(image.pixelColor(20, 20), cadrel::Tokens::surface, 0);
+        KIT_COMPARE_COLOR(image.pixelColor(20 + 50, 24), cadrel::Tokens::green, 2);
+    }
+
     // ---- Dot ----
 
     void dot_coreDiameter_data()
@@ -243,7 +440,7 @@ private slots:
         dot.setPulsing(true, 1200);
         dot.show();
         dot.setRipple(true, 2400);
-        QVERIFY(!dot.findChild<QVariantAnimation *>());
+        QVERIFY(!dot.findChild<cadrel::PulseTimer *>());
         QCOMPARE(dot.phase(), 0.0);
         const QImage image = renderOn(&dot, Qt::white);
         // Ripple on, still: a small core of full colour and no halo.

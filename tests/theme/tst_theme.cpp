@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "texttonecases.h"
 
 #include "cadrelui/theme/cadrelstyle.h"
 #include "cadrelui/theme/colorremap.h"
@@ -225,6 +226,9 @@ private slots:
         QCOMPARE(look.fill, QColor("#FFFFFF"));
         QCOMPARE(look.text, QColor("#C81F24"));
     }
+
+    void textTone_givesTheTokenColour_data() { texttonecases::addRows(); }
+    void textTone_givesTheTokenColour() { texttonecases::check(); }
 
     void setStyleProperty_rematchesPolishedWidget()
     {

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "texttonecases.h"
 
 #include "car/ffbbar.h"
 #include "cadrelui/theme/colorremap.h"
@@ -75,6 +76,9 @@ private slots:
         QCOMPARE(qApp->palette().color(QPalette::Base), QColor("#141B23"));
         QCOMPARE(qApp->palette().color(QPalette::Disabled, QPalette::Text), QColor("#4E5866"));
     }
+
+    void textTone_givesTheTokenColour_data() { texttonecases::addRows(); }
+    void textTone_givesTheTokenColour() { texttonecases::check(); }
 
     void install_rewritesApplicationStyleSheet()
     {
