@@ -17,14 +17,11 @@
 #include "core/transmitterlink.h"
 #include "core/transmitterreader.h"
 #include "core/wheelforcefeedback.h"
-#include "motion/motiontelemetrysender.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "cadrelui/store/settingsstorewatch.h"
-#include "receiver/receiverconfigmanager.h"
-#include "receiver/receiverelrslink.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -90,29 +87,18 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     m_heliPedals = new InputDevice(this);
 
     m_crsf = new CrsfProtocol(this);
-    m_motionTelemetrySender = new MotionTelemetrySender(this);
 
     m_monitorTimer = new QTimer(this);
     m_monitorTimer->setObjectName(QStringLiteral("monitorTimer"));
     m_monitorTimer->setInterval(MonitorIntervalMs);
     m_channels.fill(0);
-    m_telemetry = new TelemetryState(m_profileManager, m_motionTelemetrySender, this);
-    m_wheelFfb = new WheelForceFeedback(m_telemetry, m_wheelBase, m_motionTelemetrySender, this);
+    m_telemetry = new TelemetryState(m_profileManager, nullptr, this);
+    m_wheelFfb = new WheelForceFeedback(m_telemetry, m_wheelBase, nullptr, this);
     if (!m_monotonic.isValid()) {
         // A clock the caller steps drives the telemetry watchdog and the road-feel tick too.
         m_telemetry->setClocks(m_clock, nullptr);
         m_wheelFfb->setClock([this] { return now() * 1000000; });
     }
-
-    m_motionTelemetrySender->controlsProvider = [this] {
-        MotionTelemetrySender::Controls c;
-        c.steer = m_axisSettings.axes[AxisSettings::Steering].apply(scaledSteering(), true);
-        c.throttle = m_live.throttle;
-        c.brake = m_live.brake;
-        c.clutch = m_live.clutch;
-        c.gear = m_live.gear;
-        return c;
-    };
 
     m_axisSettings = m_profileManager->axisSettings();
     m_buttonMappings = m_profileManager->buttonMappings();
@@ -124,17 +110,13 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
 
     m_elrsParameterManager = new ElrsParameterManager(m_crsf, this);
     m_steeringMonitor = new SteeringMonitor(this);
+    setUpDetectors();
     createDriveLoop();
-    m_receiverConfigManager = new ReceiverConfigManager(this, this);
-    connectReceiverConfig();
 
     // The telemetry state runs its 500 ms watchdog and 1000 ms sensor store itself; road feel
     // its 5 ms tick and the 5000 ms receiver check.
     loadTelemetrySensors();
     connectTelemetry();
-    // After the relay, so the receiver's link has seen the frame before the manager hears of it.
-    connect(m_telemetry, &TelemetryState::crsfFrameReceived, m_receiverConfigManager,
-            [this](uint8_t type) { m_receiverConfigManager->noteTelemetryFrame(type); });
 
     // Race control's hold, on the controller's clock; a stop or limit stored when the program
     // last closed holds again from here on.
@@ -150,7 +132,7 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
             &RigvaneController::publishDriveSettings);
     publishDriveSettings();
 
-    connect(this, &RigvaneController::transmitterLineReceived, m_elrsParameterManager,
+    connect(m_link, &TransmitterLink::lineReceived, m_elrsParameterManager,
             &ElrsParameterManager::onTransmitterLine);
     connect(m_link, &TransmitterLink::configModeChanged, m_elrsParameterManager,
             &ElrsParameterManager::setConfigMode);
@@ -374,34 +356,28 @@ void RigvaneController::connectChildren()
     connect(m_crsf, &CrsfProtocol::frameReceived, m_telemetry, &TelemetryState::onCrsfTelemetryFrame);
 }
 
-void RigvaneController::connectReceiverConfig()
+void RigvaneController::setReceiverConfigManager(ReceiverConfigManager *manager,
+                                                 std::function<bool()> motionSensorsEnabled)
 {
-    ReceiverConfigManager *manager = m_receiverConfigManager;
-    ReceiverElrsLink *elrs = manager->elrsLink();
-    connect(this, &RigvaneController::receiverDataReceived, manager,
-            &ReceiverConfigManager::onReceiverLine);
-    connect(this, &RigvaneController::receiverConnectedChanged, manager,
-            &ReceiverConfigManager::onReceiverConnectedChanged);
-    // The ELRS link follows a start, a stop and a lost car link before the manager does.
-    connect(this, &RigvaneController::crsfFrameReceived, elrs, &ReceiverElrsLink::onCrsfFrame);
-    connect(this, &RigvaneController::runningChanged, elrs, &ReceiverElrsLink::onRunningChanged);
-    connect(this, &RigvaneController::linkStatisticsUpdated, elrs,
-            &ReceiverElrsLink::onLinkStatistics);
-    connect(this, &RigvaneController::carLinkChanged, elrs, &ReceiverElrsLink::onCarLinkChanged);
-    connect(this, &RigvaneController::gpsUpdated, manager, &ReceiverConfigManager::stateChanged);
-    connect(this, &RigvaneController::carLinkChanged, manager,
-            &ReceiverConfigManager::onCarLinkChanged);
-    connect(this, &RigvaneController::runningChanged, manager, &ReceiverConfigManager::stateChanged);
+    m_receiverConfigManager = manager;
+    m_receiverMotionSensorsEnabled = std::move(motionSensorsEnabled);
+}
+
+void RigvaneController::cutOffOnClose(QObject *listener)
+{
+    m_cutOffOnClose.append(listener);
 }
 
 RigvaneController::~RigvaneController()
 {
     // The receiver manager and its link are children still alive below: closing the ports
     // and stopping must not make them write a profile or report inside a half-gone controller.
-    for (QObject *receiver : {static_cast<QObject *>(m_receiverConfigManager),
-                              static_cast<QObject *>(m_receiverConfigManager->elrsLink())}) {
+    for (const QPointer<QObject> &receiver : std::as_const(m_cutOffOnClose)) {
+        if (!receiver)
+            continue;
         disconnect(this, nullptr, receiver, nullptr);
         disconnect(m_telemetry, nullptr, receiver, nullptr);
+        disconnect(m_receiverLink, nullptr, receiver, nullptr);
         disconnect(m_profileManager, nullptr, receiver, nullptr);
     }
     stopTransmission();

@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -63,12 +64,14 @@ class TransmitterLink;
 class WheelForceFeedback;
 
 // The one central object of the drive core: owns the profile manager, the two serial links, the
-// six input devices, the CRSF codec, the motion telemetry sender, the ELRS parameter manager,
-// the steering monitor and the drive loop that runs the 7 ms transmit tick on its own thread;
-// relays its children's signals so screens and remote handlers connect to one object. It
-// lives on the GUI thread: what the loop needs it publishes as a snapshot, what the loop
-// learns comes back as signals. Shaping, the links and the watchdogs live in the classes it
-// owns, each reached through its accessor.
+// six input devices, the CRSF codec, the ELRS parameter manager, the steering monitor and the
+// drive loop that runs the 7 ms transmit tick on its own thread. The motion telemetry sender
+// and the receiver configuration manager sit in folders above the core: the application makes
+// them and hands them in (attachMotionTelemetrySender, attachReceiverConfigManager). It lives
+// on the GUI thread: what the loop needs it publishes as a snapshot, what the loop learns comes
+// back as signals. Shaping, the links and the watchdogs live in the classes it owns, each
+// reached, and listened to, through its accessor; the relayed signals below are the
+// controller's published interface, not the way in for the screens.
 class RigvaneController : public QObject, public ReceiverConfigHost, public PresetHost
 {
     Q_OBJECT
@@ -104,6 +107,15 @@ public:
     // Keeps the car receiver's settings in step with the profile (USB console or ELRS); it
     // reads this controller through ReceiverConfigHost.
     ReceiverConfigManager *receiverConfigManager() const { return m_receiverConfigManager; }
+    // Handed in once, right after construction, by the objects' attach functions; until then
+    // the accessors above give null. The receiver manager's motion-sensor switch decides how
+    // the battery frame is read.
+    void setMotionTelemetrySender(MotionTelemetrySender *sender) { m_motionTelemetrySender = sender; }
+    void setReceiverConfigManager(ReceiverConfigManager *manager,
+                                  std::function<bool()> motionSensorsEnabled);
+    // A listener that must hear nothing of the controller or its children once the controller
+    // starts to close (the last stop, the ports closing), so it never acts on a half-gone core.
+    void cutOffOnClose(QObject *listener);
     // The telemetry bookkeeping and the road-feel force feedback the controller drives.
     TelemetryState *telemetryState() const override { return m_telemetry; }
     WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
@@ -154,6 +166,8 @@ public:
     float throttle() const;
     float brake() const;
     int gear() const { return m_live.gear; }
+    // What the loop last reported of the current run (or of the controls while stopped).
+    const DriveLive &live() const { return m_live; }
     bool isReverseModeActive() const;
     bool isHelicopterProfile() const;
     // Kept for the callers and the interface that name it; new code asks profileManager().
@@ -383,7 +397,9 @@ public:
     QList<SerialPortInfo> availableSerialPorts() const;
     FfbStatus wheelFfbStatus() const;
 
-    // Input detection for the phone app.
+    // Input detection for the phone app; listeners hear the detectors themselves.
+    ButtonDetector *buttonDetector() const { return m_buttonDetector; }
+    ShifterDetector *shifterDetector() const { return m_shifterDetector; }
     void startButtonDetection(const QString &deviceName);
     void cancelButtonDetection();
     void startShifterDetection(int gearIndex);
@@ -402,6 +418,8 @@ public:
     bool pushLedConfig();
     // From a started push until its ledConfigPushFinished.
     bool isLedPushInProgress() const;
+    // The push itself, for those who follow it.
+    LedConfigPush *ledConfigPush() const { return m_ledPush; }
 
 Q_SIGNALS:
     void shifterDetectionStarted(int gearIndex);
@@ -423,14 +441,11 @@ private:
     bool openDevice(InputDevice *device, int index, const QString &unavailableText,
                     const QString &openFailedText);
     void closeDevice(InputDevice *device, bool stopFirst);
-    ButtonDetector *buttonDetector();
-    ShifterDetector *shifterDetector();
+    void setUpDetectors();
     void onShifterDetectionFinished(int slot, int button, bool success);
     void setUpLedPush();
     void startLedConfigProgress();
     void finishLedConfigPush(bool success, const QString &message);
-    // Whether the car receiver's motion sensors are on, for the battery frame mode.
-    bool receiverMotionSensorsEnabled() const;
 
     ButtonDetector *m_buttonDetector = nullptr;
     ShifterDetector *m_shifterDetector = nullptr;
@@ -445,8 +460,6 @@ private:
 private:
     qint64 now() const { return m_clock(); }
     void connectChildren();
-    // The receiver manager and its ELRS link hear the relayed link, telemetry and run events.
-    void connectReceiverConfig();
     void onProfileChanged(const QString &profileId);
     void loadWheelFfbSection();
     void loadTelemetrySensors();
@@ -492,6 +505,9 @@ private:
     SteeringMonitor *m_steeringMonitor = nullptr;
     ReceiverConfigManager *m_receiverConfigManager = nullptr;
     bool m_driverCheckAsked = false;
+    // Whether the car receiver's motion sensors are on, for the battery frame mode.
+    std::function<bool()> m_receiverMotionSensorsEnabled;
+    QList<QPointer<QObject>> m_cutOffOnClose;
 
     DriveLoop *m_loop = nullptr;
     PeriodicTick *m_transmitTick = nullptr;

@@ -11,84 +11,69 @@
 
 namespace rigvane {
 
-ButtonDetector *RigvaneController::buttonDetector()
+void RigvaneController::setUpDetectors()
 {
-    if (!m_buttonDetector) {
-        m_buttonDetector = new ButtonDetector(
-            [this](const QString &name) -> InputDevice * {
-                if (name == QLatin1String("wheelbase"))
-                    return m_wheelBase;
-                if (name == QLatin1String("pedals"))
-                    return m_pedals;
-                if (name == QLatin1String("shifter"))
-                    return m_shifter;
-                return nullptr;
-            },
-            this);
-        connect(m_buttonDetector, &ButtonDetector::started, this,
-                &RigvaneController::buttonDetectionStarted);
-        connect(m_buttonDetector, &ButtonDetector::finished, this,
-                &RigvaneController::buttonDetectionResult);
-    }
-    return m_buttonDetector;
-}
+    m_buttonDetector = new ButtonDetector(
+        [this](const QString &name) -> InputDevice * {
+            if (name == QLatin1String("wheelbase"))
+                return m_wheelBase;
+            if (name == QLatin1String("pedals"))
+                return m_pedals;
+            if (name == QLatin1String("shifter"))
+                return m_shifter;
+            return nullptr;
+        },
+        this);
+    connect(m_buttonDetector, &ButtonDetector::started, this,
+            &RigvaneController::buttonDetectionStarted);
+    connect(m_buttonDetector, &ButtonDetector::finished, this,
+            &RigvaneController::buttonDetectionResult);
 
-ShifterDetector *RigvaneController::shifterDetector()
-{
-    if (!m_shifterDetector) {
-        m_shifterDetector = new ShifterDetector([this] { return m_shifter; }, this);
-        connect(m_shifterDetector, &ShifterDetector::started, this,
-                &RigvaneController::shifterDetectionStarted);
-        connect(m_shifterDetector, &ShifterDetector::finished, this,
-                &RigvaneController::onShifterDetectionFinished);
-    }
-    return m_shifterDetector;
+    m_shifterDetector = new ShifterDetector([this] { return m_shifter; }, this);
+    connect(m_shifterDetector, &ShifterDetector::started, this,
+            &RigvaneController::shifterDetectionStarted);
+    connect(m_shifterDetector, &ShifterDetector::finished, this,
+            &RigvaneController::onShifterDetectionFinished);
 }
 
 void RigvaneController::startButtonDetection(const QString &deviceName)
 {
-    buttonDetector()->start(deviceName);
+    m_buttonDetector->start(deviceName);
 }
 
 void RigvaneController::cancelButtonDetection()
 {
-    if (m_buttonDetector)
-        m_buttonDetector->cancel();
+    m_buttonDetector->cancel();
 }
 
 void RigvaneController::onButtonDetectionPoll()
 {
-    if (m_buttonDetector)
-        m_buttonDetector->poll();
+    m_buttonDetector->poll();
 }
 
 void RigvaneController::onButtonDetectionTimeout()
 {
-    if (m_buttonDetector)
-        m_buttonDetector->onTimeout();
+    m_buttonDetector->onTimeout();
 }
 
 void RigvaneController::startShifterDetection(int gearIndex)
 {
-    shifterDetector()->start(gearIndex);
+    m_shifterDetector->start(gearIndex);
 }
 
 void RigvaneController::cancelShifterDetection()
 {
-    if (m_shifterDetector)
-        m_shifterDetector->cancel();
+    m_shifterDetector->cancel();
 }
 
 void RigvaneController::onShifterDetectionPoll()
 {
-    if (m_shifterDetector)
-        m_shifterDetector->poll();
+    m_shifterDetector->poll();
 }
 
 void RigvaneController::onShifterDetectionTimeout()
 {
-    if (m_shifterDetector)
-        m_shifterDetector->onTimeout();
+    m_shifterDetector->onTimeout();
 }
 
 void RigvaneController::onShifterDetectionFinished(int slot, int button, bool success)

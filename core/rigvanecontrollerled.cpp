@@ -5,6 +5,7 @@
 
 #include "core/ledconfigcommands.h"
 #include "core/ledconfigpush.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvaneserialport.h"
 
 #include <QTimer>
@@ -32,7 +33,7 @@ bool RigvaneController::pushLedConfig()
     const bool open = isReceiverConnected();
     // The watcher listens only while a push waits for its confirmation.
     if (open) {
-        m_ledReplyWatcher = connect(this, &RigvaneController::receiverDataReceived, m_ledPush,
+        m_ledReplyWatcher = connect(m_receiverLink, &ReceiverConsoleLink::lineReceived, m_ledPush,
                                     &LedConfigPush::onLine);
     }
     return m_ledPush->start(open, LedConfigCommands::toBytes(ledConfigCommands()),

@@ -9,7 +9,6 @@
 #include "profiles/jsonread.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
-#include "receiver/receiverconfigmanager.h"
 
 #include <QJsonArray>
 
@@ -145,12 +144,7 @@ int RigvaneController::batteryFrameMode() const
     const Profile *profile = m_profileManager->constActiveProfile();
     if (!profile || !profile->receiverCaps.isV4OrNewer())
         return 0;
-    return receiverMotionSensorsEnabled() ? 2 : 1;
-}
-
-bool RigvaneController::receiverMotionSensorsEnabled() const
-{
-    return m_receiverConfigManager->motionSensorsEnabled();
+    return m_receiverMotionSensorsEnabled && m_receiverMotionSensorsEnabled() ? 2 : 1;
 }
 
 } // namespace rigvane

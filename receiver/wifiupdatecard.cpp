@@ -37,7 +37,7 @@ WifiUpdateCard::WifiUpdateCard(RigvaneController *controller, QWidget *parent)
 
     if (m_controller) {
         connect(m_controller, &RigvaneController::runningChanged, this, &WifiUpdateCard::refreshWifiButtons);
-        connect(m_controller, &RigvaneController::serialConnectedChanged, this,
+        connect(m_controller->transmitterLink(), &TransmitterLink::connectedChanged, this,
                 &WifiUpdateCard::refreshWifiButtons);
         connect(m_controller, &RigvaneController::elrsWifiModeSent, this, &WifiUpdateCard::onWifiModeSent);
     }

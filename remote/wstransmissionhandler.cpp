@@ -47,7 +47,7 @@ WsTransmissionHandler::WsTransmissionHandler(RigvaneController *controller, QObj
         Q_EMIT pushEvent(QStringLiteral("event_elrs_wifi_mode"),
                          QJsonObject {{QStringLiteral("target"), receiver ? QStringLiteral("rx") : QStringLiteral("tx")}});
     });
-    connect(controller, &RigvaneController::configModeChanged, this, &WsTransmissionHandler::pushState);
+    connect(controller->transmitterLink(), &TransmitterLink::configModeChanged, this, &WsTransmissionHandler::pushState);
 
     ElrsParameterManager *manager = controller->elrsParameterManager();
     if (!manager)

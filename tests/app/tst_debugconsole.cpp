@@ -8,7 +8,9 @@
 #include "app/mainwindow.h"
 #include "cadrelui/components/listrow.h"
 #include "core/logrouter.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "modalanswerer.h"
 #include "profiles/profilemanager.h"
 #include "profiles/profilemanagerdialog.h"
@@ -269,8 +271,8 @@ private slots:
 
         rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.app"),
                                                QStringLiteral("routed"));
-        emit window.controller()->telemetryReceived(QByteArray("\xC8\x01", 2));
-        emit window.controller()->receiverDataReceived(QStringLiteral("RX line"));
+        emit window.controller()->transmitterLink()->dataReceived(QByteArray("\xC8\x01", 2));
+        emit window.controller()->receiverConsoleLink()->lineReceived(QStringLiteral("RX line"));
         // Lines go in while the card is hidden.
         QVERIFY(window.carPage()->debugConsoleCard()->isHidden());
         QCOMPARE(view->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.app: routed\n"
