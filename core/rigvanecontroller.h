@@ -44,6 +44,7 @@ namespace rigvane {
 
 class ButtonDetector;
 class CrsfProtocol;
+class DeviceConnector;
 class DriveLoop;
 struct DriveSettings;
 struct FfbFeel;
@@ -129,6 +130,8 @@ public:
     DriveLoop *driveLoop() const { return m_loop; }
     const LoungeState &loungeState() const;
 
+    // Opening, closing and finding again the six game controllers.
+    DeviceConnector *deviceConnector() const { return m_deviceConnector; }
     // The six device slots, for the device-connection operations and their screens.
     InputDevice *wheelBaseDevice() const { return m_wheelBase; }
     InputDevice *pedalsDevice() const { return m_pedals; }
@@ -357,9 +360,8 @@ public Q_SLOTS:
     void onLinkStatisticsReceived(const rigvane::LinkStatistics &stats);
     void onFfbTick();
 
-    // ---- Device connections, input detection, profile sections and the LED push ---------
-    // Implemented in rigvanecontrollerdevices.cpp, rigvanecontrollerdetection.cpp,
-    // rigvanecontrollerprofile.cpp and rigvanecontrollerled.cpp.
+    // Device connections (DeviceConnector's work), input detection, profile sections and the
+    // LED push.
 public:
     // Device connections: open a device by its position in availableInputDevices(), remember
     // it in the active profile, restore the mapping saved for that product.
@@ -438,24 +440,14 @@ public Q_SLOTS:
     void onLedConfigTimer();
 
 private:
-    bool openDevice(InputDevice *device, int index, const QString &unavailableText,
-                    const QString &openFailedText);
-    void closeDevice(InputDevice *device, bool stopFirst);
     void setUpDetectors();
     void onShifterDetectionFinished(int slot, int button, bool success);
-    void setUpLedPush();
     void startLedConfigProgress();
-    void finishLedConfigPush(bool success, const QString &message);
 
     ButtonDetector *m_buttonDetector = nullptr;
     ShifterDetector *m_shifterDetector = nullptr;
     LedConfigPush *m_ledPush = nullptr;
     LedConfigProgress m_ledProgress;
-    QMetaObject::Connection m_ledReplyWatcher;
-    // While set, the auto-start check waits: the wheel base announces itself before its saved
-    // mapping is restored, and a start judged on the preset could read the wrong pedal axes.
-    bool m_wheelBaseConnecting = false;
-    // ---- end of device connections, input detection, profile sections and the LED push ---
 
 private:
     qint64 now() const { return m_clock(); }
@@ -499,6 +491,7 @@ private:
     InputDevice *m_heliJoystick = nullptr;
     InputDevice *m_heliThrottle = nullptr;
     InputDevice *m_heliPedals = nullptr;
+    DeviceConnector *m_deviceConnector = nullptr;
     CrsfProtocol *m_crsf = nullptr;
     MotionTelemetrySender *m_motionTelemetrySender = nullptr;
     ElrsParameterManager *m_elrsParameterManager = nullptr;
@@ -513,7 +506,6 @@ private:
     PeriodicTick *m_transmitTick = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
-    QTimer *m_ledConfigTimeoutTimer = nullptr;
     QTimer *m_profileSaveTimer = nullptr;
 
     // What the loop last reported (at once on the caller's thread, every 16 ms across threads).
