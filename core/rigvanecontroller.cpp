@@ -6,8 +6,8 @@
 #include "core/crsfprotocol.h"
 #include "core/deviceconnector.h"
 #include "core/driveloop.h"
-#include "core/elrsparameter.h"
 #include "core/elrsparametermanager.h"
+#include "core/elrswifiswitch.h"
 #include "core/helicoptermixer.h"
 #include "core/inputdevice.h"
 #include "core/ledconfigcommands.h"
@@ -136,6 +136,8 @@ RigvaneController::RigvaneController(Clock clock, QObject *parent)
     connectChildren();
 
     m_elrsParameterManager = new ElrsParameterManager(m_crsf, this);
+    m_wifiSwitch = new ElrsWifiSwitch(m_link, m_elrsParameterManager, this);
+    connect(m_wifiSwitch, &ElrsWifiSwitch::sent, this, &RigvaneController::elrsWifiModeSent);
     m_steeringMonitor = new SteeringMonitor(this);
     setUpDetectors();
     createDriveLoop();
@@ -981,43 +983,12 @@ void RigvaneController::stopConfigMode()
 
 bool RigvaneController::enableElrsWifi(bool receiver, QString *error)
 {
-    const auto refuse = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (m_wifiSwitching)
-        return refuse(tr("Already switching to WiFi mode"));
-    if (m_running)
-        return refuse(tr("Stop transmission first"));
-    if (!isSerialConnected())
-        return refuse(tr("VEQ Transmitter not connected"));
+    return m_wifiSwitch->start(receiver, m_running, error);
+}
 
-    const ElrsParameter *parameter = m_elrsParameterManager->findParameter(
-        receiver ? QStringLiteral("Enable Rx WiFi") : QStringLiteral("Enable WiFi"));
-    const int field = parameter ? int(parameter->fieldId) : (receiver ? 17 : 16);
-
-    const bool wasOff = !isConfigMode();
-    if (wasOff)
-        m_link->enterConfigMode();
-
-    m_wifiSwitching = true;
-    // The controller is the context of every step: none runs once it is gone.
-    QTimer::singleShot(2000, this, [this, field] {
-        if (isConfigMode())
-            m_elrsParameterManager->writeParamRaw(field, 1);
-    });
-    QTimer::singleShot(2800, this, [this, field] {
-        if (isConfigMode())
-            m_elrsParameterManager->writeParamRaw(field, 4);
-    });
-    QTimer::singleShot(4500, this, [this, wasOff, receiver] {
-        if (wasOff && isConfigMode())
-            stopConfigMode();
-        m_wifiSwitching = false;
-        emit elrsWifiModeSent(receiver);
-    });
-    return true;
+bool RigvaneController::isSwitchingToWifi() const
+{
+    return m_wifiSwitch->isSwitching();
 }
 
 // ---- Receiver console link ------------------------------------------------------------------

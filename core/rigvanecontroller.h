@@ -51,6 +51,7 @@ struct FfbFeel;
 class LedConfigPush;
 class ShifterDetector;
 class ElrsParameterManager;
+class ElrsWifiSwitch;
 class InputDevice;
 class MotionTelemetrySender;
 class PeriodicTick;
@@ -251,7 +252,9 @@ public:
     void startConfigMode();
     void stopConfigMode();
     bool enableElrsWifi(bool receiver, QString *error = nullptr);
-    bool isSwitchingToWifi() const { return m_wifiSwitching; }
+    bool isSwitchingToWifi() const;
+    // The switch of an ELRS module to its WiFi mode, for those who follow it.
+    ElrsWifiSwitch *elrsWifiSwitch() const { return m_wifiSwitch; }
     // The reconnect timer's work, every 1500 ms after an unexpected loss.
     void reconnectTick();
 
@@ -537,7 +540,7 @@ private:
     // Counts starts, so a stop the loop reports from one run can never stop the next one.
     quint64 m_runGeneration = 0;
 
-    bool m_wifiSwitching = false;
+    ElrsWifiSwitch *m_wifiSwitch = nullptr;
 
     // Telemetry state, and road feel with the receiver detection; their timers are their own.
     TelemetryState *m_telemetry = nullptr;
