@@ -11,6 +11,7 @@
 #include "app/transmissioncard.h"
 #include "car/pedalverificationdialog.h"
 #include "core/inputdevice.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
 #include "core/telemetrystate.h"
@@ -172,24 +173,23 @@ void CarPage::wire()
                 &CarPage::onMotionRigToggled);
     }
 
-    for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::configModeChanged,
-                        &RigvaneController::serialConnectedChanged,
-                        &RigvaneController::receiverConnectedChanged,
-                        &RigvaneController::wheelBaseConnectedChanged,
-                        &RigvaneController::pedalsConnectedChanged,
-                        &RigvaneController::shifterConnectedChanged}) {
-        connect(c, signal, this, &CarPage::updateDeviceStatus);
-    }
+    connect(c, &RigvaneController::runningChanged, this, &CarPage::updateDeviceStatus);
+    for (auto signal : {&TransmitterLink::configModeChanged, &TransmitterLink::connectedChanged})
+        connect(c->transmitterLink(), signal, this, &CarPage::updateDeviceStatus);
+    connect(c->receiverConsoleLink(), &ReceiverConsoleLink::connectedChanged, this,
+            &CarPage::updateDeviceStatus);
+    for (InputDevice *device : {c->wheelBaseDevice(), c->pedalsDevice(), c->shifterDevice()})
+        connect(device, &InputDevice::connectedChanged, this, &CarPage::updateDeviceStatus);
     connect(c, &RigvaneController::inputChanged, this, &CarPage::onInputChanged);
-    connect(c, &RigvaneController::ffbLevelReceived, m_live, &LiveControlCard::showFfbLevel);
-    connect(c, &RigvaneController::telemetrySensorsUpdated, this,
+    connect(c->wheelForceFeedback(), &WheelForceFeedback::ffbLevelReceived, m_live, &LiveControlCard::showFfbLevel);
+    connect(c->telemetryState(), &TelemetryState::telemetrySensorsUpdated, this,
             &CarPage::updateTelemetryDashboard);
-    connect(c, &RigvaneController::telemetryDashboardChanged, this,
+    connect(c->telemetryState(), &TelemetryState::telemetryDashboardChanged, this,
             &CarPage::rebuildTelemetryDashboard);
-    connect(c, &RigvaneController::linkStatisticsUpdated, this, &CarPage::onLinkStatisticsUpdated);
-    connect(c, &RigvaneController::carLinkChanged, this, &CarPage::updateCarLinkStatus);
+    connect(c->telemetryState(), &TelemetryState::linkStatisticsUpdated, this, &CarPage::onLinkStatisticsUpdated);
+    connect(c->telemetryState(), &TelemetryState::carLinkChanged, this, &CarPage::updateCarLinkStatus);
     connect(c, &RigvaneController::runningChanged, this, &CarPage::updateCarLinkStatus);
-    connect(c, &RigvaneController::gpsUpdated, m_location, &LocationCard::onGpsUpdated);
+    connect(c->telemetryState(), &TelemetryState::gpsUpdated, m_location, &LocationCard::onGpsUpdated);
 
     cadrel::Toggle *ffb = m_transmission->ffbToggle();
     {
@@ -197,7 +197,7 @@ void CarPage::wire()
         ffb->setChecked(c->wheelForceFeedback()->isWheelFfbEnabled());
     }
     connect(ffb, &cadrel::Toggle::toggled, this, &CarPage::onWheelFfbToggled);
-    connect(c, &RigvaneController::wheelFfbEnabledChanged, this, [ffb](bool enabled) {
+    connect(c->wheelForceFeedback(), &WheelForceFeedback::wheelFfbEnabledChanged, this, [ffb](bool enabled) {
         const QSignalBlocker blocker(ffb);
         ffb->setChecked(enabled);
     });

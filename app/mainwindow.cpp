@@ -20,14 +20,18 @@
 #include "core/transmitterlink.h"
 #include "core/version.h"
 #include "heli/helicoptersetupwidget.h"
+#include "motion/motionsenderattach.h"
 #include "motion/motionsystemcontroller.h"
 #include "motion/motionsystemwidget.h"
+#include "motion/motiontelemetrysender.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "race/control/racecontrol.h"
 #include "race/screens/racecontrolpage.h"
 #include "race/control/racemanager.h"
 #include "race/control/racetvboard.h"
+#include "receiver/receiverconfigattach.h"
+#include "receiver/receiverconfigmanager.h"
 #include "remote/websocketserver.h"
 #include "race/station/stationwshandlers.h"
 #include "remote/wshandlerregistry.h"
@@ -65,6 +69,12 @@ MainWindow::MainWindow(QWidget *parent)
 {
     // The drive core lives as long as the window; it is deleted first in the destructor.
     m_controller = new rigvane::RigvaneController(this);
+    // The motion platform's sender and the car receiver's manager sit above the drive core:
+    // made here, handed to the controller, reached through it by the pages and handlers.
+    rigvane::attachMotionTelemetrySender(m_controller,
+                                         new rigvane::MotionTelemetrySender(m_controller));
+    rigvane::attachReceiverConfigManager(
+        m_controller, new rigvane::ReceiverConfigManager(m_controller, m_controller));
     // The phone app's and race control's way in; it listens once the pages and handlers exist.
     m_webSocketServer = new rigvane::WebSocketServer(m_controller, this);
     buildDialogLauncher();

@@ -7,7 +7,9 @@
 #include "app/debugconsolecard.h"
 #include "app/livecontrolcard.h"
 #include "core/logrouter.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,9 +25,9 @@ void MainWindow::wireDebugConsole()
     m_debugConsole = new rigvane::DebugConsole(m_carPage->debugConsoleCard()->console(), this);
     connect(rigvane::LogRouter::instance(), &rigvane::LogRouter::logEmitted, m_debugConsole,
             &rigvane::DebugConsole::onLogMessage);
-    connect(m_controller, &rigvane::RigvaneController::telemetryReceived, m_debugConsole,
+    connect(m_controller->transmitterLink(), &rigvane::TransmitterLink::dataReceived, m_debugConsole,
             &rigvane::DebugConsole::onTelemetryReceived);
-    connect(m_controller, &rigvane::RigvaneController::receiverDataReceived, m_debugConsole,
+    connect(m_controller->receiverConsoleLink(), &rigvane::ReceiverConsoleLink::lineReceived, m_debugConsole,
             &rigvane::DebugConsole::onReceiverDataReceived);
     rigvane::DebugConsoleCard *card = m_carPage->debugConsoleCard();
     connect(m_debugConsole, &rigvane::DebugConsole::categoriesChanged, card,

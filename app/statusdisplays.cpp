@@ -6,6 +6,7 @@
 #include "app/pagetable.h"
 #include "app/statustexts.h"
 #include "app/transmissioncard.h"
+#include "core/inputdevice.h"
 #include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
@@ -132,8 +133,9 @@ void StatusDisplays::wireMotion()
 void StatusDisplays::wire()
 {
     RigvaneController *c = m_controller.data();
-    for (auto signal : {&RigvaneController::runningChanged, &RigvaneController::serialConnectedChanged})
-        connect(c, signal, this, &StatusDisplays::updateStatusPills);
+    connect(c, &RigvaneController::runningChanged, this, &StatusDisplays::updateStatusPills);
+    connect(c->transmitterLink(), &TransmitterLink::connectedChanged, this,
+            &StatusDisplays::updateStatusPills);
 
     wireMotion();
 
@@ -147,8 +149,8 @@ void StatusDisplays::wire()
                 &StatusDisplays::updateWheelHealth);
     }
 
-    connect(c, &RigvaneController::wheelFfbEnabledChanged, this, &StatusDisplays::updateRigCards);
-    connect(c, &RigvaneController::wheelBaseConnectedChanged, this, &StatusDisplays::updateRigCards);
+    connect(c->wheelForceFeedback(), &WheelForceFeedback::wheelFfbEnabledChanged, this, &StatusDisplays::updateRigCards);
+    connect(c->wheelBaseDevice(), &InputDevice::connectedChanged, this, &StatusDisplays::updateRigCards);
     if (MotionTelemetrySender *sender = c->motionTelemetrySender())
         connect(sender, &MotionTelemetrySender::enabledChanged, this, &StatusDisplays::updateRigCards);
     connect(m_rigTimer, &QTimer::timeout, this, &StatusDisplays::updateRigCards);
@@ -168,12 +170,12 @@ void StatusDisplays::wire()
                             &ReceiverConfigManager::capsChanged, &ReceiverConfigManager::stateChanged})
             connect(receiver, signal, this, &StatusDisplays::updateReceiverV4Extras);
     }
-    connect(c, &RigvaneController::carLinkChanged, this, &StatusDisplays::updateReceiverV4Extras);
+    connect(c->telemetryState(), &TelemetryState::carLinkChanged, this, &StatusDisplays::updateReceiverV4Extras);
 
     if (SteeringMonitor *monitor = c->steeringMonitor())
         connect(monitor, &SteeringMonitor::healthChanged, this, &StatusDisplays::updateWheelHealth);
 
-    connect(c, &RigvaneController::loungeStateChanged, this, &StatusDisplays::updateOverlays);
+    connect(c->raceHold(), &RaceHold::stateChanged, this, &StatusDisplays::updateOverlays);
     connect(c, &RigvaneController::inputChanged, this, &StatusDisplays::updateOverlays);
     if (m_widgets.pageStack)
         connect(m_widgets.pageStack, &QStackedWidget::currentChanged, this,

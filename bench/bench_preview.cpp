@@ -5,7 +5,9 @@
 
 #include "cadrelui/theme/theme.h"
 #include "core/rigvanecontroller.h"
+#include "core/wheelforcefeedback.h"
 #include "motion/ffbmotionpreviewdialog.h"
+#include "motion/motionsenderattach.h"
 #include "motion/motiontelemetrysender.h"
 
 #include <QApplication>
@@ -41,7 +43,7 @@ void previewFrame(benchmark::State &state, bool large)
         sender->updateGForces(0.4f * std::sin(phase), 0.8f * std::cos(phase), 0.1f);
         sender->updateAttitude(3.0f * std::sin(phase), -2.0f, 40.0f * phase);
         sender->sendPacket();
-        emit g_controller->ffbLevelReceived(0.5f * std::sin(phase));
+        emit g_controller->wheelForceFeedback()->ffbLevelReceived(0.5f * std::sin(phase));
         preview.tick();
         preview.render(&target);
         benchmark::DoNotOptimize(target.constBits());
@@ -77,6 +79,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     cadrel::installTheme(app);
     auto controller = std::make_unique<rigvane::RigvaneController>();
+    rigvane::attachMotionTelemetrySender(controller.get(),
+                                         new rigvane::MotionTelemetrySender(controller.get()));
     g_controller = controller.get();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

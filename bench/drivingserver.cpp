@@ -1,7 +1,11 @@
 #include "drivingserver.h"
 
 #include "core/rigvanecontroller.h"
+#include "motion/motionsenderattach.h"
+#include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
+#include "receiver/receiverconfigattach.h"
+#include "receiver/receiverconfigmanager.h"
 #include "remote/websocketserver.h"
 #include "race/station/stationwshandlers.h"
 #include "remote/wshandlerregistry.h"
@@ -28,6 +32,10 @@ bool DrivingServer::start()
     }
     rig.queueDriving();
     controller = std::make_unique<rigvane::RigvaneController>();
+    rigvane::attachMotionTelemetrySender(controller.get(),
+                                         new rigvane::MotionTelemetrySender(controller.get()));
+    rigvane::attachReceiverConfigManager(
+        controller.get(), new rigvane::ReceiverConfigManager(controller.get(), controller.get()));
     server = std::make_unique<rigvane::WebSocketServer>(controller.get());
     rigvane::registerPhoneAppHandlers(server.get(), controller.get());
     rigvane::registerStationHandlers(server.get(), controller.get());

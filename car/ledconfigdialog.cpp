@@ -5,6 +5,7 @@
 #include "cadrelui/components/components.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
+#include "core/ledconfigpush.h"
 #include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 
@@ -71,7 +72,7 @@ LedConfigDialog::LedConfigDialog(RigvaneController *controller, QWidget *parent)
     setMinimumSize(420, 650);
     // For the dialog's whole life, so a push started elsewhere also ends here.
     if (m_controller) {
-        connect(m_controller, &RigvaneController::ledConfigPushFinished, this,
+        connect(m_controller->ledConfigPush(), &LedConfigPush::finished, this,
                 &LedConfigDialog::onLedPushFinished);
     }
     buildUi();

@@ -56,10 +56,10 @@ RadioCalibrationDialog::RadioCalibrationDialog(RigvaneController *controller, QW
     buildUi();
     connect(m_countdownTimer, &QTimer::timeout, this, &RadioCalibrationDialog::onCountdownTick);
     if (m_controller) {
-        connect(m_controller, &RigvaneController::receiverDataReceived, this,
+        connect(m_controller->receiverConsoleLink(), &ReceiverConsoleLink::lineReceived, this,
                 &RadioCalibrationDialog::onReceiverData);
         // The card follows the port whoever opens or closes it.
-        connect(m_controller, &RigvaneController::receiverConnectedChanged, this,
+        connect(m_controller->receiverConsoleLink(), &ReceiverConsoleLink::connectedChanged, this,
                 &RadioCalibrationDialog::updateConnectCard);
     }
     cadrel::applyDialogChrome(this, QString());

@@ -111,7 +111,7 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
     left->addWidget(m_receiverLine);
     refreshReceiverLine();
     if (m_controller) {
-        connect(m_controller, &RigvaneController::receiverFfbStateChanged, this,
+        connect(m_controller->wheelForceFeedback(), &WheelForceFeedback::receiverFfbStateChanged, this,
                 [this] { refreshReceiverLine(); });
         auto *refresh = new QTimer(this);
         refresh->setObjectName(QStringLiteral("receiverRefreshTimer"));
@@ -273,7 +273,7 @@ WheelFfbDialog::WheelFfbDialog(RigvaneController *controller, QWidget *parent)
 
     if (m_controller) {
         FfbBar *bar = m_forceBar;
-        connect(m_controller, &RigvaneController::ffbLevelReceived, bar,
+        connect(m_controller->wheelForceFeedback(), &WheelForceFeedback::ffbLevelReceived, bar,
                 [bar](float level) { bar->setValue(level); });
     }
     cadrel::applyDialogChrome(this, QString());

@@ -1,5 +1,7 @@
 #include "core/ledconfigpush.h"
 
+#include "core/receiverconsolelink.h"
+
 #include <QTimer>
 
 namespace rigvane {
@@ -40,6 +42,16 @@ bool LedConfigPush::start(bool consoleOpen, const QByteArray &bytes, const Write
     return true;
 }
 
+bool LedConfigPush::start(ReceiverConsoleLink *console, const QByteArray &bytes)
+{
+    if (m_inProgress)
+        return false;
+    const bool open = console->isConnected();
+    if (open)
+        m_lineWatcher = connect(console, &ReceiverConsoleLink::lineReceived, this, &LedConfigPush::onLine);
+    return start(open, bytes, [console](const QByteArray &data) { return console->write(data); });
+}
+
 void LedConfigPush::onLine(const QString &line)
 {
     if (m_inProgress && line.trimmed() == QLatin1String("LED_COMMIT_OK"))
@@ -58,6 +70,7 @@ void LedConfigPush::finish(bool success, const QString &message)
 {
     m_inProgress = false;
     m_timeout->stop();
+    disconnect(m_lineWatcher);
     emit finished(success, message);
 }
 

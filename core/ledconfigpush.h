@@ -10,9 +10,12 @@ class QTimer;
 
 namespace rigvane {
 
+class ReceiverConsoleLink;
+
 // One LED configuration push to the receiver: writes the command lines at once, then waits for
 // the receiver's "LED_COMMIT_OK" line, giving up after ReplyTimeoutMs. Knows nothing of the
-// port: the caller says whether the console is open, passes its write, and feeds received lines.
+// port (the caller says whether the console is open, passes its write, and feeds received
+// lines), or pushes over a receiver console link, whose lines it hears only while it waits.
 class LedConfigPush : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,7 @@ public:
     // False while a push waits (nothing emitted), or when the console is closed (finished is
     // emitted with the reason). Otherwise emits started, writes the bytes and waits.
     bool start(bool consoleOpen, const QByteArray &bytes, const Write &write);
+    bool start(ReceiverConsoleLink *console, const QByteArray &bytes);
     bool isInProgress() const { return m_inProgress; }
     int timeoutMs() const;
 
@@ -44,6 +48,7 @@ private:
     void finish(bool success, const QString &message);
 
     QTimer *m_timeout = nullptr;
+    QMetaObject::Connection m_lineWatcher;
     bool m_inProgress = false;
 };
 

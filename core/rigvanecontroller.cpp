@@ -1,31 +1,36 @@
 #include "core/rigvanecontroller.h"
 
+#include "core/buttondetector.h"
 #include "core/corelog.h"
+#include "core/controlspreset.h"
 #include "core/crsfprotocol.h"
+#include "core/deviceconnector.h"
 #include "core/driveloop.h"
-#include "core/elrsparameter.h"
 #include "core/elrsparametermanager.h"
+#include "core/elrswifiswitch.h"
 #include "core/helicoptermixer.h"
 #include "core/inputdevice.h"
+#include "core/ledconfigcommands.h"
+#include "core/ledconfigpush.h"
 #include "core/periodictick.h"
 #include "core/racehold.h"
 #include "core/receiverconsolelink.h"
+#include "core/receiverffbdetector.h"
 #include "core/rigvaneserialport.h"
+#include "core/shifterdetector.h"
 #include "core/steeringmonitor.h"
 #include "core/steeringshaper.h"
 #include "core/telemetrystate.h"
 #include "core/transmitterlink.h"
 #include "core/transmitterreader.h"
 #include "core/wheelforcefeedback.h"
-#include "motion/motiontelemetrysender.h"
 #include "profiles/carsettingfields.h"
 #include "profiles/deviceconnections.h"
 #include "profiles/helicopterconfig.h"
+#include "profiles/jsonread.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "cadrelui/store/settingsstorewatch.h"
-#include "receiver/receiverconfigmanager.h"
-#include "receiver/receiverelrslink.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -69,31 +74,39 @@ RigvaneController::RigvaneController(Clock clock, DriveThreading threading, QObj
     m_heliJoystick = new InputDevice(this);
     m_heliThrottle = new InputDevice(this);
     m_heliPedals = new InputDevice(this);
+    DeviceConnector::Hooks hooks;
+    hooks.stopTransmission = [this] { stopTransmission(); };
+    hooks.wheelBaseOpened = [this] {
+        m_loop->resetSteeringMonitor();
+        m_appliedWheelRotationDeg = 0;
+        applySteeringAngle();
+        // The auto-start check the device's announcement asked for, now on the mapping it
+        // drives with.
+        onAutoStartCheck();
+    };
+    hooks.shifterMapping = [this] { return m_shifterMapping; };
+    hooks.shifterMappingRestored = [this](const ShifterMapping &mapping) {
+        m_shifterMapping = mapping;
+        publishDriveSettings();
+    };
+    m_deviceConnector = new DeviceConnector(
+        m_profileManager,
+        {m_wheelBase, m_pedals, m_shifter, m_heliJoystick, m_heliThrottle, m_heliPedals},
+        std::move(hooks), this);
 
     m_crsf = new CrsfProtocol(this);
-    m_motionTelemetrySender = new MotionTelemetrySender(this);
 
     m_monitorTimer = new QTimer(this);
     m_monitorTimer->setObjectName(QStringLiteral("monitorTimer"));
     m_monitorTimer->setInterval(MonitorIntervalMs);
     m_channels.fill(0);
-    m_telemetry = new TelemetryState(m_profileManager, m_motionTelemetrySender, this);
-    m_wheelFfb = new WheelForceFeedback(m_telemetry, m_wheelBase, m_motionTelemetrySender, this);
+    m_telemetry = new TelemetryState(m_profileManager, nullptr, this);
+    m_wheelFfb = new WheelForceFeedback(m_telemetry, m_wheelBase, nullptr, this);
     if (!m_monotonic.isValid()) {
         // A clock the caller steps drives the telemetry watchdog and the road-feel tick too.
         m_telemetry->setClocks(m_clock, nullptr);
         m_wheelFfb->setClock([this] { return now() * 1000000; });
     }
-
-    m_motionTelemetrySender->controlsProvider = [this] {
-        MotionTelemetrySender::Controls c;
-        c.steer = m_axisSettings.axes[AxisSettings::Steering].apply(scaledSteering(), true);
-        c.throttle = m_live.throttle;
-        c.brake = m_live.brake;
-        c.clutch = m_live.clutch;
-        c.gear = m_live.gear;
-        return c;
-    };
 
     m_axisSettings = m_profileManager->axisSettings();
     m_buttonMappings = m_profileManager->buttonMappings();
@@ -104,18 +117,16 @@ RigvaneController::RigvaneController(Clock clock, DriveThreading threading, QObj
     connectChildren();
 
     m_elrsParameterManager = new ElrsParameterManager(m_crsf, this);
+    m_wifiSwitch = new ElrsWifiSwitch(m_link, m_elrsParameterManager, this);
+    connect(m_wifiSwitch, &ElrsWifiSwitch::sent, this, &RigvaneController::elrsWifiModeSent);
     m_steeringMonitor = new SteeringMonitor(this);
+    setUpDetectors();
     createDriveLoop();
-    m_receiverConfigManager = new ReceiverConfigManager(this, this);
-    connectReceiverConfig();
 
     // The telemetry state runs its 500 ms watchdog and 1000 ms sensor store itself; road feel
     // its 5 ms tick and the 5000 ms receiver check.
     loadTelemetrySensors();
     connectTelemetry();
-    // After the relay, so the receiver's link has seen the frame before the manager hears of it.
-    connect(m_telemetry, &TelemetryState::crsfFrameReceived, m_receiverConfigManager,
-            [this](uint8_t type) { m_receiverConfigManager->noteTelemetryFrame(type); });
 
     // Race control's hold, on the controller's clock; a stop or limit stored when the program
     // last closed holds again from here on.
@@ -131,7 +142,7 @@ RigvaneController::RigvaneController(Clock clock, DriveThreading threading, QObj
             &RigvaneController::publishDriveSettings);
     publishDriveSettings();
 
-    connect(this, &RigvaneController::transmitterLineReceived, m_elrsParameterManager,
+    connect(m_link, &TransmitterLink::lineReceived, m_elrsParameterManager,
             &ElrsParameterManager::onTransmitterLine);
     connect(m_link, &TransmitterLink::configModeChanged, m_elrsParameterManager,
             &ElrsParameterManager::setConfigMode);
@@ -141,11 +152,13 @@ RigvaneController::RigvaneController(Clock clock, DriveThreading threading, QObj
     connect(m_monitorTimer, &QTimer::timeout, this, &RigvaneController::onMonitorTimer);
     m_monitorTimer->start();
 
-    // The LED configuration push steps on these (100 ms and a 10 s reply timeout).
+    // A pending LED configuration steps every 100 ms; the push waits for its confirmation.
     m_ledConfigTimer = new QTimer(this);
-    m_ledConfigTimeoutTimer = new QTimer(this);
-    m_ledConfigTimeoutTimer->setSingleShot(true);
-    setUpLedPush();
+    m_ledConfigTimer->setInterval(LedConfigProgress::TickIntervalMs);
+    connect(m_ledConfigTimer, &QTimer::timeout, this, &RigvaneController::onLedConfigTimer);
+    m_ledPush = new LedConfigPush(this);
+    connect(m_ledPush, &LedConfigPush::started, this, &RigvaneController::ledConfigPushStarted);
+    connect(m_ledPush, &LedConfigPush::finished, this, &RigvaneController::ledConfigPushFinished);
 }
 
 void RigvaneController::createDriveLoop()
@@ -290,6 +303,8 @@ void RigvaneController::connectChildren()
             &RigvaneController::onProfileChanged);
     connect(m_profileManager, &ProfileManager::errorOccurred, this,
             &RigvaneController::errorOccurred);
+    connect(m_deviceConnector, &DeviceConnector::errorOccurred, this,
+            &RigvaneController::errorOccurred);
     // Queued: a settings write fails deep inside a setter, and the user hears of it afterwards.
     connect(SettingsStoreWatch::instance(), &SettingsStoreWatch::writeFailed, this,
             &RigvaneController::errorOccurred, Qt::QueuedConnection);
@@ -347,34 +362,28 @@ void RigvaneController::connectChildren()
     connect(m_crsf, &CrsfProtocol::frameReceived, m_telemetry, &TelemetryState::onCrsfTelemetryFrame);
 }
 
-void RigvaneController::connectReceiverConfig()
+void RigvaneController::setReceiverConfigManager(ReceiverConfigManager *manager,
+                                                 std::function<bool()> motionSensorsEnabled)
 {
-    ReceiverConfigManager *manager = m_receiverConfigManager;
-    ReceiverElrsLink *elrs = manager->elrsLink();
-    connect(this, &RigvaneController::receiverDataReceived, manager,
-            &ReceiverConfigManager::onReceiverLine);
-    connect(this, &RigvaneController::receiverConnectedChanged, manager,
-            &ReceiverConfigManager::onReceiverConnectedChanged);
-    // The ELRS link follows a start, a stop and a lost car link before the manager does.
-    connect(this, &RigvaneController::crsfFrameReceived, elrs, &ReceiverElrsLink::onCrsfFrame);
-    connect(this, &RigvaneController::runningChanged, elrs, &ReceiverElrsLink::onRunningChanged);
-    connect(this, &RigvaneController::linkStatisticsUpdated, elrs,
-            &ReceiverElrsLink::onLinkStatistics);
-    connect(this, &RigvaneController::carLinkChanged, elrs, &ReceiverElrsLink::onCarLinkChanged);
-    connect(this, &RigvaneController::gpsUpdated, manager, &ReceiverConfigManager::stateChanged);
-    connect(this, &RigvaneController::carLinkChanged, manager,
-            &ReceiverConfigManager::onCarLinkChanged);
-    connect(this, &RigvaneController::runningChanged, manager, &ReceiverConfigManager::stateChanged);
+    m_receiverConfigManager = manager;
+    m_receiverMotionSensorsEnabled = std::move(motionSensorsEnabled);
+}
+
+void RigvaneController::cutOffOnClose(QObject *listener)
+{
+    m_cutOffOnClose.append(listener);
 }
 
 RigvaneController::~RigvaneController()
 {
     // The receiver manager and its link are children still alive below: closing the ports
     // and stopping must not make them write a profile or report inside a half-gone controller.
-    for (QObject *receiver : {static_cast<QObject *>(m_receiverConfigManager),
-                              static_cast<QObject *>(m_receiverConfigManager->elrsLink())}) {
+    for (const QPointer<QObject> &receiver : std::as_const(m_cutOffOnClose)) {
+        if (!receiver)
+            continue;
         disconnect(this, nullptr, receiver, nullptr);
         disconnect(m_telemetry, nullptr, receiver, nullptr);
+        disconnect(m_receiverLink, nullptr, receiver, nullptr);
         disconnect(m_profileManager, nullptr, receiver, nullptr);
     }
     stopTransmission();
@@ -694,7 +703,7 @@ bool RigvaneController::isReadyToStart() const
 void RigvaneController::onAutoStartCheck()
 {
     // A wheel base being connected is judged once its saved mapping is back (connectWheelBase).
-    if (m_wheelBaseConnecting)
+    if (m_deviceConnector->isWheelBaseConnecting())
         return;
     if (m_autoStartEnabled && !m_running && isReadyToStart())
         startTransmission();
@@ -942,43 +951,12 @@ void RigvaneController::stopConfigMode()
 
 bool RigvaneController::enableElrsWifi(bool receiver, QString *error)
 {
-    const auto refuse = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (m_wifiSwitching)
-        return refuse(tr("Already switching to WiFi mode"));
-    if (m_running)
-        return refuse(tr("Stop transmission first"));
-    if (!isSerialConnected())
-        return refuse(tr("VEQ Transmitter not connected"));
+    return m_wifiSwitch->start(receiver, m_running, error);
+}
 
-    const ElrsParameter *parameter = m_elrsParameterManager->findParameter(
-        receiver ? QStringLiteral("Enable Rx WiFi") : QStringLiteral("Enable WiFi"));
-    const int field = parameter ? int(parameter->fieldId) : (receiver ? 17 : 16);
-
-    const bool wasOff = !isConfigMode();
-    if (wasOff)
-        m_link->enterConfigMode();
-
-    m_wifiSwitching = true;
-    // The controller is the context of every step: none runs once it is gone.
-    QTimer::singleShot(2000, this, [this, field] {
-        if (isConfigMode())
-            m_elrsParameterManager->writeParamRaw(field, 1);
-    });
-    QTimer::singleShot(2800, this, [this, field] {
-        if (isConfigMode())
-            m_elrsParameterManager->writeParamRaw(field, 4);
-    });
-    QTimer::singleShot(4500, this, [this, wasOff, receiver] {
-        if (wasOff && isConfigMode())
-            stopConfigMode();
-        m_wifiSwitching = false;
-        emit elrsWifiModeSent(receiver);
-    });
-    return true;
+bool RigvaneController::isSwitchingToWifi() const
+{
+    return m_wifiSwitch->isSwitching();
 }
 
 // ---- Receiver console link ------------------------------------------------------------------
@@ -1006,6 +984,727 @@ QString RigvaneController::receiverPortName() const
 void RigvaneController::onReceiverError(const QString &error)
 {
     emit errorOccurred(tr("Receiver: %1").arg(error));
+}
+
+// ---- Device connections (the work is DeviceConnector's) ------------------------------------
+
+bool RigvaneController::connectWheelBase(int index)
+{
+    return m_deviceConnector->connectDevice(DeviceConnector::Slot::WheelBase, index);
+}
+
+bool RigvaneController::connectPedals(int index)
+{
+    return m_deviceConnector->connectDevice(DeviceConnector::Slot::Pedals, index);
+}
+
+bool RigvaneController::connectShifter(int index)
+{
+    return m_deviceConnector->connectDevice(DeviceConnector::Slot::Shifter, index);
+}
+
+bool RigvaneController::connectHeliJoystick(int index)
+{
+    return m_deviceConnector->connectDevice(DeviceConnector::Slot::HeliJoystick, index);
+}
+
+bool RigvaneController::connectHeliThrottle(int index)
+{
+    return m_deviceConnector->connectDevice(DeviceConnector::Slot::HeliThrottle, index);
+}
+
+bool RigvaneController::connectHeliPedals(int index)
+{
+    return m_deviceConnector->connectDevice(DeviceConnector::Slot::HeliPedals, index);
+}
+
+void RigvaneController::disconnectWheelBase()
+{
+    m_deviceConnector->disconnectDevice(DeviceConnector::Slot::WheelBase);
+}
+
+void RigvaneController::disconnectPedals()
+{
+    m_deviceConnector->disconnectDevice(DeviceConnector::Slot::Pedals);
+}
+
+void RigvaneController::disconnectShifter()
+{
+    m_deviceConnector->disconnectDevice(DeviceConnector::Slot::Shifter);
+}
+
+void RigvaneController::disconnectHeliJoystick()
+{
+    m_deviceConnector->disconnectDevice(DeviceConnector::Slot::HeliJoystick);
+}
+
+void RigvaneController::disconnectHeliThrottle()
+{
+    m_deviceConnector->disconnectDevice(DeviceConnector::Slot::HeliThrottle);
+}
+
+void RigvaneController::disconnectHeliPedals()
+{
+    m_deviceConnector->disconnectDevice(DeviceConnector::Slot::HeliPedals);
+}
+
+void RigvaneController::reconnectSavedDevices()
+{
+    const DeviceConnections saved = m_profileManager->deviceConnections();
+    if (!saved.portName.isEmpty() && !isSerialConnected()) {
+        const QList<SerialPortInfo> ports = availableSerialPorts();
+        for (const SerialPortInfo &port : ports) {
+            if (port.portName == saved.portName) {
+                connectTransmitter(saved.portName, saved.baudRate);
+                break;
+            }
+        }
+    }
+    m_deviceConnector->reconnectSaved();
+}
+
+bool RigvaneController::reconnectWheelBase()
+{
+    return m_deviceConnector->reconnectWheelBase();
+}
+
+int RigvaneController::findDeviceIndexByIdentity(const DeviceIdentity &identity) const
+{
+    return DeviceConnector::findIndex(identity);
+}
+
+DeviceIdentity RigvaneController::deviceIdentity(const InputDevice *device) const
+{
+    return DeviceConnector::identityOf(device);
+}
+
+QString RigvaneController::wheelBaseDeviceName() const
+{
+    return m_wheelBase->deviceName();
+}
+
+QString RigvaneController::pedalsDeviceName() const
+{
+    return m_pedals->deviceName();
+}
+
+QString RigvaneController::shifterDeviceName() const
+{
+    return m_shifter->deviceName();
+}
+
+QString RigvaneController::heliJoystickDeviceName() const
+{
+    return m_heliJoystick->deviceName();
+}
+
+QString RigvaneController::heliThrottleDeviceName() const
+{
+    return m_heliThrottle->deviceName();
+}
+
+QString RigvaneController::heliPedalsDeviceName() const
+{
+    return m_heliPedals->deviceName();
+}
+
+bool RigvaneController::wheelBaseHasForceFeedback() const
+{
+    return isWheelBaseConnected() && m_wheelBase->hasForceFeedback();
+}
+
+QList<InputDeviceInfo> RigvaneController::availableInputDevices() const
+{
+    return InputDevice::enumerateDevices();
+}
+
+QList<SerialPortInfo> RigvaneController::availableSerialPorts() const
+{
+    return RigvaneSerialPort::availablePorts();
+}
+
+FfbStatus RigvaneController::wheelFfbStatus() const
+{
+    return m_wheelBase->ffbStatus();
+}
+
+// ---- The receiver's LED strip -------------------------------------------------------------
+
+QStringList RigvaneController::ledConfigCommands() const
+{
+    return LedConfigCommands::build(m_ledSettings);
+}
+
+bool RigvaneController::pushLedConfig()
+{
+    return m_ledPush->start(m_receiverLink, LedConfigCommands::toBytes(ledConfigCommands()));
+}
+
+bool RigvaneController::isLedPushInProgress() const
+{
+    return m_ledPush->isInProgress();
+}
+
+void RigvaneController::startLedConfigProgress()
+{
+    if (!m_ledProgress.begin(m_ledSettings))
+        return;
+    m_ledConfigTimer->start(LedConfigProgress::TickIntervalMs);
+    emit ledSettingsChanged();
+}
+
+void RigvaneController::onLedConfigTimer()
+{
+    if (!m_ledProgress.step(m_ledSettings))
+        m_ledConfigTimer->stop();
+    emit ledSettingsChanged();
+}
+
+// ---- Input detection for the phone app (the work is the detectors') -------------------------
+
+void RigvaneController::setUpDetectors()
+{
+    m_buttonDetector = new ButtonDetector(
+        [this](const QString &name) -> InputDevice * {
+            if (name == QLatin1String("wheelbase"))
+                return m_wheelBase;
+            if (name == QLatin1String("pedals"))
+                return m_pedals;
+            if (name == QLatin1String("shifter"))
+                return m_shifter;
+            return nullptr;
+        },
+        this);
+    connect(m_buttonDetector, &ButtonDetector::started, this,
+            &RigvaneController::buttonDetectionStarted);
+    connect(m_buttonDetector, &ButtonDetector::finished, this,
+            &RigvaneController::buttonDetectionResult);
+
+    m_shifterDetector = new ShifterDetector([this] { return m_shifter; }, this);
+    connect(m_shifterDetector, &ShifterDetector::started, this,
+            &RigvaneController::shifterDetectionStarted);
+    connect(m_shifterDetector, &ShifterDetector::finished, this,
+            &RigvaneController::onShifterDetectionFinished);
+}
+
+void RigvaneController::startButtonDetection(const QString &deviceName)
+{
+    m_buttonDetector->start(deviceName);
+}
+
+void RigvaneController::cancelButtonDetection()
+{
+    m_buttonDetector->cancel();
+}
+
+void RigvaneController::onButtonDetectionPoll()
+{
+    m_buttonDetector->poll();
+}
+
+void RigvaneController::onButtonDetectionTimeout()
+{
+    m_buttonDetector->onTimeout();
+}
+
+void RigvaneController::startShifterDetection(int gearIndex)
+{
+    m_shifterDetector->start(gearIndex);
+}
+
+void RigvaneController::cancelShifterDetection()
+{
+    m_shifterDetector->cancel();
+}
+
+void RigvaneController::onShifterDetectionPoll()
+{
+    m_shifterDetector->poll();
+}
+
+void RigvaneController::onShifterDetectionTimeout()
+{
+    m_shifterDetector->onTimeout();
+}
+
+void RigvaneController::onShifterDetectionFinished(int slot, int button, bool success)
+{
+    if (!success) {
+        emit shifterDetectionResult(slot, button, false);
+        return;
+    }
+    // Stored before anyone hears of it, so a listener reading the profile sees the new gear.
+    m_shifterMapping.buttonIndex[std::size_t(slot)] = button;
+    publishDriveSettings();
+    DeviceIdentity shifter = m_profileManager->deviceConnections().shifter;
+    shifter.shifterMapping = m_shifterMapping;
+    shifter.hasCustomShifterMapping = true;
+    m_profileManager->setShifterDevice(shifter);
+    emit shifterDetectionResult(slot, button, true);
+    emit shifterMappingChanged();
+}
+
+// ---- Profile sections beyond the axis settings, and the user presets ------------------------
+
+namespace {
+
+const QString kFfbKind = QStringLiteral("ffb");
+const QString kControlsKind = QStringLiteral("controls");
+
+} // namespace
+
+void RigvaneController::setShifterMapping(const ShifterMapping &mapping)
+{
+    // Gears only pick a limit: no safety stop.
+    m_shifterMapping = mapping;
+    publishDriveSettings();
+    DeviceIdentity shifter = m_profileManager->deviceConnections().shifter;
+    shifter.shifterMapping = mapping;
+    shifter.hasCustomShifterMapping = true;
+    m_profileManager->setShifterDevice(shifter);
+    emit shifterMappingChanged();
+}
+
+void RigvaneController::setSteeringEndpoints(int left, int center, int right)
+{
+    m_axisSettings.steeringLeft = left;
+    m_axisSettings.steeringCenter = center;
+    m_axisSettings.steeringRight = right;
+    publishDriveSettings();
+}
+
+QJsonObject RigvaneController::capturePreset(const QString &kind) const
+{
+    if (kind == kFfbKind)
+        return m_wheelFfb->settings().toJson();
+    if (kind != kControlsKind)
+        return QJsonObject();
+    return ControlsPreset::capture(m_axisSettings, m_profileManager->deviceConnections());
+}
+
+bool RigvaneController::applyPreset(const QString &kind, const QJsonObject &data, QString *message)
+{
+    if (kind == kFfbKind) {
+        // The live setters clamp, apply to the wheel and each schedule the deferred save.
+        const WheelFfbSettings stored = WheelFfbSettings::fromJson(data);
+        m_wheelFfb->setStrength(stored.strength);
+        m_wheelFfb->setCentering(stored.centering);
+        m_wheelFfb->setNativeCentering(stored.nativeCentering);
+        m_wheelFfb->setDamping(stored.damping);
+        m_wheelFfb->setMinForce(stored.minForce);
+        m_wheelFfb->setAutoEngage(stored.autoEngage);
+        m_wheelFfb->setFeel(
+            FfbFeel::fromJson(jsonread::readObject(data, QStringLiteral("feel")), FfbFeel()));
+        return true;
+    }
+    if (kind != kControlsKind)
+        return false;
+
+    const AxisSettings settings = ControlsPreset::readAxes(m_axisSettings, data);
+    safetyStop(tr("controls preset loaded"));
+    setAxisSettings(settings);
+
+    const DeviceConnections devices = m_profileManager->deviceConnections();
+    QStringList otherDevice;
+    const auto restore = [&](const QString &key, const DeviceIdentity &saved,
+                             void (RigvaneController::*setMapping)(const AxisMapping &),
+                             const QString &label) {
+        AxisMapping mapping;
+        switch (ControlsPreset::readMapping(data, key, saved, &mapping)) {
+        case ControlsPreset::Mapping::Restore:
+            (this->*setMapping)(mapping);
+            break;
+        case ControlsPreset::Mapping::OtherDevice:
+            otherDevice << label;
+            break;
+        case ControlsPreset::Mapping::None:
+            break;
+        }
+    };
+    restore(QStringLiteral("wheelBase"), devices.wheelBase,
+            &RigvaneController::setWheelBaseAxisMapping, tr("wheel base"));
+    restore(QStringLiteral("pedals"), devices.pedals, &RigvaneController::setPedalsAxisMapping,
+            tr("pedals"));
+    if (message && !otherDevice.isEmpty()) {
+        *message = tr("Axis mapping for the %1 was not loaded: it was saved for a different device.")
+                       .arg(otherDevice.join(tr(" and ")));
+    }
+    return true;
+}
+
+int RigvaneController::batteryFrameMode() const
+{
+    const Profile *profile = m_profileManager->constActiveProfile();
+    if (!profile || !profile->receiverCaps.isV4OrNewer())
+        return 0;
+    return m_receiverMotionSensorsEnabled && m_receiverMotionSensorsEnabled() ? 2 : 1;
+}
+
+// ---- Helicopter (the mixing itself lives in HelicopterMixer, in the loop) -------------------
+
+HelicopterConfig RigvaneController::helicopterConfig() const
+{
+    return m_profileManager->helicopterConfig();
+}
+
+// The mixer flies in the drive loop: arming and the rate mode are asked of it, and the
+// caller (a page, a phone's request) has the answer when the call returns.
+void RigvaneController::setHeliArmed(bool armed)
+{
+    switch (m_loop->setHeliArmed(armed)) {
+    case HelicopterMixer::ArmResult::Refused:
+        emit errorOccurred(tr("Lower the collective before arming the motor."));
+        break;
+    case HelicopterMixer::ArmResult::Armed:
+    case HelicopterMixer::ArmResult::Disarmed:
+        m_heliArmed = armed;
+        emit heliArmedChanged(armed);
+        break;
+    case HelicopterMixer::ArmResult::Unchanged:
+        break;
+    }
+}
+
+void RigvaneController::setHeliRateMode(int mode)
+{
+    const int flown = m_loop->setHeliRateMode(mode);
+    if (flown == m_heliRateMode)
+        return;
+    m_heliRateMode = flown;
+    emit heliRateModeChanged(flown);
+}
+
+void RigvaneController::setHelicopterConfig(const HelicopterConfig &config)
+{
+    m_profileManager->setHelicopterConfig(config);
+    m_profileManager->saveActiveProfile();
+    setHeliRateMode(config.dualRates.activeMode);
+}
+
+float RigvaneController::heliRateScale() const
+{
+    return HelicopterMixer::rateScale(helicopterConfig().dualRates, m_heliRateMode);
+}
+
+// ---- Race control's hold (the hold itself is RaceHold's) ------------------------------------
+
+const LoungeState &RigvaneController::loungeState() const
+{
+    return m_raceHold->state();
+}
+
+void RigvaneController::loadLoungeState()
+{
+    m_raceHold->load();
+}
+
+void RigvaneController::saveLoungeState()
+{
+    m_raceHold->save();
+}
+
+void RigvaneController::cancelRaceControlStartupTimeout()
+{
+    m_raceHold->cancelStartupTimeout();
+}
+
+void RigvaneController::noteRaceControlHeartbeat(qint64 atMs)
+{
+    m_raceHold->noteHeartbeat(atMs);
+    m_loop->noteHeartbeat(m_raceHold->lastHeardMs());
+}
+
+void RigvaneController::noteLoungeServed(quint64 seq)
+{
+    if (seq <= m_loungeSeq)
+        return;
+    m_loungeSeq = seq;
+    publishDriveSettings();
+}
+
+void RigvaneController::enterRaceControl()
+{
+    m_raceHold->enter();
+}
+
+void RigvaneController::leaveRaceControl(bool optOut)
+{
+    m_raceHold->leave(optOut);
+}
+
+void RigvaneController::publishLoungeAhead(const std::function<void(LoungeState &)> &change)
+{
+    std::shared_ptr<DriveSettings> settings = buildDriveSettings();
+    change(settings->lounge);
+    m_loop->publish(std::move(settings));
+}
+
+void RigvaneController::raceStop(const QString &reason)
+{
+    // The first reason stays.
+    if (!m_raceHold->state().stopped) {
+        publishLoungeAhead([&reason](LoungeState &lounge) {
+            lounge.managed = true;
+            lounge.stopped = true;
+            lounge.stopReason = reason;
+        });
+    }
+    m_raceHold->stop(reason);
+}
+
+void RigvaneController::releaseRaceStop()
+{
+    m_raceHold->release();
+}
+
+void RigvaneController::setRacePitLimiter(bool on, int percent)
+{
+    publishLoungeAhead([on, percent](LoungeState &lounge) {
+        lounge.pitLimiter = on;
+        lounge.pitLimiterPercent = std::clamp(percent, 0, 100);
+    });
+    m_raceHold->setPitLimiter(on, percent);
+}
+
+void RigvaneController::setRaceSpeedCap(bool on, int percent)
+{
+    publishLoungeAhead([on, percent](LoungeState &lounge) {
+        lounge.speedCap = on;
+        lounge.speedCapPercent = std::clamp(percent, 0, 100);
+    });
+    m_raceHold->setSpeedCap(on, percent);
+}
+
+void RigvaneController::setRaceReverseAllowed(bool allowed)
+{
+    publishLoungeAhead([allowed](LoungeState &lounge) { lounge.reverseAllowed = allowed; });
+    m_raceHold->setReverseAllowed(allowed);
+}
+
+void RigvaneController::setRaceWatchdog(bool on, int timeoutMs)
+{
+    m_raceHold->setWatchdog(on, timeoutMs);
+}
+
+void RigvaneController::setDriverCheckPassThrough(bool on)
+{
+    m_raceHold->setDriverCheckPassThrough(on);
+    publishDriveSettings();
+}
+
+// ---- Telemetry and road feel (the work is TelemetryState's and WheelForceFeedback's) --------
+
+void RigvaneController::connectTelemetry()
+{
+    // How the receiver fills the battery frame follows its capabilities and sensors.
+    m_telemetry->setBatteryFrameModeProvider([this] { return batteryFrameMode(); });
+
+    connect(m_telemetry, &TelemetryState::crsfFrameReceived, this, &RigvaneController::crsfFrameReceived);
+    connect(m_telemetry, &TelemetryState::linkStatisticsUpdated, this,
+            &RigvaneController::linkStatisticsUpdated);
+    connect(m_telemetry, &TelemetryState::carLinkChanged, this, &RigvaneController::carLinkChanged);
+    connect(m_telemetry, &TelemetryState::gpsUpdated, this, &RigvaneController::gpsUpdated);
+    connect(m_telemetry, &TelemetryState::telemetrySensorsUpdated, this,
+            &RigvaneController::telemetrySensorsUpdated);
+    connect(m_telemetry, &TelemetryState::telemetrySensorListChanged, this,
+            &RigvaneController::telemetrySensorListChanged);
+    connect(m_telemetry, &TelemetryState::telemetryDashboardChanged, this,
+            &RigvaneController::telemetryDashboardChanged);
+    connect(m_telemetry, &TelemetryState::heliAttitudeReceived, this, &RigvaneController::heliAttitudeReceived);
+    connect(m_telemetry, &TelemetryState::carAttitudeReceived, this, &RigvaneController::carAttitudeReceived);
+    connect(m_telemetry, &TelemetryState::carMotionReceived, this, &RigvaneController::carMotionReceived);
+
+    connect(m_wheelFfb, &WheelForceFeedback::carMotionReceived, this, &RigvaneController::carMotionReceived);
+    connect(m_wheelFfb, &WheelForceFeedback::ffbLevelReceived, this, &RigvaneController::ffbLevelReceived);
+    connect(m_wheelFfb, &WheelForceFeedback::wheelFfbEnabledChanged, this,
+            &RigvaneController::wheelFfbEnabledChanged);
+    connect(m_wheelFfb, &WheelForceFeedback::receiverFfbStateChanged, this,
+            &RigvaneController::receiverFfbStateChanged);
+    connect(m_wheelFfb, &WheelForceFeedback::settingsEdited, this, &RigvaneController::scheduleProfileSave);
+
+    // The last of the transmitter link's listeners: a closed port leaves the receiver
+    // detection unknown.
+    connect(m_link, &TransmitterLink::connectedChanged, m_wheelFfb->receiverDetector(),
+            &ReceiverFfbDetector::onTransmitterConnectedChanged);
+}
+
+// ---- Telemetry ------------------------------------------------------------------------------------
+
+void RigvaneController::onCrsfTelemetryFrame(uint8_t type, const QByteArray &payload)
+{
+    m_telemetry->onCrsfTelemetryFrame(type, payload);
+}
+
+void RigvaneController::onLinkStatisticsReceived(const LinkStatistics &stats)
+{
+    m_telemetry->onLinkStatisticsReceived(stats);
+}
+
+QList<TelemetryField> RigvaneController::telemetrySensors() const
+{
+    return m_telemetry->telemetrySensors();
+}
+
+bool RigvaneController::findTelemetrySensor(const QString &key, TelemetryField *field) const
+{
+    return m_telemetry->findTelemetrySensor(key, field);
+}
+
+void RigvaneController::checkTelemetryFreshness()
+{
+    m_telemetry->checkTelemetryFreshness();
+}
+
+void RigvaneController::setCarLinked(bool linked)
+{
+    m_telemetry->setCarLinked(linked);
+}
+
+void RigvaneController::removeTelemetrySensor(const QString &key)
+{
+    m_telemetry->removeTelemetrySensor(key);
+}
+
+void RigvaneController::renameTelemetrySensor(const QString &key, const QString &name)
+{
+    m_telemetry->renameTelemetrySensor(key, name);
+}
+
+void RigvaneController::clearTelemetrySensors()
+{
+    m_telemetry->clearTelemetrySensors();
+}
+
+void RigvaneController::storeTelemetrySensors()
+{
+    m_telemetry->storeTelemetrySensors();
+}
+
+QStringList RigvaneController::telemetryDashboard() const
+{
+    return m_telemetry->telemetryDashboard();
+}
+
+void RigvaneController::setTelemetryDashboard(const QStringList &keys)
+{
+    m_telemetry->setTelemetryDashboard(keys);
+}
+
+void RigvaneController::setTelemetryDiscover(bool on)
+{
+    m_telemetry->setTelemetryDiscover(on);
+}
+
+qint64 RigvaneController::gpsFixAgeMs() const
+{
+    return m_telemetry->gpsFixAgeMs();
+}
+
+int RigvaneController::gpsSearchingSatellites() const
+{
+    return m_telemetry->gpsSearchingSatellites();
+}
+
+QString RigvaneController::carMotionFreshnessText() const
+{
+    return WheelForceFeedback::freshnessText(m_wheelFfb->freshness());
+}
+
+// ---- Road feel ------------------------------------------------------------------------------------
+
+ReceiverFfbState RigvaneController::receiverFfbState() const
+{
+    return m_wheelFfb->receiverFfbState();
+}
+
+QString RigvaneController::receiverFfbStateText(ReceiverFfbState state)
+{
+    return ReceiverFfbDetector::stateText(state);
+}
+
+void RigvaneController::onCarMotion(float lonG, float latG, float vertG)
+{
+    m_wheelFfb->onCarMotion(lonG, latG, vertG);
+}
+
+void RigvaneController::onFfbTick()
+{
+    m_wheelFfb->onFfbTick();
+}
+
+float RigvaneController::shapeFfbForce(float level) const
+{
+    return m_wheelFfb->shapeForce(level);
+}
+
+bool RigvaneController::isWheelFfbEnabled() const
+{
+    return m_wheelFfb->isWheelFfbEnabled();
+}
+
+bool RigvaneController::enableWheelFfb()
+{
+    return m_wheelFfb->enableWheelFfb();
+}
+
+void RigvaneController::disableWheelFfb()
+{
+    m_wheelFfb->disableWheelFfb();
+}
+
+bool RigvaneController::testFfbForce(float x)
+{
+    return m_wheelFfb->testForce(x);
+}
+
+void RigvaneController::setFfbStrength(float value)
+{
+    m_wheelFfb->setStrength(value);
+}
+
+void RigvaneController::setFfbCentering(float value)
+{
+    m_wheelFfb->setCentering(value);
+}
+
+void RigvaneController::setFfbDamping(float value)
+{
+    m_wheelFfb->setDamping(value);
+}
+
+void RigvaneController::setFfbNativeCentering(float value)
+{
+    m_wheelFfb->setNativeCentering(value);
+}
+
+void RigvaneController::setFfbMinForce(float value)
+{
+    m_wheelFfb->setMinForce(value);
+}
+
+void RigvaneController::setFfbFeel(const FfbFeel &feel)
+{
+    m_wheelFfb->setFeel(feel);
+}
+
+void RigvaneController::setFfbAutoEngage(bool on)
+{
+    m_wheelFfb->setAutoEngage(on);
+}
+
+void RigvaneController::setFfbReverse(bool on)
+{
+    m_wheelFfb->setReverse(on);
+}
+
+bool RigvaneController::isFfbReversed()
+{
+    return m_wheelFfb->isReversed();
+}
+
+QString RigvaneController::ffbReverseSettingsKey(const QString &productName)
+{
+    return WheelForceFeedback::reverseSettingsKey(productName);
 }
 
 } // namespace rigvane

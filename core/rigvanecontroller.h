@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -44,12 +45,14 @@ namespace rigvane {
 
 class ButtonDetector;
 class CrsfProtocol;
+class DeviceConnector;
 class DriveLoop;
 struct DriveSettings;
 struct FfbFeel;
 class LedConfigPush;
 class ShifterDetector;
 class ElrsParameterManager;
+class ElrsWifiSwitch;
 class InputDevice;
 class MotionTelemetrySender;
 class PeriodicTick;
@@ -64,12 +67,14 @@ class TransmitterLink;
 class WheelForceFeedback;
 
 // The one central object of the drive core: owns the profile manager, the two serial links, the
-// six input devices, the CRSF codec, the motion telemetry sender, the ELRS parameter manager,
-// the steering monitor and the drive loop that runs the 7 ms transmit tick on its own thread;
-// relays its children's signals so screens and remote handlers connect to one object. It
-// lives on the GUI thread: what the loop needs it publishes as a snapshot, what the loop
-// learns comes back as signals. Shaping, the links and the watchdogs live in the classes it
-// owns, each reached through its accessor.
+// six input devices, the CRSF codec, the ELRS parameter manager, the steering monitor and the
+// drive loop that runs the 7 ms transmit tick on its own thread. The motion telemetry sender
+// and the receiver configuration manager sit in folders above the core: the application makes
+// them and hands them in (attachMotionTelemetrySender, attachReceiverConfigManager). It lives
+// on the GUI thread: what the loop needs it publishes as a snapshot, what the loop learns comes
+// back as signals. Shaping, the links and the watchdogs live in the classes it owns, each
+// reached, and listened to, through its accessor; the relayed signals below are the
+// controller's published interface, not the way in for the screens.
 class RigvaneController : public QObject, public ReceiverConfigHost, public PresetHost
 {
     Q_OBJECT
@@ -107,6 +112,15 @@ public:
     // Keeps the car receiver's settings in step with the profile (USB console or ELRS); it
     // reads this controller through ReceiverConfigHost.
     ReceiverConfigManager *receiverConfigManager() const { return m_receiverConfigManager; }
+    // Handed in once, right after construction, by the objects' attach functions; until then
+    // the accessors above give null. The receiver manager's motion-sensor switch decides how
+    // the battery frame is read.
+    void setMotionTelemetrySender(MotionTelemetrySender *sender) { m_motionTelemetrySender = sender; }
+    void setReceiverConfigManager(ReceiverConfigManager *manager,
+                                  std::function<bool()> motionSensorsEnabled);
+    // A listener that must hear nothing of the controller or its children once the controller
+    // starts to close (the last stop, the ports closing), so it never acts on a half-gone core.
+    void cutOffOnClose(QObject *listener);
     // The telemetry bookkeeping and the road-feel force feedback the controller drives.
     TelemetryState *telemetryState() const override { return m_telemetry; }
     WheelForceFeedback *wheelForceFeedback() const { return m_wheelFfb; }
@@ -120,6 +134,8 @@ public:
     DriveLoop *driveLoop() const { return m_loop; }
     const LoungeState &loungeState() const;
 
+    // Opening, closing and finding again the six game controllers.
+    DeviceConnector *deviceConnector() const { return m_deviceConnector; }
     // The six device slots, for the device-connection operations and their screens.
     InputDevice *wheelBaseDevice() const { return m_wheelBase; }
     InputDevice *pedalsDevice() const { return m_pedals; }
@@ -156,6 +172,8 @@ public:
     float throttle() const;
     float brake() const;
     int gear() const { return m_live.gear; }
+    // What the loop last reported of the current run (or of the controls while stopped).
+    const DriveLive &live() const { return m_live; }
     bool isReverseModeActive() const;
     bool isHelicopterProfile() const;
     // The active profile's vehicle type, as the profile manager keeps it.
@@ -233,7 +251,9 @@ public:
     void startConfigMode();
     void stopConfigMode();
     bool enableElrsWifi(bool receiver, QString *error = nullptr);
-    bool isSwitchingToWifi() const { return m_wifiSwitching; }
+    bool isSwitchingToWifi() const;
+    // The switch of an ELRS module to its WiFi mode, for those who follow it.
+    ElrsWifiSwitch *elrsWifiSwitch() const { return m_wifiSwitch; }
     // The reconnect timer's work, every 1500 ms after an unexpected loss.
     void reconnectTick();
 
@@ -342,9 +362,8 @@ public Q_SLOTS:
     void onLinkStatisticsReceived(const rigvane::LinkStatistics &stats);
     void onFfbTick();
 
-    // ---- Device connections, input detection, profile sections and the LED push ---------
-    // Implemented in rigvanecontrollerdevices.cpp, rigvanecontrollerdetection.cpp,
-    // rigvanecontrollerprofile.cpp and rigvanecontrollerled.cpp.
+    // Device connections (DeviceConnector's work), input detection, profile sections and the
+    // LED push.
 public:
     // Device connections: open a device by its position in availableInputDevices(), remember
     // it in the active profile, restore the mapping saved for that product.
@@ -382,7 +401,9 @@ public:
     QList<SerialPortInfo> availableSerialPorts() const;
     FfbStatus wheelFfbStatus() const;
 
-    // Input detection for the phone app.
+    // Input detection for the phone app; listeners hear the detectors themselves.
+    ButtonDetector *buttonDetector() const { return m_buttonDetector; }
+    ShifterDetector *shifterDetector() const { return m_shifterDetector; }
     void startButtonDetection(const QString &deviceName);
     void cancelButtonDetection();
     void startShifterDetection(int gearIndex);
@@ -401,6 +422,8 @@ public:
     bool pushLedConfig();
     // From a started push until its ledConfigPushFinished.
     bool isLedPushInProgress() const;
+    // The push itself, for those who follow it.
+    LedConfigPush *ledConfigPush() const { return m_ledPush; }
 
 Q_SIGNALS:
     void shifterDetectionStarted(int gearIndex);
@@ -419,33 +442,18 @@ public Q_SLOTS:
     void onLedConfigTimer();
 
 private:
-    bool openDevice(InputDevice *device, int index, const QString &unavailableText,
-                    const QString &openFailedText);
-    void closeDevice(InputDevice *device, bool stopFirst);
-    ButtonDetector *buttonDetector();
-    ShifterDetector *shifterDetector();
+    void setUpDetectors();
     void onShifterDetectionFinished(int slot, int button, bool success);
-    void setUpLedPush();
     void startLedConfigProgress();
-    void finishLedConfigPush(bool success, const QString &message);
-    // Whether the car receiver's motion sensors are on, for the battery frame mode.
-    bool receiverMotionSensorsEnabled() const;
 
     ButtonDetector *m_buttonDetector = nullptr;
     ShifterDetector *m_shifterDetector = nullptr;
     LedConfigPush *m_ledPush = nullptr;
     LedConfigProgress m_ledProgress;
-    QMetaObject::Connection m_ledReplyWatcher;
-    // While set, the auto-start check waits: the wheel base announces itself before its saved
-    // mapping is restored, and a start judged on the preset could read the wrong pedal axes.
-    bool m_wheelBaseConnecting = false;
-    // ---- end of device connections, input detection, profile sections and the LED push ---
 
 private:
     qint64 now() const { return m_clock(); }
     void connectChildren();
-    // The receiver manager and its ELRS link hear the relayed link, telemetry and run events.
-    void connectReceiverConfig();
     void onProfileChanged(const QString &profileId);
     void loadWheelFfbSection();
     void loadTelemetrySensors();
@@ -486,18 +494,21 @@ private:
     InputDevice *m_heliJoystick = nullptr;
     InputDevice *m_heliThrottle = nullptr;
     InputDevice *m_heliPedals = nullptr;
+    DeviceConnector *m_deviceConnector = nullptr;
     CrsfProtocol *m_crsf = nullptr;
     MotionTelemetrySender *m_motionTelemetrySender = nullptr;
     ElrsParameterManager *m_elrsParameterManager = nullptr;
     SteeringMonitor *m_steeringMonitor = nullptr;
     ReceiverConfigManager *m_receiverConfigManager = nullptr;
     bool m_driverCheckAsked = false;
+    // Whether the car receiver's motion sensors are on, for the battery frame mode.
+    std::function<bool()> m_receiverMotionSensorsEnabled;
+    QList<QPointer<QObject>> m_cutOffOnClose;
 
     DriveLoop *m_loop = nullptr;   // owned, parentless in both forms of threading
     PeriodicTick *m_transmitTick = nullptr;
     QTimer *m_monitorTimer = nullptr;
     QTimer *m_ledConfigTimer = nullptr;
-    QTimer *m_ledConfigTimeoutTimer = nullptr;
     QTimer *m_profileSaveTimer = nullptr;
 
     // What the loop last reported (at once on the caller's thread, every 16 ms across threads).
@@ -529,7 +540,7 @@ private:
     // Counts starts, so a stop the loop reports from one run can never stop the next one.
     quint64 m_runGeneration = 0;
 
-    bool m_wifiSwitching = false;
+    ElrsWifiSwitch *m_wifiSwitch = nullptr;
 
     // Telemetry state, and road feel with the receiver detection; their timers are their own.
     TelemetryState *m_telemetry = nullptr;

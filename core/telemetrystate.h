@@ -45,6 +45,8 @@ public:
     // Both pointers may be null; the profile manager and sender must outlive this object.
     TelemetryState(ProfileManager *profiles, MotionSampleSink *motion, QObject *parent = nullptr);
     ~TelemetryState() override;
+    // Where motion samples go from now on (null: nowhere); the sender is made after the core.
+    void setMotionSink(MotionSampleSink *motion) { m_motion = motion; }
 
     // Tests install clocks they step; the defaults are QElapsedTimer and the system time.
     void setClocks(Clock monotonicMs, Clock epochMs);

@@ -45,6 +45,8 @@ public:
     WheelForceFeedback(TelemetryState *telemetry, InputDevice *wheel, MotionSampleSink *motion,
                        QObject *parent = nullptr);
     ~WheelForceFeedback() override;
+    // Where the car's G values go from now on (null: nowhere).
+    void setMotionSink(MotionSampleSink *motion) { m_motion = motion; }
 
     void setClock(Clock nanoseconds);
 

@@ -37,16 +37,16 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(RigvaneController *controller, int ta
     buildUi();
 
     if (target == Receiver)
-        connect(controller, &RigvaneController::receiverDataReceived, this,
+        connect(controller->receiverConsoleLink(), &ReceiverConsoleLink::lineReceived, this,
                 &FirmwareUpdateDialog::onLineReceived);
     else if (target == Transmitter)
-        connect(controller, &RigvaneController::transmitterLineReceived, this,
+        connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this,
                 &FirmwareUpdateDialog::onLineReceived);
     else if (target == TransmitterSoc)
-        connect(controller, &RigvaneController::transmitterLineReceived, this,
+        connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this,
                 &FirmwareUpdateDialog::onSocLine);
     else
-        connect(controller, &RigvaneController::transmitterLineReceived, this,
+        connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this,
                 &FirmwareUpdateDialog::onOtaLine);
     connect(m_pollTimer, &QTimer::timeout, this, &FirmwareUpdateDialog::onPollTimer);
     cadrel::applyDialogChrome(this, QString());

@@ -179,11 +179,11 @@ HelicopterSetupWidget::HelicopterSetupWidget(RigvaneController *controller, QWid
             &HelicopterSetupWidget::onLiveUpdate);
     connect(m_controller, &RigvaneController::runningChanged, this,
             &HelicopterSetupWidget::updateTransmissionUi);
-    connect(m_controller, &RigvaneController::serialConnectedChanged, this, [this] {
+    connect(m_controller->transmitterLink(), &TransmitterLink::connectedChanged, this, [this] {
         fillTransmitterPorts();
         updateTransmissionUi();
     });
-    connect(m_controller, &RigvaneController::heliJoystickConnectedChanged, this,
+    connect(m_controller->heliJoystickDevice(), &InputDevice::connectedChanged, this,
             &HelicopterSetupWidget::updateTransmissionUi);
     connect(m_controller, &RigvaneController::heliArmedChanged, this,
             &HelicopterSetupWidget::updateTransmissionUi);

@@ -119,7 +119,7 @@ FfbMotionPreviewDialog::FfbMotionPreviewDialog(RigvaneController *controller, QW
     columns->addLayout(right, 3);
 
     if (controller) {
-        connect(controller, &RigvaneController::ffbLevelReceived, this,
+        connect(controller->wheelForceFeedback(), &WheelForceFeedback::ffbLevelReceived, this,
                 [this](float level) { m_level = level; });
         // The main window deletes the controller before its child windows.
         connect(controller, &QObject::destroyed, this, [this] {

@@ -83,7 +83,7 @@ AttitudeIndicatorWidget::AttitudeIndicatorWidget(RigvaneController *controller, 
         connect(check, &QCheckBox::toggled, this, &AttitudeIndicatorWidget::onInvertToggled);
 
     if (controller) {
-        connect(controller, &RigvaneController::heliAttitudeReceived, this, &AttitudeIndicatorWidget::onAttitude);
+        connect(controller->telemetryState(), &TelemetryState::heliAttitudeReceived, this, &AttitudeIndicatorWidget::onAttitude);
         connect(controller, &QObject::destroyed, this, &QWidget::close);
         if (const TelemetryState *telemetry = controller->telemetryState();
             telemetry && telemetry->isHeliAttitudeValid()) {

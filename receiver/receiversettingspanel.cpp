@@ -103,7 +103,7 @@ ReceiverSettingsPanel::ReceiverSettingsPanel(RigvaneController *controller, QWid
     connect(manager, &ReceiverConfigManager::gyroCalChanged, this, &ReceiverSettingsPanel::refresh);
     connect(manager, &ReceiverConfigManager::mountingChanged, this, &ReceiverSettingsPanel::onMountingChanged);
     connect(m_controller, &RigvaneController::runningChanged, this, &ReceiverSettingsPanel::refresh);
-    connect(m_controller, &RigvaneController::carLinkChanged, this, &ReceiverSettingsPanel::refresh);
+    connect(m_controller->telemetryState(), &TelemetryState::carLinkChanged, this, &ReceiverSettingsPanel::refresh);
     refreshPorts();
     refresh();
 }

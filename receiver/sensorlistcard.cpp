@@ -91,9 +91,9 @@ SensorListCard::SensorListCard(RigvaneController *controller, QWidget *parent)
     });
 
     if (m_controller) {
-        connect(m_controller, &RigvaneController::telemetrySensorsUpdated, this,
+        connect(m_controller->telemetryState(), &TelemetryState::telemetrySensorsUpdated, this,
                 [this] { m_valuesDirty = true; });
-        connect(m_controller, &RigvaneController::telemetrySensorListChanged, this, [this] {
+        connect(m_controller->telemetryState(), &TelemetryState::telemetrySensorListChanged, this, [this] {
             m_valuesDirty = true;
             m_listDirty = true;
             refreshDiscoverButton();

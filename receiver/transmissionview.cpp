@@ -32,16 +32,16 @@ TransmissionView::TransmissionView(RigvaneController *controller, QWidget *paren
     buildUi();
 
     if (m_controller) {
-        connect(m_controller, &RigvaneController::linkStatisticsUpdated, this,
+        connect(m_controller->telemetryState(), &TelemetryState::linkStatisticsUpdated, this,
                 &TransmissionView::onLinkStatisticsUpdated);
         connect(m_controller, &RigvaneController::runningChanged, this, &TransmissionView::onRunningChanged);
-        connect(m_controller, &RigvaneController::configModeChanged, this,
+        connect(m_controller->transmitterLink(), &TransmitterLink::configModeChanged, this,
                 &TransmissionView::onConfigModeChanged);
-        connect(m_controller, &RigvaneController::crsfFrameReceived, this,
+        connect(m_controller->telemetryState(), &TelemetryState::crsfFrameReceived, this,
                 &TransmissionView::onCrsfFrameReceived);
-        connect(m_controller, &RigvaneController::transmitterLineReceived, this,
+        connect(m_controller->transmitterLink(), &TransmitterLink::lineReceived, this,
                 &TransmissionView::onTransmitterTextLine);
-        connect(m_controller, &RigvaneController::telemetryReceived, this,
+        connect(m_controller->transmitterLink(), &TransmitterLink::dataReceived, this,
                 [this](const QByteArray &data) { m_frameLog->addReceivedBytes(data.size()); });
     }
     refreshLinkFromController();

@@ -1,6 +1,7 @@
 #include "receiver/wifiupdatecard.h"
 
 #include "cadrelui/components/dialogcards.h"
+#include "core/elrswifiswitch.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 
@@ -37,9 +38,9 @@ WifiUpdateCard::WifiUpdateCard(RigvaneController *controller, QWidget *parent)
 
     if (m_controller) {
         connect(m_controller, &RigvaneController::runningChanged, this, &WifiUpdateCard::refreshWifiButtons);
-        connect(m_controller, &RigvaneController::serialConnectedChanged, this,
+        connect(m_controller->transmitterLink(), &TransmitterLink::connectedChanged, this,
                 &WifiUpdateCard::refreshWifiButtons);
-        connect(m_controller, &RigvaneController::elrsWifiModeSent, this, &WifiUpdateCard::onWifiModeSent);
+        connect(m_controller->elrsWifiSwitch(), &ElrsWifiSwitch::sent, this, &WifiUpdateCard::onWifiModeSent);
     }
     refreshWifiButtons();
 }

@@ -1,10 +1,12 @@
 #include "remote/wsaxishandler.h"
 
 #include "car/wheelpresets.h"
+#include "core/buttondetector.h"
 #include "core/ffbstatus.h"
 #include "core/inputdevice.h"
 #include "core/receiverffbdetector.h"
 #include "core/rigvanecontroller.h"
+#include "core/shifterdetector.h"
 #include "core/wheelforcefeedback.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/axissettings.h"
@@ -75,26 +77,26 @@ WsAxisHandler::WsAxisHandler(RigvaneController *controller, QObject *parent)
     if (!controller)
         return;
 
-    connect(controller, &RigvaneController::shifterDetectionStarted, this,
+    connect(controller->shifterDetector(), &ShifterDetector::started, this,
             &WsAxisHandler::onShifterDetectionStarted);
     connect(controller, &RigvaneController::shifterDetectionResult, this,
             &WsAxisHandler::onShifterDetectionResult);
     connect(controller, &RigvaneController::shifterMappingChanged, this,
             &WsAxisHandler::onShifterMappingChanged);
     connect(controller, &RigvaneController::reverseModeChanged, this, &WsAxisHandler::onReverseModeChanged);
-    connect(controller, &RigvaneController::buttonDetectionStarted, this,
+    connect(controller->buttonDetector(), &ButtonDetector::started, this,
             &WsAxisHandler::onButtonDetectionStarted);
-    connect(controller, &RigvaneController::buttonDetectionResult, this,
+    connect(controller->buttonDetector(), &ButtonDetector::finished, this,
             &WsAxisHandler::onButtonDetectionResult);
-    connect(controller, &RigvaneController::ffbLevelReceived, this, &WsAxisHandler::onFfbLevel);
+    connect(controller->wheelForceFeedback(), &WheelForceFeedback::ffbLevelReceived, this, &WsAxisHandler::onFfbLevel);
     connect(m_levelTimer, &QTimer::timeout, this, &WsAxisHandler::pushFfbLevel);
     m_levelTimer->start();
-    connect(controller, &RigvaneController::receiverFfbStateChanged, this, [this](ReceiverFfbState state) {
+    connect(controller->wheelForceFeedback(), &WheelForceFeedback::receiverFfbStateChanged, this, [this](ReceiverFfbState state) {
         Q_EMIT pushEvent(QStringLiteral("event_receiver_ffb"),
                          QJsonObject {{QStringLiteral("state"), ReceiverFfbDetector::stateText(state)}});
     });
-    connect(controller, &RigvaneController::wheelFfbEnabledChanged, this, &WsAxisHandler::pushWheelFfb);
-    connect(controller, &RigvaneController::wheelBaseConnectedChanged, this, &WsAxisHandler::pushWheelFfb);
+    connect(controller->wheelForceFeedback(), &WheelForceFeedback::wheelFfbEnabledChanged, this, &WsAxisHandler::pushWheelFfb);
+    connect(controller->wheelBaseDevice(), &InputDevice::connectedChanged, this, &WsAxisHandler::pushWheelFfb);
     if (MotionTelemetrySender *motion = controller->motionTelemetrySender())
         connect(motion, &MotionTelemetrySender::enabledChanged, this, &WsAxisHandler::pushMotionOutput);
     connect(m_testStopTimer, &QTimer::timeout, this, &WsAxisHandler::stopTestForce);

@@ -34,7 +34,7 @@ WsCalibrationHandler::WsCalibrationHandler(RigvaneController *controller, QObjec
     m_timer->setInterval(TickIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &WsCalibrationHandler::onTimerTick);
     if (controller) {
-        connect(controller, &RigvaneController::receiverDataReceived, this,
+        connect(controller->receiverConsoleLink(), &ReceiverConsoleLink::lineReceived, this,
                 &WsCalibrationHandler::onReceiverLine);
     }
 }

@@ -24,18 +24,18 @@ WsDeviceHandler::WsDeviceHandler(RigvaneController *controller, QObject *parent)
 {
     if (!controller)
         return;
-    const auto watch = [this, controller](void (RigvaneController::*signal)(bool), const char *device,
-                                          bool connectedNow) {
-        m_connected.insert(QString::fromLatin1(device), connectedNow);
-        connect(controller, signal, this, [this, device](bool connected) {
+    // Each port or device slot tells of its own connection.
+    const auto watch = [this](auto *sender, auto signal, const char *device) {
+        m_connected.insert(QString::fromLatin1(device), sender->isConnected());
+        connect(sender, signal, this, [this, device](bool connected) {
             pushGone(QString::fromLatin1(device), connected);
         });
     };
-    watch(&RigvaneController::serialConnectedChanged, "transmitter", controller->transmitterLink()->isConnected());
-    watch(&RigvaneController::receiverConnectedChanged, "receiver", controller->receiverConsoleLink()->isConnected());
-    watch(&RigvaneController::wheelBaseConnectedChanged, "wheelbase", controller->wheelBaseDevice()->isConnected());
-    watch(&RigvaneController::pedalsConnectedChanged, "pedals", controller->pedalsDevice()->isConnected());
-    watch(&RigvaneController::shifterConnectedChanged, "shifter", controller->shifterDevice()->isConnected());
+    watch(controller->transmitterLink(), &TransmitterLink::connectedChanged, "transmitter");
+    watch(controller->receiverConsoleLink(), &ReceiverConsoleLink::connectedChanged, "receiver");
+    watch(controller->wheelBaseDevice(), &InputDevice::connectedChanged, "wheelbase");
+    watch(controller->pedalsDevice(), &InputDevice::connectedChanged, "pedals");
+    watch(controller->shifterDevice(), &InputDevice::connectedChanged, "shifter");
 }
 
 void WsDeviceHandler::pushGone(const QString &device, bool connected)

@@ -48,15 +48,15 @@ WsFirmwareHandler::WsFirmwareHandler(RigvaneController *controller, QObject *par
         return;
     // A version line counts only from the port of the device being updated: the other
     // device's answer must never pass for this one's.
-    connect(controller, &RigvaneController::receiverDataReceived, this, [this](const QString &line) {
+    connect(controller->receiverConsoleLink(), &ReceiverConsoleLink::lineReceived, this, [this](const QString &line) {
         if (m_device == Receiver)
             onVersionLine(line);
     });
-    connect(controller, &RigvaneController::transmitterLineReceived, this, [this](const QString &line) {
+    connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this, [this](const QString &line) {
         if (m_device != Receiver)
             onVersionLine(line);
     });
-    connect(controller, &RigvaneController::transmitterLineReceived, this, &WsFirmwareHandler::onSocLine);
+    connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this, &WsFirmwareHandler::onSocLine);
 }
 
 const WsRouteTable<WsFirmwareHandler> &WsFirmwareHandler::routes()

@@ -54,11 +54,11 @@ WsHelicopterHandler::WsHelicopterHandler(RigvaneController *controller, QObject 
 {
     if (!controller)
         return;
-    connect(controller, &RigvaneController::heliJoystickConnectedChanged, this,
+    connect(controller->heliJoystickDevice(), &InputDevice::connectedChanged, this,
             &WsHelicopterHandler::onHeliJoystickConnected);
-    connect(controller, &RigvaneController::heliThrottleConnectedChanged, this,
+    connect(controller->heliThrottleDevice(), &InputDevice::connectedChanged, this,
             &WsHelicopterHandler::onHeliThrottleConnected);
-    connect(controller, &RigvaneController::heliPedalsConnectedChanged, this,
+    connect(controller->heliPedalsDevice(), &InputDevice::connectedChanged, this,
             &WsHelicopterHandler::onHeliPedalsConnected);
     connect(controller, &RigvaneController::heliArmedChanged, this, [this](bool armed) {
         Q_EMIT pushEvent(QStringLiteral("event_heli_armed"), QJsonObject {{QStringLiteral("armed"), armed}});

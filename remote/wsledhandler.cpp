@@ -1,5 +1,6 @@
 #include "remote/wsledhandler.h"
 
+#include "core/ledconfigpush.h"
 #include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "remote/wsmessage.h"
@@ -60,11 +61,11 @@ WsLedHandler::WsLedHandler(RigvaneController *controller, QObject *parent)
 {
     if (!controller)
         return;
-    connect(controller, &RigvaneController::ledConfigPushStarted, this, [this] {
+    connect(controller->ledConfigPush(), &LedConfigPush::started, this, [this] {
         Q_EMIT pushEvent(QStringLiteral("event_led_push_progress"),
                          QJsonObject {{QStringLiteral("state"), QStringLiteral("started")}});
     });
-    connect(controller, &RigvaneController::ledConfigPushFinished, this,
+    connect(controller->ledConfigPush(), &LedConfigPush::finished, this,
             [this](bool success, const QString &message) {
                 Q_EMIT pushEvent(QStringLiteral("event_led_push_progress"),
                                  QJsonObject {{QStringLiteral("state"),

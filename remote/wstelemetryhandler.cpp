@@ -18,15 +18,15 @@ WsTelemetryHandler::WsTelemetryHandler(RigvaneController *controller, QObject *p
 void WsTelemetryHandler::connectSignals()
 {
     if (RigvaneController *c = controller()) {
-        connect(c, &RigvaneController::linkStatisticsUpdated, this, [this] { m_linkChanged = true; });
-        connect(c, &RigvaneController::telemetrySensorsUpdated, this, [this] { m_sensorsChanged = true; });
-        connect(c, &RigvaneController::carLinkChanged, this, [this] {
+        connect(c->telemetryState(), &TelemetryState::linkStatisticsUpdated, this, [this] { m_linkChanged = true; });
+        connect(c->telemetryState(), &TelemetryState::telemetrySensorsUpdated, this, [this] { m_sensorsChanged = true; });
+        connect(c->telemetryState(), &TelemetryState::carLinkChanged, this, [this] {
             m_linkChanged = true;
             m_sensorsChanged = true;
         });
-        connect(c, &RigvaneController::gpsUpdated, this, [this] { m_gpsChanged = true; });
+        connect(c->telemetryState(), &TelemetryState::gpsUpdated, this, [this] { m_gpsChanged = true; });
         // The dashboard is small and changes by hand: it goes out at once.
-        connect(c, &RigvaneController::telemetryDashboardChanged, this, [this] {
+        connect(c->telemetryState(), &TelemetryState::telemetryDashboardChanged, this, [this] {
             Q_EMIT pushEvent(QStringLiteral("event_telemetry_dashboard"), dashboardJson());
         });
     }

@@ -2,6 +2,7 @@
 
 #include "core/elrsparameter.h"
 #include "core/elrsparametermanager.h"
+#include "core/elrswifiswitch.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
 #include "core/transmitterlink.h"
@@ -43,11 +44,11 @@ WsTransmissionHandler::WsTransmissionHandler(RigvaneController *controller, QObj
         connect(monitor, &SteeringMonitor::healthChanged, this,
                 [this] { Q_EMIT pushEvent(QStringLiteral("event_steering_health"), healthJson()); });
     }
-    connect(controller, &RigvaneController::elrsWifiModeSent, this, [this](bool receiver) {
+    connect(controller->elrsWifiSwitch(), &ElrsWifiSwitch::sent, this, [this](bool receiver) {
         Q_EMIT pushEvent(QStringLiteral("event_elrs_wifi_mode"),
                          QJsonObject {{QStringLiteral("target"), receiver ? QStringLiteral("rx") : QStringLiteral("tx")}});
     });
-    connect(controller, &RigvaneController::configModeChanged, this, &WsTransmissionHandler::pushState);
+    connect(controller->transmitterLink(), &TransmitterLink::configModeChanged, this, &WsTransmissionHandler::pushState);
 
     ElrsParameterManager *manager = controller->elrsParameterManager();
     if (!manager)

@@ -5,6 +5,7 @@
 #include "core/crsfprotocol.h"
 #include "core/racehold.h"
 #include "core/rigvanecontroller.h"
+#include "core/telemetrystate.h"
 #include "race/racelog.h"
 #include "core/transmitterlink.h"
 
@@ -86,7 +87,7 @@ LoungeDriverCheck::LoungeDriverCheck(RigvaneController *controller, QObject *par
     connect(m_tick, &QTimer::timeout, this, &LoungeDriverCheck::onTick);
     m_tick->start();
 
-    connect(m_controller, &RigvaneController::crsfFrameReceived, this,
+    connect(m_controller->telemetryState(), &TelemetryState::crsfFrameReceived, this,
             &LoungeDriverCheck::onCrsfFrame);
 }
 

@@ -137,7 +137,7 @@ LoungeRaceData::LoungeRaceData(RigvaneController *controller, QObject *parent)
     m_dueTimer->setSingleShot(true);
     connect(m_dueTimer, &QTimer::timeout, this, &LoungeRaceData::onDueTimer);
 
-    connect(m_controller, &RigvaneController::loungeStateChanged, this,
+    connect(m_controller->raceHold(), &RaceHold::stateChanged, this,
             &LoungeRaceData::onLoungeStateChanged);
 }
 

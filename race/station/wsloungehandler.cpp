@@ -31,9 +31,9 @@ WsLoungeHandler::WsLoungeHandler(RigvaneController *controller, QObject *parent)
     connect(m_driverCheck, &LoungeDriverCheck::changed, this, &WsLoungeHandler::pushState);
     // Before the push on the same signal: a state that ends managed mode goes out with the
     // check already off.
-    connect(controller, &RigvaneController::loungeStateChanged, this, &WsLoungeHandler::onManagedLeft);
+    connect(controller->raceHold(), &RaceHold::stateChanged, this, &WsLoungeHandler::onManagedLeft);
     connect(m_raceData, &LoungeRaceData::armedChanged, this, &WsLoungeHandler::pushState);
-    connect(controller, &RigvaneController::loungeStateChanged, this, &WsLoungeHandler::pushState);
+    connect(controller->raceHold(), &RaceHold::stateChanged, this, &WsLoungeHandler::pushState);
     connect(controller, &RigvaneController::runningChanged, this, &WsLoungeHandler::pushState);
     connect(controller, &RigvaneController::profileChanged, this, &WsLoungeHandler::pushState);
 

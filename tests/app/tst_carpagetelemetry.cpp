@@ -12,6 +12,7 @@
 #include "core/linkstatistics.h"
 #include "core/rigvanecontroller.h"
 #include "core/telemetrystate.h"
+#include "core/wheelforcefeedback.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 
@@ -335,7 +336,7 @@ private slots:
     {
         cadreltest::ControllerRig rig;
         rigvane::CarPage page(rig.controller.get());
-        emit rig.controller->ffbLevelReceived(-0.2f);
+        emit rig.controller->wheelForceFeedback()->ffbLevelReceived(-0.2f);
         QCOMPARE(page.liveControlCard()->valueLabel(3)->text(), QStringLiteral("-20%"));
     }
 

@@ -9,7 +9,9 @@
 #include "app/profilemanagerdialog.h"
 #include "cadrelui/components/listrow.h"
 #include "core/logrouter.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
 #include "modalanswerer.h"
 #include "profiles/profilemanager.h"
 
@@ -345,8 +347,8 @@ private slots:
 
         rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.app"),
                                                QStringLiteral("routed"));
-        emit window.controller()->telemetryReceived(QByteArray("\xC8\x01", 2));
-        emit window.controller()->receiverDataReceived(QStringLiteral("RX line"));
+        emit window.controller()->transmitterLink()->dataReceived(QByteArray("\xC8\x01", 2));
+        emit window.controller()->receiverConsoleLink()->lineReceived(QStringLiteral("RX line"));
         // Lines wait while the card is hidden, and are there, in order, once it shows.
         QVERIFY(window.carPage()->debugConsoleCard()->isHidden());
         QCoreApplication::processEvents();

@@ -334,7 +334,7 @@ private slots:
         QVERIFY(!apply->isEnabled());
         QCOMPARE(apply->text(), QStringLiteral("Pushing to receiver..."));
         // A second click during the push does nothing.
-        QSignalSpy started(rig.controller.get(), &rigvane::RigvaneController::ledConfigPushStarted);
+        QSignalSpy started(rig.controller->ledConfigPush(), &rigvane::LedConfigPush::started);
         dialog.onTriggerConfig();
         QVERIFY(started.isEmpty());
 
@@ -396,7 +396,7 @@ private slots:
         LedConfigDialog dialog(rig.controller.get());
         dialog.setConfig(rig.controller->ledSettings());
         child<QSpinBox>(dialog, "ledCountSpin")->setValue(33);
-        QSignalSpy finished(rig.controller.get(), &rigvane::RigvaneController::ledConfigPushFinished);
+        QSignalSpy finished(rig.controller->ledConfigPush(), &rigvane::LedConfigPush::finished);
         ModalAnswerer answerer;
         answerer.answer(QMessageBox::Ok);
         child<QPushButton>(dialog, "applyToReceiverButton")->click();

@@ -5,8 +5,10 @@
 
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
+#include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanager.h"
+#include "receiver/receiverconfigattach.h"
 #include "receiver/receiverconfigmanager.h"
 
 #include <QComboBox>
@@ -35,6 +37,9 @@ public:
     {
         QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
         controller = std::make_unique<RigvaneController>();
+        // The receiver manager re-reads the settings over an opened console, as in the app.
+        rigvane::attachReceiverConfigManager(
+            controller.get(), new rigvane::ReceiverConfigManager(controller.get(), controller.get()));
         if (console.open())
             ports.addPort(console.portName(), QStringLiteral("VEQ Receiver"));
         QObject::connect(&stream, &QTimer::timeout, [this] {
@@ -79,7 +84,7 @@ public:
     // Waits until the wizard has had fresh lines, then gives it its one-second tick.
     bool steadySecond(RadioCalibrationDialog &d, int lines = 2)
     {
-        QSignalSpy spy(controller.get(), &RigvaneController::receiverDataReceived);
+        QSignalSpy spy(controller->receiverConsoleLink(), &rigvane::ReceiverConsoleLink::lineReceived);
         if (!console.waitFor([&] { return spy.size() >= lines; }, 3000))
             return false;
         d.onCountdownTick();
@@ -253,7 +258,7 @@ private slots:
         for (int second = 0; second < 20; ++second) {
             if (otherChannelOnly)
                 bench.console.sendLine("CH1:1500us CRSF:992");
-            QSignalSpy spy(bench.controller.get(), &RigvaneController::receiverDataReceived);
+            QSignalSpy spy(bench.controller->receiverConsoleLink(), &rigvane::ReceiverConsoleLink::lineReceived);
             if (otherChannelOnly)
                 QVERIFY(spy.wait(2000));
             d->onCountdownTick();

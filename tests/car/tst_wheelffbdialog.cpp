@@ -520,9 +520,9 @@ private slots:
         FfbRig f{Wheel::Full};
         WheelFfbDialog dialog(f.controller());
         auto *bar = dialog.findChild<FfbBar *>();
-        emit f.controller()->ffbLevelReceived(1.7f);
+        emit f.controller()->wheelForceFeedback()->ffbLevelReceived(1.7f);
         QCOMPARE(bar->value(), 1.0f);
-        emit f.controller()->ffbLevelReceived(-0.25f);
+        emit f.controller()->wheelForceFeedback()->ffbLevelReceived(-0.25f);
         QCOMPARE(bar->value(), -0.25f);
     }
 

@@ -9,7 +9,11 @@
 #include "core/transmitterlink.h"
 #include "fakeserialportlister.h"
 #include "faketransmitter.h"
+#include "motion/motionsenderattach.h"
+#include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
+#include "receiver/receiverconfigattach.h"
+#include "receiver/receiverconfigmanager.h"
 
 #include <QDir>
 #include <QTimer>
@@ -48,6 +52,12 @@ public:
             ? std::make_unique<rigvane::RigvaneController>(nullptr)
             : std::make_unique<rigvane::RigvaneController>(
                 [this] { return nowMs; }, rigvane::DriveThreading::CallerThread, nullptr);
+        // As the application does: the motion sender and the receiver manager are made above
+        // the core and handed in.
+        rigvane::attachMotionTelemetrySender(controller.get(),
+                                             new rigvane::MotionTelemetrySender(controller.get()));
+        rigvane::attachReceiverConfigManager(
+            controller.get(), new rigvane::ReceiverConfigManager(controller.get(), controller.get()));
         QObject::connect(controller.get(), &rigvane::RigvaneController::frameSent,
                          [this] { ++framesWritten; });
     }

@@ -10,6 +10,7 @@
 #include "core/periodictick.h"
 #include "core/portwriter.h"
 #include "core/racehold.h"
+#include "core/telemetrystate.h"
 #include "core/threadpriority.h"
 #include "motion/motiontelemetrysender.h"
 #include "scriptedwheel.h"
@@ -348,8 +349,8 @@ private slots:
     {
         ControllerRig rig(ControllerRig::Clock::Machine);
         QVERIFY(rig.connectTransmitter());
-        QSignalSpy frames(rig.controller.get(), &RigvaneController::crsfFrameReceived);
-        QSignalSpy stats(rig.controller.get(), &RigvaneController::linkStatisticsUpdated);
+        QSignalSpy frames(rig.controller->telemetryState(), &rigvane::TelemetryState::crsfFrameReceived);
+        QSignalSpy stats(rig.controller->telemetryState(), &rigvane::TelemetryState::linkStatisticsUpdated);
         struct Sent
         {
             quint8 type;

@@ -1,5 +1,6 @@
 #include "controllerrig.h"
 #include "core/crsfprotocol.h"
+#include "core/elrswifiswitch.h"
 #include "core/transmitterlink.h"
 #include "core/wheelforcefeedback.h"
 #include "profiles/profile.h"
@@ -815,7 +816,7 @@ private slots:
             rig.controller->startConfigMode();
         QVERIFY(rig.transmitter.waitFor([&] { return rig.linesReceived("CFGMODE ON") == int(configuring); }));
         QSignalSpy config(rig.controller.get(), &RigvaneController::configModeChanged);
-        QSignalSpy done(rig.controller.get(), &RigvaneController::elrsWifiModeSent);
+        QSignalSpy done(rig.controller->elrsWifiSwitch(), &rigvane::ElrsWifiSwitch::sent);
         QElapsedTimer clock;
         clock.start();
         const qint64 peerStart = rig.transmitter.elapsedMs();

@@ -2,6 +2,7 @@
 // transmitter: the self-update to a published version, and the chip's own A/B update.
 #include "../core/controllerrig.h"
 #include "core/releaseaddresses.h"
+#include "core/transmitterlink.h"
 #include "fakereleaseserver.h"
 #include "firmware/firmwareupdatedialog.h"
 #include "modalanswerer.h"
@@ -250,7 +251,7 @@ private slots:
         if (!slow)
             b.rig.transmitter.setReply("SOC_OTA_CHECK", QList<QByteArray>{kUpdateAvailable});
         // The dialog's own slot runs first; the spy sees a line once the dialog has handled it.
-        QSignalSpy lines(b.rig.controller.get(), &rigvane::RigvaneController::transmitterLineReceived);
+        QSignalSpy lines(b.rig.controller->transmitterLink(), &rigvane::TransmitterLink::lineReceived);
         ModalAnswerer answerer;
         answerer.when<QMessageBox>([&](QMessageBox *box) {
             QVERIFY(b.say(kUpdateAvailable));

@@ -105,7 +105,7 @@ private slots:
         plainForce(*rig.controller, centering);
         FfbMotionPreviewDialog preview(rig.controller.get());
         preview.tickTimer()->stop();
-        emit rig.controller->ffbLevelReceived(0.3f);
+        emit rig.controller->wheelForceFeedback()->ffbLevelReceived(0.3f);
         float peak = 0.0f;
         for (int i = 0; i < ticks; ++i) {
             preview.tick();
@@ -147,7 +147,7 @@ private slots:
 
         FfbMotionPreviewDialog preview(rig.controller.get());
         preview.tickTimer()->stop();
-        emit rig.controller->ffbLevelReceived(0.3f);
+        emit rig.controller->wheelForceFeedback()->ffbLevelReceived(0.3f);
         preview.tick();
         QVERIFY(rig.controller->steering() != 0.0f);
         QCOMPARE(preview.wheel()->angle(), rig.controller->steering() * 450.0f);
@@ -185,7 +185,7 @@ private slots:
         plainForce(*rig.controller, 0.5f);
         FfbMotionPreviewDialog preview(rig.controller.get());
         preview.tickTimer()->stop();
-        emit rig.controller->ffbLevelReceived(level);
+        emit rig.controller->wheelForceFeedback()->ffbLevelReceived(level);
         preview.tick();
         QCOMPARE(preview.forceLabel()->text(), text);
         QCOMPARE(preview.wheel()->drawsForceArc(), arc);

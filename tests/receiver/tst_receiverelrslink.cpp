@@ -1,4 +1,5 @@
 #include "../core/controllerrig.h"
+#include "core/telemetrystate.h"
 #include "fakeelrsreceiver.h"
 #include "logcapture.h"
 #include "receiver/receiverconfigmanager.h"
@@ -237,7 +238,7 @@ private slots:
         b.rig.nowMs += 4000;
         rigvane::LinkStatistics stats;
         stats.linkQuality = 80;
-        emit b.rig.controller->linkStatisticsUpdated(stats);
+        emit b.rig.controller->telemetryState()->linkStatisticsUpdated(stats);
         b.rig.nowMs += 4000;
         b.link->onWatchdogTimer();
         QCOMPARE(b.link->state(), State::Reading);

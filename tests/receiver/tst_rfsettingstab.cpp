@@ -1,4 +1,5 @@
 #include "../core/controllerrig.h"
+#include "core/transmitterlink.h"
 #include "modalanswerer.h"
 #include "testmain.h"
 
@@ -369,7 +370,7 @@ private Q_SLOTS:
         answers.answer(QMessageBox::Yes);
         answers.answer(QMessageBox::Ok);
         QList<RfSettingsTab::RfViewState> states;
-        QObject::connect(b.rig.controller.get(), &rigvane::RigvaneController::configModeChanged, tab,
+        QObject::connect(b.rig.controller->transmitterLink(), &rigvane::TransmitterLink::configModeChanged, tab,
                          [&states, tab] { states << tab->rfState(); });
         tab->wifiCard()->wifiButtons().at(0)->click();
         QVERIFY(answers.waitAllAnswered(8000));

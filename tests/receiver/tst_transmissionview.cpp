@@ -164,18 +164,18 @@ private Q_SLOTS:
         QCOMPARE(colour(), QStringLiteral("#0F1720"));
 
         epoch += 2000;
-        emit rig.controller->telemetrySensorsUpdated();
+        emit rig.controller->telemetryState()->telemetrySensorsUpdated();
         view.flushUi();
         QCOMPARE(colour(), QStringLiteral("#0F1720"));
         QCOMPARE(row->foreground(0).color().name().toUpper(), QStringLiteral("#0F1720"));
         epoch += 1;
-        emit rig.controller->telemetrySensorsUpdated();
+        emit rig.controller->telemetryState()->telemetrySensorsUpdated();
         view.flushUi();
         QCOMPARE(colour(), QStringLiteral("#9AA4B2"));
 
         // Ticks and rebuilds write check marks without touching the pinned list.
-        QSignalSpy pinned(rig.controller.get(), &rigvane::RigvaneController::telemetryDashboardChanged);
-        emit rig.controller->telemetrySensorListChanged();
+        QSignalSpy pinned(rig.controller->telemetryState(), &rigvane::TelemetryState::telemetryDashboardChanged);
+        emit rig.controller->telemetryState()->telemetrySensorListChanged();
         view.flushUi();
         row = sensorRow(view, QStringLiteral("RQly"));
         QVERIFY(row);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         row->setCheckState(0, Qt::Checked);
         QCOMPARE(rig.controller->telemetryDashboard(), QStringList{QStringLiteral("RQly")});
         QVERIFY(pinned.size() >= 1);
-        emit rig.controller->telemetrySensorListChanged();
+        emit rig.controller->telemetryState()->telemetrySensorListChanged();
         view.flushUi();
         QCOMPARE(sensorRow(view, QStringLiteral("RQly"))->checkState(0), Qt::Checked);
         QCOMPARE(rig.controller->telemetryDashboard(), QStringList{QStringLiteral("RQly")});

@@ -535,8 +535,8 @@ void TstWsAxisHandler::levelPushIsRateLimitedAndOnlyOnChange()
         handler.pushFfbLevel();
     QCOMPARE(pushes.size(), 1);
 
-    Q_EMIT controller()->ffbLevelReceived(0.25f);
-    Q_EMIT controller()->ffbLevelReceived(-0.5f);
+    Q_EMIT controller()->wheelForceFeedback()->ffbLevelReceived(0.25f);
+    Q_EMIT controller()->wheelForceFeedback()->ffbLevelReceived(-0.5f);
     handler.pushFfbLevel();
     handler.pushFfbLevel();
     QCOMPARE(pushes.size(), 2);

@@ -1,4 +1,5 @@
 #include "fakereceiverconsole.h"
+#include "core/receiverconsolelink.h"
 #include "testmain.h"
 #include "wshandlerrig.h"
 
@@ -34,7 +35,7 @@ private:
     // One console line, once the controller has handed it on.
     void line(const QByteArray &text)
     {
-        QSignalSpy seen(m_w->rig.controller.get(), &rigvane::RigvaneController::receiverDataReceived);
+        QSignalSpy seen(m_w->rig.controller->receiverConsoleLink(), &rigvane::ReceiverConsoleLink::lineReceived);
         QVERIFY(m_console.sendLine(text));
         QVERIFY(seen.wait(2000));
     }

@@ -3,6 +3,7 @@
 #include "wstestclient.h"
 
 #include "core/crsfprotocol.h"
+#include "core/elrswifiswitch.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
 #include "remote/wshandlerregistry.h"
@@ -276,7 +277,7 @@ void TstWsDeviceHandlers::wifiTargetIsComparedExactly()
     QCOMPARE(ask("action_elrs_enter_wifi").value("message").toString(), QStringLiteral("VEQ Transmitter not connected"));
     QVERIFY(m_bench->rig.connectTransmitter());
     QCOMPARE(ask("action_elrs_enter_wifi", {{"target", "RX"}}).value("success").toBool(), true);
-    QSignalSpy sent(m_bench->rig.controller.get(), &rigvane::RigvaneController::elrsWifiModeSent);
+    QSignalSpy sent(m_bench->rig.controller->elrsWifiSwitch(), &rigvane::ElrsWifiSwitch::sent);
     QVERIFY(sent.wait(7000));
     QCOMPARE(sent.first().at(0).toBool(), false);
     QTRY_VERIFY(m_bench->client.eventsSince(0).contains(QStringLiteral("event_elrs_wifi_mode")));

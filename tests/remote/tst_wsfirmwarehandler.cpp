@@ -2,6 +2,7 @@
 // receiver console, the rig's scripted transmitter, a boot drive the board mounts, and the
 // release host on loopback.
 #include "../firmware/uf2fixture.h"
+#include "core/transmitterlink.h"
 #include "fakereleaseserver.h"
 #include "fakerp2040device.h"
 #include "fakeuf2bootdrive.h"
@@ -252,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(b.plugReceiver());
         QVERIFY(b.ws.rig.connectTransmitter());
         QVERIFY(b.startUpdate(QStringLiteral("receiver")).value(QStringLiteral("success")).toBool());
-        QSignalSpy lines(b.ws.rig.controller.get(), &rigvane::RigvaneController::transmitterLineReceived);
+        QSignalSpy lines(b.ws.rig.controller->transmitterLink(), &rigvane::TransmitterLink::lineReceived);
         QVERIFY(b.ws.rig.transmitter.sendLine("VEQ: 9.9.9"));
         QVERIFY(lines.wait());
         b.ws.flush();

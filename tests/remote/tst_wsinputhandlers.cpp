@@ -1,4 +1,6 @@
 #include "wshandlerrig.h"
+#include "core/inputdevice.h"
+#include "core/telemetrystate.h"
 #include "testmain.h"
 #include "wstestclient.h"
 
@@ -221,7 +223,7 @@ void TstWsInputHandlers::periodicPushesBuildNothingWithoutASubscriber()
     m_bench->rig.start();
     QSignalSpy polls(m_bench->rig.controller.get(), &rigvane::RigvaneController::inputChanged);
     m_bench->rig.tick(20);
-    emit m_bench->rig.controller->linkStatisticsUpdated(rigvane::LinkStatistics());
+    emit m_bench->rig.controller->telemetryState()->linkStatisticsUpdated(rigvane::LinkStatistics());
     // Past two lounge pushes, four level pushes and a telemetry push.
     QTest::qWait(rigvane::WsLoungeHandler::LiveIntervalMs * 2 + 60);
     QVERIFY(polls.size() > 0);
@@ -341,7 +343,7 @@ void TstWsInputHandlers::roleAndIndexErrors()
              QStringLiteral("Unknown role: Joystick"));
     QCOMPARE(ask("action_connect_helicopter_device", {{"role", "pedals"}, {"index", 99}}).value("message").toString(),
              QStringLiteral("Failed to connect pedals"));
-    QSignalSpy pushed(m_bench->rig.controller.get(), &rigvane::RigvaneController::heliJoystickConnectedChanged);
+    QSignalSpy pushed(m_bench->rig.controller->heliJoystickDevice(), &rigvane::InputDevice::connectedChanged);
     QCOMPARE(ask("action_disconnect_helicopter_device", {{"role", "wing"}}),
              QJsonObject({{"event", "action_disconnect_helicopter_device"}, {"success", true}}));
     QVERIFY(pushed.isEmpty());

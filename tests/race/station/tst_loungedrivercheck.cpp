@@ -1,4 +1,5 @@
 #include "../../core/controllerrig.h"
+#include "core/telemetrystate.h"
 #include "logcapture.h"
 #include "testmain.h"
 
@@ -170,7 +171,7 @@ void TstLoungeDriverCheck::carReply()
     const QByteArray id = QByteArray::number(m_check->checkId());
     const QByteArray other = QByteArray::number(m_check->checkId() % 255 + 1);
     // First the car takes the check and the pedals, through the transmitter.
-    QSignalSpy frames(controller(), &rigvane::RigvaneController::crsfFrameReceived);
+    QSignalSpy frames(controller()->telemetryState(), &rigvane::TelemetryState::crsfFrameReceived);
     QVERIFY(m_rig->transmitter.injectFrame(0x2B, entryPayload(0xF2, id + " 1 1 2 0 30")));
     QTRY_COMPARE(frames.count(), 1);
     m_rig->nowMs += 200;
