@@ -28,13 +28,13 @@
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/components/txbutton.h"
+#include "cadrelui/messagebox.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
@@ -268,7 +268,7 @@ void CarPage::runDeviceSlot(const DeviceSlot &slot)
     if (!slot.connectIndex) {
         const QString port = choice.toString();
         if (port.isEmpty()) {
-            QMessageBox::warning(window(), QStringLiteral("Error"), QLatin1String(slot.message));
+            cadrel::MessageBox::warning(window(), QStringLiteral("Error"), QLatin1String(slot.message));
             return;
         }
         // A failure reaches the user through the controller's error report.
@@ -277,7 +277,7 @@ void CarPage::runDeviceSlot(const DeviceSlot &slot)
         bool ok = false;
         const int index = choice.toInt(&ok);
         if (!ok || index < 0) {
-            QMessageBox::warning(window(), QStringLiteral("Error"), QLatin1String(slot.message));
+            cadrel::MessageBox::warning(window(), QStringLiteral("Error"), QLatin1String(slot.message));
             return;
         }
         (m_controller->*slot.connectIndex)(index);

@@ -6,6 +6,7 @@
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/responsivegrid.h"
 #include "cadrelui/components/segmented.h"
+#include "cadrelui/components/stackpage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -95,7 +96,8 @@ ConfigureCard::ConfigureCard(QWidget *parent)
 
 QWidget *ConfigureCard::addTabPage(QWidget **grid)
 {
-    auto *page = new QWidget(m_stack);
+    // Only the shown tab takes height, at the width the card has.
+    auto *page = new cadrel::StackPage(m_stack);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

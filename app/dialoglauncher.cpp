@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/dialogtable.h"
+#include "cadrelui/messagebox.h"
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
 #include "core/rigvanecontroller.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -148,7 +148,7 @@ void DialogLauncher::runRadioCalibration(EscConfigDialog *drive)
     drive->applyRadioCalibration(values->throttleMax, values->throttleNeutral,
                                  values->throttleReverse, values->steeringLeft,
                                  values->steeringCenter, values->steeringRight);
-    QMessageBox::information(
+    cadrel::MessageBox::information(
         m_window, tr("Calibration Applied"),
         tr("Radio calibration values have been applied to the ESC settings.\n\n"
            "Throttle: Max=%1 | Neutral=%2 | Reverse=%3\n"
@@ -211,7 +211,7 @@ bool DialogLauncher::onUpdateFirmware(int target)
             ? tr("Please connect the VEQ Transmitter before updating firmware.")
             : tr("Please connect the VEQ Transmitter first.\nThe SOC update is performed over the "
                  "USB serial connection.");
-        QMessageBox::warning(m_window, title, text);
+        cadrel::MessageBox::warning(m_window, title, text);
         return false;
     }
     // The dialog closes and reopens the device's port: the controller's errors meanwhile are

@@ -2,6 +2,7 @@
 
 #include "app/dialoglauncher.h"
 #include "app/profilemanagerdialog.h"
+#include "cadrelui/messagebox.h"
 #include "car/axisconfigdialog.h"
 #include "car/buttonconfigdialog.h"
 #include "car/disclaimerdialog.h"
@@ -25,7 +26,6 @@
 #include "receiver/transmissionview.h"
 #include "remote/webstatusdialog.h"
 
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -90,7 +90,7 @@ bool wheelBaseConnected(RigvaneController &controller, QWidget *parent)
 {
     if (controller.wheelBaseDevice()->isConnected())
         return true;
-    QMessageBox::warning(parent, DialogLauncher::tr("Wheel Base Required"),
+    cadrel::MessageBox::warning(parent, DialogLauncher::tr("Wheel Base Required"),
                          DialogLauncher::tr("Please connect a wheel base before configuring buttons."));
     return false;
 }

@@ -39,6 +39,7 @@
 #include "cadrelui/ambientbackground.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
+#include "cadrelui/messagebox.h"
 #include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
@@ -50,7 +51,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QMessageBox>
 #include <QSettings>
 #include <QScrollArea>
 #include <QTimer>
@@ -582,7 +582,7 @@ void MainWindow::restartForTheme()
     if (!m_processStarter || !m_processStarter(program, arguments)) {
         settings.remove(QLatin1String(kRestartPageKey));
         // The choice is saved; this instance keeps running and the next start has the new theme.
-        QMessageBox::warning(this, tr("Restart failed"),
+        cadrel::MessageBox::warning(this, tr("Restart failed"),
                              tr("Cadrel could not start itself again. The new colours apply the "
                                 "next time you start it."));
         return;

@@ -6,6 +6,7 @@
 #include "app/debugconsole.h"
 #include "app/debugconsolecard.h"
 #include "app/livecontrolcard.h"
+#include "cadrelui/messagebox.h"
 #include "core/logrouter.h"
 #include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
@@ -14,7 +15,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -76,9 +76,8 @@ void MainWindow::onError(const QString &error)
     // a box of the window would be blocked by it (its OK dead, the box over the dialog): the
     // box then belongs to that dialog.
     QWidget *owner = QApplication::activeModalWidget();
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Rigvane Error"), error, QMessageBox::Ok,
+    auto *box = new cadrel::MessageBox(QMessageBox::Warning, tr("Rigvane Error"), error, QMessageBox::Ok,
                                 owner ? owner : this);
-    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->setWindowModality(Qt::NonModal);
@@ -87,7 +86,7 @@ void MainWindow::onError(const QString &error)
 
 void MainWindow::onInputMonitorInfoClicked()
 {
-    QMessageBox box(this);
+    cadrel::MessageBox box(this);
     box.setWindowTitle(tr("About Input Monitor"));
     box.setIcon(QMessageBox::Information);
     box.setTextFormat(Qt::RichText);

@@ -3,6 +3,7 @@
 #include "cadrelui/dialogchrome.h"
 // The chrome header's inline overlay() needs the complete overlay type.
 #include "cadrelui/dimoverlay.h"
+#include "cadrelui/messagebox.h"
 #include "cadrelui/theme/theme.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -11,7 +12,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -214,18 +214,16 @@ void ProfileManagerDialog::onDeleteProfile()
     if (m_manager->profileCount() > 1) {
         const QString name = m_manager->profileById(id)->name;
         // The name is the user's: shown as typed, never as markup.
-        QMessageBox box(QMessageBox::Question, tr("Delete Profile"),
+        cadrel::MessageBox box(QMessageBox::Question, tr("Delete Profile"),
                         tr("Are you sure you want to delete the profile \"%1\"?").arg(name),
                         QMessageBox::Yes | QMessageBox::No, this);
-        box.setTextFormat(Qt::PlainText);
         if (box.exec() == QMessageBox::Yes)
             m_manager->deleteProfile(id);
         return;
     }
 
-    QMessageBox box(QMessageBox::Warning, tr("Cannot Delete"),
+    cadrel::MessageBox box(QMessageBox::Warning, tr("Cannot Delete"),
                     tr("Cannot delete the last profile."), QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -3,12 +3,12 @@
 #include "app/dialoglauncher.h"
 #include "app/dialogtable.h"
 #include "app/mainwindow.h"
+#include "cadrelui/messagebox.h"
 #include "motion/motionwebdialog.h"
 #include "race/screens/racecontrolpage.h"
 #include "race/screens/racetvdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
 
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ QList<SnapshotDialogs::Entry> ownDialogs()
         // A plain message box, as the window's short help boxes look.
         {QStringLiteral("msgbox"),
          [](MainWindow &window) -> QDialog * {
-             return new QMessageBox(
+             return new cadrel::MessageBox(
                  QMessageBox::Information, SnapshotDialogs::tr("About Input Monitor"),
                  SnapshotDialogs::tr("View real-time input values from your connected devices."),
                  QMessageBox::Ok, &window);

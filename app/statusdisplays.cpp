@@ -25,6 +25,7 @@
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/mapview.h"
+#include "cadrelui/messagebox.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
 #include "cadrelui/theme/fonts.h"
@@ -32,7 +33,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -411,7 +411,7 @@ void StatusDisplays::confirmLeaveRaceControl()
              "longer holds it; an operator can still stop it.\n\nOnly leave if nobody is running "
              "a race with this car.");
     const QMessageBox::StandardButton answer
-        = QMessageBox::question(m_window, tr("Leave race control"), text,
+        = cadrel::MessageBox::question(m_window, tr("Leave race control"), text,
                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes || !m_controller)
         return;

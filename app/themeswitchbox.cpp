@@ -1,7 +1,7 @@
 #include "app/themeswitchbox.h"
+#include "cadrelui/messagebox.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace rigvane {
@@ -15,7 +15,7 @@ QString tr(const char *text)
 
 ThemeSwitchBox::Answer ThemeSwitchBox::ask(QWidget *parent, bool dark, bool transmitting)
 {
-    QMessageBox box(parent);
+    cadrel::MessageBox box(parent);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(dark ? tr("Switch to light mode") : tr("Switch to dark mode"));
     QString text = tr("The Cadrel restarts to change its colours.");

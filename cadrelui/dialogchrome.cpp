@@ -128,6 +128,8 @@ void applyDialogChrome(QDialog *dialog, const QString &subtitle)
     setStyleProperty(close, "iconRound", true);
     close->setCursor(Qt::PointingHandCursor);
     close->setToolTip(DialogChrome::tr("Close"));
+    // Enter answers the dialog's own default, never the header's close.
+    close->setAutoDefault(false);
     // Through the virtual slot, so a dialog's own reject runs.
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     headerLayout->addWidget(close, 0, Qt::AlignTop);

@@ -1,11 +1,11 @@
 #include "car/axiscalibrationpage.h"
 
+#include "cadrelui/messagebox.h"
 #include "car/axissettingsgroup.h"
 #include "profiles/axissettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -61,7 +61,7 @@ void AxisCalibrationPage::updatePreviews()
 
 void AxisCalibrationPage::onAxisSettingsInfoClicked()
 {
-    QMessageBox box(QMessageBox::Information, tr("About Axis Settings"),
+    cadrel::MessageBox box(QMessageBox::Information, tr("About Axis Settings"),
                     tr("<h3>Axis Settings</h3>"
                        "<p><b>Invert Axis</b>: reverses the direction of the axis.</p>"
                        "<p><b>Deadzone</b>: ignores small inputs near the rest position, so a "

@@ -4,6 +4,7 @@
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/fittedtabwidget.h"
 #include "cadrelui/components/meter.h"
+#include "cadrelui/messagebox.h"
 #include "car/axismappingrow.h"
 #include "car/axispill.h"
 #include "car/shiftergearpanel.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -283,7 +283,7 @@ void AxisMappingPage::onDetectAxis(int logicalIndex)
         return;
     InputDevice *d = selectedDevice();
     if (!d) {
-        QMessageBox::warning(this, tr("No Device"),
+        cadrel::MessageBox::warning(this, tr("No Device"),
                              tr("No input device is connected. Connect a device first."),
                              QMessageBox::Ok);
         return;
@@ -344,7 +344,7 @@ void AxisMappingPage::endDetection(bool detected)
         return;
     }
     r->restore(m_workingMapping.map[std::size_t(logicalIndex)]);
-    QMessageBox::information(
+    cadrel::MessageBox::information(
         this, tr("No Movement Detected"),
         tr("No significant axis movement was detected. Try again and move the input further."),
         QMessageBox::Ok);

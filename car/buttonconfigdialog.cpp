@@ -2,6 +2,7 @@
 
 #include "cadrelui/components/factories.h"
 #include "cadrelui/dialogchrome.h"
+#include "cadrelui/messagebox.h"
 #include "cadrelui/theme/theme.h"
 #include "car/buttoninputtexts.h"
 #include "car/buttonmappingeditor.h"
@@ -12,12 +13,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace rigvane {
@@ -192,8 +193,7 @@ int ButtonConfigDialog::selectedRow() const
 
 void ButtonConfigDialog::showError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Error"), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
+    cadrel::MessageBox box(QMessageBox::Warning, tr("Error"), text, QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -281,7 +281,7 @@ void ButtonConfigDialog::onClearAll()
 {
     if (m_set.mappings.isEmpty())
         return;
-    const auto answer = QMessageBox::question(
+    const auto answer = cadrel::MessageBox::question(
         this, tr("Clear All"), tr("Are you sure you want to remove all button mappings?"),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
@@ -325,14 +325,9 @@ void ButtonConfigDialog::onInfoClicked()
         "<p><b>Pit limiter</b><br>"
         "Tick <i>Activate Pit Limiter when pressed</i> to cap the throttle while the button is "
         "held.</p>");
-    QMessageBox box(QMessageBox::Information, tr("About Button Mappings"), body,
+    cadrel::MessageBox box(QMessageBox::Information, tr("About Button Mappings"), body,
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
-    box.setStyleSheet(QStringLiteral(
-        "QMessageBox { background: #F3F5F8; } QLabel { color: #0F1720; }"
-        " QPushButton { background: #E6EAF0; color: #0F1720; border: none; border-radius: 6px;"
-        " font-weight: bold; padding: 6px 18px; }"
-        " QPushButton:hover { background: #D5DBE3; }"));
     box.exec();
 }
 
@@ -346,6 +341,11 @@ void ButtonConfigDialog::refreshList()
     for (const ButtonMapping &mapping : std::as_const(m_set.mappings))
         m_list->addItem(names.listLine(mapping, crsf));
     m_removeButton->setEnabled(false);
+    // As tall as its rows, from three (room to see it is a list) to ten (then it scrolls): an
+    // empty list does not stretch the dialog to the screen's height.
+    const int row = m_list->count() > 0 ? m_list->sizeHintForRow(0) : m_list->fontMetrics().height() + 8;
+    const int rows = std::clamp(int(m_list->count()), 3, 10);
+    m_list->setMaximumHeight(rows * std::max(row, 1) + 2 * m_list->frameWidth() + 8);
 }
 
 void ButtonConfigDialog::updateCaptureLabel()

@@ -1,6 +1,7 @@
 #include "car/escconfigdialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "cadrelui/messagebox.h"
 #include "car/crsfrangepreview.h"
 #include "car/reversebuttondetection.h"
 #include "car/steeringrangepreview.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -205,13 +205,13 @@ void EscConfigDialog::onSavePreset()
 {
     if (m_esc.saveUpdatesPreset()) {
         if (m_esc.updatePreset()) {
-            QMessageBox::information(this, tr("Preset Updated"),
+            cadrel::MessageBox::information(this, tr("Preset Updated"),
                                      tr("The preset has been updated with the current values."),
                                      QMessageBox::Ok);
         } else {
             fillEscModes();
             updateEscControls();
-            QMessageBox::warning(this, tr("Preset Not Updated"),
+            cadrel::MessageBox::warning(this, tr("Preset Not Updated"),
                                  tr("The selected preset no longer exists, so nothing was saved. "
                                     "Save the values as a new preset instead."),
                                  QMessageBox::Ok);
@@ -234,7 +234,7 @@ void EscConfigDialog::onDeletePreset()
         return;
     if (m_esc.presetName().isEmpty() && name.isNull())
         return;
-    const auto answer = QMessageBox::question(
+    const auto answer = cadrel::MessageBox::question(
         this, tr("Delete Preset"), tr("Are you sure you want to delete the preset \"%1\"?").arg(name),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
@@ -372,7 +372,7 @@ void EscConfigDialog::onDetectReverseButton()
         return;
     InputDevice *wheel = m_controller ? m_controller->wheelBaseDevice() : nullptr;
     if (!wheel || !wheel->isConnected()) {
-        QMessageBox::warning(this, tr("Wheel Base Not Connected"),
+        cadrel::MessageBox::warning(this, tr("Wheel Base Not Connected"),
                              tr("Please connect a wheel base to detect buttons."), QMessageBox::Ok);
         return;
     }
@@ -383,7 +383,7 @@ void EscConfigDialog::onDetectReverseButton()
     connect(m_detection, &ReverseButtonDetection::deviceLost, this, [this] { finishDetection(-1); });
     connect(m_detection, &ReverseButtonDetection::timedOut, this, [this] {
         finishDetection(-1);
-        QMessageBox::information(this, tr("No Button Detected"),
+        cadrel::MessageBox::information(this, tr("No Button Detected"),
                                  tr("No button press was detected within 5 seconds."), QMessageBox::Ok);
     });
     m_detection->start();

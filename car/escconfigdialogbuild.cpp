@@ -137,8 +137,12 @@ QWidget *EscConfigDialog::buildThrottleTab()
     auto *modeLayout = static_cast<QVBoxLayout *>(modeCard->layout());
     m_escModeCombo = new cadrel::ElidedComboBox(modeCard);
     m_escModeCombo->setObjectName(QStringLiteral("escModeCombo"));
-    m_escModeCombo->setFixedWidth(240);
-    modeLayout->addWidget(m_escModeCombo);
+    // As wide as its longest mode needs, up to most of the card: a preset name is read whole,
+    // and only a very long one ends in "…" (its tool tip holds it whole).
+    m_escModeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_escModeCombo->setMinimumWidth(240);
+    m_escModeCombo->setMaximumWidth(520);
+    modeLayout->addWidget(m_escModeCombo, 0, Qt::AlignLeft);
     pageLayout->addWidget(modeCard);
 
     m_crsfCard = makeCard(page, tr("CRSF Values"), tr("CRSF values for motor control"));

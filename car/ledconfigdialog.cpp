@@ -8,6 +8,7 @@
 #include "core/ledconfigpush.h"
 #include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
+#include "cadrelui/messagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -56,9 +56,8 @@ RgbColor toRgb(const QColor &c)
 
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    cadrel::MessageBox box(icon, title, text, QMessageBox::Ok, parent);
     // The push messages come from the controller: always shown as plain text.
-    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -616,7 +615,7 @@ void LedConfigDialog::onApply()
 
 void LedConfigDialog::onInfoClicked()
 {
-    QMessageBox box(this);
+    cadrel::MessageBox box(this);
     box.setWindowTitle(tr("About LED Strip Control"));
     box.setIcon(QMessageBox::Information);
     box.setTextFormat(Qt::RichText);
@@ -646,11 +645,6 @@ void LedConfigDialog::onInfoClicked()
         "channel 12 toggles the strip, so a button mapped to channel 12 or the power button "
         "setting controls its power."));
     box.setStandardButtons(QMessageBox::Ok);
-    box.setStyleSheet(QStringLiteral(
-        "QMessageBox { background: #F3F5F8; } QLabel { color: #0F1720; }"
-        "QPushButton { background: #E6EAF0; color: #0F1720; border: none; border-radius: 4px; "
-        "padding: 8px 24px; font-weight: bold; }"
-        "QPushButton:hover { background: #CFD6DF; }"));
     box.exec();
 }
 

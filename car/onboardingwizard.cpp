@@ -8,13 +8,13 @@
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
+#include "cadrelui/messagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -479,7 +479,7 @@ void OnboardingWizard::onConnectTransmitterClicked()
     if (port.isEmpty())
         return;
     if (!m_controller->transmitterLink()->open(port, 115200)) {
-        QMessageBox::warning(
+        cadrel::MessageBox::warning(
             this, tr("Couldn't connect"),
             tr("Couldn't open %1. Check that the transmitter is plugged in and on.").arg(port));
     }
@@ -563,7 +563,7 @@ void OnboardingWizard::connectDevice(const DeviceRow &row,
     if (!ok || index < 0)
         return;
     if (!(controller->*connect)(index))
-        QMessageBox::warning(this, tr("Couldn't connect"), failureText);
+        cadrel::MessageBox::warning(this, tr("Couldn't connect"), failureText);
 }
 
 void OnboardingWizard::onConnectWheelClicked()

@@ -3,6 +3,7 @@
 #include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/toast.h"
+#include "cadrelui/messagebox.h"
 #include "profiles/presethost.h"
 #include "profiles/profilemanager.h"
 #include "profiles/userpreset.h"
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -168,8 +168,7 @@ void PresetsPanel::loadSelected()
         cadrel::showToast(this, tr("Loaded \u201C%1\u201D").arg(preset.name));
         return;
     }
-    QMessageBox box(QMessageBox::Information, tr("Preset loaded"), message, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
+    cadrel::MessageBox box(QMessageBox::Information, tr("Preset loaded"), message, QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -180,10 +179,9 @@ void PresetsPanel::deleteSelected()
         return;
 
     // The name is the user's: shown as typed, never as markup.
-    QMessageBox box(QMessageBox::Question, tr("Delete preset"),
+    cadrel::MessageBox box(QMessageBox::Question, tr("Delete preset"),
                     tr("Delete \u201C%1\u201D?").arg(m_presetCombo->currentText()),
                     QMessageBox::Yes | QMessageBox::No, this);
-    box.setTextFormat(Qt::PlainText);
     if (box.exec() != QMessageBox::Yes)
         return;
     // The list refreshes through the manager's announcement; a preset already removed

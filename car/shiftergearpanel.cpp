@@ -1,5 +1,6 @@
 #include "car/shiftergearpanel.h"
 
+#include "cadrelui/messagebox.h"
 #include "cadrelui/theme/fonts.h"
 #include "car/axispill.h"
 #include "core/inputdevice.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -156,7 +156,7 @@ void ShifterGearPanel::onDetectShifterGear(int position)
         return;
     InputDevice *shifter = m_controller ? m_controller->shifterDevice() : nullptr;
     if (!shifter || !shifter->isConnected()) {
-        QMessageBox::warning(this, tr("No Device"), tr("No shifter device is connected."),
+        cadrel::MessageBox::warning(this, tr("No Device"), tr("No shifter device is connected."),
                              QMessageBox::Ok);
         return;
     }
@@ -187,7 +187,7 @@ void ShifterGearPanel::onDetectorFinished(int position, int buttonIndex, bool su
         return;
     restoreRow(m_detectGearIndex);
     m_detectGearIndex = -1;
-    QMessageBox::warning(this, tr("No Device"), tr("No shifter device is connected."),
+    cadrel::MessageBox::warning(this, tr("No Device"), tr("No shifter device is connected."),
                          QMessageBox::Ok);
 }
 
@@ -221,7 +221,7 @@ void ShifterGearPanel::onDetectShifterGearTimeout(int position)
     m_detector->cancel();
     restoreRow(position);
     m_detectGearIndex = -1;
-    QMessageBox::information(this, tr("No Button Detected"),
+    cadrel::MessageBox::information(this, tr("No Button Detected"),
                              tr("No button press was detected. Try again and hold the gear position."),
                              QMessageBox::Ok);
 }
@@ -311,7 +311,7 @@ void ShifterGearPanel::onSetMaxThrottleClicked()
     int neutral = 0;
     int fullForward = 0;
     escRange(&neutral, &fullForward);
-    QMessageBox::information(
+    cadrel::MessageBox::information(
         this, tr("ESC Configuration Reference"),
         tr("Current ESC Configuration:\n\nNeutral: %1\nFull Forward (100%%): %2\n\n"
            "Gear throttle limits are calculated as:\n"

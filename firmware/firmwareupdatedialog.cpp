@@ -1,6 +1,7 @@
 #include "firmware/firmwareupdatedialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "cadrelui/messagebox.h"
 #include "core/receiverconsolelink.h"
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -399,8 +399,7 @@ bool FirmwareUpdateDialog::ask(const QString &title, const QString &text)
 {
     m_pollTimer->stop();
     // The versions and notes in the text come from outside: shown as plain text.
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
-    box.setTextFormat(Qt::PlainText);
+    cadrel::MessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::Yes);
     m_question = &box;
     const bool yes = box.exec() == QMessageBox::Yes;

@@ -9,12 +9,15 @@ class QComboBox;
 class QFrame;
 class QJsonObject;
 class QLabel;
-class QMessageBox;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+
+namespace cadrel {
+class MessageBox;
+}
 
 namespace rigvane {
 
@@ -139,7 +142,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTemporaryDir m_tempDir;
     QTimer *m_pollTimer = nullptr;
-    QPointer<QMessageBox> m_question;
+    QPointer<cadrel::MessageBox> m_question;
 
     QFrame *m_instructionsCard = nullptr;
     QFrame *m_receiverCard = nullptr;

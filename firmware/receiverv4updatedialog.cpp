@@ -1,6 +1,7 @@
 #include "firmware/receiverv4updatedialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "cadrelui/messagebox.h"
 #include "core/receiverconsolelink.h"
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -209,8 +209,7 @@ void ReceiverV4UpdateDialog::checkVersion()
 bool ReceiverV4UpdateDialog::ask(const QString &title, const QString &text)
 {
     // The versions come from the board and the release server: plain text.
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
-    box.setTextFormat(Qt::PlainText);
+    cadrel::MessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -490,18 +489,17 @@ void ReceiverV4UpdateDialog::onFinished(bool ok, const QString &message)
                   .arg(message),
               QStringLiteral("ok"));
     refreshLabels();
-    QMessageBox box(QMessageBox::Information, tr("Update complete"),
+    cadrel::MessageBox box(QMessageBox::Information, tr("Update complete"),
                     tr("The receiver runs %1.\n\nPower-cycle it once now (switch its power off and on). "
                        "Started straight from the bootloader, the IMU may not start until a normal power-up.")
                         .arg(message),
                     QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void ReceiverV4UpdateDialog::offerToRemoveProtection()
 {
-    QMessageBox box(QMessageBox::Warning, tr("Read-out protection"),
+    cadrel::MessageBox box(QMessageBox::Warning, tr("Read-out protection"),
                     tr("The receiver's read-out protection is on, so its flash can't be written.\n\n"
                        "Removing the protection erases the whole chip, the receiver's settings included. "
                        "Afterwards press Update to install the firmware.\n\n"

@@ -1,6 +1,7 @@
 #include "heli/helicopterconfigdialog.h"
 
 #include "cadrelui/dialogchrome.h"
+#include "cadrelui/components/fittedtabwidget.h"
 #include "cadrelui/theme/fonts.h"
 #include "car/contentscrollarea.h"
 #include "core/helicoptermixer.h"
@@ -94,11 +95,14 @@ HelicopterConfigDialog::HelicopterConfigDialog(RigvaneController *controller, QW
     setMinimumSize(560, 560);
 
     auto *layout = new QVBoxLayout(this);
-    auto *tabs = new QTabWidget(this);
+    // As tall as the tab shown, so the shorter Mapping tab leaves no band under it.
+    auto *tabs = new cadrel::FittedTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->addTab(buildMappingTab(), tr("Mapping"));
     tabs->addTab(buildCalibrationTab(), tr("Calibration"));
     layout->addWidget(tabs, 1);
+    // The taller tab, once chosen, grows the open dialog to show it where the screen has room.
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs] { cadrel::growDialogToContent(this, tabs); });
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));

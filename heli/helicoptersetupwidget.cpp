@@ -34,6 +34,7 @@
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
+#include "cadrelui/messagebox.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -41,7 +42,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -142,7 +142,7 @@ QPushButton *makePointingButton(const QString &text, QWidget *parent)
 
 void warn(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    cadrel::MessageBox::warning(parent, title, text, QMessageBox::Ok);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cadrelui/components/dialogcards.h"
 #include "cadrelui/components/spinner.h"
 #include "cadrelui/components/toggle.h"
+#include "cadrelui/messagebox.h"
 #include "cadrelui/theme/colorremap.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
@@ -19,7 +20,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -467,7 +467,7 @@ void ReceiverSettingsPanel::requestReceiverMode(const QString &target)
         return;
     const QString name = target == QLatin1String("heli") ? tr("helicopter") : tr("car");
     const QPointer<ReceiverSettingsPanel> self(this);
-    const auto answer = QMessageBox::question(
+    const auto answer = cadrel::MessageBox::question(
         this, tr("Receiver mode"),
         tr("Switch the receiver to %1 mode? It restarts, and the car's link drops for a moment.").arg(name),
         QMessageBox::Yes | QMessageBox::No);
@@ -481,7 +481,7 @@ void ReceiverSettingsPanel::requestReceiverMode(const QString &target)
 
 void ReceiverSettingsPanel::showOsdInfo()
 {
-    QMessageBox box(QMessageBox::Information, tr("Enable OSD"),
+    cadrel::MessageBox box(QMessageBox::Information, tr("Enable OSD"),
                     tr("<b>On-screen display (VTX HUD)</b><br><br>The receiver draws the live car HUD "
                        "on your FPV video: speed, throttle, G-forces, signal and link.<br><br>Connect "
                        "the camera's OSD input to the receiver's J14 port.<br><br><b>Older VEQ receiver "
@@ -501,7 +501,7 @@ void ReceiverSettingsPanel::showOsdInfo()
 void ReceiverSettingsPanel::startCalibration()
 {
     const QPointer<ReceiverSettingsPanel> self(this);
-    const auto answer = QMessageBox::information(
+    const auto answer = cadrel::MessageBox::information(
         this, tr("FFB & motion calibration (1 of 2)"),
         tr("Put the car on a flat surface and keep it still, then press OK."),
         QMessageBox::Ok | QMessageBox::Cancel);
@@ -536,7 +536,7 @@ void ReceiverSettingsPanel::askNoseUp()
         return;
     m_askingNoseUp = true;
     const QPointer<ReceiverSettingsPanel> self(this);
-    const auto answer = QMessageBox::information(
+    const auto answer = cadrel::MessageBox::information(
         this, tr("FFB & motion calibration (2 of 2)"),
         tr("Lift the FRONT of the car about 30° and hold it there, then press OK."),
         QMessageBox::Ok | QMessageBox::Cancel);

@@ -1,6 +1,7 @@
 #include "receiver/sensorlistcard.h"
 
 #include "cadrelui/components/dialogcards.h"
+#include "cadrelui/messagebox.h"
 #include "cadrelui/theme/colorremap.h"
 #include "core/rigvanecontroller.h"
 #include "core/telemetrystate.h"
@@ -10,7 +11,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -219,7 +219,7 @@ void SensorListCard::deleteAll()
 {
     if (!m_controller || m_controller->telemetryState()->telemetrySensors().isEmpty())
         return;
-    QMessageBox box(QMessageBox::Question, tr("Delete all sensors"),
+    cadrel::MessageBox box(QMessageBox::Question, tr("Delete all sensors"),
                     tr("Remove every sensor from this car's list? They come back as they are "
                        "discovered again (Discover new)."),
                     QMessageBox::Yes | QMessageBox::No, this);

@@ -2,12 +2,12 @@
 
 #include "cadrelui/components/dialogcards.h"
 #include "core/elrswifiswitch.h"
+#include "cadrelui/messagebox.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,7 +57,7 @@ void WifiUpdateCard::confirmWifiUpdateMode(bool receiver)
 {
     if (!m_controller)
         return;
-    QMessageBox question(QMessageBox::Question, tr("WiFi update mode"),
+    cadrel::MessageBox question(QMessageBox::Question, tr("WiFi update mode"),
                          receiver ? tr("Put the VEQ Receiver in WiFi update mode? The car must be on and "
                                        "linked; the link drops until you power-cycle the car.")
                                   : tr("Put the transmitter's radio in WiFi update mode? The car can't be "
@@ -69,8 +69,7 @@ void WifiUpdateCard::confirmWifiUpdateMode(bool receiver)
         return;
     QString error;
     if (!m_controller->enableElrsWifi(receiver, &error)) {
-        QMessageBox warning(QMessageBox::Warning, tr("WiFi update mode"), error, QMessageBox::Ok, this);
-        warning.setTextFormat(Qt::PlainText);
+        cadrel::MessageBox warning(QMessageBox::Warning, tr("WiFi update mode"), error, QMessageBox::Ok, this);
         warning.exec();
     }
     refreshWifiButtons();
@@ -79,7 +78,7 @@ void WifiUpdateCard::confirmWifiUpdateMode(bool receiver)
 void WifiUpdateCard::onWifiModeSent(bool receiver)
 {
     refreshWifiButtons();
-    QMessageBox::information(this, tr("WiFi update mode"),
+    cadrel::MessageBox::information(this, tr("WiFi update mode"),
                              receiver ? tr("The VEQ Receiver is switching to WiFi update mode. Power-cycle "
                                            "the car when you're done.")
                                       : tr("The transmitter's radio is in WiFi update mode. Power-cycle the "

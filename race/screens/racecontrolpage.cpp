@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -143,18 +144,37 @@ void RaceControlPage::buildTopBar()
     connect(m_allRacesPill, &rcui::Pill::clicked, this, [this] { selectRace(QString()); });
     row->addWidget(m_allRacesPill);
     row->addWidget(divider(m_topBar, 1, 24));
+    // The race pills scroll sideways when there are more than the bar holds: each name stays
+    // whole, and the page never gets wider than its window.
+    auto *pillScroll = new QScrollArea(m_topBar);
+    pillScroll->setObjectName(QStringLiteral("rcRacePillScroll"));
+    pillScroll->setFrameShape(QFrame::NoFrame);
+    pillScroll->setWidgetResizable(true);
+    pillScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pillScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pillScroll->setFixedHeight(50);
+    pillScroll->setStyleSheet(QStringLiteral("QScrollArea#rcRacePillScroll, #rcRacePills { background: transparent; }"));
+    auto *pills = new QWidget(pillScroll);
+    pills->setObjectName(QStringLiteral("rcRacePills"));
+    auto *pillsLayout = new QHBoxLayout(pills);
+    pillsLayout->setContentsMargins(0, 0, 0, 0);
+    pillsLayout->setSpacing(8);
     m_racePillRow = new QHBoxLayout;
     m_racePillRow->setSpacing(8);
-    row->addLayout(m_racePillRow);
-    m_addRacePill = new rcui::Pill(m_topBar, true);
+    pillsLayout->addLayout(m_racePillRow);
+    m_addRacePill = new rcui::Pill(pills, true);
     m_addRacePill->setContent(tr("+ Add a race"), QString(), 0);
     connect(m_addRacePill, &rcui::Pill::clicked, this, [this] { selectRace(m_manager->addRace()); });
-    row->addWidget(m_addRacePill);
+    pillsLayout->addWidget(m_addRacePill);
+    pillsLayout->addStretch(1);
+    pillScroll->setWidget(pills);
+    pillScroll->viewport()->setAutoFillBackground(false);
+    m_racePillScroll = pillScroll;
+    row->addWidget(pillScroll, 1);
     m_historyPill = new rcui::Pill(m_topBar, true);
     m_historyPill->setContent(tr("History"), QString(), 0);
     connect(m_historyPill, &rcui::Pill::clicked, this, &RaceControlPage::showHistory);
     row->addWidget(m_historyPill);
-    row->addStretch(1);
     m_activationButton = new QPushButton(m_topBar);
     m_activationButton->setFixedHeight(40);
     connect(m_activationButton, &QPushButton::clicked, this, &RaceControlPage::toggleActive);

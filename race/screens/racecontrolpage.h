@@ -9,6 +9,7 @@
 class QDialog;
 class QFrame;
 class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -204,6 +205,7 @@ private:
     QWidget *m_bottomBar = nullptr;
     rcui::Pill *m_allRacesPill = nullptr;
     QHBoxLayout *m_racePillRow = nullptr;
+    QScrollArea *m_racePillScroll = nullptr;
     rcui::Pill *m_addRacePill = nullptr;
     rcui::Pill *m_historyPill = nullptr;
     QPushButton *m_activationButton = nullptr;

@@ -16,12 +16,12 @@
 #include "race/rcui/palette.h"
 #include "race/rcui/statusline.h"
 #include "race/rcui/stylesheets.h"
+#include "cadrelui/messagebox.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -320,7 +320,7 @@ void RaceControlPage::confirmRemoveRace(const QString &raceId)
                        .arg(race->name, moving, receiving.name);
     }
     const QString name = race->name;
-    if (QMessageBox::question(this, tr("Remove %1").arg(name), question, QMessageBox::Yes | QMessageBox::Cancel,
+    if (cadrel::MessageBox::question(this, tr("Remove %1").arg(name), question, QMessageBox::Yes | QMessageBox::Cancel,
                               QMessageBox::Cancel)
         == QMessageBox::Yes)
         m_manager->removeRace(raceId);

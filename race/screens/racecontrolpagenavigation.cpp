@@ -17,6 +17,7 @@
 #include <QLayoutItem>
 #include <QMenu>
 #include <QShowEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -81,7 +82,7 @@ void RaceControlPage::rebuildRacePills()
     }
     m_racePills.clear();
     for (const RaceManager::Race &race : m_manager->races()) {
-        auto *pill = new rcui::Pill(m_topBar, false);
+        auto *pill = new rcui::Pill(m_racePillScroll->widget(), false);
         m_racePillRow->addWidget(pill);
         m_racePills.append({race.id, pill});
         const QString id = race.id;

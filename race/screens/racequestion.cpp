@@ -1,13 +1,12 @@
 #include "racequestion.h"
+#include "cadrelui/messagebox.h"
 
-#include <QMessageBox>
 
 namespace rigvane {
 
 bool askRaceQuestion(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::PlainText);
+    cadrel::MessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Yes;
 }

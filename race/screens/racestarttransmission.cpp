@@ -1,5 +1,6 @@
 #include "race/screens/racestarttransmission.h"
 
+#include "cadrelui/messagebox.h"
 #include "race/control/racecontrol.h"
 #include "race/control/racemanager.h"
 #include "race/racelog.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,10 +42,9 @@ void raceStartTransmission(RaceManager *manager, const QString &stationId, QWidg
             message = tr("The station didn't answer.");
         // Opened, not run: this runs inside the station link's reply handling, which a nested
         // event loop must not re-enter. The station's message is shown as plain text.
-        auto *box = new QMessageBox(QMessageBox::Warning, tr("Start transmission"),
+        auto *box = new cadrel::MessageBox(QMessageBox::Warning, tr("Start transmission"),
                                     tr("Transmission did not start on %1.\n\n%2").arg(name, message),
                                     QMessageBox::Ok, guard);
-        box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     });

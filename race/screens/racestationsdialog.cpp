@@ -3,7 +3,6 @@
 #include "race/screens/addresstext.h"
 
 #include "cadrelui/components/factories.h"
-#include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
@@ -100,7 +99,8 @@ RaceStationsDialog::RaceStationsDialog(RaceControl *control, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(220);
+    // Low enough that found stations below it get their room at the smallest screen.
+    scroll->setMinimumHeight(140);
     m_listContainer = new QWidget(scroll);
     m_listContainer->setObjectName(QStringLiteral("stationList"));
     m_list = new QVBoxLayout(m_listContainer);
@@ -122,6 +122,14 @@ RaceStationsDialog::RaceStationsDialog(RaceControl *control, QWidget *parent)
     addRow->addWidget(m_add);
     addRow->addWidget(m_scan);
     layout->addLayout(addRow);
+    m_note = cadrel::makeLabel(QString(), "danger", this);
+    m_note->setObjectName(QStringLiteral("stationNote"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    layout->addWidget(m_note);
+    // The note is about what was typed: typing again clears it.
+    connect(m_address, &QLineEdit::textEdited, m_note, [this] { showNote(QString()); });
     connect(m_add, &QPushButton::clicked, this, &RaceStationsDialog::addByAddress);
     connect(m_address, &QLineEdit::returnPressed, this, &RaceStationsDialog::addByAddress);
     connect(m_scan, &QPushButton::clicked, this, &RaceStationsDialog::scan);
@@ -251,13 +259,13 @@ void RaceStationsDialog::addByAddress()
     // Refused before any try: a text that is no address.
     const QString problem = addressTextProblem(address, false);
     if (!problem.isEmpty()) {
-        cadrel::showToast(this, problem + QLatin1Char(' ') + tr("Type the address on the station's screen."));
+        showNote(problem + QLatin1Char(' ') + tr("Type the address on the station's screen."));
         return;
     }
     // One left out of the race is taken back in by the add; one already in is said so.
     for (const RaceStation &station : m_control->stations()) {
         if (station.host.compare(address, Qt::CaseInsensitive) == 0 && m_control->isIncluded(station.id)) {
-            cadrel::showToast(this, tr("%1 is already on the list").arg(address));
+            showNote(tr("%1 is already on the list").arg(address));
             return;
         }
     }
@@ -271,9 +279,9 @@ void RaceStationsDialog::addByAddress()
             guard->m_address->clear();
         else if (QHostAddress(address).isNull())
             // A name that led nowhere: the station's screen shows its address to type instead.
-            cadrel::showToast(guard, tr("Couldn't find a station called %1: type the IP address on its screen").arg(address));
+            guard->showNote(tr("Couldn't find a station called %1: type the IP address on its screen").arg(address));
         else
-            cadrel::showToast(guard, tr("Couldn't reach %1 — check it's on and on this network").arg(address));
+            guard->showNote(tr("Couldn't reach %1 — check it's on and on this network").arg(address));
     });
 }
 
@@ -339,11 +347,27 @@ void RaceStationsDialog::showScanResults(const QList<QString> &results)
 
 void RaceStationsDialog::showResultsArea()
 {
-    // As tall as its content where there is room, and never below one row.
-    const int content = m_results->sizeHint().height();
-    m_resultsArea->setMaximumHeight(content);
-    m_resultsArea->setMinimumHeight(std::min(content, ResultsMinHeight));
     m_resultsArea->show();
+    // Measured once the rows just added are polished and shown (before, their styled heights
+    // are not known): then the area is as tall as its content where there is room, and never
+    // below one row, and an open dialog grows to show it whole where its screen has room.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const int content = m_resultsArea->widget()->sizeHint().height();
+            m_resultsArea->setMaximumHeight(content);
+            m_resultsArea->setMinimumHeight(std::min(content, ResultsMinHeight));
+            cadrel::growDialogToContent(this, m_resultsArea);
+        },
+        Qt::QueuedConnection);
+}
+
+void RaceStationsDialog::showNote(const QString &text)
+{
+    m_note->setText(text);
+    m_note->setHidden(text.isEmpty());
+    if (!text.isEmpty())
+        cadrel::growDialogToContent(this, m_note);
 }
 
 void RaceStationsDialog::addFound(const QString &address, QWidget *row)
@@ -357,7 +381,7 @@ void RaceStationsDialog::addFound(const QString &address, QWidget *row)
             if (rowGuard)
                 rowGuard->hide();
         } else {
-            cadrel::showToast(guard, tr("Couldn't reach %1").arg(address));
+            guard->showNote(tr("Couldn't reach %1").arg(address));
         }
     });
 }

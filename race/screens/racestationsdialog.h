@@ -29,7 +29,8 @@ class RaceStationsDialog : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int ResultsMinHeight = 32;
+    // Room for the heading and two found stations before the results scroll.
+    static constexpr int ResultsMinHeight = 96;
 
     RaceStationsDialog(RaceControl *control, QWidget *parent = nullptr);
 
@@ -49,6 +50,8 @@ private:
     void addByAddress();
     void addFound(const QString &address, QWidget *row);
     void showResultsArea();
+    // Says why an add did not happen, under the add row (a toast would cover the row).
+    void showNote(const QString &text);
 
     RaceControl *m_control;
     cadrel::Toggle *m_safety;
@@ -58,6 +61,7 @@ private:
     QWidget *m_listContainer;
     QVBoxLayout *m_list;
     QLineEdit *m_address;
+    QLabel *m_note;
     QPushButton *m_add;
     QPushButton *m_scan;
     QScrollArea *m_resultsArea;

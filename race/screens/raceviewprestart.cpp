@@ -15,11 +15,11 @@
 #include "race/rcui/factories.h"
 #include "race/rcui/palette.h"
 #include "race/rcui/stylesheets.h"
+#include "cadrelui/messagebox.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -288,13 +288,9 @@ void RaceView::startNow()
     }
 
     const bool allClear = list.notReady.isEmpty() && list.off.isEmpty();
-    QMessageBox box(allClear ? QMessageBox::Question : QMessageBox::Warning, tr("Start"),
+    cadrel::MessageBox box(allClear ? QMessageBox::Question : QMessageBox::Warning, tr("Start"),
                     tr("Start %1 now?").arg(raceLengthText(m_manager, m_raceId)), QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(summary);
-    // Driver names come from the stations: the informative text is plain text too.
-    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
     QPushButton *start = box.addButton(allClear ? tr("Start") : tr("Start anyway"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(allClear ? start : cancel);

@@ -254,22 +254,29 @@ QWidget *RaceView::buildSetup()
     auto *timerBox = new QVBoxLayout(m_lapTimerCard);
     timerBox->setContentsMargins(16, 14, 16, 14);
     timerBox->setSpacing(6);
-    timerBox->addWidget(rcui::plainLabel(tr("Lap timer"), 17, 600, p.ink, m_lapTimerCard));
+    // The texts beside the connect button: the card stays short enough that its button is in
+    // view below the length block at the smallest window.
+    auto *timerRow = new QHBoxLayout;
+    timerRow->setSpacing(12);
+    auto *timerTexts = new QVBoxLayout;
+    timerTexts->setSpacing(2);
+    timerTexts->addWidget(rcui::plainLabel(tr("Lap timer"), 17, 600, p.ink, m_lapTimerCard));
     m_notConnectedLine = rcui::plainLabel(tr("Not connected: no laps or places."), 14, 400, p.muted, m_lapTimerCard);
     m_notConnectedLine->setObjectName(QStringLiteral("rvNotConnectedLine"));
     m_notConnectedLine->setWordWrap(true);
-    timerBox->addWidget(m_notConnectedLine);
+    timerTexts->addWidget(m_notConnectedLine);
+    timerRow->addLayout(timerTexts, 1);
+    m_connectButton = rcui::button(tr("Connect a lap timer"), QStringLiteral("outline"), 52, 15, m_lapTimerCard, 12);
+    m_connectButton->setObjectName(QStringLiteral("rvConnectButton"));
+    connect(m_connectButton, &QPushButton::clicked, this, &RaceView::onConnectTimer);
+    timerRow->addWidget(m_connectButton, 0, Qt::AlignVCenter);
+    timerBox->addLayout(timerRow);
     m_bridgeLine = richLabel(15, 600, p.ink, m_lapTimerCard);
     m_bridgeLine->setObjectName(QStringLiteral("rvBridgeLine"));
     m_decoderLine = richLabel(15, 600, p.ink, m_lapTimerCard);
     m_decoderLine->setObjectName(QStringLiteral("rvDecoderLine"));
     timerBox->addWidget(m_bridgeLine);
     timerBox->addWidget(m_decoderLine);
-    timerBox->addSpacing(8);
-    m_connectButton = rcui::button(tr("Connect a lap timer"), QStringLiteral("outline"), 52, 15, m_lapTimerCard, 12);
-    m_connectButton->setObjectName(QStringLiteral("rvConnectButton"));
-    connect(m_connectButton, &QPushButton::clicked, this, &RaceView::onConnectTimer);
-    timerBox->addWidget(m_connectButton);
     m_bridgeSettingsButton
         = rcui::button(tr("Lap bridge settings"), QStringLiteral("plain"), 40, 13, m_lapTimerCard, 12);
     m_bridgeSettingsButton->setObjectName(QStringLiteral("rvBridgeSettingsButton"));

@@ -309,6 +309,48 @@ private slots:
         }
     }
 
+    // The expanded card is as tall as the tab it shows at its width: no empty band below the
+    // last row, however many columns the width gives.
+    void configureTab_noEmptyBandBelowTheRows_data()
+    {
+        QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<int>("tab");
+        for (const int width : {1000, 1640}) {
+            for (int tab = 0; tab < 3; ++tab)
+                QTest::addRow("page %d px, tab %d", width, tab) << width << tab;
+        }
+    }
+
+    void configureTab_noEmptyBandBelowTheRows()
+    {
+        QFETCH(int, pageWidth);
+        QFETCH(int, tab);
+        PageRig r;
+        r.page->resize(pageWidth, 900);
+        r.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
+        rigvane::ConfigureCard *card = r.page->configureCard();
+        if (card->body()->isHidden())
+            card->collapseButton()->click();
+        card->tabs()->setCurrentIndex(tab, false);
+        QTRY_VERIFY(card->body()->isVisible() && card->stack()->width() > 0);
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        QWidget *page = card->stack()->currentWidget();
+        int lastBottom = 0;
+        for (QWidget *child : page->findChildren<QWidget *>()) {
+            if (child->isVisibleTo(page))
+                lastBottom = std::max(lastBottom, child->mapTo(page, QPoint(0, child->height())).y());
+        }
+        const int band = card->stack()->height() - lastBottom;
+        QVERIFY2(band <= 12, qPrintable(QStringLiteral("%1 px empty below the rows (stack %2 px, %3 px wide)")
+                                            .arg(band)
+                                            .arg(card->stack()->height())
+                                            .arg(card->stack()->width())));
+    }
+
     void combos_listEveryPortAndController()
     {
         PageRig r;

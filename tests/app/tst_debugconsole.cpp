@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/profilemanagerdialog.h"
 #include "cadrelui/components/listrow.h"
+#include "cadrelui/messagebox.h"
 #include "core/logrouter.h"
 #include "core/receiverconsolelink.h"
 #include "core/rigvanecontroller.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -56,10 +56,10 @@ struct Bench
     DebugConsole console;
 };
 
-QList<QMessageBox *> errorBoxes(const QWidget &window)
+QList<cadrel::MessageBox *> errorBoxes(const QWidget &window)
 {
-    QList<QMessageBox *> boxes;
-    for (QMessageBox *box : window.findChildren<QMessageBox *>())
+    QList<cadrel::MessageBox *> boxes;
+    for (cadrel::MessageBox *box : window.findChildren<cadrel::MessageBox *>())
         if (box->windowTitle() == QLatin1String("Rigvane Error"))
             boxes << box;
     return boxes;
@@ -429,9 +429,9 @@ private slots:
         emit window.controller()->errorOccurred(QStringLiteral("Port <b>COM5</b> lost"));
         QVERIFY(errorBoxes(window).isEmpty());
         QCoreApplication::processEvents();
-        QList<QMessageBox *> boxes = errorBoxes(window);
+        QList<cadrel::MessageBox *> boxes = errorBoxes(window);
         QCOMPARE(boxes.size(), 1);
-        QMessageBox *box = boxes.first();
+        cadrel::MessageBox *box = boxes.first();
         QCOMPARE(box->text(), QStringLiteral("Port <b>COM5</b> lost"));
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->icon(), QMessageBox::Warning);
@@ -446,7 +446,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(errorBoxes(window).size(), 2);
 
-        QPointer<QMessageBox> first(box);
+        QPointer<cadrel::MessageBox> first(box);
         box->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(first.isNull());
         QCOMPARE(errorBoxes(window).size(), 1);
@@ -468,7 +468,7 @@ private slots:
         {
             MainWindow window;
             QCoreApplication::processEvents();
-            const QList<QMessageBox *> boxes = errorBoxes(window);
+            const QList<cadrel::MessageBox *> boxes = errorBoxes(window);
             QCOMPARE(boxes.size(), 1);
             QCOMPARE(boxes.first()->text(),
                      QStringLiteral("The active profile file %1 was skipped: it is a folder. It is kept as it "
@@ -520,7 +520,7 @@ private slots:
         newButton->click();
         QVERIFY(!nameAnswer.isActive());
 
-        QMessageBox *box = nullptr;
+        cadrel::MessageBox *box = nullptr;
         QTRY_VERIFY((box = errorBoxes(manager).value(0)) != nullptr);
         QVERIFY(box->text().startsWith(QStringLiteral("Failed to save profile: New Profile\n")));
         QVERIFY(box->text().contains(QDir::toNativeSeparators(folder) + QLatin1Char('/')));
@@ -529,7 +529,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(box));
         QCOMPARE(profiles->profileCount(), 1);
 
-        QPointer<QMessageBox> guard(box);
+        QPointer<cadrel::MessageBox> guard(box);
         QAbstractButton *ok = box->button(QMessageBox::Ok);
         QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           ok->mapTo(box, ok->rect().center()));

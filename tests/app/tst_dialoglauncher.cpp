@@ -20,12 +20,12 @@
 #include "core/rigvanecontroller.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
+#include "cadrelui/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -241,7 +241,7 @@ private slots:
         bench.launcher.open(QStringLiteral("buttons"));
         QCOMPARE(answerer.seen().size(), 1);
         const cadreltest::ModalAnswerer::Seen box = answerer.last();
-        QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+        QCOMPARE(box.className, QStringLiteral("cadrel::MessageBox"));
         QCOMPARE(box.title, QStringLiteral("Wheel Base Required"));
         QCOMPARE(box.text, QStringLiteral("Please connect a wheel base before configuring buttons."));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
@@ -274,7 +274,7 @@ private slots:
             rigvane::AxisSettings edited = d->config();
             edited.decelRate = 55;
             d->setConfig(edited);
-            answerer.when<QMessageBox>([&](QMessageBox *box) {
+            answerer.when<cadrel::MessageBox>([&](cadrel::MessageBox *box) {
                 summary = box->windowTitle() + QLatin1Char('|') + box->text();
                 box->accept();
             });
@@ -350,14 +350,14 @@ private slots:
         int boxesDuring = -1;
         answerer.when<rigvane::EscConfigDialog>([&](rigvane::EscConfigDialog *d) {
             emit d->radioCalibrationRequested();
-            boxesDuring = window.findChildren<QMessageBox *>().size();
+            boxesDuring = window.findChildren<cadrel::MessageBox *>().size();
             d->reject();
         });
         window.onConfigureEsc();
         QCOMPARE(boxesDuring, 0);
         emit window.controller()->errorOccurred(QStringLiteral("after"));
         QCoreApplication::processEvents();
-        QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
+        QCOMPARE(window.findChildren<cadrel::MessageBox *>().size(), 1);
     }
 
     void realWizard_runsOverTheDriveDialogAndLeavesItAsItWas()

@@ -16,7 +16,10 @@
 
 #include <QDialog>
 #include <QLayout>
+#include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -81,6 +84,57 @@ private slots:
     }
 
     // The preview is a window of its own rather than a row of the table.
+    // On a large screen a dialog whose body scrolls takes the height of its content, up to the
+    // screen: it reaches the screen's height only when its body has more to scroll, and no body
+    // shows an empty band below what it holds.
+    void scrollingBody_takesItsContentsHeight_data()
+    {
+        QTest::addColumn<QString>("dialogName");
+        for (const char *name : {"buttons", "heli-config", "ffb"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void scrollingBody_takesItsContentsHeight()
+    {
+        QFETCH(QString, dialogName);
+        const QSize screen(1920, 1080);
+        QPointer<QWidget> widget = SnapshotDialogs::build(*m_window, dialogName);
+        auto *dialog = qobject_cast<QDialog *>(widget.data());
+        QVERIFY(dialog);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        cadrel::fitDialogToArea(dialog, screen);
+        dialog->layout()->activate();
+        QCoreApplication::processEvents();
+        bool scrolls = false;
+        for (QScrollArea *area : dialog->findChildren<QScrollArea *>()) {
+            if (!area->isVisible() || !area->widget())
+                continue;
+            scrolls = scrolls || area->verticalScrollBar()->maximum() > 0;
+            const int shown = area->viewport()->height();
+            const int content = area->widget()->sizeHint().height();
+            QVERIFY2(shown <= content + 24,
+                     qPrintable(QStringLiteral("%1: %2 px shown for %3 px of content")
+                                    .arg(cadreltest::describeWidget(area))
+                                    .arg(shown)
+                                    .arg(content)));
+        }
+        // A list is as tall as its rows (three at least), not a stretch of empty room.
+        for (QListWidget *list : dialog->findChildren<QListWidget *>()) {
+            if (!list->isVisible())
+                continue;
+            const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 8;
+            const int room = std::max(int(list->count()), 3) * row + 2 * list->frameWidth() + 16;
+            QVERIFY2(list->height() <= room, qPrintable(QStringLiteral("%1: %2 px for %3 rows")
+                                                            .arg(cadreltest::describeWidget(list))
+                                                            .arg(list->height())
+                                                            .arg(list->count())));
+        }
+        QVERIFY2(dialog->height() < screen.height() || scrolls,
+                 qPrintable(QStringLiteral("%1 px tall with nothing to scroll").arg(dialog->height())));
+        delete widget;
+    }
+
     void motionPreview_laysOutWithoutOverlap_data()
     {
         QTest::addColumn<QSize>("screen");

@@ -7,12 +7,12 @@
 
 #include "app/configurecard.h"
 #include "app/mainwindow.h"
+#include "cadrelui/messagebox.h"
 #include "core/rigvanecontroller.h"
 #include "firmware/firmwareupdatedialog.h"
 #include "firmware/receiverv4updatedialog.h"
 #include "heli/helicoptersetupwidget.h"
 
-#include <QMessageBox>
 #include <QTest>
 
 using rigvane::ConfigureCard;
@@ -88,10 +88,10 @@ private slots:
             seenTarget = dialog->target();
             seenTitle = dialog->windowTitle();
             // An error while it runs gets no box of the window.
-            const int boxes = int(window.findChildren<QMessageBox *>().size());
+            const int boxes = int(window.findChildren<cadrel::MessageBox *>().size());
             window.onError(QStringLiteral("port went away"));
-            quiet = window.isDeviceDialogOpen() && window.findChildren<QMessageBox *>().size() == boxes
-                && dialog->findChildren<QMessageBox *>().isEmpty();
+            quiet = window.isDeviceDialogOpen() && window.findChildren<cadrel::MessageBox *>().size() == boxes
+                && dialog->findChildren<cadrel::MessageBox *>().isEmpty();
             dialog->reject();
         });
         window.onConfigureAction(action);
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(window.findChildren<FirmwareUpdateDialog *>().isEmpty());
         // Once it is closed, errors are shown again.
         window.onError(QStringLiteral("port went away"));
-        QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
+        QCOMPARE(window.findChildren<cadrel::MessageBox *>().size(), 1);
     }
 
     // The V4 row needs no transmitter: it opens its own dialog with errors kept quiet meanwhile.

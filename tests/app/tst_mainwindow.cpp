@@ -21,6 +21,7 @@
 #include "core/deviceidentitymatcher.h"
 #include "profiles/deviceidentity.h"
 #include "profiles/profilemanager.h"
+#include "cadrelui/messagebox.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -30,7 +31,6 @@
 #include <QSettings>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -456,8 +456,8 @@ private slots:
         QCOMPARE(w.currentPage(), 3);
         QCOMPARE(profiles->activeProfileId(), profileBefore);
         QCOMPARE(profiles->activeVehicleType(), QStringLiteral("rc_car"));
-        QMessageBox *box = nullptr;
-        QTRY_VERIFY((box = w.findChild<QMessageBox *>()) != nullptr);
+        cadrel::MessageBox *box = nullptr;
+        QTRY_VERIFY((box = w.findChild<cadrel::MessageBox *>()) != nullptr);
         QVERIFY2(box->text().startsWith(QLatin1String("Failed to save profile: ")), qPrintable(box->text()));
         delete box;
         QFile::remove(folder);

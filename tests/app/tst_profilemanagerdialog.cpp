@@ -1,5 +1,6 @@
 #include "app/profilemanagerdialog.h"
 
+#include "cadrelui/messagebox.h"
 #include "modalanswerer.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -446,7 +446,7 @@ private slots:
         QString text;
         cadreltest::ModalAnswerer script;
         script.then([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
+            auto *box = qobject_cast<cadrel::MessageBox *>(modal);
             QVERIFY(box);
             format = box->textFormat();
             text = box->text();

@@ -7,6 +7,7 @@
 #include "app/resources.h"
 #include "app/singleinstancelock.h"
 #include "app/translationloader.h"
+#include "cadrelui/messagebox.h"
 #include "core/logrouter.h"
 
 #include <QDir>
@@ -121,7 +122,7 @@ private slots:
         rigvane::showAlreadyRunningMessage();
         QVERIFY(answerer.waitAllAnswered());
         const auto seen = answerer.last();
-        QCOMPARE(seen.className, QStringLiteral("QMessageBox"));
+        QCOMPARE(seen.className, QStringLiteral("cadrel::MessageBox"));
         QCOMPARE(seen.title, QStringLiteral("Quennel Cadrel"));
         QCOMPARE(seen.text, QStringLiteral("Quennel Cadrel is already running. Look for it in the taskbar."));
         QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});

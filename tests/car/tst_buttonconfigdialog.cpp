@@ -1,3 +1,4 @@
+#include "cadrelui/messagebox.h"
 #include "car/buttonconfigdialog.h"
 #include "car/buttonmappingeditor.h"
 #include "core/inputbackend.h"
@@ -382,7 +383,7 @@ private slots:
         answerer.answer(QMessageBox::Ok);
         rig.w<QPushButton>("infoButton")->click();
         QVERIFY(answerer.waitAllAnswered());
-        QCOMPARE(answerer.last().className, QStringLiteral("QMessageBox"));
+        QCOMPARE(answerer.last().className, QStringLiteral("cadrel::MessageBox"));
         QCOMPARE(answerer.last().title, QStringLiteral("About Button Mappings"));
         QVERIFY(answerer.last().text.contains(QStringLiteral("<b>")));
         QVERIFY(answerer.last().text.contains(QStringLiteral("Add Mapping")));

@@ -1,4 +1,5 @@
 #include "car/escconfigdialog.h"
+#include "cadrelui/components/elidedcombobox.h"
 #include "car/reversebuttondetection.h"
 #include "modalanswerer.h"
 #include "profiles/escpreset.h"
@@ -107,6 +108,26 @@ private:
 
 private Q_SLOTS:
     void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    // At the dialog's own width every ESC mode reads whole in its box, never cut to "…".
+    void escModes_readWholeAtTheDialogsWidth()
+    {
+        ControllerRig rig;
+        EscConfigDialog dialog(rig.controller.get());
+        dialog.setConfig(AxisSettings());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.width() <= 900);
+        auto *combo = find<cadrel::ElidedComboBox>(&dialog, "escModeCombo");
+        QVERIFY(combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i).isEmpty())
+                continue;
+            combo->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QCOMPARE(combo->shownText(), combo->itemText(i));
+        }
+    }
 
     void standardRecord_showsStandardItemAndDisabledRows()
     {

@@ -1,6 +1,7 @@
 #include "car/presetspanel.h"
 
 #include "cadrelui/components/toast.h"
+#include "cadrelui/messagebox.h"
 #include "core/inputbackend.h"
 #include "core/rigvanecontroller.h"
 #include "core/scriptedinputbackend.h"
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -352,7 +352,7 @@ private slots:
         Qt::TextFormat format = Qt::AutoText;
         cadreltest::ModalAnswerer script;
         script.then([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
+            auto *box = qobject_cast<cadrel::MessageBox *>(modal);
             QVERIFY(box);
             format = box->textFormat();
             box->button(QMessageBox::Yes)->click();

@@ -1,6 +1,7 @@
 // The two system-on-chip update paths of the firmware dialog, against the rig's scripted
 // transmitter: the self-update to a published version, and the chip's own A/B update.
 #include "../core/controllerrig.h"
+#include "cadrelui/messagebox.h"
 #include "core/releaseaddresses.h"
 #include "core/transmitterlink.h"
 #include "fakereleaseserver.h"
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(b.setUp(FirmwareUpdateDialog::TransmitterSocV2));
         b.rig.transmitter.setReply("SOC_OTA_CHECK", QList<QByteArray>{reply});
         ModalAnswerer answerer;
-        answerer.when<QMessageBox>([](QMessageBox *box) {
+        answerer.when<cadrel::MessageBox>([](cadrel::MessageBox *box) {
             QCOMPARE(box->textFormat(), Qt::PlainText);
             box->button(QMessageBox::No)->click();
         });
@@ -253,13 +254,13 @@ private slots:
         // The dialog's own slot runs first; the spy sees a line once the dialog has handled it.
         QSignalSpy lines(b.rig.controller->transmitterLink(), &rigvane::TransmitterLink::lineReceived);
         ModalAnswerer answerer;
-        answerer.when<QMessageBox>([&](QMessageBox *box) {
+        answerer.when<cadrel::MessageBox>([&](cadrel::MessageBox *box) {
             QVERIFY(b.say(kUpdateAvailable));
             QVERIFY(QTest::qWaitFor([&] { return !lines.isEmpty(); }, 5000));
             box->button(QMessageBox::Yes)->click();
         });
         // A second box, should one open, is refused and counted.
-        answerer.when<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
+        answerer.when<cadrel::MessageBox>([](cadrel::MessageBox *box) { box->button(QMessageBox::No)->click(); });
         b.dialog->onStart();
         QVERIFY(b.rig.transmitter.waitForLine("SOC_OTA_CHECK"));
         if (slow) {
@@ -295,7 +296,7 @@ private slots:
         b.rig.transmitter.setReply("SOC_VER", QList<QByteArray>{"SOC_VER:1.0.0"});
         ModalAnswerer answerer;
         bool closedByError = false;
-        answerer.when<QMessageBox>([&](QMessageBox *box) {
+        answerer.when<cadrel::MessageBox>([&](cadrel::MessageBox *box) {
             QVERIFY(b.say("SOC_UPDATE_ERROR:Battery too low"));
             closedByError = QTest::qWaitFor([box] { return !box->isVisible(); }, 3000);
             // A box left open gets the user's Yes, as it would on the desk.

@@ -1,6 +1,7 @@
 // The firmware update dialog's UF2 path, against a scripted RP2040 board, a boot drive the
 // test mounts, and a release host on loopback.
 #include "../core/controllerrig.h"
+#include "cadrelui/messagebox.h"
 #include "core/releaseaddresses.h"
 #include "fakereleaseserver.h"
 #include "fakerp2040device.h"
@@ -213,7 +214,7 @@ private slots:
         b.board.setVersionLine("VEQ: <b>1.4.0</b>");
         QVERIFY(b.setUp(FirmwareUpdateDialog::Receiver, "<i>1.5.0</i>"));
         ModalAnswerer answerer;
-        answerer.when<QMessageBox>([](QMessageBox *box) {
+        answerer.when<cadrel::MessageBox>([](cadrel::MessageBox *box) {
             QCOMPARE(box->textFormat(), Qt::PlainText);
             box->button(QMessageBox::No)->click();
         });

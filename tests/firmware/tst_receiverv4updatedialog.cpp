@@ -1,6 +1,7 @@
 // The receiver V4 update dialog against an emulated STM32 bootloader on a pty listed as a CP2102
 // cable, release files on a loopback host and questions answered by the test.
 #include "../core/controllerrig.h"
+#include "cadrelui/messagebox.h"
 #include "core/releaseaddresses.h"
 #include "fakereceiverconsole.h"
 #include "fakereleaseserver.h"
@@ -517,7 +518,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
         // The dialog itself is the active modal here: only the box at the end is answered.
         ModalAnswerer answerer;
-        answerer.when<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+        answerer.when<cadrel::MessageBox>([](cadrel::MessageBox *box) { box->button(QMessageBox::Ok)->click(); });
         b.button("updateBtn")->click();
         QVERIFY(QTest::qWaitFor([&] { return b.status().startsWith(QStringLiteral("Writing the firmware…")); }, 5000));
         QVERIFY(b.dialog->job() == 2);

@@ -15,10 +15,21 @@ QString plain(QString text)
     return text.remove(QLatin1Char('&'));
 }
 
+// The program's own message box (cadrel::MessageBox) is known by name: the support library
+// does not link the widget kit. Its answers are its button box's, without the header's close.
+bool isProgramMessageBox(const QWidget *w)
+{
+    return w->inherits("cadrel::MessageBox");
+}
+
 QList<QAbstractButton *> buttonsOf(QWidget *w)
 {
     if (auto *box = qobject_cast<QMessageBox *>(w))
         return box->buttons();
+    if (isProgramMessageBox(w)) {
+        if (auto *buttons = w->findChild<QDialogButtonBox *>())
+            return buttons->buttons();
+    }
     QList<QAbstractButton *> out;
     for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
         if (b->isVisible())
@@ -128,9 +139,9 @@ void ModalAnswerer::poll()
     seen.className = QString::fromLatin1(modal->metaObject()->className());
     seen.title = modal->windowTitle();
     auto *box = qobject_cast<QMessageBox *>(modal);
-    if (box) {
-        seen.text = box->text();
-        seen.informativeText = box->informativeText();
+    if (box || isProgramMessageBox(modal)) {
+        seen.text = modal->property("text").toString();
+        seen.informativeText = modal->property("informativeText").toString();
     }
     for (QAbstractButton *b : buttonsOf(modal))
         seen.buttons << plain(b->text());

@@ -12,6 +12,7 @@
 #include "race/rcui/racefont.h"
 #include "race/rcui/segbar.h"
 #include "race/rcui/statusline.h"
+#include "cadrelui/messagebox.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -586,7 +587,7 @@ private Q_SLOTS:
             m_rig->manager()->moveStation(RaceManagerRig::id(i), second);
         cadreltest::ModalAnswerer answers;
         bool cancelDefault = false;
-        answers.when<QMessageBox>([&](QMessageBox *box) {
+        answers.when<cadrel::MessageBox>([&](cadrel::MessageBox *box) {
             cancelDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
             box->button(QMessageBox::Cancel)->click();
         });

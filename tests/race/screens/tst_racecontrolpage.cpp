@@ -218,6 +218,39 @@ private Q_SLOTS:
         QCOMPARE(p->title()->text(), QStringLiteral("History"));
     }
 
+    // Four races and more in the width the page gets in a 1280x720 window: the page is no
+    // wider than that, and every race pill still reads its whole name (the row scrolls).
+    void racePills_manyRacesFitTheSmallestWindow_data()
+    {
+        QTest::addColumn<int>("races");
+        QTest::newRow("four") << 4;
+        QTest::newRow("eight") << 8;
+    }
+
+    void racePills_manyRacesFitTheSmallestWindow()
+    {
+        QFETCH(int, races);
+        QVERIFY(online(1));
+        for (int i = 2; i < races; ++i)
+            m_rig->manager()->addRace();
+        page()->resize(1010, 640);
+        page()->refresh();
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        if (const QString dir = qEnvironmentVariable("CADREL_TEST_GRAB_DIR"); !dir.isEmpty())
+            page()->grab().save(QStringLiteral("%1/race-pills-%2.png").arg(dir).arg(races));
+        QVERIFY2(page()->minimumSizeHint().width() <= 1010, qPrintable(QString::number(page()->minimumSizeHint().width())));
+        QCOMPARE(page()->width(), 1010);
+        QCOMPARE(page()->racePills().size(), races);
+        for (const auto &entry : page()->racePills()) {
+            rcui::Pill *pill = entry.second;
+            QVERIFY2(!pill->shownTexts(pill->width()).cut, qPrintable(pill->text()));
+        }
+    }
+
     void racePills_followTheRaces()
     {
         QVERIFY(online(1));

@@ -2,10 +2,10 @@
 
 #include "testmain.h"
 
+#include "cadrelui/messagebox.h"
 #include "race/screens/racestarttransmission.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 
 using cadreltest::RaceManagerRig;
@@ -14,11 +14,11 @@ namespace sp = rigvane::stationprotocol;
 namespace {
 
 // Every message box on screen, whoever its parent is.
-QList<QMessageBox *> boxes()
+QList<cadrel::MessageBox *> boxes()
 {
-    QList<QMessageBox *> found;
+    QList<cadrel::MessageBox *> found;
     for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+        if (auto *box = qobject_cast<cadrel::MessageBox *>(widget); box && box->isVisible())
             found << box;
     }
     return found;
@@ -40,7 +40,7 @@ private slots:
 
     void cleanup()
     {
-        for (QMessageBox *box : boxes())
+        for (cadrel::MessageBox *box : boxes())
             delete box;
         m_rig.reset();
     }
@@ -54,9 +54,9 @@ private slots:
         parent.show();
         QTest::ignoreMessage(QtInfoMsg, "Race control: start transmission asked on s0");
         rigvane::raceStartTransmission(m_rig->manager(), RaceManagerRig::id(0), &parent);
-        const QList<QMessageBox *> shown = boxes();
+        const QList<cadrel::MessageBox *> shown = boxes();
         QCOMPARE(shown.size(), 1);
-        QMessageBox *box = shown.first();
+        cadrel::MessageBox *box = shown.first();
         QCOMPARE(box->parentWidget(), &parent);
         QCOMPARE(box->windowTitle(), QStringLiteral("Start transmission"));
         QCOMPARE(box->text(), QStringLiteral("Transmission did not start on Bay 0.\n\nThe station didn't answer."));
@@ -77,7 +77,7 @@ private slots:
         parent.show();
         rigvane::raceStartTransmission(m_rig->manager(), RaceManagerRig::id(0), &parent);
         QTRY_COMPARE(boxes().size(), 1);
-        QMessageBox *box = boxes().first();
+        cadrel::MessageBox *box = boxes().first();
         QCOMPARE(box->text(), QStringLiteral("Transmission did not start on Ana.\n\n<b>Lift</b> the pedal"));
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(m_rig->received(0, QString(sp::ActionStart)), QList<QJsonObject>({QJsonObject()}));

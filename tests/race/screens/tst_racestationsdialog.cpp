@@ -1,4 +1,3 @@
-#include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "race/control/racecontrol.h"
 #include "race/screens/racestationsdialog.h"
@@ -14,9 +13,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 
 #include <memory>
@@ -86,10 +87,11 @@ QString labelText(const QWidget &dialog, const char *name)
     return label ? label->text() : QString();
 }
 
-QString toastText(const QWidget &dialog)
+// The note under the add row, as far as it is shown.
+QString noteText(const QWidget &dialog)
 {
-    const auto *toast = dialog.findChild<cadrel::Toast *>();
-    return toast ? toast->text() : QString();
+    const auto *note = dialog.findChild<QLabel *>(QStringLiteral("stationNote"));
+    return note && !note->isHidden() ? note->text() : QString();
 }
 
 } // namespace
@@ -117,6 +119,9 @@ private Q_SLOTS:
     void scan_saysWhenNothingNewWasFound_data();
     void scan_saysWhenNothingNewWasFound();
     void scan_closingTheDialogDropsTheResult();
+    void note_sitsBelowTheAddRowAndGoesWithTyping();
+    void scan_resultsShownWholeInsideTheOpenDialog_data();
+    void scan_resultsShownWholeInsideTheOpenDialog();
 
 private:
     ScriptedStation *stationAt(const QString &host, const QString &version = QString());
@@ -334,14 +339,14 @@ void TstRaceStationsDialog::add_reachableUnreachableAndKnownAddresses()
     QCOMPARE(control->stations().at(1).host, QStringLiteral("127.0.0.1"));
     QCOMPARE(address->text(), QString());
     QCOMPARE(names(dialog), (QStringList {"Station 2", "A"}));
-    QCOMPARE(toastText(dialog), QString());
+    QCOMPARE(noteText(dialog), QString());
     QVERIFY(dialog.findChildren<QWidget *>("foundStation").isEmpty());
     QVERIFY(!dialog.findChild<QLabel *>("scanNone"));
 
-    // Nobody there: a toast, the list unchanged, "Add" back.
+    // Nobody there: a note, the list unchanged, "Add" back.
     address->setText(QStringLiteral("198.51.100.7"));
     add->click();
-    QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog), QStringLiteral("Couldn't reach 198.51.100.7 — check it's on and on this network"),
+    QTRY_COMPARE_WITH_TIMEOUT(noteText(dialog), QStringLiteral("Couldn't reach 198.51.100.7 — check it's on and on this network"),
                               RaceControl::AddProbeTimeoutMs + 2000);
     QVERIFY(add->isEnabled());
     QCOMPARE(address->text(), QStringLiteral("198.51.100.7"));
@@ -361,16 +366,16 @@ void TstRaceStationsDialog::add_reachableUnreachableAndKnownAddresses()
         {QStringLiteral("abc def"), QStringLiteral("“abc def” is not an address.")},
         {QStringLiteral("300.1.1.1"), QStringLiteral("“300.1.1.1” is not an address.")},
         {QStringLiteral("198.51.100.4"), QStringLiteral("198.51.100.4 is already on the list")}};
-    // A name is tried, and when nothing answers to it the toast says to type the address.
+    // A name is tried, and when nothing answers to it the note says to type the address.
     address->setText(QStringLiteral("abc"));
     add->click();
-    QTRY_VERIFY_WITH_TIMEOUT(toastText(dialog).startsWith(QStringLiteral("Couldn't find a station called abc: type the IP address")),
+    QTRY_VERIFY_WITH_TIMEOUT(noteText(dialog).startsWith(QStringLiteral("Couldn't find a station called abc: type the IP address")),
                              RaceControl::AddProbeTimeoutMs + 2000);
-    for (const auto &[typed, toast] : refused) {
+    for (const auto &[typed, note] : refused) {
         address->setText(typed);
         add->click();
         QVERIFY(add->isEnabled());
-        QVERIFY2(toastText(dialog).startsWith(toast), qPrintable(toastText(dialog)));
+        QVERIFY2(noteText(dialog).startsWith(note), qPrintable(noteText(dialog)));
         QCOMPARE(address->text(), typed);
         QCOMPARE(control->stations().size(), 2);
     }
@@ -404,7 +409,7 @@ void TstRaceStationsDialog::scan_offersOnlyNewStations()
 
     // A loopback address is this PC, whose station is not up: "Couldn't reach", the row stays.
     found.at(0)->findChild<QPushButton *>("addFound")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog), QStringLiteral("Couldn't reach 127.0.0.9"),
+    QTRY_COMPARE_WITH_TIMEOUT(noteText(dialog), QStringLiteral("Couldn't reach 127.0.0.9"),
                               RaceControl::AddProbeTimeoutMs + 2000);
     QVERIFY(!found.at(0)->isHidden());
     QCOMPARE(control->stations().size(), 1);
@@ -461,6 +466,75 @@ void TstRaceStationsDialog::scan_closingTheDialogDropsTheResult()
     dialog.reset();
     QTRY_VERIFY_WITH_TIMEOUT((flushDeletes(), control->findChildren<rigvane::StationScan *>().isEmpty()), 15000);
     QVERIFY(control->stations().isEmpty());
+}
+
+// The note about a refused address sits below the add row, covering nothing, and goes once
+// the address is typed again.
+void TstRaceStationsDialog::note_sitsBelowTheAddRowAndGoesWithTyping()
+{
+    auto control = makeControl({});
+    RaceStationsDialog dialog(control.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *address = dialog.findChild<QLineEdit *>("stationAddress");
+    address->setText(QStringLiteral("abc def"));
+    dialog.findChild<QPushButton *>("addStation")->click();
+    QVERIFY(noteText(dialog).startsWith(QStringLiteral("“abc def” is not an address.")));
+    QCoreApplication::processEvents();
+    auto *note = dialog.findChild<QLabel *>("stationNote");
+    const QRect noteRect(note->mapTo(&dialog, QPoint()), note->size());
+    for (QWidget *row : {static_cast<QWidget *>(address), dialog.findChild<QWidget *>("addStation"),
+                         dialog.findChild<QWidget *>("scanNetwork")}) {
+        const QRect rowRect(row->mapTo(&dialog, QPoint()), row->size());
+        QVERIFY(!noteRect.intersects(rowRect));
+        QVERIFY(noteRect.top() >= rowRect.bottom());
+    }
+    QVERIFY(dialog.rect().contains(noteRect));
+    QTest::keyClick(address, Qt::Key_Backspace);
+    QCOMPARE(noteText(dialog), QString());
+}
+
+// Results that come while the dialog is open are shown whole: each row's Add button is in
+// view inside the card, above its bottom margin, not squeezed into the dialog's foot.
+void TstRaceStationsDialog::scan_resultsShownWholeInsideTheOpenDialog_data()
+{
+    QTest::addColumn<int>("found");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+}
+
+void TstRaceStationsDialog::scan_resultsShownWholeInsideTheOpenDialog()
+{
+    QFETCH(int, found);
+    auto control = makeControl({{"a", "A", "198.51.100.4"}, {"b", "B", "198.51.100.5"}});
+    RaceStationsDialog dialog(control.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList results;
+    for (int i = 0; i < found; ++i)
+        results << QStringLiteral("192.168.1.%1|2.4.1").arg(30 + i);
+    dialog.showScanResults(results);
+    flushDeletes();
+    auto *content = dialog.findChild<QWidget *>(QStringLiteral("cadrelDialogContent"));
+    QVERIFY(content);
+    const int bottomMargin = content->layout()->contentsMargins().bottom();
+    const QRect inside = QRect(content->mapTo(&dialog, QPoint()), content->size()).adjusted(0, 0, 0, -bottomMargin);
+    auto *area = dialog.findChild<QScrollArea *>("scanResults");
+    const auto allInView = [&] {
+        const QList<QPushButton *> adds = dialog.findChildren<QPushButton *>("addFound");
+        if (adds.size() != found)
+            return false;
+        for (QPushButton *add : adds) {
+            const QRect inDialog(add->mapTo(&dialog, QPoint()), add->size());
+            const QRect inArea(add->mapTo(area->viewport(), QPoint()), add->size());
+            if (!add->isVisible() || !inside.contains(inDialog) || !area->viewport()->rect().contains(inArea))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY2(allInView(), qPrintable(QStringLiteral("dialog %1 px, results %2 px")
+                                             .arg(dialog.height())
+                                             .arg(area->height())));
 }
 
 CADREL_TEST_MAIN(TstRaceStationsDialog)

@@ -10,11 +10,11 @@
 #include "race/rcui/lights.h"
 
 #include "cadrelui/components/flowlayout.h"
+#include "cadrelui/messagebox.h"
 #include "layoutprobe.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -122,7 +122,7 @@ private:
     {
         BoxSeen seen;
         cadreltest::ModalAnswerer answerer;
-        answerer.when<QMessageBox>([&seen, answer](QMessageBox *box) {
+        answerer.when<cadrel::MessageBox>([&seen, answer](cadrel::MessageBox *box) {
             seen.icon = box->icon();
             seen.text = box->text();
             seen.informative = box->informativeText();

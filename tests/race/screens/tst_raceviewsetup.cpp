@@ -401,6 +401,32 @@ private Q_SLOTS:
         QTRY_VERIFY(inView());
     }
 
+    // The area the race view gets in a 1280x720 window: the lap timer card's connect button is
+    // whole in view before any scrolling, so a new race's first step is not half below the fold.
+    void connectButton_wholeInViewAtTheSmallestWindow()
+    {
+        QVERIFY(start(3));
+        m_view->resize(1000, 390);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QCoreApplication::processEvents();
+        auto *button = find<QPushButton>("rvConnectButton");
+        QScrollArea *area = nullptr;
+        for (QWidget *w = button->parentWidget(); w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea *>(w);
+        QVERIFY(area);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        if (const QString dir = qEnvironmentVariable("CADREL_TEST_GRAB_DIR"); !dir.isEmpty())
+            m_view->grab().save(dir + QStringLiteral("/raceview-setup.png"));
+        QVERIFY(button->isVisible());
+        const QRect rect(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(area->viewport()->rect().contains(rect),
+                 qPrintable(QStringLiteral("button at y %1..%2, viewport %3 tall")
+                                .arg(rect.top())
+                                .arg(rect.bottom())
+                                .arg(area->viewport()->height())));
+    }
+
     void timerLines_whileConnecting()
     {
         QVERIFY(start(1));

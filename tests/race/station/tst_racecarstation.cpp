@@ -13,12 +13,12 @@
 #include "race/control/racemanager.h"
 #include "race/screens/racestarttransmission.h"
 #include "race/control/racestation.h"
+#include "cadrelui/messagebox.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 
@@ -80,7 +80,7 @@ private slots:
     void cleanup()
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMessageBox *>(widget))
+            if (qobject_cast<cadrel::MessageBox *>(widget))
                 delete widget;
         }
         m_manager.reset();
@@ -167,8 +167,8 @@ private slots:
         QWidget parent;
         parent.show();
         rigvane::raceStartTransmission(m_manager.get(), Station, &parent);
-        QMessageBox *box = nullptr;
-        QTRY_VERIFY((box = parent.findChild<QMessageBox *>()) != nullptr);
+        cadrel::MessageBox *box = nullptr;
+        QTRY_VERIFY((box = parent.findChild<cadrel::MessageBox *>()) != nullptr);
         QCOMPARE(box->text(), QStringLiteral("Transmission did not start on Bay 7.\n\nNot ready to transmit. Ensure serial "
                                              "port and wheel base are connected."));
         QVERIFY(!m_station->rig.controller->isRunning());
