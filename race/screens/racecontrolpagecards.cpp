@@ -86,6 +86,10 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
 
     card.header = flatButton(card.card, 112);
     auto *header = new QHBoxLayout(card.header);
+    // A button sizes itself by its own text, not by the labels laid out in it: the layout
+    // keeps it as tall as they need.
+    header->setSizeConstraint(QLayout::SetMinimumSize);
+    card.header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(10);
     auto *column = new QVBoxLayout;
@@ -94,6 +98,8 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
     line->setSpacing(8);
     card.name = rcui::plainLabel(QString(), 18, 600, p.ink, card.header);
     card.caption = rcui::caption(QString(), card.header);
+    // "TIMED · NO LAP TIMER" beside a long name is wider than a card at 1280x720: it wraps.
+    card.caption->setWordWrap(true);
     line->addWidget(card.name);
     line->addWidget(card.caption, 1);
     column->addLayout(line);

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "layoutprobe.h"
 #include "racepagerig.h"
 
 #include "race/screens/racehistoryview.h"
@@ -248,6 +249,16 @@ private Q_SLOTS:
         for (const auto &entry : page()->racePills()) {
             rcui::Pill *pill = entry.second;
             QVERIFY2(!pill->shownTexts(pill->width()).cut, qPrintable(pill->text()));
+        }
+        // The race cards in that width read whole too ("TIMED · NO LAP TIMER" beside the name).
+        page()->allRacesPill()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!page()->raceCards().isEmpty());
+        if (const QString dir = qEnvironmentVariable("CADREL_TEST_GRAB_DIR"); !dir.isEmpty())
+            page()->grab().save(QStringLiteral("%1/race-cards-%2.png").arg(dir).arg(races));
+        for (const auto &card : page()->raceCards()) {
+            const QStringList problems = cadreltest::overlapProblems(card.card);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         }
     }
 
