@@ -1,5 +1,6 @@
 #include "testmain.h"
 #include "kitprobe.h"
+#include "paintspy.h"
 
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/devicerow.h"
@@ -217,6 +218,33 @@ private slots:
         KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(edge), QColor(18, 166, 106), 2);
         button.setState(2);
         KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(edge), QColor(229, 38, 43), 2);
+    }
+
+    // The live mark pulses over the stop button: it paints the button's face under itself, as
+    // the button's state shows it, so a pulse step repaints the mark and not the button.
+    void txButton_liveMarkRepaintsAloneOverTheButtonsFace()
+    {
+        cadrel::TxButton button;
+        button.resize(320, 52);
+        button.setState(cadrel::TxButton::Transmitting);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        // What the first show still has to paint is done before counting.
+        button.repaint();
+        QCoreApplication::processEvents();
+        cadreltest::PaintSpy spy;
+        spy.watch(&button);
+        spy.watch(button.dot());
+        button.dot()->update();
+        QTRY_VERIFY(spy.paints(button.dot()) > 0);
+        QCOMPARE(spy.paints(&button), 0);
+
+        // The corner of the mark's square lies outside its round mark: the face shows there.
+        const QPoint corner = button.dot()->pos();
+        KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(corner), QColor(229, 38, 43), 2);
+        button.setDown(true);
+        KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(corner), QColor(180, 26, 30), 2);
+        KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(corner + QPoint(4, 4)), QColor(Qt::white), 40);
     }
 
     // ---- ListRow ----
