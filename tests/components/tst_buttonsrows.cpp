@@ -348,6 +348,32 @@ private slots:
 
     // ---- DeviceRow ----
 
+    // The car page sets every row's state on each status refresh: the same state repaints
+    // nothing, a new one repaints the monogram in its new colour.
+    void deviceRow_sameStateRepaintsNothing()
+    {
+        cadrel::DeviceRow row(QStringLiteral("WB"), QStringLiteral("Wheel base"), QStringLiteral("USB"));
+        row.resize(600, 120);
+        row.setState(cadrel::DeviceRow::Connected);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        // What the first show still has to paint is done before counting.
+        row.repaint();
+        QCoreApplication::processEvents();
+        cadreltest::PaintSpy spy;
+        spy.watch(row.monogram());
+        spy.watch(row.pill());
+        row.setState(cadrel::DeviceRow::Connected);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.paints(row.monogram()), 0);
+        QCOMPARE(spy.paints(row.pill()), 0);
+
+        row.setState(cadrel::DeviceRow::NotConnected);
+        QTRY_VERIFY(spy.paints(row.monogram()) > 0);
+        QCOMPARE(row.monogram()->textColor(), cadrel::Tokens::redText);
+    }
+
     void deviceRow_nothingChosen_promptsInsteadOfConnecting()
     {
         QWidget window;
