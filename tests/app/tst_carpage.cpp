@@ -708,11 +708,7 @@ private slots:
     {
         rigvane::TransmissionCard card;
         card.setLine(rigvane::TransmissionCard::WheelBaseLine, true, QStringLiteral("Connected"));
-        card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
-        // What the first show still has to paint is done before counting.
-        card.repaint();
-        QCoreApplication::processEvents();
+        QVERIFY(cadreltest::PaintSpy::showSettled(&card));
         QLabel *icon = card.lineIcon(rigvane::TransmissionCard::WheelBaseLine);
         cadreltest::PaintSpy spy;
         spy.watch(icon);

@@ -227,11 +227,7 @@ private slots:
         cadrel::TxButton button;
         button.resize(320, 52);
         button.setState(cadrel::TxButton::Transmitting);
-        button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
-        // What the first show still has to paint is done before counting.
-        button.repaint();
-        QCoreApplication::processEvents();
+        QVERIFY(cadreltest::PaintSpy::showSettled(&button));
         cadreltest::PaintSpy spy;
         spy.watch(&button);
         spy.watch(button.dot());
@@ -355,11 +351,7 @@ private slots:
         cadrel::DeviceRow row(QStringLiteral("WB"), QStringLiteral("Wheel base"), QStringLiteral("USB"));
         row.resize(600, 120);
         row.setState(cadrel::DeviceRow::Connected);
-        row.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&row));
-        // What the first show still has to paint is done before counting.
-        row.repaint();
-        QCoreApplication::processEvents();
+        QVERIFY(cadreltest::PaintSpy::showSettled(&row));
         cadreltest::PaintSpy spy;
         spy.watch(row.monogram());
         spy.watch(row.pill());

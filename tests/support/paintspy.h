@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QObject>
+#include <QTest>
 #include <QWidget>
 
 namespace cadreltest {
@@ -12,6 +14,18 @@ namespace cadreltest {
 class PaintSpy : public QObject
 {
 public:
+    // Shows a widget and lets it finish what its first show paints, so that only what comes
+    // after counts; false when it never reached the screen.
+    static bool showSettled(QWidget *widget)
+    {
+        widget->show();
+        if (!QTest::qWaitForWindowExposed(widget))
+            return false;
+        widget->repaint();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
     void watch(QWidget *widget) { widget->installEventFilter(this); }
     int paints(const QObject *widget) const { return m_paints.value(widget); }
     int styleChanges(const QObject *widget) const { return m_styleChanges.value(widget); }
