@@ -108,17 +108,23 @@ void TransmissionCard::setLine(int line, bool connected, const QString &text)
 {
     if (line < 0 || line >= LineCount)
         return;
+    // The car page refreshes its lines several times a second: a new style sheet re-polishes
+    // and repaints the icon even when it is the same, so it is set only when the state changes.
     QLabel *icon = m_icons[line];
-    if (connected) {
-        icon->setText(QStringLiteral("✓"));
-        icon->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; "
-                                           "font-size: 8pt; font-weight: 700;")
-                                .arg(cadrel::colorName(cadrel::Tokens::green)));
-    } else {
-        icon->clear();
-        icon->setStyleSheet(
-            QStringLiteral("background: transparent; border: 1.5px solid %1; border-radius: 9px;")
-                .arg(cadrel::colorName(cadrel::Tokens::border)));
+    const QVariant was = icon->property("connected");
+    if (!was.isValid() || was.toBool() != connected) {
+        icon->setProperty("connected", connected);
+        if (connected) {
+            icon->setText(QStringLiteral("✓"));
+            icon->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; "
+                                               "font-size: 8pt; font-weight: 700;")
+                                    .arg(cadrel::colorName(cadrel::Tokens::green)));
+        } else {
+            icon->clear();
+            icon->setStyleSheet(
+                QStringLiteral("background: transparent; border: 1.5px solid %1; border-radius: 9px;")
+                    .arg(cadrel::colorName(cadrel::Tokens::border)));
+        }
     }
     m_texts[line]->setText(text);
 }

@@ -95,10 +95,8 @@ void DeviceRow::setState(int state, const QString &text)
         m_pill->setPulsing(false);
         break;
     }
-    if (m_monogram) {
+    if (m_monogram)
         m_monogram->setTextColor(state == Connected ? Tokens::greenText : Tokens::redText);
-        m_monogram->update();
-    }
     const bool connected = state == Connected;
     if (property("connected").toBool() != connected)
         setStyleProperty(this, "connected", connected);

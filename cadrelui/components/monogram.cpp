@@ -32,7 +32,11 @@ Monogram::Monogram(const QString &text, int style, int size, QWidget *parent)
 
 void Monogram::setTextColor(const QColor &color)
 {
+    // The device rows set their colour on every status refresh: only a new one repaints.
+    if (color == m_textColor)
+        return;
     m_textColor = color;
+    update();
 }
 
 void Monogram::paintEvent(QPaintEvent *)

@@ -4,7 +4,9 @@
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
 
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyleOptionButton>
 
 namespace cadrel {
 
@@ -14,6 +16,11 @@ TxButton::TxButton(QWidget *parent)
 {
     setProperty("big", true);
     m_dot->setColor(Qt::white);
+    // The live mark pulses while transmitting: painting the button's own face under itself
+    // first, it is opaque, and a pulse step repaints the mark alone instead of the button, its
+    // card and everything under them down to the backdrop.
+    m_dot->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_dot->installEventFilter(this);
     m_dot->hide();
     setState(Locked);
 }
@@ -56,6 +63,18 @@ void TxButton::placeDot()
 {
     const int advance = QFontMetrics(cadrel::font(15, 600)).horizontalAdvance(text().trimmed());
     m_dot->move((width() - advance) / 2 - 12, (height() - m_dot->height()) / 2);
+}
+
+bool TxButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dot && event->type() == QEvent::Paint) {
+        QPainter painter(m_dot);
+        painter.translate(-m_dot->pos());
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+    }
+    return QPushButton::eventFilter(watched, event);
 }
 
 void TxButton::resizeEvent(QResizeEvent *event)

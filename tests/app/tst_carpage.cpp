@@ -5,6 +5,7 @@
 #include "freeport.h"
 #include "layoutrequestcounter.h"
 #include "modalanswerer.h"
+#include "paintspy.h"
 
 #include "../core/controllerrig.h"
 
@@ -741,6 +742,31 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(paints.painted.contains(card.valueLabel(3)));
         QVERIFY(!paints.painted.contains(&card));
+    }
+
+    // The page refreshes the status lines several times a second: the same state leaves the
+    // icon's style and picture alone; a new state restyles it.
+    void statusLine_sameStateRestylesNothing()
+    {
+        rigvane::TransmissionCard card;
+        card.setLine(rigvane::TransmissionCard::WheelBaseLine, true, QStringLiteral("Connected"));
+        QVERIFY(cadreltest::PaintSpy::showSettled(&card));
+        QLabel *icon = card.lineIcon(rigvane::TransmissionCard::WheelBaseLine);
+        cadreltest::PaintSpy spy;
+        spy.watch(icon);
+        card.setLine(rigvane::TransmissionCard::WheelBaseLine, true, QStringLiteral("Connected"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.styleChanges(icon), 0);
+        QCOMPARE(spy.paints(icon), 0);
+        QCOMPARE(icon->text(), QStringLiteral("✓"));
+
+        card.setLine(rigvane::TransmissionCard::WheelBaseLine, false, QStringLiteral("Not connected"));
+        QTRY_VERIFY(spy.paints(icon) > 0);
+        QVERIFY(spy.styleChanges(icon) > 0);
+        QVERIFY(icon->text().isEmpty());
+        QVERIFY(icon->styleSheet().contains(QStringLiteral("transparent")));
+        QCOMPARE(card.lineText(rigvane::TransmissionCard::WheelBaseLine)->text(), QStringLiteral("Not connected"));
     }
 
     // The live values, the gear and the link tiles keep their size through every value they

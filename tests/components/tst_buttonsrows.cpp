@@ -1,5 +1,6 @@
 #include "testmain.h"
 #include "kitprobe.h"
+#include "paintspy.h"
 
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/devicerow.h"
@@ -219,6 +220,29 @@ private slots:
         KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(edge), QColor(229, 38, 43), 2);
     }
 
+    // The live mark pulses over the stop button: it paints the button's face under itself, as
+    // the button's state shows it, so a pulse step repaints the mark and not the button.
+    void txButton_liveMarkRepaintsAloneOverTheButtonsFace()
+    {
+        cadrel::TxButton button;
+        button.resize(320, 52);
+        button.setState(cadrel::TxButton::Transmitting);
+        QVERIFY(cadreltest::PaintSpy::showSettled(&button));
+        cadreltest::PaintSpy spy;
+        spy.watch(&button);
+        spy.watch(button.dot());
+        button.dot()->update();
+        QTRY_VERIFY(spy.paints(button.dot()) > 0);
+        QCOMPARE(spy.paints(&button), 0);
+
+        // The corner of the mark's square lies outside its round mark: the face shows there.
+        const QPoint corner = button.dot()->pos();
+        KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(corner), QColor(229, 38, 43), 2);
+        button.setDown(true);
+        KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(corner), QColor(180, 26, 30), 2);
+        KIT_COMPARE_COLOR(kitprobe::render(&button).pixelColor(corner + QPoint(4, 4)), QColor(Qt::white), 40);
+    }
+
     // ---- ListRow ----
 
     void listRow_heightFollowsSubtitle()
@@ -319,6 +343,28 @@ private slots:
     }
 
     // ---- DeviceRow ----
+
+    // The car page sets every row's state on each status refresh: the same state repaints
+    // nothing, a new one repaints the monogram in its new colour.
+    void deviceRow_sameStateRepaintsNothing()
+    {
+        cadrel::DeviceRow row(QStringLiteral("WB"), QStringLiteral("Wheel base"), QStringLiteral("USB"));
+        row.resize(600, 120);
+        row.setState(cadrel::DeviceRow::Connected);
+        QVERIFY(cadreltest::PaintSpy::showSettled(&row));
+        cadreltest::PaintSpy spy;
+        spy.watch(row.monogram());
+        spy.watch(row.pill());
+        row.setState(cadrel::DeviceRow::Connected);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.paints(row.monogram()), 0);
+        QCOMPARE(spy.paints(row.pill()), 0);
+
+        row.setState(cadrel::DeviceRow::NotConnected);
+        QTRY_VERIFY(spy.paints(row.monogram()) > 0);
+        QCOMPARE(row.monogram()->textColor(), cadrel::Tokens::redText);
+    }
 
     void deviceRow_nothingChosen_promptsInsteadOfConnecting()
     {
