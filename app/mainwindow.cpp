@@ -4,15 +4,15 @@
 #include "app/carpage.h"
 #include "app/configurecard.h"
 #include "app/dashboardpage.h"
+#include "app/debugconsolewiring.h"
 #include "app/dialoglauncher.h"
+#include "app/dialogopeners.h"
 #include "app/framegrip.h"
-#include "app/infopage.h"
-#include "app/motionchooserpage.h"
+#include "app/lazypages.h"
 #include "app/pagetable.h"
 #include "app/snapshotrunner.h"
 #include "app/statusdisplays.h"
-#include "app/themeswitchbox.h"
-#include "app/vehiclechooserpage.h"
+#include "app/themeswitcher.h"
 #include "car/disclaimerdialog.h"
 #include "core/inputdevice.h"
 #include "core/racehold.h"
@@ -27,7 +27,6 @@
 #include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "race/control/racecontrol.h"
-#include "race/screens/racecontrolpage.h"
 #include "race/control/racemanager.h"
 #include "race/control/racetvboard.h"
 #include "receiver/receiverconfigattach.h"
@@ -43,32 +42,23 @@
 #include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
-#include "cadrelui/store/settingssync.h"
-#include "cadrelui/theme/theme.h"
 #include "cadrelui/titlebar.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QSettings>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using rigvane::Page;
 
-namespace {
-// The page a restart for the theme left, read and cleared by the next start.
-const char kRestartPageKey[] = "ui/restartPage";
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , m_processStarter(rigvane::startReplacementInstance)
 {
     // The drive core lives as long as the window; it is deleted first in the destructor.
     m_controller = new rigvane::RigvaneController(this);
+    m_themeSwitcher = std::make_unique<rigvane::ThemeSwitcher>(m_controller, this);
     // The motion platform's sender and the car receiver's manager sit above the drive core:
     // made here, handed to the controller, reached through it by the pages and handlers.
     rigvane::attachMotionTelemetrySender(m_controller,
@@ -106,9 +96,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     startRemoteControl();
     // A restart for the theme comes back to the page it left, not the Dashboard.
-    QSettings settings;
-    const int back = settings.value(QLatin1String(kRestartPageKey), -1).toInt();
-    settings.remove(QLatin1String(kRestartPageKey));
+    const int back = rigvane::ThemeSwitcher::takeRestartPage();
     goToPage(back > Page::Dashboard && back < Page::Count ? back : int(Page::Dashboard));
     startAutoConnect();
 }
@@ -150,7 +138,7 @@ rigvane::AutoConnectRetry *MainWindow::autoConnectRetry() const
 
 void MainWindow::setProcessStarter(rigvane::ProcessStarter starter)
 {
-    m_processStarter = std::move(starter);
+    m_themeSwitcher->setProcessStarter(std::move(starter));
 }
 
 bool MainWindow::allDevicesConnected() const
@@ -234,14 +222,23 @@ void MainWindow::setupPages()
     // shows the log from the start. Every other page has a stand-in until it is first shown.
     m_pageStack->addWidget(buildDashboardPage());
     m_pageStack->addWidget(buildCarPage());
-    m_builtPages.set(Page::Dashboard).set(Page::RcCar);
-    for (int index = Page::RcCar + 1; index < Page::Count; ++index)
-        m_pageStack->addWidget(new QWidget);
     // Restored from the settings; its links wait for the race page's first show.
     m_raceControl = new rigvane::RaceControl(this);
     connect(m_raceControl, &rigvane::RaceControl::activeChanged, this,
             &MainWindow::onRaceControlActiveChanged);
     m_raceManager = new rigvane::RaceManager(m_raceControl, this);
+    rigvane::LazyPages::Parts parts;
+    parts.controller = m_controller;
+    parts.stack = m_pageStack;
+    parts.raceControl = m_raceControl;
+    parts.raceManager = m_raceManager;
+    parts.window = this;
+    m_pages = new rigvane::LazyPages(parts, this);
+    connect(m_pages, &rigvane::LazyPages::vehicleChosen, this, &MainWindow::selectProduct);
+    connect(m_pages, &rigvane::LazyPages::motionPlatformChosen, this,
+            &MainWindow::selectMotionPlatform);
+    connect(m_pages, &rigvane::LazyPages::configureActionRequested, this,
+            &MainWindow::onConfigureAction);
     // The race page owns the TV board, which serves from the start when it was left on.
     if (rigvane::RaceTvBoard::savedOn())
         ensurePage(Page::RaceControl);
@@ -249,75 +246,36 @@ void MainWindow::setupPages()
 
 bool MainWindow::isPageBuilt(int index) const
 {
-    return index >= 0 && index < Page::Count && m_builtPages.test(size_t(index));
+    return m_pages->isBuilt(index);
 }
 
 void MainWindow::ensurePage(int index)
 {
-    if (index < 0 || index >= Page::Count || isPageBuilt(index))
-        return;
-    m_builtPages.set(size_t(index));
-    QWidget *page = nullptr;
-    switch (index) {
-    case Page::Info:
-        page = buildInfoPage();
-        break;
-    case Page::VehicleChooser:
-        page = buildVehicleChooser();
-        break;
-    case Page::RcHelicopter:
-        page = buildHelicopterPage();
-        break;
-    case Page::MotionChooser:
-        page = buildMotionChooser();
-        break;
-    case Page::MotionPanel:
-        page = buildMotionPanel();
-        break;
-    case Page::RaceControl:
-        page = buildRaceControlPage();
-        break;
-    default:
-        return;
-    }
-    QWidget *standIn = m_pageStack->widget(index);
-    m_pageStack->insertWidget(index, page);
-    m_pageStack->removeWidget(standIn);
-    delete standIn;
+    m_pages->ensure(index);
 }
 
 rigvane::MotionSystemController *MainWindow::motionController()
 {
     ensurePage(Page::MotionPanel);
-    return m_motionController;
+    return m_pages->motionController();
 }
 
 rigvane::MotionSystemWidget *MainWindow::motionPage()
 {
     ensurePage(Page::MotionPanel);
-    return m_motionPage;
+    return m_pages->motionPage();
 }
 
 rigvane::HelicopterSetupWidget *MainWindow::helicopterPage()
 {
     ensurePage(Page::RcHelicopter);
-    return m_helicopterPage;
+    return m_pages->helicopterPage();
 }
 
 rigvane::RaceControlPage *MainWindow::raceControlPage()
 {
     ensurePage(Page::RaceControl);
-    return m_raceControlPage;
-}
-
-QWidget *MainWindow::buildRaceControlPage()
-{
-    m_raceControlPage = new rigvane::RaceControlPage(m_raceControl, m_raceManager);
-    // A run that photographs the program shows the page without reaching for the venue's
-    // stations.
-    if (rigvane::SnapshotRunner::requested())
-        m_raceControlPage->setOpensLinksWhenShown(false);
-    return m_raceControlPage;
+    return m_pages->raceControlPage();
 }
 
 void MainWindow::onRaceControlActiveChanged()
@@ -325,46 +283,6 @@ void MainWindow::onRaceControlActiveChanged()
     if (m_raceControl && m_raceControl->isActive() && m_raceControl->hasLocalIncludedStation()
         && !m_controller->isHelicopterProfile())
         m_controller->raceHold()->enter();
-}
-
-QWidget *MainWindow::buildMotionPanel()
-{
-    // The motion controller lives as long as the window; the page only borrows it.
-    m_motionController = new rigvane::MotionSystemController(this);
-    if (m_statusDisplays)
-        m_statusDisplays->setMotionController(m_motionController);
-    m_motionPage = new rigvane::MotionSystemWidget(m_motionController);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_motionPage);
-    return scroll;
-}
-
-QWidget *MainWindow::buildHelicopterPage()
-{
-    using rigvane::ConfigureCard;
-    using rigvane::HelicopterSetupWidget;
-    m_helicopterPage = new HelicopterSetupWidget(m_controller);
-    // The same firmware actions as the car page's firmware rows, so both open in one place.
-    connect(m_helicopterPage, &HelicopterSetupWidget::updateReceiverFirmwareRequested, this,
-            [this] { onConfigureAction(ConfigureCard::FirmwareReceiver); });
-    connect(m_helicopterPage, &HelicopterSetupWidget::updateTransmitterFirmwareRequested, this,
-            [this] { onConfigureAction(ConfigureCard::FirmwareTransmitter); });
-    connect(m_helicopterPage, &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested, this,
-            [this] { onConfigureAction(ConfigureCard::FirmwareTransmitterSoc); });
-
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(8, 0, 8, 0);
-    layout->addWidget(m_helicopterPage);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(holder);
-    return scroll;
 }
 
 QWidget *MainWindow::buildDashboardPage()
@@ -381,7 +299,7 @@ QWidget *MainWindow::buildCarPage()
     m_carPage = new rigvane::CarPage(m_controller);
     connect(m_carPage, &rigvane::CarPage::configureActionRequested, this,
             &MainWindow::onConfigureAction);
-    wireDebugConsole();
+    m_consoleWiring = new rigvane::DebugConsoleWiring(m_controller, m_carPage, this, this);
     return m_carPage;
 }
 
@@ -409,9 +327,10 @@ void MainWindow::buildStatusDisplays()
     widgets.pageStack = m_pageStack;
     widgets.carPage = m_carPage;
     widgets.webSocketServer = m_webSocketServer;
-    widgets.motionController = m_motionController;
+    widgets.motionController = m_pages->motionController();
     widgets.raceControl = m_raceControl;
     m_statusDisplays = new rigvane::StatusDisplays(m_controller, this, widgets, this);
+    m_pages->setStatusDisplays(m_statusDisplays);
     if (m_carPage)
         connect(m_carPage, &rigvane::CarPage::deviceStatusUpdated, m_statusDisplays,
                 &rigvane::StatusDisplays::updateStatusPills);
@@ -423,26 +342,6 @@ void MainWindow::updateDeviceStatus()
         m_carPage->updateDeviceStatus();
 }
 
-QWidget *MainWindow::buildVehicleChooser()
-{
-    auto *page = new rigvane::VehicleChooserPage;
-    connect(page, &rigvane::VehicleChooserPage::vehicleChosen, this, &MainWindow::selectProduct);
-    return page;
-}
-
-QWidget *MainWindow::buildMotionChooser()
-{
-    auto *page = new rigvane::MotionChooserPage;
-    connect(page, &rigvane::MotionChooserPage::platformChosen, this,
-            &MainWindow::selectMotionPlatform);
-    return page;
-}
-
-QWidget *MainWindow::buildInfoPage()
-{
-    return new rigvane::InfoPage;
-}
-
 void MainWindow::goToPage(int index)
 {
     ensurePage(index);
@@ -450,7 +349,7 @@ void MainWindow::goToPage(int index)
     m_pageStack->setCurrentIndexAnimated(index);
 
     const rigvane::PageEntry entry =
-        rigvane::pageEntry(index, m_motionPage ? m_motionPage->platformDof() : 0);
+        rigvane::pageEntry(index, m_pages->motionPage() ? m_pages->motionPage()->platformDof() : 0);
     m_pageHeader->setTitle(entry.title);
     m_pageHeader->setBackText(entry.backText);
     m_sidebar->setCurrentIndex(entry.sidebarItem, true);
@@ -553,41 +452,7 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::toggleTheme()
 {
-    const bool dark = cadrel::isDark();
-    const bool transmitting = m_controller && m_controller->isRunning();
-    switch (rigvane::ThemeSwitchBox::ask(this, dark, transmitting)) {
-    case rigvane::ThemeSwitchBox::Cancel:
-        return;
-    case rigvane::ThemeSwitchBox::NextStart:
-        cadrel::saveTheme(!dark);
-        cadrel::showToast(this, dark ? tr("Light mode from the next start")
-                                     : tr("Dark mode from the next start"));
-        return;
-    case rigvane::ThemeSwitchBox::RestartNow:
-        cadrel::saveTheme(!dark);
-        restartForTheme();
-        return;
-    }
-}
-
-void MainWindow::restartForTheme()
-{
-    if (m_controller && m_controller->isRunning())
-        m_controller->stopTransmission();
-    const QString program = QCoreApplication::applicationFilePath();
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    QSettings settings;
-    settings.setValue(QLatin1String(kRestartPageKey), m_currentPage);
-    rigvane::syncSettings(settings);
-    if (!m_processStarter || !m_processStarter(program, arguments)) {
-        settings.remove(QLatin1String(kRestartPageKey));
-        // The choice is saved; this instance keeps running and the next start has the new theme.
-        cadrel::MessageBox::warning(this, tr("Restart failed"),
-                             tr("Cadrel could not start itself again. The new colours apply the "
-                                "next time you start it."));
-        return;
-    }
-    QCoreApplication::quit();
+    m_themeSwitcher->toggle(m_currentPage);
 }
 
 void MainWindow::startAutoConnect()
@@ -607,4 +472,141 @@ void MainWindow::startAutoConnect()
     connect(m_autoConnect, &rigvane::AutoConnectRetry::finished, m_autoConnect,
             &QObject::deleteLater);
     m_autoConnect->start();
+}
+
+rigvane::DebugConsole *MainWindow::debugConsole() const
+{
+    return m_consoleWiring ? m_consoleWiring->console() : nullptr;
+}
+
+bool MainWindow::isDebugPanelVisible() const
+{
+    return m_consoleWiring && m_consoleWiring->isPanelVisible();
+}
+
+void MainWindow::onToggleDebugPanel()
+{
+    if (m_consoleWiring)
+        m_consoleWiring->togglePanel();
+}
+
+void MainWindow::onInputMonitorInfoClicked()
+{
+    if (m_consoleWiring)
+        m_consoleWiring->showInputMonitorInfo();
+}
+
+void MainWindow::onError(const QString &error)
+{
+    if (isDeviceDialogOpen())
+        return;
+    updateDeviceStatus();
+    // Not modal: the window (and its Stop button) stays usable while a box is up, and every
+    // error gets a box of its own that goes when it is dismissed. While a modal dialog runs,
+    // a box of the window would be blocked by it (its OK dead, the box over the dialog): the
+    // box then belongs to that dialog.
+    QWidget *owner = QApplication::activeModalWidget();
+    auto *box = new cadrel::MessageBox(QMessageBox::Warning, tr("Rigvane Error"), error, QMessageBox::Ok,
+                                owner ? owner : this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void MainWindow::buildDialogLauncher()
+{
+    m_dialogs = new rigvane::DialogLauncher(m_controller, this, this);
+    m_dialogs->setWebSocketServer(m_webSocketServer);
+    connect(m_dialogs, &rigvane::DialogLauncher::startTransmissionRequested, this,
+            &MainWindow::onOnboardingStartRequested);
+}
+
+void MainWindow::wireDialogOpeners()
+{
+    rigvane::DialogOpeners::Sources sources;
+    sources.carPage = m_carPage;
+    sources.profilePill = m_profilePill;
+    sources.webPill = m_webPill;
+    sources.statusDisplays = m_statusDisplays;
+    m_openers = new rigvane::DialogOpeners(m_dialogs, sources, this);
+    connect(m_openers, &rigvane::DialogOpeners::setupGuideRequested, this,
+            &MainWindow::onOpenOnboarding);
+}
+
+bool MainWindow::isDeviceDialogOpen() const
+{
+    return m_dialogs && m_dialogs->isDeviceDialogOpen();
+}
+
+void MainWindow::setDeviceDialogOpen(bool open)
+{
+    if (m_dialogs)
+        m_dialogs->setDeviceDialogOpen(open);
+}
+
+void MainWindow::onConfigureAxes()
+{
+    m_openers->open(QStringLiteral("axis"));
+}
+
+void MainWindow::onConfigureEsc()
+{
+    m_openers->open(QStringLiteral("drive"));
+}
+
+void MainWindow::onConfigureButtons()
+{
+    m_openers->open(QStringLiteral("buttons"));
+}
+
+void MainWindow::onConfigureLed()
+{
+    m_openers->open(QStringLiteral("led"));
+}
+
+void MainWindow::onWebStatusClicked()
+{
+    m_openers->open(QStringLiteral("web-status"));
+}
+
+void MainWindow::showProfileMenu()
+{
+    m_openers->showProfileMenu();
+}
+
+void MainWindow::onConfigureAction(int action)
+{
+    m_openers->openConfigureAction(action);
+}
+
+void MainWindow::onUpdateReceiverFirmware()
+{
+    m_openers->updateReceiverFirmware();
+}
+
+void MainWindow::onUpdateReceiverV4Firmware()
+{
+    m_openers->updateReceiverV4Firmware();
+}
+
+void MainWindow::onUpdateTransmitterFirmware()
+{
+    m_openers->updateTransmitterFirmware();
+}
+
+void MainWindow::onUpdateTransmitterSocFirmware()
+{
+    m_openers->updateTransmitterSocFirmware();
+}
+
+void MainWindow::onUpdateTransmitterSocFirmwareV2()
+{
+    m_openers->updateTransmitterSocFirmwareV2();
+}
+
+void MainWindow::onOnboardingStartRequested()
+{
+    if (m_openers)
+        m_openers->startTransmissionIfReady();
 }

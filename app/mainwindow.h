@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include <bitset>
+#include <memory>
 
 namespace cadrel {
 class AmbientBackground;
@@ -21,10 +21,14 @@ namespace rigvane {
 class AutoConnectRetry;
 class CarPage;
 class DebugConsole;
+class DebugConsoleWiring;
 class DialogLauncher;
+class DialogOpeners;
 class StatusDisplays;
+class ThemeSwitcher;
 class FrameGrip;
 class HelicopterSetupWidget;
+class LazyPages;
 class MotionSystemController;
 class MotionSystemWidget;
 class RaceControl;
@@ -36,7 +40,8 @@ class WebSocketServer;
 
 // The program's single top-level window: it owns the running system (the central controller)
 // and shows its pages in a frameless shell. It coordinates; pages, dialogs and the pieces of the
-// shell are classes of their own.
+// shell are classes of their own: the pages built when first shown, the debug console's wiring,
+// the dialogs' openers and the theme switch among them.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -65,7 +70,7 @@ public:
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
     int currentPage() const { return m_currentPage; }
-    rigvane::DebugConsole *debugConsole() const { return m_debugConsole; }
+    rigvane::DebugConsole *debugConsole() const;
     rigvane::StatusDisplays *statusDisplays() const { return m_statusDisplays; }
     bool isDebugPanelVisible() const;
     // A radio calibration or firmware dialog runs: controller errors show no box meanwhile.
@@ -83,13 +88,13 @@ public Q_SLOTS:
     void onInfoButtonClicked();
     void onOpenOnboarding();
 
-    // Debug console and error reporting (mainwindowconsole.cpp).
+    // The debug console's work is DebugConsoleWiring's.
     void onToggleDebugPanel();
     // Controller errors arrive queued: the box opens after the reporting call has returned.
     void onError(const QString &error);
     void onInputMonitorInfoClicked();
 
-    // Setup dialogs and the profile menu (mainwindowdialogs.cpp); the work is DialogLauncher's.
+    // Setup dialogs and the profile menu; DialogOpeners and DialogLauncher do the work.
     void onConfigureAxes();
     void onConfigureEsc();
     void onConfigureButtons();
@@ -132,23 +137,14 @@ private:
     void setupPages();
     QWidget *buildDashboardPage();
     QWidget *buildCarPage();
-    QWidget *buildVehicleChooser();
-    QWidget *buildMotionChooser();
-    QWidget *buildMotionPanel();
-    QWidget *buildHelicopterPage();
-    QWidget *buildInfoPage();
-    QWidget *buildRaceControlPage();
     // Builds the page at the index in its place in the stack unless it is there already.
     void ensurePage(int index);
     void startAutoConnect();
-    void restartForTheme();
-    void wireDebugConsole();
     void buildStatusDisplays();
     void buildDialogLauncher();
     void wireDialogOpeners();
     // Registers the phone app's handlers, starts the server and lets the Web pill follow it.
     void startRemoteControl();
-    void syncDebugToggleText();
 
     cadrel::AmbientBackground *m_background = nullptr;
     cadrel::TitleBar *m_titleBar = nullptr;
@@ -156,7 +152,8 @@ private:
     cadrel::PageHeader *m_pageHeader = nullptr;
     cadrel::PageStack *m_pageStack = nullptr;
     rigvane::CarPage *m_carPage = nullptr;
-    rigvane::DebugConsole *m_debugConsole = nullptr;
+    rigvane::DebugConsoleWiring *m_consoleWiring = nullptr;
+    rigvane::DialogOpeners *m_openers = nullptr;
     rigvane::StatusDisplays *m_statusDisplays = nullptr;
     rigvane::DialogLauncher *m_dialogs = nullptr;
     cadrel::Pill *m_transmitterPill = nullptr;
@@ -166,17 +163,14 @@ private:
     cadrel::Pill *m_dashboardTransmitterPill = nullptr;
     cadrel::Pill *m_dashboardMotionPill = nullptr;
     int m_currentPage = 0;
-    std::bitset<rigvane::Page::Count> m_builtPages;
 
     rigvane::RigvaneController *m_controller = nullptr;
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
-    rigvane::MotionSystemController *m_motionController = nullptr;
-    rigvane::MotionSystemWidget *m_motionPage = nullptr;
-    rigvane::HelicopterSetupWidget *m_helicopterPage = nullptr;
+    // The pages built when first shown, with the motion controller.
+    rigvane::LazyPages *m_pages = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
     rigvane::RaceManager *m_raceManager = nullptr;
-    rigvane::RaceControlPage *m_raceControlPage = nullptr;
     rigvane::FrameGrip *m_frameGrip = nullptr;
     QPointer<rigvane::AutoConnectRetry> m_autoConnect;
-    rigvane::ProcessStarter m_processStarter;
+    std::unique_ptr<rigvane::ThemeSwitcher> m_themeSwitcher;
 };

@@ -14,6 +14,7 @@
 #include "core/serialportinfo.h"
 #include "core/telemetrystate.h"
 #include "receiver/receiverconfigmanager.h"
+#include "receiver/receiverdevtools.h"
 #include "receiver/receiverpanelwidgets.h"
 
 #include <QComboBox>
@@ -289,13 +290,14 @@ QWidget *ReceiverSettingsPanel::buildAdvancedCard()
     devLink->setStyleSheet(QStringLiteral("font-size: 8pt;"));
     devRow->addWidget(devLink);
     body->addLayout(devRow);
-    body->addWidget(buildDevContainer(m_advancedBody));
+    m_devTools = new ReceiverDevTools(m_manager.data(), m_advancedBody);
+    body->addWidget(m_devTools);
     layout->addWidget(m_advancedBody);
 
     const bool advanced = QSettings().value(advancedKey, false).toBool();
     m_advancedBody->setVisible(advanced);
     m_advancedLink->setText(advanced ? tr("Hide") : tr("Show"));
-    m_devContainer->setVisible(QSettings().value(devKey, false).toBool());
+    m_devTools->setVisible(QSettings().value(devKey, false).toBool());
 
     connect(m_advancedLink, &QPushButton::clicked, this, &ReceiverSettingsPanel::toggleAdvanced);
     connect(devLink, &QPushButton::clicked, this, &ReceiverSettingsPanel::toggleDev);
@@ -418,7 +420,7 @@ void ReceiverSettingsPanel::refresh()
         hint = tr("Start transmission with the car on.");
     m_calibrationHint->setText(hint);
 
-    refreshDev();
+    m_devTools->refresh();
 }
 
 void ReceiverSettingsPanel::refreshPorts()
@@ -559,9 +561,29 @@ void ReceiverSettingsPanel::toggleAdvanced()
 
 void ReceiverSettingsPanel::toggleDev()
 {
-    const bool show = m_devContainer->isHidden();
-    m_devContainer->setVisible(show);
+    const bool show = m_devTools->isHidden();
+    m_devTools->setVisible(show);
     rigvane::storeSetting(devKey, show);
+}
+
+void ReceiverSettingsPanel::sendConsoleCommand(const QString &command)
+{
+    m_devTools->sendConsoleCommand(command);
+}
+
+void ReceiverSettingsPanel::appendConsoleLine(const QString &line)
+{
+    m_devTools->appendConsoleLine(line);
+}
+
+void ReceiverSettingsPanel::onConsoleReturn()
+{
+    m_devTools->onConsoleReturn();
+}
+
+void ReceiverSettingsPanel::setMountingByHand()
+{
+    m_devTools->setMountingByHand();
 }
 
 } // namespace rigvane

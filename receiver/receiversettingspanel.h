@@ -2,15 +2,12 @@
 
 #include "profiles/receiversettings.h"
 
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -22,6 +19,7 @@ class Toggle;
 namespace rigvane {
 
 class ReceiverConfigManager;
+class ReceiverDevTools;
 class RigvaneController;
 
 // The user's page over the receiver configuration manager: how the car's receiver is reached,
@@ -35,8 +33,6 @@ class ReceiverSettingsPanel : public QWidget
 
 public:
     ReceiverSettingsPanel(RigvaneController *controller, QWidget *parent = nullptr);
-    // Switches off a debug stream that is still on: the receiver would go on printing it.
-    ~ReceiverSettingsPanel() override;
 
     void refresh();
     void refreshPorts();
@@ -49,7 +45,7 @@ public:
     void toggleAdvanced();
     void toggleDev();
 
-    // Cable tools and console (receiversettingspaneldev.cpp)
+    // The Dev section's cable tools and console (ReceiverDevTools).
     void sendConsoleCommand(const QString &command);
     void appendConsoleLine(const QString &line);
     void onConsoleReturn();
@@ -65,13 +61,6 @@ private:
     void connectToggle(cadrel::Toggle *toggle, bool ReceiverSettings::*field);
     void connectRateCombo(QComboBox *combo, int ReceiverSettings::*field);
     void askNoseUp();
-
-    // Cable tools and console (receiversettingspaneldev.cpp)
-    QWidget *buildDevContainer(QWidget *parent);
-    QPushButton *addCommandButton(QWidget *parent, QLayout *row, const QString &caption,
-                                  const QString &command, const QString &tooltip,
-                                  bool checkable = false);
-    void refreshDev();
 
     RigvaneController *m_controller = nullptr;
     QPointer<ReceiverConfigManager> m_manager;
@@ -103,13 +92,7 @@ private:
     bool m_calibrationFlowActive = false;
     bool m_askingNoseUp = false;
 
-    QWidget *m_devContainer = nullptr;
-    QLabel *m_imuMounting = nullptr;
-    QPushButton *m_rawNmea = nullptr;
-    QPushButton *m_liveStream = nullptr;
-    QList<QWidget *> m_usbOnlyWidgets;
-    QPlainTextEdit *m_consoleView = nullptr;
-    QLineEdit *m_consoleInput = nullptr;
+    ReceiverDevTools *m_devTools = nullptr;
 };
 
 } // namespace rigvane

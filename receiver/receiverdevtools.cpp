@@ -1,6 +1,4 @@
-// The Dev section of the receiver settings panel: the USB cable tools, the two debug streams
-// and the console in which the user reads the receiver's lines and types commands.
-#include "receiver/receiversettingspanel.h"
+#include "receiver/receiverdevtools.h"
 
 #include "cadrelui/theme/colorremap.h"
 #include "receiver/receiverconfigmanager.h"
@@ -25,9 +23,16 @@ constexpr int kConsoleLines = 1000;
 
 } // namespace
 
-ReceiverSettingsPanel::~ReceiverSettingsPanel()
+ReceiverDevTools::ReceiverDevTools(ReceiverConfigManager *manager, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
 {
-    // Without an echo: the console goes with the panel, the manager's queue sends on.
+    build();
+}
+
+ReceiverDevTools::~ReceiverDevTools()
+{
+    // Without an echo: the console goes with the tools, the manager's queue sends on.
     if (!m_manager)
         return;
     if (m_rawNmea->isChecked())
@@ -36,24 +41,23 @@ ReceiverSettingsPanel::~ReceiverSettingsPanel()
         m_manager->sendCommand(QStringLiteral("IMU_DEBUG 0"));
 }
 
-QWidget *ReceiverSettingsPanel::buildDevContainer(QWidget *parent)
+void ReceiverDevTools::build()
 {
-    m_devContainer = new QWidget(parent);
-    m_devContainer->setObjectName(QStringLiteral("devContainer"));
-    auto *layout = new QVBoxLayout(m_devContainer);
+    setObjectName(QStringLiteral("devContainer"));
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const QString headingStyle =
         cadrel::remapColors(QStringLiteral("color: #0F1720; font-weight: 600; padding-top: 6px;"));
 
-    auto *heading = new QLabel(tr("USB cable tools"), m_devContainer);
+    auto *heading = new QLabel(tr("USB cable tools"), this);
     heading->setStyleSheet(headingStyle);
     layout->addWidget(heading);
 
     auto *mountingRow = new QHBoxLayout;
-    mountingRow->addWidget(new QLabel(tr("IMU mounting"), m_devContainer));
+    mountingRow->addWidget(new QLabel(tr("IMU mounting"), this));
     mountingRow->addStretch(1);
-    m_imuMounting = new QLabel(QStringLiteral("—"), m_devContainer);
+    m_imuMounting = new QLabel(QStringLiteral("—"), this);
     m_imuMounting->setObjectName(QStringLiteral("imuMountingLabel"));
     // The axes are the receiver's text.
     m_imuMounting->setTextFormat(Qt::PlainText);
@@ -63,48 +67,48 @@ QWidget *ReceiverSettingsPanel::buildDevContainer(QWidget *parent)
     layout->addLayout(mountingRow);
 
     auto *byHandRow = new QHBoxLayout;
-    QPushButton *byHand = makeSmallButton(tr("Set mounting by hand…"), m_devContainer);
+    QPushButton *byHand = makeSmallButton(tr("Set mounting by hand…"), this);
     byHand->setObjectName(QStringLiteral("mountingByHandButton"));
-    connect(byHand, &QPushButton::clicked, this, &ReceiverSettingsPanel::setMountingByHand);
+    connect(byHand, &QPushButton::clicked, this, &ReceiverDevTools::setMountingByHand);
     m_usbOnlyWidgets.append(byHand);
     byHandRow->addWidget(byHand);
     byHandRow->addStretch(1);
     layout->addLayout(byHandRow);
 
     auto *first = new QHBoxLayout;
-    addCommandButton(m_devContainer, first, tr("GPS status"), QStringLiteral("GPS"),
+    addCommandButton(this, first, tr("GPS status"), QStringLiteral("GPS"),
                      tr("GPS status in the console"));
-    m_rawNmea = addCommandButton(m_devContainer, first, tr("Raw NMEA"), QStringLiteral("GPS_DEBUG"),
+    m_rawNmea = addCommandButton(this, first, tr("Raw NMEA"), QStringLiteral("GPS_DEBUG"),
                                  tr("Echo the raw GPS sentences in the console"), true);
     m_rawNmea->setObjectName(QStringLiteral("rawNmeaButton"));
-    addCommandButton(m_devContainer, first, tr("IMU status"), QStringLiteral("IMU"),
+    addCommandButton(this, first, tr("IMU status"), QStringLiteral("IMU"),
                      tr("IMU status and diagnostics"));
-    addCommandButton(m_devContainer, first, tr("G-forces"), QStringLiteral("MOTION"),
+    addCommandButton(this, first, tr("G-forces"), QStringLiteral("MOTION"),
                      tr("The values the G-force frame carries now"));
-    addCommandButton(m_devContainer, first, tr("Bench check"), QStringLiteral("IMU_DIAG"),
+    addCommandButton(this, first, tr("Bench check"), QStringLiteral("IMU_DIAG"),
                      tr("I2C check of the IMU (radio disconnected)"));
     m_liveStream = addCommandButton(
-        m_devContainer, first, tr("Live stream"), QStringLiteral("IMU_DEBUG"),
+        this, first, tr("Live stream"), QStringLiteral("IMU_DEBUG"),
         tr("Acceleration, gyro, roll/pitch/yaw and temperature 10 times a second"), true);
     m_liveStream->setObjectName(QStringLiteral("liveStreamButton"));
     first->addStretch(1);
     layout->addLayout(first);
 
     auto *second = new QHBoxLayout;
-    addCommandButton(m_devContainer, second, tr("HUD status"), QStringLiteral("GET_OSD"),
+    addCommandButton(this, second, tr("HUD status"), QStringLiteral("GET_OSD"),
                      tr("OSD mode and frame statistics"));
-    addCommandButton(m_devContainer, second, tr("Telemetry settings"), QStringLiteral("GET_TELEM"),
+    addCommandButton(this, second, tr("Telemetry settings"), QStringLiteral("GET_TELEM"),
                      tr("What the receiver has saved"));
-    addCommandButton(m_devContainer, second, tr("All commands"), QStringLiteral("HELP"),
+    addCommandButton(this, second, tr("All commands"), QStringLiteral("HELP"),
                      tr("Every console command"));
     second->addStretch(1);
     layout->addLayout(second);
 
-    auto *consoleHeading = new QLabel(tr("Console"), m_devContainer);
+    auto *consoleHeading = new QLabel(tr("Console"), this);
     consoleHeading->setStyleSheet(headingStyle);
     layout->addWidget(consoleHeading);
 
-    m_consoleView = new QPlainTextEdit(m_devContainer);
+    m_consoleView = new QPlainTextEdit(this);
     m_consoleView->setObjectName(QStringLiteral("consoleView"));
     m_consoleView->setReadOnly(true);
     m_consoleView->setMaximumBlockCount(kConsoleLines);
@@ -114,22 +118,21 @@ QWidget *ReceiverSettingsPanel::buildDevContainer(QWidget *parent)
         "border-radius: 6px; font-family: 'Geist Mono'; font-size: 9pt; }")));
     layout->addWidget(m_consoleView);
 
-    m_consoleInput = new QLineEdit(m_devContainer);
+    m_consoleInput = new QLineEdit(this);
     m_consoleInput->setObjectName(QStringLiteral("consoleInput"));
     m_consoleInput->setPlaceholderText(
         tr("Type a receiver command (e.g. GPS, IMU, GET_TELEM) and press Enter"));
     m_consoleInput->setStyleSheet(cadrel::remapColors(QStringLiteral(
         "QLineEdit { background: #F3F5F8; color: #0F1720; border: 1px solid #E6EAF0; "
         "border-radius: 4px; padding: 6px 8px; font-family: 'Geist Mono'; font-size: 9pt; }")));
-    connect(m_consoleInput, &QLineEdit::returnPressed, this, &ReceiverSettingsPanel::onConsoleReturn);
+    connect(m_consoleInput, &QLineEdit::returnPressed, this, &ReceiverDevTools::onConsoleReturn);
     m_usbOnlyWidgets.append(m_consoleInput);
     layout->addWidget(m_consoleInput);
-    return m_devContainer;
 }
 
-QPushButton *ReceiverSettingsPanel::addCommandButton(QWidget *parent, QLayout *row,
-                                                     const QString &caption, const QString &command,
-                                                     const QString &tooltip, bool checkable)
+QPushButton *ReceiverDevTools::addCommandButton(QWidget *parent, QLayout *row,
+                                                const QString &caption, const QString &command,
+                                                const QString &tooltip, bool checkable)
 {
     QPushButton *button = makeSmallButton(caption, parent);
     button->setToolTip(tooltip);
@@ -147,8 +150,10 @@ QPushButton *ReceiverSettingsPanel::addCommandButton(QWidget *parent, QLayout *r
     return button;
 }
 
-void ReceiverSettingsPanel::refreshDev()
+void ReceiverDevTools::refresh()
 {
+    if (!m_manager)
+        return;
     const QString axes = m_manager->imuAxes();
     m_imuMounting->setText(axes.isEmpty() ? QStringLiteral("—") : axes);
     const bool usb = m_manager->isUsbConnected();
@@ -163,7 +168,7 @@ void ReceiverSettingsPanel::refreshDev()
     }
 }
 
-void ReceiverSettingsPanel::sendConsoleCommand(const QString &command)
+void ReceiverDevTools::sendConsoleCommand(const QString &command)
 {
     if (m_manager && m_manager->sendCommand(command))
         appendConsoleLine(QStringLiteral("> %1").arg(command));
@@ -171,14 +176,14 @@ void ReceiverSettingsPanel::sendConsoleCommand(const QString &command)
         appendConsoleLine(tr("! Connect the receiver first"));
 }
 
-void ReceiverSettingsPanel::appendConsoleLine(const QString &line)
+void ReceiverDevTools::appendConsoleLine(const QString &line)
 {
     m_consoleView->appendPlainText(line);
     QScrollBar *bar = m_consoleView->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-void ReceiverSettingsPanel::onConsoleReturn()
+void ReceiverDevTools::onConsoleReturn()
 {
     const QString text = m_consoleInput->text().trimmed();
     if (text.isEmpty())
@@ -190,9 +195,9 @@ void ReceiverSettingsPanel::onConsoleReturn()
     m_consoleInput->clear();
 }
 
-void ReceiverSettingsPanel::setMountingByHand()
+void ReceiverDevTools::setMountingByHand()
 {
-    const QPointer<ReceiverSettingsPanel> self(this);
+    const QPointer<ReceiverDevTools> self(this);
     bool ok = false;
     const QString answer = QInputDialog::getText(
         this, tr("Set mounting by hand"),

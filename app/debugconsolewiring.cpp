@@ -1,0 +1,81 @@
+#include "app/debugconsolewiring.h"
+
+#include "app/carpage.h"
+#include "app/configurecard.h"
+#include "app/debugconsole.h"
+#include "app/debugconsolecard.h"
+#include "cadrelui/messagebox.h"
+#include "core/logrouter.h"
+#include "core/receiverconsolelink.h"
+#include "core/rigvanecontroller.h"
+#include "core/transmitterlink.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace rigvane {
+
+DebugConsoleWiring::DebugConsoleWiring(RigvaneController *controller, CarPage *carPage,
+                                       QWidget *window, QObject *parent)
+    : QObject(parent)
+    , m_carPage(carPage)
+    , m_window(window)
+{
+    DebugConsoleCard *card = m_carPage->debugConsoleCard();
+    m_console = new DebugConsole(card->console(), this);
+    connect(LogRouter::instance(), &LogRouter::logEmitted, m_console, &DebugConsole::onLogMessage);
+    connect(controller->transmitterLink(), &TransmitterLink::dataReceived, m_console,
+            &DebugConsole::onTelemetryReceived);
+    connect(controller->receiverConsoleLink(), &ReceiverConsoleLink::lineReceived, m_console,
+            &DebugConsole::onReceiverDataReceived);
+    connect(m_console, &DebugConsole::categoriesChanged, card,
+            [this, card] { card->setCategories(m_console->categories()); });
+    // Cleared lines stay gone when the filter changes afterwards.
+    connect(card->clearButton(), &QPushButton::clicked, m_console, &DebugConsole::onClearConsole);
+    connect(card->categoryFilter(), &QComboBox::currentIndexChanged, m_console,
+            [this, card] { m_console->setCategoryFilter(card->categoryFilter()->currentData().toString()); });
+    // The page shows and hides its card from the Configure row; the row's text follows here.
+    connect(m_carPage->configureCard(), &ConfigureCard::actionRequested, this, [this](int action) {
+        if (action == ConfigureCard::DebugConsole)
+            syncToggleText();
+    });
+    connect(m_carPage, &CarPage::inputMonitorInfoRequested, this,
+            &DebugConsoleWiring::showInputMonitorInfo);
+}
+
+bool DebugConsoleWiring::isPanelVisible() const
+{
+    return !m_carPage->debugConsoleCard()->isHidden();
+}
+
+void DebugConsoleWiring::togglePanel()
+{
+    m_carPage->toggleDebugConsole();
+    syncToggleText();
+}
+
+void DebugConsoleWiring::syncToggleText()
+{
+    auto *button = m_window->findChild<QAbstractButton *>(QStringLiteral("toggleDebugBtn"));
+    if (button)
+        button->setText(isPanelVisible() ? tr("Hide debug console") : tr("Debug console"));
+}
+
+void DebugConsoleWiring::showInputMonitorInfo()
+{
+    cadrel::MessageBox box(m_window);
+    box.setWindowTitle(tr("About Input Monitor"));
+    box.setIcon(QMessageBox::Information);
+    box.setTextFormat(Qt::RichText);
+    box.setText(tr("<b>Input Monitor</b><br><br>View real-time input values from your connected "
+                   "devices:<br><br><b>Steering:</b> Shows wheel position from -1000 (left) to "
+                   "+1000 (right).<br><br><b>Throttle:</b> Shows throttle pedal position from 0 "
+                   "to 1000.<br><br><b>Brake:</b> Shows brake pedal position from 0 to 1000.<br>"
+                   "<br><b>Clutch:</b> Shows clutch pedal position from 0 to 1000.<br><br>"
+                   "<b>Gear:</b> Shows current gear (N=Neutral, R=Reverse, 1-7=Gear)."));
+    box.exec();
+}
+
+} // namespace rigvane

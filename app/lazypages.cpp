@@ -1,0 +1,136 @@
+#include "app/lazypages.h"
+
+#include "app/configurecard.h"
+#include "app/infopage.h"
+#include "app/motionchooserpage.h"
+#include "app/snapshotrunner.h"
+#include "app/statusdisplays.h"
+#include "app/vehiclechooserpage.h"
+#include "heli/helicoptersetupwidget.h"
+#include "motion/motionsystemcontroller.h"
+#include "motion/motionsystemwidget.h"
+#include "race/screens/racecontrolpage.h"
+
+#include "cadrelui/pagestack.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace rigvane {
+
+namespace {
+QScrollArea *scrolled(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+} // namespace
+
+LazyPages::LazyPages(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+    for (int index = 0; index < Page::Count; ++index) {
+        if (index < m_parts.stack->count())
+            m_built.set(size_t(index));
+        else
+            m_parts.stack->addWidget(new QWidget);
+    }
+}
+
+bool LazyPages::isBuilt(int index) const
+{
+    return index >= 0 && index < Page::Count && m_built.test(size_t(index));
+}
+
+void LazyPages::ensure(int index)
+{
+    if (index < 0 || index >= Page::Count || isBuilt(index))
+        return;
+    m_built.set(size_t(index));
+    QWidget *page = nullptr;
+    switch (index) {
+    case Page::Info:
+        page = new InfoPage;
+        break;
+    case Page::VehicleChooser:
+        page = buildVehicleChooser();
+        break;
+    case Page::RcHelicopter:
+        page = buildHelicopterPage();
+        break;
+    case Page::MotionChooser:
+        page = buildMotionChooser();
+        break;
+    case Page::MotionPanel:
+        page = buildMotionPanel();
+        break;
+    case Page::RaceControl:
+        page = buildRaceControlPage();
+        break;
+    default:
+        return;
+    }
+    QWidget *standIn = m_parts.stack->widget(index);
+    m_parts.stack->insertWidget(index, page);
+    m_parts.stack->removeWidget(standIn);
+    delete standIn;
+}
+
+QWidget *LazyPages::buildRaceControlPage()
+{
+    m_raceControlPage = new RaceControlPage(m_parts.raceControl, m_parts.raceManager);
+    // A run that photographs the program shows the page without reaching for the venue's
+    // stations.
+    if (SnapshotRunner::requested())
+        m_raceControlPage->setOpensLinksWhenShown(false);
+    return m_raceControlPage;
+}
+
+QWidget *LazyPages::buildMotionPanel()
+{
+    // The motion controller lives as long as the window; the page only borrows it.
+    m_motionController = new MotionSystemController(m_parts.window);
+    if (m_statusDisplays)
+        m_statusDisplays->setMotionController(m_motionController);
+    m_motionPage = new MotionSystemWidget(m_motionController);
+    return scrolled(m_motionPage);
+}
+
+QWidget *LazyPages::buildHelicopterPage()
+{
+    m_helicopterPage = new HelicopterSetupWidget(m_parts.controller);
+    // The same firmware actions as the car page's firmware rows, so both open in one place.
+    connect(m_helicopterPage, &HelicopterSetupWidget::updateReceiverFirmwareRequested, this,
+            [this] { emit configureActionRequested(ConfigureCard::FirmwareReceiver); });
+    connect(m_helicopterPage, &HelicopterSetupWidget::updateTransmitterFirmwareRequested, this,
+            [this] { emit configureActionRequested(ConfigureCard::FirmwareTransmitter); });
+    connect(m_helicopterPage, &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested, this,
+            [this] { emit configureActionRequested(ConfigureCard::FirmwareTransmitterSoc); });
+
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(m_helicopterPage);
+    return scrolled(holder);
+}
+
+QWidget *LazyPages::buildVehicleChooser()
+{
+    auto *page = new VehicleChooserPage;
+    connect(page, &VehicleChooserPage::vehicleChosen, this, &LazyPages::vehicleChosen);
+    return page;
+}
+
+QWidget *LazyPages::buildMotionChooser()
+{
+    auto *page = new MotionChooserPage;
+    connect(page, &MotionChooserPage::platformChosen, this, &LazyPages::motionPlatformChosen);
+    return page;
+}
+
+} // namespace rigvane
