@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rcui {
+namespace cadrel::race {
 
 Bar::Bar(const QColor &color, QWidget *parent, bool centred)
     : QWidget(parent)
@@ -35,7 +35,7 @@ QSize Bar::sizeHint() const
 
 void Bar::paintEvent(QPaintEvent *)
 {
-    const Palette &p = rcui::palette();
+    const Palette &p = cadrel::race::palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -55,4 +55,4 @@ void Bar::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(0, 4, std::max(8.0, w), 8), 4, 4);
 }
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace rcui {
+namespace cadrel::race {
 
 // A level bar (0..1 fill) or, centred, a marker on a -1..1 track.
 class Bar : public QWidget
@@ -25,4 +25,4 @@ private:
     double m_value = 0;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

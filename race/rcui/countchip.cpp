@@ -8,7 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace rcui {
+namespace cadrel::race {
 
 CountChip::CountChip(int dotKind, const QString &label, QWidget *parent)
     : QWidget(parent)
@@ -36,7 +36,7 @@ QSize CountChip::sizeHint() const
 
 void CountChip::paintEvent(QPaintEvent *)
 {
-    const Palette &p = rcui::palette();
+    const Palette &p = cadrel::race::palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -54,4 +54,4 @@ void CountChip::paintEvent(QPaintEvent *)
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
 }
 
-} // namespace rcui
+} // namespace cadrel::race

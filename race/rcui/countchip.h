@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace rcui {
+namespace cadrel::race {
 
 // A rounded chip with a status dot, a count and its label ("3 online").
 class CountChip : public QWidget
@@ -24,4 +24,4 @@ private:
     int m_count = 0;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

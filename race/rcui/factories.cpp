@@ -13,7 +13,7 @@
 #include <QLayout>
 #include <QPushButton>
 
-namespace rcui {
+namespace cadrel::race {
 
 using cadrel::colorName;
 
@@ -133,4 +133,4 @@ void clearLayout(QLayout *layout)
     }
 }
 
-} // namespace rcui
+} // namespace cadrel::race

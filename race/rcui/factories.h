@@ -9,7 +9,7 @@ class QLayout;
 class QPushButton;
 class QWidget;
 
-namespace rcui {
+namespace cadrel::race {
 
 // Labels are plain text: station, driver and race names come from other machines.
 QLabel *label(const QString &text, qreal pixelSize, const QColor &color, QWidget *parent, int weight = 700);
@@ -29,4 +29,4 @@ QWidget *labelledRow(int number, const QString &text, QWidget *parent, QLabel **
 // Empties a layout: widgets are deleted later, nested layouts emptied first, items at once.
 void clearLayout(QLayout *layout);
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-namespace rcui {
+namespace cadrel::race {
 
 Lights::Lights(QWidget *parent, int diameter, int gap)
     : QWidget(parent)
@@ -29,7 +29,7 @@ QSize Lights::sizeHint() const
 
 void Lights::paintEvent(QPaintEvent *)
 {
-    const Palette &p = rcui::palette();
+    const Palette &p = cadrel::race::palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 5; ++i) {
@@ -46,4 +46,4 @@ void Lights::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace rcui {
+namespace cadrel::race {
 
 // Five start lamps that light from the left.
 class Lights : public QWidget
@@ -24,4 +24,4 @@ private:
     int m_lit = 0;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

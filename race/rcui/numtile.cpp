@@ -2,7 +2,7 @@
 
 #include "stylesheets.h"
 
-namespace rcui {
+namespace cadrel::race {
 
 NumTile::NumTile(QWidget *parent, int width, int height, int fontSize, int radius)
     : QLabel(parent)
@@ -15,4 +15,4 @@ NumTile::NumTile(QWidget *parent, int width, int height, int fontSize, int radiu
     styleTile(this, QString(), 0);
 }
 
-} // namespace rcui
+} // namespace cadrel::race

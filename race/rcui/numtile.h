@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace rcui {
+namespace cadrel::race {
 
 // A fixed-size number tile; its text and look are set through styleTile.
 class NumTile : public QLabel
@@ -18,4 +18,4 @@ private:
     int m_radius = 0;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-namespace rcui {
+namespace cadrel::race {
 
 void paintDot(QPainter &painter, const QRectF &rect, int kind)
 {
@@ -38,4 +38,4 @@ QColor statusColor(int kind)
     }
 }
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -5,7 +5,7 @@
 
 class QPainter;
 
-namespace rcui {
+namespace cadrel::race {
 
 // Status kinds: 0 green disc, 1 red rounded square, 3 amber ring, anything else a muted ring.
 void paintDot(QPainter &painter, const QRectF &rect, int kind);
@@ -13,4 +13,4 @@ void paintDot(QPainter &painter, const QRectF &rect, int kind);
 // The text colour that goes with a status kind.
 QColor statusColor(int kind);
 
-} // namespace rcui
+} // namespace cadrel::race

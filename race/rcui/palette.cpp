@@ -2,7 +2,7 @@
 
 #include "cadrelui/theme/theme.h"
 
-namespace rcui {
+namespace cadrel::race {
 
 const Palette lightPalette = {
     QColor(0xF3, 0xF4, 0xF6), QColor(0xFF, 0xFF, 0xFF), QColor(0x11, 0x13, 0x16), QColor(0x5A, 0x62, 0x6C),
@@ -23,4 +23,4 @@ const Palette &palette()
     return cadrel::isDark() ? darkPalette : lightPalette;
 }
 
-} // namespace rcui
+} // namespace cadrel::race

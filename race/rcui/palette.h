@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-namespace rcui {
+namespace cadrel::race {
 
 // The race screens' own colours, one fixed table per theme.
 struct Palette
@@ -29,4 +29,4 @@ extern const Palette darkPalette;
 // The table of the theme chosen at start-up.
 const Palette &palette();
 
-} // namespace rcui
+} // namespace cadrel::race

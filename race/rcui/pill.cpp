@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace rcui {
+namespace cadrel::race {
 
 Pill::Pill(QWidget *parent, bool outlined)
     : QAbstractButton(parent)
@@ -124,7 +124,7 @@ void Pill::leaveEvent(QEvent *event)
 
 void Pill::paintEvent(QPaintEvent *)
 {
-    const Palette &p = rcui::palette();
+    const Palette &p = cadrel::race::palette();
     const bool enabled = isEnabled();
     const bool on = m_selected && enabled;
     QPainter painter(this);
@@ -184,4 +184,4 @@ void Pill::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-namespace rcui {
+namespace cadrel::race {
 
 // A rounded, clickable pill: an optional dot, a text, an optional sub-text and trailing dot.
 // Dot kinds: 0 none, 2 ring, 3 bright green, any other green.
@@ -56,4 +56,4 @@ private:
     bool m_hovered = false;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -10,7 +10,7 @@ static void initRaceFontResources()
     Q_INIT_RESOURCE(tvboard);
 }
 
-namespace rcui {
+namespace cadrel::race {
 
 QString raceFamily()
 {
@@ -49,4 +49,4 @@ QString fontCss(qreal pixelSize, int weight, bool race)
     return css;
 }
 
-} // namespace rcui
+} // namespace cadrel::race

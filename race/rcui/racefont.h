@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QString>
 
-namespace rcui {
+namespace cadrel::race {
 
 // The condensed display face of the race screens (the faces the TV board serves), loaded on
 // the first call and kept for the process.
@@ -13,4 +13,4 @@ QString raceFamily();
 // "font-size: …px; font-weight: …;" and, for the race face, its family.
 QString fontCss(qreal pixelSize, int weight, bool raceFamily);
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -8,14 +8,14 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-namespace rcui {
+namespace cadrel::race {
 
 using cadrel::colorName;
 
 SegBar::SegBar(const QStringList &labels, int buttonHeight, QWidget *parent, int buttonWidth, bool onCard)
     : QFrame(parent)
 {
-    const Palette &p = rcui::palette();
+    const Palette &p = cadrel::race::palette();
     setObjectName(QStringLiteral("rcSeg"));
     setStyleSheet(QStringLiteral("QFrame#rcSeg { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(colorName(onCard ? p.page : p.card), colorName(p.line)));
@@ -51,4 +51,4 @@ void SegBar::setCurrent(int index)
         m_buttons.at(i)->setChecked(i == index);
 }
 
-} // namespace rcui
+} // namespace cadrel::race

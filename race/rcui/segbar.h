@@ -6,7 +6,7 @@
 
 class QPushButton;
 
-namespace rcui {
+namespace cadrel::race {
 
 // A row of exclusive segments; a click on the checked one picks it again.
 class SegBar : public QFrame
@@ -30,4 +30,4 @@ private:
     int m_current = -1;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

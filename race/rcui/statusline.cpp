@@ -7,7 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace rcui {
+namespace cadrel::race {
 
 StatusLine::StatusLine(QWidget *parent, int fontSize)
     : QWidget(parent)
@@ -45,4 +45,4 @@ void StatusLine::paintEvent(QPaintEvent *)
                      QFontMetrics(font).elidedText(m_text, Qt::ElideRight, textWidth));
 }
 
-} // namespace rcui
+} // namespace cadrel::race

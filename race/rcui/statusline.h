@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace rcui {
+namespace cadrel::race {
 
 // A status dot followed by a one-line text in the status colour, elided to fit.
 class StatusLine : public QWidget
@@ -27,4 +27,4 @@ private:
     int m_fontSize = 13;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -8,7 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace rcui {
+namespace cadrel::race {
 
 StepPill::StepPill(int number, const QString &text, QWidget *parent)
     : QAbstractButton(parent)
@@ -35,7 +35,7 @@ QSize StepPill::sizeHint() const
 
 void StepPill::paintEvent(QPaintEvent *)
 {
-    const Palette &p = rcui::palette();
+    const Palette &p = cadrel::race::palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
@@ -56,4 +56,4 @@ void StepPill::paintEvent(QPaintEvent *)
     painter.drawText(QRect(48, 0, width() - 48, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-namespace rcui {
+namespace cadrel::race {
 
 // One numbered step of a step bar; the active step is an ink pill.
 class StepPill : public QAbstractButton
@@ -26,4 +26,4 @@ private:
     bool m_active = false;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace rcui {
+namespace cadrel::race {
 
 using cadrel::colorName;
 
@@ -92,4 +92,4 @@ void styleTile(NumTile *tile, const QString &text, int kind)
                             .arg(tile->radius()));
 }
 
-} // namespace rcui
+} // namespace cadrel::race

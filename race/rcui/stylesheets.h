@@ -7,7 +7,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace rcui {
+namespace cadrel::race {
 
 class NumTile;
 
@@ -24,4 +24,4 @@ void styleButton(QPushButton *button, const QString &kind, qreal fontSize, int r
 // Kinds: 1 red, 2 quiet on the page colour, anything else neutral.
 void styleTile(NumTile *tile, const QString &text, int kind);
 
-} // namespace rcui
+} // namespace cadrel::race

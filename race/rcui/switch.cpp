@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-namespace rcui {
+namespace cadrel::race {
 
 Switch::Switch(QWidget *parent)
     : QAbstractButton(parent)
@@ -21,7 +21,7 @@ QSize Switch::sizeHint() const
 
 void Switch::paintEvent(QPaintEvent *)
 {
-    const Palette &p = rcui::palette();
+    const Palette &p = cadrel::race::palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -34,4 +34,4 @@ void Switch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(isChecked() ? 28 : 4, 10, 24, 24));
 }
 
-} // namespace rcui
+} // namespace cadrel::race

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-namespace rcui {
+namespace cadrel::race {
 
 // A large on/off switch; its state is the button's checked state.
 class Switch : public QAbstractButton
@@ -18,4 +18,4 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-} // namespace rcui
+} // namespace cadrel::race

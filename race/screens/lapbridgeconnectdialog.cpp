@@ -86,7 +86,7 @@ LapBridgeConnectDialog::LapBridgeConnectDialog(LapTimer *timer, QWidget *parent)
 
 void LapBridgeConnectDialog::find()
 {
-    rcui::clearLayout(m_found);
+    cadrel::race::clearLayout(m_found);
     m_manual->hide();
     m_spinner->show();
     m_status->setText(tr("Looking for the lap timer…"));

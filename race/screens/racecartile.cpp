@@ -51,7 +51,7 @@ RaceCarTile::RaceCarTile(RaceManager *manager, const QString &stationId, QWidget
     , m_stationId(stationId)
 {
     setObjectName(QStringLiteral("rcCar"));
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(13, 13, 13, 13);
     layout->setSpacing(10);
@@ -62,12 +62,12 @@ RaceCarTile::RaceCarTile(RaceManager *manager, const QString &stationId, QWidget
     auto *area = new QHBoxLayout(m_header);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(12);
-    m_badge = new rcui::NumTile(m_header, 48, 56, 30, 12);
+    m_badge = new cadrel::race::NumTile(m_header, 48, 56, 30, 12);
     area->addWidget(m_badge);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    m_name = rcui::plainLabel(QString(), 20, 600, p.ink, m_header);
-    m_station = rcui::plainLabel(QString(), 13, 400, p.muted, m_header);
+    m_name = cadrel::race::plainLabel(QString(), 20, 600, p.ink, m_header);
+    m_station = cadrel::race::plainLabel(QString(), 13, 400, p.muted, m_header);
     // A long name wraps rather than widening the tile past its column; the station sits on a
     // line of its own under it, so a short one never wraps beside a long driver's name.
     m_name->setWordWrap(true);
@@ -87,7 +87,7 @@ RaceCarTile::RaceCarTile(RaceManager *manager, const QString &stationId, QWidget
     // little room and was cut in a two-column grid.
     auto *line2 = new QHBoxLayout;
     line2->setSpacing(6);
-    m_status = new rcui::StatusLine(this, 14);
+    m_status = new cadrel::race::StatusLine(this, 14);
     m_limit = new QLabel(this);
     m_limit->setTextFormat(Qt::PlainText);
     m_limit->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; color: %1; border: 1px solid %2; border-radius: 5px; "
@@ -110,8 +110,8 @@ RaceCarTile::RaceCarTile(RaceManager *manager, const QString &stationId, QWidget
         auto *box = new QVBoxLayout(frame);
         box->setContentsMargins(8, 6, 8, 6);
         box->setSpacing(1);
-        box->addWidget(rcui::caption(name, frame));
-        QLabel *value = rcui::label(QStringLiteral("\u2013"), 26, p.ink, frame, 600);
+        box->addWidget(cadrel::race::caption(name, frame));
+        QLabel *value = cadrel::race::label(QStringLiteral("\u2013"), 26, p.ink, frame, 600);
         box->addWidget(value);
         m_statValues << value;
         stats->addWidget(frame, 1);
@@ -128,8 +128,8 @@ RaceCarTile::RaceCarTile(RaceManager *manager, const QString &stationId, QWidget
     for (int i = 0; i < barColumns.size(); ++i) {
         auto *column = new QVBoxLayout;
         column->setSpacing(3);
-        column->addWidget(rcui::plainLabel(barColumns.at(i).first, 12, 400, p.muted, m_bars));
-        auto *bar = new rcui::Bar(barColumns.at(i).second, m_bars, i == 2);
+        column->addWidget(cadrel::race::plainLabel(barColumns.at(i).first, 12, 400, p.muted, m_bars));
+        auto *bar = new cadrel::race::Bar(barColumns.at(i).second, m_bars, i == 2);
         column->addWidget(bar);
         m_barList << bar;
         bars->addLayout(column, 1);
@@ -144,7 +144,7 @@ void RaceCarTile::refresh()
     const RaceStation *station = m_manager->control()->station(m_stationId);
     if (!station)
         return;
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     const CarStatus status = carStatusText(*m_manager, *station);
     const bool supported = stationSupported(*station);
 
@@ -154,7 +154,7 @@ void RaceCarTile::refresh()
     const QString badgeKey = QStringLiteral("%1|%2").arg(number).arg(badgeKind);
     if (badgeKey != m_badgeKey) {
         m_badgeKey = badgeKey;
-        rcui::styleTile(m_badge, number, badgeKind);
+        cadrel::race::styleTile(m_badge, number, badgeKind);
     }
 
     const QString driver = m_manager->control()->driverName(m_stationId);
@@ -207,7 +207,7 @@ void RaceCarTile::refresh()
         }
         m_action->setText(text);
         m_action->setEnabled(enabled);
-        rcui::styleButton(m_action, kind, px, 12, 600, false);
+        cadrel::race::styleButton(m_action, kind, px, 12, 600, false);
         // As wide as its text needs (two lines for "Start transmission"), never narrower
         // than the other actions so the tiles keep one look.
         m_action->setFixedWidth(qMax(104, m_action->sizeHint().width()));

@@ -7,11 +7,11 @@
 class QLabel;
 class QPushButton;
 
-namespace rcui {
+namespace cadrel::race {
 class Bar;
 class NumTile;
 class StatusLine;
-} // namespace rcui
+} // namespace cadrel::race
 
 namespace rigvane {
 
@@ -33,16 +33,16 @@ public:
     QString stationId() const { return m_stationId; }
     QString styleKey() const { return m_styleKey; }
     ClickArea *headerArea() const { return m_header; }
-    rcui::NumTile *badge() const { return m_badge; }
+    cadrel::race::NumTile *badge() const { return m_badge; }
     QLabel *nameLabel() const { return m_name; }
     QLabel *stationLabel() const { return m_station; }
-    rcui::StatusLine *statusLine() const { return m_status; }
+    cadrel::race::StatusLine *statusLine() const { return m_status; }
     QLabel *limitBadge() const { return m_limit; }
     QPushButton *actionButton() const { return m_action; }
     QWidget *statsRow() const { return m_stats; }
     const QList<QLabel *> &statValues() const { return m_statValues; }
     QWidget *barsRow() const { return m_bars; }
-    const QList<rcui::Bar *> &barList() const { return m_barList; }
+    const QList<cadrel::race::Bar *> &barList() const { return m_barList; }
 
 private:
     void onAction();
@@ -52,16 +52,16 @@ private:
     QString m_styleKey;
     QString m_badgeKey;
     ClickArea *m_header = nullptr;
-    rcui::NumTile *m_badge = nullptr;
+    cadrel::race::NumTile *m_badge = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_station = nullptr;
-    rcui::StatusLine *m_status = nullptr;
+    cadrel::race::StatusLine *m_status = nullptr;
     QLabel *m_limit = nullptr;
     QPushButton *m_action = nullptr;
     QWidget *m_stats = nullptr;
     QList<QLabel *> m_statValues;
     QWidget *m_bars = nullptr;
-    QList<rcui::Bar *> m_barList;
+    QList<cadrel::race::Bar *> m_barList;
 };
 
 } // namespace rigvane

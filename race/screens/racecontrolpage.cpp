@@ -34,7 +34,7 @@ QFrame *divider(QWidget *parent, int width, int height)
     auto *frame = new QFrame(parent);
     frame->setFixedSize(width, height);
     frame->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }").arg(cadrel::colorName(rcui::palette().line)));
+        QStringLiteral("QFrame { background: %1; border: none; }").arg(cadrel::colorName(cadrel::race::palette().line)));
     return frame;
 }
 
@@ -50,7 +50,7 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     , m_deactivateTimer(new QTimer(this))
     , m_resumeTimer(new QTimer(this))
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     setObjectName(QStringLiteral("rcPage"));
     setAttribute(Qt::WA_StyledBackground);
     setProperty("cadrelKeepColors", true);
@@ -120,7 +120,7 @@ RaceControlPage::~RaceControlPage() = default;
 
 QWidget *RaceControlPage::makeBar(const QString &name, bool filled, bool lineAbove, bool lineBelow)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *bar = new QWidget(this);
     bar->setObjectName(name);
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -139,9 +139,9 @@ void RaceControlPage::buildTopBar()
     auto *row = new QHBoxLayout(m_topBar);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
-    m_allRacesPill = new rcui::Pill(m_topBar, false);
+    m_allRacesPill = new cadrel::race::Pill(m_topBar, false);
     m_allRacesPill->setContent(tr("All races"), QString(), 0);
-    connect(m_allRacesPill, &rcui::Pill::clicked, this, [this] { selectRace(QString()); });
+    connect(m_allRacesPill, &cadrel::race::Pill::clicked, this, [this] { selectRace(QString()); });
     row->addWidget(m_allRacesPill);
     row->addWidget(divider(m_topBar, 1, 24));
     // The race pills scroll sideways when there are more than the bar holds: each name stays
@@ -162,35 +162,35 @@ void RaceControlPage::buildTopBar()
     m_racePillRow = new QHBoxLayout;
     m_racePillRow->setSpacing(8);
     pillsLayout->addLayout(m_racePillRow);
-    m_addRacePill = new rcui::Pill(pills, true);
+    m_addRacePill = new cadrel::race::Pill(pills, true);
     m_addRacePill->setContent(tr("+ Add a race"), QString(), 0);
-    connect(m_addRacePill, &rcui::Pill::clicked, this, [this] { selectRace(m_manager->addRace()); });
+    connect(m_addRacePill, &cadrel::race::Pill::clicked, this, [this] { selectRace(m_manager->addRace()); });
     pillsLayout->addWidget(m_addRacePill);
     pillsLayout->addStretch(1);
     pillScroll->setWidget(pills);
     pillScroll->viewport()->setAutoFillBackground(false);
     m_racePillScroll = pillScroll;
     row->addWidget(pillScroll, 1);
-    m_historyPill = new rcui::Pill(m_topBar, true);
+    m_historyPill = new cadrel::race::Pill(m_topBar, true);
     m_historyPill->setContent(tr("History"), QString(), 0);
-    connect(m_historyPill, &rcui::Pill::clicked, this, &RaceControlPage::showHistory);
+    connect(m_historyPill, &cadrel::race::Pill::clicked, this, &RaceControlPage::showHistory);
     row->addWidget(m_historyPill);
     m_activationButton = new QPushButton(m_topBar);
     m_activationButton->setFixedHeight(40);
     connect(m_activationButton, &QPushButton::clicked, this, &RaceControlPage::toggleActive);
     row->addWidget(m_activationButton);
-    m_settingsPill = new rcui::Pill(m_topBar, true);
+    m_settingsPill = new cadrel::race::Pill(m_topBar, true);
     m_settingsPill->setContent(tr("Settings"), QString(), 0);
-    connect(m_settingsPill, &rcui::Pill::clicked, this, &RaceControlPage::showSettingsMenu);
+    connect(m_settingsPill, &cadrel::race::Pill::clicked, this, &RaceControlPage::showSettingsMenu);
     row->addWidget(m_settingsPill);
-    m_tvPill = new rcui::Pill(m_topBar, true);
-    connect(m_tvPill, &rcui::Pill::clicked, this, &RaceControlPage::openTvDialog);
+    m_tvPill = new cadrel::race::Pill(m_topBar, true);
+    connect(m_tvPill, &cadrel::race::Pill::clicked, this, &RaceControlPage::openTvDialog);
     row->addWidget(m_tvPill);
 }
 
 void RaceControlPage::buildSecondBar()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     m_secondBar = makeBar(QStringLiteral("rcSecond"), false, false, true);
     m_secondBar->setFixedHeight(56);
     auto *row = new QHBoxLayout(m_secondBar);
@@ -208,31 +208,31 @@ void RaceControlPage::buildSecondBar()
             if (i == 2)
                 m_resultsConnector = connector;
         }
-        m_steps[i] = new rcui::StepPill(i + 1, names[i], m_stepStrip);
-        connect(m_steps[i], &rcui::StepPill::clicked, this, [this, i] { m_raceView->setTab(i); });
+        m_steps[i] = new cadrel::race::StepPill(i + 1, names[i], m_stepStrip);
+        connect(m_steps[i], &cadrel::race::StepPill::clicked, this, [this, i] { m_raceView->setTab(i); });
         steps->addWidget(m_steps[i]);
     }
     row->addWidget(m_stepStrip);
-    m_title = rcui::plainLabel(tr("All races"), 18, 600, p.ink, m_secondBar);
+    m_title = cadrel::race::plainLabel(tr("All races"), 18, 600, p.ink, m_secondBar);
     row->addWidget(m_title);
     row->addStretch(1);
     auto *counts = new QHBoxLayout;
     counts->setSpacing(6);
-    m_counts[0] = new rcui::CountChip(0, tr("driving"), m_secondBar);
-    m_counts[1] = new rcui::CountChip(1, tr("stopped"), m_secondBar);
-    m_counts[2] = new rcui::CountChip(2, tr("offline"), m_secondBar);
-    for (rcui::CountChip *chip : m_counts)
+    m_counts[0] = new cadrel::race::CountChip(0, tr("driving"), m_secondBar);
+    m_counts[1] = new cadrel::race::CountChip(1, tr("stopped"), m_secondBar);
+    m_counts[2] = new cadrel::race::CountChip(2, tr("offline"), m_secondBar);
+    for (cadrel::race::CountChip *chip : m_counts)
         counts->addWidget(chip);
     row->addLayout(counts);
-    m_lapTimerLine = new rcui::StatusLine(m_secondBar, 13);
+    m_lapTimerLine = new cadrel::race::StatusLine(m_secondBar, 13);
     row->addWidget(m_lapTimerLine);
-    m_safetyLine = new rcui::StatusLine(m_secondBar, 13);
+    m_safetyLine = new cadrel::race::StatusLine(m_secondBar, 13);
     row->addWidget(m_safetyLine);
 }
 
 void RaceControlPage::buildStack()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     m_stack = new QStackedWidget(this);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -244,7 +244,7 @@ void RaceControlPage::buildStack()
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(16, 16, 16, 16);
     bodyLayout->setSpacing(12);
-    m_hint = rcui::plainLabel(QString(), 15, 400, p.muted, body);
+    m_hint = cadrel::race::plainLabel(QString(), 15, 400, p.muted, body);
     m_hint->setWordWrap(true);
     bodyLayout->addWidget(m_hint);
     m_raceCardRow = new QHBoxLayout;
@@ -260,7 +260,7 @@ void RaceControlPage::buildStack()
 
 void RaceControlPage::buildGate()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     m_gate = new QWidget(this);
     m_gate->setObjectName(QStringLiteral("rcGate"));
     m_gate->setAttribute(Qt::WA_StyledBackground);
@@ -271,7 +271,7 @@ void RaceControlPage::buildGate()
     auto *outer = new QVBoxLayout(m_gate);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
-    QFrame *card = rcui::card(m_gate, 18);
+    QFrame *card = cadrel::race::card(m_gate, 18);
     card->setFixedWidth(560);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -279,11 +279,11 @@ void RaceControlPage::buildGate()
     layout->setContentsMargins(32, 28, 32, 28);
     layout->setSpacing(12);
     auto text = [card, layout](const QString &line, const QColor &color) {
-        QLabel *label = rcui::plainLabel(line, 15, 400, color, card);
+        QLabel *label = cadrel::race::plainLabel(line, 15, 400, color, card);
         label->setWordWrap(true);
         layout->addWidget(label);
     };
-    layout->addWidget(rcui::plainLabel(tr("Race control is off"), 26, 700, p.ink, card));
+    layout->addWidget(cadrel::race::plainLabel(tr("Race control is off"), 26, 700, p.ink, card));
     text(tr("Every car drives normally and nothing here touches it."), p.muted);
     layout->addSpacing(6);
     text(tr("When you activate it:"), p.ink);
@@ -293,7 +293,7 @@ void RaceControlPage::buildGate()
     layout->addSpacing(6);
     text(tr("Deactivate it when you finish, and every car drives normally again."), p.muted);
     layout->addSpacing(10);
-    m_gateButton = rcui::button(tr("Activate race control"), QStringLiteral("ink"), 64, 19, card, 14);
+    m_gateButton = cadrel::race::button(tr("Activate race control"), QStringLiteral("ink"), 64, 19, card, 14);
     connect(m_gateButton, &QPushButton::clicked, this, [this] { m_control->setActive(true); });
     layout->addWidget(m_gateButton);
     m_gate->hide();

@@ -16,14 +16,14 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 
-namespace rcui {
+namespace cadrel::race {
 class CountChip;
 class NumTile;
 class Pill;
 class SegBar;
 class StatusLine;
 class StepPill;
-} // namespace rcui
+} // namespace cadrel::race
 
 namespace rigvane {
 
@@ -52,9 +52,9 @@ public:
     {
         QString stationId;
         QWidget *row = nullptr;
-        rcui::NumTile *tile = nullptr;
+        cadrel::race::NumTile *tile = nullptr;
         QLabel *name = nullptr;
-        rcui::StatusLine *status = nullptr;
+        cadrel::race::StatusLine *status = nullptr;
         QPushButton *action = nullptr;
         QString tileKey;
         QString actionKey;
@@ -108,7 +108,7 @@ public:
     QTimer *resumeTimer() const { return m_resumeTimer; }
     QString resumeScope() const { return m_resumeScope; }
     QWidget *maxSpeedGroup() const { return m_maxSpeedGroup; }
-    rcui::SegBar *maxSpeedBar() const { return m_maxSpeedBar; }
+    cadrel::race::SegBar *maxSpeedBar() const { return m_maxSpeedBar; }
     QPushButton *raceButton() const { return m_raceButton; }
     QPushButton *resumeAllButton() const { return m_resumeAllButton; }
     QPushButton *stopAllButton() const { return m_stopAllButton; }
@@ -127,21 +127,21 @@ public:
     QWidget *topBar() const { return m_topBar; }
     QWidget *secondBar() const { return m_secondBar; }
     QWidget *bottomBar() const { return m_bottomBar; }
-    rcui::Pill *allRacesPill() const { return m_allRacesPill; }
-    rcui::Pill *addRacePill() const { return m_addRacePill; }
-    rcui::Pill *historyPill() const { return m_historyPill; }
-    rcui::Pill *settingsPill() const { return m_settingsPill; }
-    rcui::Pill *tvPill() const { return m_tvPill; }
-    const QList<QPair<QString, rcui::Pill *>> &racePills() const { return m_racePills; }
+    cadrel::race::Pill *allRacesPill() const { return m_allRacesPill; }
+    cadrel::race::Pill *addRacePill() const { return m_addRacePill; }
+    cadrel::race::Pill *historyPill() const { return m_historyPill; }
+    cadrel::race::Pill *settingsPill() const { return m_settingsPill; }
+    cadrel::race::Pill *tvPill() const { return m_tvPill; }
+    const QList<QPair<QString, cadrel::race::Pill *>> &racePills() const { return m_racePills; }
     QWidget *stepStrip() const { return m_stepStrip; }
-    rcui::StepPill *stepPill(int index) const { return m_steps[index]; }
+    cadrel::race::StepPill *stepPill(int index) const { return m_steps[index]; }
     QFrame *resultsConnector() const { return m_resultsConnector; }
     QLabel *title() const { return m_title; }
-    rcui::CountChip *drivingChip() const { return m_counts[0]; }
-    rcui::CountChip *stoppedChip() const { return m_counts[1]; }
-    rcui::CountChip *offlineChip() const { return m_counts[2]; }
-    rcui::StatusLine *lapTimerLine() const { return m_lapTimerLine; }
-    rcui::StatusLine *safetyLine() const { return m_safetyLine; }
+    cadrel::race::CountChip *drivingChip() const { return m_counts[0]; }
+    cadrel::race::CountChip *stoppedChip() const { return m_counts[1]; }
+    cadrel::race::CountChip *offlineChip() const { return m_counts[2]; }
+    cadrel::race::StatusLine *lapTimerLine() const { return m_lapTimerLine; }
+    cadrel::race::StatusLine *safetyLine() const { return m_safetyLine; }
     QLabel *hint() const { return m_hint; }
 
 protected:
@@ -193,7 +193,7 @@ private:
     bool m_opensLinksWhenShown = true;
     // "VEQCADREL_RACE_VIEW" as it was at construction.
     QString m_startView;
-    QList<QPair<QString, rcui::Pill *>> m_racePills;
+    QList<QPair<QString, cadrel::race::Pill *>> m_racePills;
     QString m_raceCardKey;
     QList<RaceCard> m_raceCards;
     QTimer *m_resumeTimer;
@@ -203,21 +203,21 @@ private:
     QWidget *m_topBar = nullptr;
     QWidget *m_secondBar = nullptr;
     QWidget *m_bottomBar = nullptr;
-    rcui::Pill *m_allRacesPill = nullptr;
+    cadrel::race::Pill *m_allRacesPill = nullptr;
     QHBoxLayout *m_racePillRow = nullptr;
     QScrollArea *m_racePillScroll = nullptr;
-    rcui::Pill *m_addRacePill = nullptr;
-    rcui::Pill *m_historyPill = nullptr;
+    cadrel::race::Pill *m_addRacePill = nullptr;
+    cadrel::race::Pill *m_historyPill = nullptr;
     QPushButton *m_activationButton = nullptr;
-    rcui::Pill *m_settingsPill = nullptr;
-    rcui::Pill *m_tvPill = nullptr;
+    cadrel::race::Pill *m_settingsPill = nullptr;
+    cadrel::race::Pill *m_tvPill = nullptr;
     QWidget *m_stepStrip = nullptr;
-    rcui::StepPill *m_steps[3] = {};
+    cadrel::race::StepPill *m_steps[3] = {};
     QFrame *m_resultsConnector = nullptr;
     QLabel *m_title = nullptr;
-    rcui::CountChip *m_counts[3] = {};
-    rcui::StatusLine *m_lapTimerLine = nullptr;
-    rcui::StatusLine *m_safetyLine = nullptr;
+    cadrel::race::CountChip *m_counts[3] = {};
+    cadrel::race::StatusLine *m_lapTimerLine = nullptr;
+    cadrel::race::StatusLine *m_safetyLine = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_hint = nullptr;
     QHBoxLayout *m_raceCardRow = nullptr;
@@ -226,7 +226,7 @@ private:
     QWidget *m_gate = nullptr;
     QPushButton *m_gateButton = nullptr;
     QWidget *m_maxSpeedGroup = nullptr;
-    rcui::SegBar *m_maxSpeedBar = nullptr;
+    cadrel::race::SegBar *m_maxSpeedBar = nullptr;
     QPushButton *m_raceButton = nullptr;
     QPushButton *m_resumeAllButton = nullptr;
     QPushButton *m_stopAllButton = nullptr;

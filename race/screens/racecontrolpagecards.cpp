@@ -63,7 +63,7 @@ void RaceControlPage::buildRaceCard()
     if (key == m_raceCardKey)
         return;
     m_raceCardKey = key;
-    rcui::clearLayout(m_raceCardRow);
+    cadrel::race::clearLayout(m_raceCardRow);
     m_raceCards.clear();
     for (const RaceManager::Race &race : m_manager->races()) {
         RaceCard card = makeRaceCard(race.id);
@@ -74,11 +74,11 @@ void RaceControlPage::buildRaceCard()
 
 RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     QWidget *body = m_raceCardRow->parentWidget();
     RaceCard card;
     card.raceId = raceId;
-    card.card = rcui::card(body, 16);
+    card.card = cadrel::race::card(body, 16);
     card.card->setMinimumWidth(300);
     auto *layout = new QVBoxLayout(card.card);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -96,16 +96,16 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
     column->setSpacing(4);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    card.name = rcui::plainLabel(QString(), 18, 600, p.ink, card.header);
-    card.caption = rcui::caption(QString(), card.header);
+    card.name = cadrel::race::plainLabel(QString(), 18, 600, p.ink, card.header);
+    card.caption = cadrel::race::caption(QString(), card.header);
     // "TIMED · NO LAP TIMER" beside a long name is wider than a card at 1280x720: it wraps.
     card.caption->setWordWrap(true);
     line->addWidget(card.name);
     line->addWidget(card.caption, 1);
     column->addLayout(line);
-    card.big = rcui::label(QString(), 44, p.ink, card.header, 700);
+    card.big = cadrel::race::label(QString(), 44, p.ink, card.header, 700);
     column->addWidget(card.big);
-    card.small = rcui::plainLabel(QString(), 14, 400, p.muted, card.header);
+    card.small = cadrel::race::plainLabel(QString(), 14, 400, p.muted, card.header);
     // "1 car · stop, resume and max speed only" is longer than a card at 1280x720: it wraps
     // at a word rather than being cut mid-word.
     card.small->setWordWrap(true);
@@ -127,7 +127,7 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
 
     card.start = new QPushButton(tr("▶  START"), card.card);
     card.start->setFixedHeight(60);
-    rcui::styleButton(card.start, QStringLiteral("ink"), 28, 12, 700, true);
+    cadrel::race::styleButton(card.start, QStringLiteral("ink"), 28, 12, 700, true);
     connect(card.start, &QPushButton::clicked, this, [this, raceId] {
         selectRace(raceId);
         // An open race starts at once, through the race view's own confirmation.
@@ -142,25 +142,25 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
         if (!m_control->station(id))
             continue;
         if (!card.cars.isEmpty())
-            card.rows->addWidget(rcui::separator(card.card));
+            card.rows->addWidget(cadrel::race::separator(card.card));
         CarRow row = makeCarRow(id, card.card);
         card.rows->addWidget(row.row);
         card.cars.append(row);
     }
     if (card.cars.isEmpty())
-        card.rows->addWidget(rcui::plainLabel(tr("No cars in this race yet."), 13, 400, p.muted, card.card));
+        card.rows->addWidget(cadrel::race::plainLabel(tr("No cars in this race yet."), 13, 400, p.muted, card.card));
     layout->addLayout(card.rows);
     layout->addStretch(1);
 
     card.stop = new QPushButton(card.card);
     card.stop->setFixedHeight(52);
-    rcui::styleButton(card.stop, QStringLiteral("stopOutline"), 16, 12, 600, false);
+    cadrel::race::styleButton(card.stop, QStringLiteral("stopOutline"), 16, 12, 600, false);
     connect(card.stop, &QPushButton::clicked, this, [this, raceId] {
         m_control->commandSome(m_manager->stations(raceId), QString(sp::ActionLoungeStop), QJsonObject(), {});
     });
     layout->addWidget(card.stop);
 
-    card.remove = rcui::button(tr("Remove this track"), QStringLiteral("plain"), 36, 13, card.card, 12);
+    card.remove = cadrel::race::button(tr("Remove this track"), QStringLiteral("plain"), 36, 13, card.card, 12);
     connect(card.remove, &QPushButton::clicked, this, [this, raceId] { confirmRemoveRace(raceId); });
     layout->addWidget(card.remove, 0, Qt::AlignLeft);
     return card;
@@ -168,7 +168,7 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
 
 RaceControlPage::CarRow RaceControlPage::makeCarRow(const QString &stationId, QWidget *parent)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     CarRow row;
     row.stationId = stationId;
     row.row = new QWidget(parent);
@@ -176,15 +176,15 @@ RaceControlPage::CarRow RaceControlPage::makeCarRow(const QString &stationId, QW
     auto *layout = new QHBoxLayout(row.row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    row.tile = new rcui::NumTile(row.row, 36, 40, 24, 8);
+    row.tile = new cadrel::race::NumTile(row.row, 36, 40, 24, 8);
     layout->addWidget(row.tile);
 
     QPushButton *nameButton = flatButton(row.row, 44);
     auto *name = new QHBoxLayout(nameButton);
     name->setContentsMargins(0, 0, 0, 0);
     name->setSpacing(10);
-    row.name = rcui::plainLabel(QString(), 16, 600, p.ink, nameButton);
-    row.status = new rcui::StatusLine(nameButton, 13);
+    row.name = cadrel::race::plainLabel(QString(), 16, 600, p.ink, nameButton);
+    row.status = new cadrel::race::StatusLine(nameButton, 13);
     passClicks(row.name);
     passClicks(row.status);
     name->addWidget(row.name);
@@ -251,7 +251,7 @@ bool RaceControlPage::refreshCarRow(CarRow &row, bool on)
     const QString tileKey = number + QLatin1Char('/') + QString::number(tileKind);
     if (tileKey != row.tileKey) {
         row.tileKey = tileKey;
-        rcui::styleTile(row.tile, number, tileKind);
+        cadrel::race::styleTile(row.tile, number, tileKind);
     }
     row.name->setText(m_manager->driverName(row.stationId));
     int lineKind = 2;
@@ -276,7 +276,7 @@ bool RaceControlPage::refreshCarRow(CarRow &row, bool on)
     if (status.transmissionOff) {
         action->setText(tr("Start\ntransm."));
         action->setToolTip(tr("Start transmission on this station, with the settings it already has"));
-        rcui::styleButton(action, QStringLiteral("amber"), 12, 10, 600, false);
+        cadrel::race::styleButton(action, QStringLiteral("amber"), 12, 10, 600, false);
         return running;
     }
     action->setToolTip(QString());
@@ -291,7 +291,7 @@ bool RaceControlPage::refreshCarRow(CarRow &row, bool on)
         action->setText(tr("Held"));
         kind = QStringLiteral("outline");
     }
-    rcui::styleButton(action, kind, 15, 10, 600, false);
+    cadrel::race::styleButton(action, kind, 15, 10, 600, false);
     return running;
 }
 

@@ -55,7 +55,7 @@ int maxSpeedIndex(const QJsonObject &lounge)
 
 void RaceControlPage::buildBottomBar()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *row = new QHBoxLayout(m_bottomBar);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -64,10 +64,10 @@ void RaceControlPage::buildBottomBar()
     auto *group = new QHBoxLayout(m_maxSpeedGroup);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(10);
-    group->addWidget(rcui::plainLabel(tr("Max speed\nthis race"), 13, 400, p.muted, m_maxSpeedGroup));
-    m_maxSpeedBar = new rcui::SegBar({tr("Full"), QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("30%")},
+    group->addWidget(cadrel::race::plainLabel(tr("Max speed\nthis race"), 13, 400, p.muted, m_maxSpeedGroup));
+    m_maxSpeedBar = new cadrel::race::SegBar({tr("Full"), QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("30%")},
                                      52, m_maxSpeedGroup, 64, false);
-    connect(m_maxSpeedBar, &rcui::SegBar::picked, this, [this](int index) {
+    connect(m_maxSpeedBar, &cadrel::race::SegBar::picked, this, [this](int index) {
         setRaceMaxSpeed(MaxSpeedTable[qBound(0, index, int(std::size(MaxSpeedTable)) - 1)]);
     });
     group->addWidget(m_maxSpeedBar);
@@ -80,7 +80,7 @@ void RaceControlPage::buildBottomBar()
 
     m_resumeAllButton = new QPushButton(m_bottomBar);
     m_resumeAllButton->setFixedSize(220, 68);
-    rcui::styleButton(m_resumeAllButton, QStringLiteral("outline"), 17, 14, 600, false);
+    cadrel::race::styleButton(m_resumeAllButton, QStringLiteral("outline"), 17, 14, 600, false);
     connect(m_resumeAllButton, &QPushButton::clicked, this, [this] { resumeAll(ScopeAll); });
     row->addWidget(m_resumeAllButton);
 
@@ -88,7 +88,7 @@ void RaceControlPage::buildBottomBar()
     m_stopAllButton->setFixedHeight(68);
     // It takes what the bar leaves; its long text must not make the page wider than the window.
     m_stopAllButton->setMinimumWidth(StopAllMinWidth);
-    rcui::styleButton(m_stopAllButton, QStringLiteral("stop"), StopAllFontPx, 14, 700, true);
+    cadrel::race::styleButton(m_stopAllButton, QStringLiteral("stop"), StopAllFontPx, 14, 700, true);
     connect(m_stopAllButton, &QPushButton::clicked, this, &RaceControlPage::stopAll);
     m_stopAllButton->setProperty("pad", m_stopAllButton->sizeHint().width() - stopAllTextWidth(StopAllFontPx));
     m_stopAllButton->setProperty("px", StopAllFontPx);
@@ -98,7 +98,7 @@ void RaceControlPage::buildBottomBar()
 
 int RaceControlPage::stopAllTextWidth(int pixelSize) const
 {
-    return QFontMetrics(rcui::raceFont(pixelSize, 700)).horizontalAdvance(m_stopAllButton->text());
+    return QFontMetrics(cadrel::race::raceFont(pixelSize, 700)).horizontalAdvance(m_stopAllButton->text());
 }
 
 // Beside the race's own controls the bar leaves STOP ALL less room than its text takes at full
@@ -112,7 +112,7 @@ void RaceControlPage::fitStopAllText()
     if (m_stopAllButton->property("px").toInt() == pixelSize)
         return;
     m_stopAllButton->setProperty("px", pixelSize);
-    rcui::styleButton(m_stopAllButton, QStringLiteral("stop"), pixelSize, 14, 700, true);
+    cadrel::race::styleButton(m_stopAllButton, QStringLiteral("stop"), pixelSize, 14, 700, true);
 }
 
 bool RaceControlPage::eventFilter(QObject *watched, QEvent *event)
@@ -173,7 +173,7 @@ void RaceControlPage::refreshRaceButton(bool resumeMode, bool armed)
         return;
     m_raceButton->setProperty("k", key);
     m_raceButton->setText(armed ? tr("Click again") : resumeMode ? tr("Resume this race") : tr("Stop this race"));
-    rcui::styleButton(m_raceButton, resumeMode ? QStringLiteral("outline") : QStringLiteral("stopOutline"), 16, 14,
+    cadrel::race::styleButton(m_raceButton, resumeMode ? QStringLiteral("outline") : QStringLiteral("stopOutline"), 16, 14,
                       600, false);
 }
 

@@ -82,11 +82,11 @@ void RaceControlPage::rebuildRacePills()
     }
     m_racePills.clear();
     for (const RaceManager::Race &race : m_manager->races()) {
-        auto *pill = new rcui::Pill(m_racePillScroll->widget(), false);
+        auto *pill = new cadrel::race::Pill(m_racePillScroll->widget(), false);
         m_racePillRow->addWidget(pill);
         m_racePills.append({race.id, pill});
         const QString id = race.id;
-        connect(pill, &rcui::Pill::clicked, this, [this, id] { selectRace(id); });
+        connect(pill, &cadrel::race::Pill::clicked, this, [this, id] { selectRace(id); });
     }
 }
 

@@ -89,7 +89,7 @@ void RaceControlPage::refreshTopBar(bool on)
 {
     m_allRacesPill->setSelected(m_selectedRace.isEmpty() && !m_history);
     m_historyPill->setSelected(m_history);
-    for (rcui::Pill *pill : {m_allRacesPill, m_historyPill, m_addRacePill, m_settingsPill, m_tvPill})
+    for (cadrel::race::Pill *pill : {m_allRacesPill, m_historyPill, m_addRacePill, m_settingsPill, m_tvPill})
         pill->setEnabled(on);
     for (const auto &[id, pill] : m_racePills) {
         const RaceManager::Race *race = m_manager->race(id);
@@ -139,7 +139,7 @@ void RaceControlPage::refreshActivation(bool on)
         m_activationButton->setText(tr("Activate race control"));
         kind = QStringLiteral("ink");
     }
-    rcui::styleButton(m_activationButton, kind, 14, 20, 600, false);
+    cadrel::race::styleButton(m_activationButton, kind, 14, 20, 600, false);
 }
 
 void RaceControlPage::refreshSecondBar(bool on, const QStringList &known)

@@ -43,7 +43,7 @@ RaceHistoryView::RaceHistoryView(RaceManager *manager, QWidget *parent)
     : QWidget(parent)
     , m_manager(manager)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     const ResultsColumn column = buildResultsColumn(this);
     QHBoxLayout *layout = column.pageLayout;
     m_caption = column.caption;
@@ -61,13 +61,13 @@ RaceHistoryView::RaceHistoryView(RaceManager *manager, QWidget *parent)
     layout->addWidget(listArea, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(rcui::plainLabel(tr("Past sessions"), 18, 600, p.ink, m_listWidget));
-    titles->addWidget(rcui::plainLabel(tr("All tracks · saved on this PC · last 40"), 12, 400, p.muted, m_listWidget));
+    titles->addWidget(cadrel::race::plainLabel(tr("Past sessions"), 18, 600, p.ink, m_listWidget));
+    titles->addWidget(cadrel::race::plainLabel(tr("All tracks · saved on this PC · last 40"), 12, 400, p.muted, m_listWidget));
     listColumn->addLayout(titles);
     m_listBox = new QVBoxLayout;
     m_listBox->setSpacing(8);
     listColumn->addLayout(m_listBox);
-    m_clearButton = rcui::button(tr("Clear all results"), QStringLiteral("plain"), 40, 13, m_listWidget, 12);
+    m_clearButton = cadrel::race::button(tr("Clear all results"), QStringLiteral("plain"), 40, 13, m_listWidget, 12);
     listColumn->addWidget(m_clearButton, 0, Qt::AlignLeft);
     listColumn->addStretch(1);
     // Stored results are the operator's own record; clearing them is asked for here, so no
@@ -83,7 +83,7 @@ RaceHistoryView::RaceHistoryView(RaceManager *manager, QWidget *parent)
 
 QPushButton *RaceHistoryView::addEntry(int index, bool shown)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     const RaceResult &result = m_manager->history().at(index);
     auto *entry = new QPushButton(m_listWidget);
     entry->setCursor(Qt::PointingHandCursor);
@@ -107,8 +107,8 @@ QPushButton *RaceHistoryView::addEntry(int index, bool shown)
     }
     const QString date = historyDateText(result.id);
     const QString subtitle = winner.isEmpty() ? date : QStringLiteral("%1 · %2").arg(date, winner);
-    for (QLabel *label : {rcui::plainLabel(title, 16, 600, p.ink, entry),
-                          rcui::plainLabel(subtitle, 12, 400, p.muted, entry)}) {
+    for (QLabel *label : {cadrel::race::plainLabel(title, 16, 600, p.ink, entry),
+                          cadrel::race::plainLabel(subtitle, 12, 400, p.muted, entry)}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(label);
     }
@@ -123,7 +123,7 @@ QPushButton *RaceHistoryView::addEntry(int index, bool shown)
 
 void fillRaceHistory(RaceHistoryView *view)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     const QList<RaceResult> &history = view->m_manager->history();
     int shown = history.isEmpty() ? -1 : 0;
     for (int i = 0; i < history.size(); ++i) {
@@ -133,15 +133,15 @@ void fillRaceHistory(RaceHistoryView *view)
         }
     }
     view->m_clearButton->setVisible(!history.isEmpty());
-    rcui::clearLayout(view->m_listBox);
+    cadrel::race::clearLayout(view->m_listBox);
     view->m_resultsCard->setVisible(shown >= 0);
     if (shown < 0) {
-        rcui::clearLayout(view->m_resultsLayout);
+        cadrel::race::clearLayout(view->m_resultsLayout);
         view->m_caption->setText(RaceHistoryView::tr("History").toUpper());
         view->m_title->setText(RaceHistoryView::tr("No results yet"));
         view->m_detail->setText(RaceHistoryView::tr("A session with a lap timer is saved here when it finishes."));
         view->m_listBox->addWidget(
-            rcui::plainLabel(RaceHistoryView::tr("Nothing saved yet."), 13, 400, p.muted, view->m_listWidget));
+            cadrel::race::plainLabel(RaceHistoryView::tr("Nothing saved yet."), 13, 400, p.muted, view->m_listWidget));
         return;
     }
     const RaceResult &result = history.at(shown);

@@ -75,7 +75,7 @@ void RaceListDialog::rebuildList()
     if (ids == property(RaceIdsProperty).toStringList())
         return;
     setProperty(RaceIdsProperty, ids);
-    rcui::clearLayout(m_rows);
+    cadrel::race::clearLayout(m_rows);
     QWidget *rowsParent = m_rows->parentWidget();
 
     const bool several = ids.size() > 1;

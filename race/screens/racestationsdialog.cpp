@@ -165,7 +165,7 @@ void RaceStationsDialog::chooseTimeout(int ms)
 
 void RaceStationsDialog::rebuildList()
 {
-    rcui::clearLayout(m_list);
+    cadrel::race::clearLayout(m_list);
 
     const QList<RaceStation> &stations = m_control->stations();
     int chosen = 0;
@@ -289,7 +289,7 @@ void RaceStationsDialog::scan()
 {
     m_scan->setEnabled(false);
     m_scan->setText(tr("Scanning…"));
-    rcui::clearLayout(m_results);
+    cadrel::race::clearLayout(m_results);
     m_resultsArea->hide();
     const QPointer<RaceStationsDialog> guard(this);
     m_control->scanNetwork([guard](const QList<QString> &results) {

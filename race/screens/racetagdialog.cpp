@@ -168,7 +168,7 @@ void RaceTagDialog::refresh()
 
 void RaceTagDialog::rebuildCrossings(const QString &raceId, const QList<QPair<int, qint64>> &crossings, qint64 now)
 {
-    rcui::clearLayout(m_crossings);
+    cadrel::race::clearLayout(m_crossings);
     const int own = m_manager->transponder(m_stationId);
     const QStringList raceStations = m_manager->stations(raceId);
     for (const QPair<int, qint64> &crossing : crossings) {

@@ -20,11 +20,11 @@ namespace cadrel {
 class FlowLayout;
 }
 
-namespace rcui {
+namespace cadrel::race {
 class Lights;
 class SegBar;
 class Switch;
-} // namespace rcui
+} // namespace cadrel::race
 
 namespace rigvane {
 
@@ -143,13 +143,13 @@ private:
     QList<QPushButton *> m_presetButtons;
     QLabel *m_unitLabel = nullptr;
     QWidget *m_formatRow = nullptr;
-    rcui::SegBar *m_formatBar = nullptr;
+    cadrel::race::SegBar *m_formatBar = nullptr;
     QPushButton *m_otherButton = nullptr;
     QWidget *m_startBlock = nullptr;
     QWidget *m_countdownRow = nullptr;
-    rcui::Switch *m_countdownSwitch = nullptr;
+    cadrel::race::Switch *m_countdownSwitch = nullptr;
     QWidget *m_countRow = nullptr;
-    rcui::SegBar *m_countBar = nullptr;
+    cadrel::race::SegBar *m_countBar = nullptr;
     QFrame *m_startSeparator = nullptr;
     QLabel *m_stopSubText = nullptr;
     QFrame *m_lapTimerCard = nullptr;
@@ -180,7 +180,7 @@ private:
 
     // Countdown page.
     QLabel *m_countdownCaption = nullptr;
-    rcui::Lights *m_lights = nullptr;
+    cadrel::race::Lights *m_lights = nullptr;
     QLabel *m_waitingLine = nullptr;
     cadrel::FlowLayout *m_chips = nullptr;
     QLabel *m_bigNumber = nullptr;

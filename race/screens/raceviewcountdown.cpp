@@ -34,7 +34,7 @@ using cadrel::colorName;
 
 QWidget *RaceView::buildCountdown()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,17 +50,17 @@ QWidget *RaceView::buildCountdown()
     left->addStretch(1);
     auto *heading = new QVBoxLayout;
     heading->setSpacing(6);
-    m_countdownCaption = rcui::caption(QString(), page);
+    m_countdownCaption = cadrel::race::caption(QString(), page);
     m_countdownCaption->setObjectName(QStringLiteral("rvCountdownCaption"));
     heading->addWidget(m_countdownCaption);
-    heading->addWidget(rcui::plainLabel(tr("Get ready. The clock starts on GO."), 22, 600, p.ink, page));
+    heading->addWidget(cadrel::race::plainLabel(tr("Get ready. The clock starts on GO."), 22, 600, p.ink, page));
     left->addLayout(heading);
-    m_lights = new rcui::Lights(page, 72, 16);
+    m_lights = new cadrel::race::Lights(page, 72, 16);
     m_lights->setObjectName(QStringLiteral("rvLights"));
     left->addWidget(m_lights, 0, Qt::AlignLeft);
     auto *waiting = new QVBoxLayout;
     waiting->setSpacing(10);
-    m_waitingLine = rcui::plainLabel(QString(), 14, 400, p.muted, page);
+    m_waitingLine = cadrel::race::plainLabel(QString(), 14, 400, p.muted, page);
     m_waitingLine->setObjectName(QStringLiteral("rvWaitingLine"));
     waiting->addWidget(m_waitingLine);
     auto *chipHolder = new QWidget(page);
@@ -71,7 +71,7 @@ QWidget *RaceView::buildCountdown()
     left->addLayout(waiting);
     left->addStretch(1);
     body->addLayout(left, 1);
-    m_bigNumber = rcui::label(QString(), 420, p.ink, page, 700);
+    m_bigNumber = cadrel::race::label(QString(), 420, p.ink, page, 700);
     m_bigNumber->setObjectName(QStringLiteral("rvBigNumber"));
     m_bigNumber->setAlignment(Qt::AlignCenter);
     m_bigNumber->setMinimumWidth(400);
@@ -89,7 +89,7 @@ QWidget *RaceView::buildCountdown()
     cancel->setStyleSheet(QStringLiteral("QPushButton { font-family: \"%1\"; font-size: 32px; font-weight: 700; "
                                          "letter-spacing: 1.5px; color: %2; background: transparent; border: 2px solid %2; "
                                          "border-radius: 14px; min-height: 72px; max-height: 72px; }")
-                              .arg(rcui::raceFont(32, 700).family(), colorName(p.ink)));
+                              .arg(cadrel::race::raceFont(32, 700).family(), colorName(p.ink)));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (RaceSession *session = m_manager->session(m_raceId))
             session->cancelCountdown();
@@ -110,7 +110,7 @@ void RaceView::refreshCountdown()
     const int px = std::clamp(int(m_bigNumber->height() / 1.25), 96, 420);
     if (px != m_bigNumberPx) {
         m_bigNumberPx = px;
-        rcui::styleLabel(m_bigNumber, px, 700, rcui::palette().ink, true);
+        cadrel::race::styleLabel(m_bigNumber, px, 700, cadrel::race::palette().ink, true);
     }
     const int n = std::max(1, session->config().countdownSeconds);
     const int left = session->countdownLeft();
@@ -129,8 +129,8 @@ void RaceView::refreshCountdown()
     if (signature == m_chipsSignature)
         return;
     m_chipsSignature = signature;
-    rcui::clearLayout(m_chips);
-    const rcui::Palette &p = rcui::palette();
+    cadrel::race::clearLayout(m_chips);
+    const cadrel::race::Palette &p = cadrel::race::palette();
     QWidget *holder = m_chips->parentWidget();
     for (const QString &id : waiting) {
         auto *chip = new QFrame(holder);
@@ -141,10 +141,10 @@ void RaceView::refreshCountdown()
         auto *box = new QHBoxLayout(chip);
         box->setContentsMargins(6, 0, 14, 0);
         box->setSpacing(10);
-        auto *tile = new rcui::NumTile(chip, 36, 40, 26, 8);
-        rcui::styleTile(tile, QString::number(m_manager->carNumber(id)), 1);
+        auto *tile = new cadrel::race::NumTile(chip, 36, 40, 26, 8);
+        cadrel::race::styleTile(tile, QString::number(m_manager->carNumber(id)), 1);
         box->addWidget(tile);
-        box->addWidget(rcui::plainLabel(m_manager->driverName(id), 16, 600, p.ink, chip));
+        box->addWidget(cadrel::race::plainLabel(m_manager->driverName(id), 16, 600, p.ink, chip));
         m_chips->addWidget(chip);
         chip->show();
     }

@@ -41,7 +41,7 @@ QLabel *cell(QLabel *label, int width, Qt::Alignment alignment)
 
 QWidget *RaceView::buildLive()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *page = new QWidget;
     auto *layout = new QHBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -58,7 +58,7 @@ QWidget *RaceView::buildLive()
     m_tileGrid->setColumnStretch(0, 1);
     m_tileGrid->setColumnStretch(1, 1);
     contentBox->addLayout(m_tileGrid);
-    m_emptyLabel = rcui::plainLabel(tr("No cars in this race yet."), 14, 400, p.muted, content);
+    m_emptyLabel = cadrel::race::plainLabel(tr("No cars in this race yet."), 14, 400, p.muted, content);
     m_emptyLabel->setObjectName(QStringLiteral("rvEmptyLabel"));
     contentBox->addWidget(m_emptyLabel);
     contentBox->addStretch(1);
@@ -80,17 +80,17 @@ QWidget *RaceView::buildLive()
     auto *liveBox = new QVBoxLayout(livePanel);
     liveBox->setContentsMargins(0, 0, 0, 0);
     liveBox->setSpacing(12);
-    QFrame *liveCard = rcui::card(livePanel, 16);
+    QFrame *liveCard = cadrel::race::card(livePanel, 16);
     auto *cardBox = new QHBoxLayout(liveCard);
     cardBox->setContentsMargins(16, 16, 16, 16);
     cardBox->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_liveCaption = rcui::caption(QString(), liveCard);
+    m_liveCaption = cadrel::race::caption(QString(), liveCard);
     m_liveCaption->setObjectName(QStringLiteral("rvLiveCaption"));
-    m_liveTitle = rcui::label(QString(), 48, p.ink, liveCard, 700);
+    m_liveTitle = cadrel::race::label(QString(), 48, p.ink, liveCard, 700);
     m_liveTitle->setObjectName(QStringLiteral("rvLiveTitle"));
-    m_liveDetail = rcui::plainLabel(QString(), 14, 400, p.muted, liveCard);
+    m_liveDetail = cadrel::race::plainLabel(QString(), 14, 400, p.muted, liveCard);
     m_liveDetail->setObjectName(QStringLiteral("rvLiveDetail"));
     m_liveDetail->setWordWrap(true);
     texts->addWidget(m_liveCaption);
@@ -100,11 +100,11 @@ QWidget *RaceView::buildLive()
     m_endButton = new QPushButton(liveCard);
     m_endButton->setObjectName(QStringLiteral("rvEndButton"));
     m_endButton->setFixedSize(112, 64);
-    rcui::styleButton(m_endButton, QStringLiteral("outline"), 17, 14, 600, false);
+    cadrel::race::styleButton(m_endButton, QStringLiteral("outline"), 17, 14, 600, false);
     connect(m_endButton, &QPushButton::clicked, this, &RaceView::onEnd);
     cardBox->addWidget(m_endButton, 0, Qt::AlignVCenter);
     liveBox->addWidget(liveCard);
-    m_standingsCard = rcui::card(livePanel, 16);
+    m_standingsCard = cadrel::race::card(livePanel, 16);
     m_standingsLayout = new QVBoxLayout(m_standingsCard);
     m_standingsLayout->setObjectName(QStringLiteral("rvStandingsLayout"));
     m_standingsLayout->setContentsMargins(0, 10, 0, 0);
@@ -165,7 +165,7 @@ void RaceView::refreshLivePanel()
         mode = QStringLiteral("results");
         if (m_endButton->property("k").toString() != mode) {
             m_endButton->setProperty("k", mode);
-            rcui::styleButton(m_endButton, QStringLiteral("ink"), noTimer ? 15 : 17, 14, 600, false);
+            cadrel::race::styleButton(m_endButton, QStringLiteral("ink"), noTimer ? 15 : 17, 14, 600, false);
         }
         return;
     }
@@ -188,7 +188,7 @@ void RaceView::refreshLivePanel()
     mode = armed ? QStringLiteral("armed") : QStringLiteral("end");
     if (m_endButton->property("k").toString() != mode) {
         m_endButton->setProperty("k", mode);
-        rcui::styleButton(m_endButton, armed ? QStringLiteral("stop") : QStringLiteral("outline"), armed ? 15 : 17, 14,
+        cadrel::race::styleButton(m_endButton, armed ? QStringLiteral("stop") : QStringLiteral("outline"), armed ? 15 : 17, 14,
                           600, false);
     }
 }
@@ -209,19 +209,19 @@ void RaceView::fillStandings()
     if (signature == m_standingsSignature)
         return;
     m_standingsSignature = signature;
-    rcui::clearLayout(m_standingsLayout);
+    cadrel::race::clearLayout(m_standingsLayout);
 
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     QWidget *card = m_standingsCard;
     auto *header = new QWidget(card);
     auto *headerBox = new QHBoxLayout(header);
     headerBox->setContentsMargins(12, 0, 12, 6);
     headerBox->setSpacing(8);
-    headerBox->addWidget(cell(rcui::caption(tr("Pos"), header), 32, Qt::AlignLeft));
-    headerBox->addWidget(rcui::caption(tr("Driver"), header), 1);
-    headerBox->addWidget(cell(rcui::caption(tr("Laps"), header), 40, Qt::AlignRight));
-    headerBox->addWidget(cell(rcui::caption(tr("Best"), header), 60, Qt::AlignRight));
-    headerBox->addWidget(cell(rcui::caption(tr("Gap"), header), 70, Qt::AlignRight));
+    headerBox->addWidget(cell(cadrel::race::caption(tr("Pos"), header), 32, Qt::AlignLeft));
+    headerBox->addWidget(cadrel::race::caption(tr("Driver"), header), 1);
+    headerBox->addWidget(cell(cadrel::race::caption(tr("Laps"), header), 40, Qt::AlignRight));
+    headerBox->addWidget(cell(cadrel::race::caption(tr("Best"), header), 60, Qt::AlignRight));
+    headerBox->addWidget(cell(cadrel::race::caption(tr("Gap"), header), 70, Qt::AlignRight));
     m_standingsLayout->addWidget(header);
 
     const RaceResult::Row *leader = nullptr;
@@ -235,13 +235,13 @@ void RaceView::fillStandings()
     for (int i = 0; i < rows.size(); ++i) {
         const RaceResult::Row &row = rows.at(i);
         const bool crossed = row.lastPass >= 0;
-        m_standingsLayout->addWidget(rcui::separator(card));
+        m_standingsLayout->addWidget(cadrel::race::separator(card));
         auto *line = new QWidget(card);
         line->setMinimumHeight(64);
         auto *box = new QHBoxLayout(line);
         box->setContentsMargins(12, 0, 12, 0);
         box->setSpacing(8);
-        box->addWidget(cell(rcui::label(crossed ? QString::number(i + 1) : dash, 30, crossed ? p.ink : p.muted, line, 700),
+        box->addWidget(cell(cadrel::race::label(crossed ? QString::number(i + 1) : dash, 30, crossed ? p.ink : p.muted, line, 700),
                             32, Qt::AlignLeft));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
@@ -249,7 +249,7 @@ void RaceView::fillStandings()
         QString name = race::transponderText(row);
         if (row.finished)
             name += tr("  · finished");
-        texts->addWidget(rcui::plainLabel(name, 17, 600, p.ink, line));
+        texts->addWidget(cadrel::race::plainLabel(name, 17, 600, p.ink, line));
         QStringList detail;
         if (!row.car.isEmpty())
             detail << row.car;
@@ -257,12 +257,12 @@ void RaceView::fillStandings()
             detail << tr("last %1").arg(race::lapTimeText(row.last));
         if (!crossed)
             detail << tr("not over the line yet");
-        texts->addWidget(rcui::plainLabel(detail.join(QStringLiteral(" · ")), 12, 400, p.muted, line));
+        texts->addWidget(cadrel::race::plainLabel(detail.join(QStringLiteral(" · ")), 12, 400, p.muted, line));
         texts->addStretch(1);
         box->addLayout(texts, 1);
-        box->addWidget(cell(rcui::label(crossed ? QString::number(row.laps) : dash, 21, p.ink, line, 600), 40,
+        box->addWidget(cell(cadrel::race::label(crossed ? QString::number(row.laps) : dash, 21, p.ink, line, 600), 40,
                             Qt::AlignRight));
-        box->addWidget(cell(rcui::label(race::lapTimeText(row.best), 21, p.ink, line, 600), 60, Qt::AlignRight));
+        box->addWidget(cell(cadrel::race::label(race::lapTimeText(row.best), 21, p.ink, line, 600), 60, Qt::AlignRight));
         QString gap;
         if (crossed && leader) {
             if (leader == &row) {
@@ -274,7 +274,7 @@ void RaceView::fillStandings()
                 gap = race::gapText(type, row, *leader);
             }
         }
-        box->addWidget(cell(rcui::label(gap, 17, p.ink, line, 600), 70, Qt::AlignRight));
+        box->addWidget(cell(cadrel::race::label(gap, 17, p.ink, line, 600), 70, Qt::AlignRight));
         m_standingsLayout->addWidget(line);
     }
 }

@@ -67,22 +67,22 @@ Checklist checklistFor(RaceManager *manager, const QString &raceId)
 
 QWidget *RaceView::buildPreStart()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *panel = new QWidget;
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    QFrame *startCard = rcui::card(panel, 16);
+    QFrame *startCard = cadrel::race::card(panel, 16);
     auto *startBox = new QVBoxLayout(startCard);
     startBox->setContentsMargins(16, 16, 16, 16);
     startBox->setSpacing(14);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(rcui::caption(tr("Ready to start"), startCard));
-    m_lengthLine = rcui::label(QString(), 44, p.ink, startCard, 700);
+    texts->addWidget(cadrel::race::caption(tr("Ready to start"), startCard));
+    m_lengthLine = cadrel::race::label(QString(), 44, p.ink, startCard, 700);
     m_lengthLine->setObjectName(QStringLiteral("rvLengthLine"));
-    m_factsLine = rcui::plainLabel(QString(), 14, 400, p.muted, startCard);
+    m_factsLine = cadrel::race::plainLabel(QString(), 14, 400, p.muted, startCard);
     m_factsLine->setObjectName(QStringLiteral("rvFactsLine"));
     texts->addWidget(m_lengthLine);
     texts->addWidget(m_factsLine);
@@ -90,10 +90,10 @@ QWidget *RaceView::buildPreStart()
     m_startButton = new QPushButton(tr("▶  START"), startCard);
     m_startButton->setObjectName(QStringLiteral("rvStartButton"));
     m_startButton->setFixedHeight(76);
-    rcui::styleButton(m_startButton, QStringLiteral("ink"), 34, 14, 700, true);
+    cadrel::race::styleButton(m_startButton, QStringLiteral("ink"), 34, 14, 700, true);
     connect(m_startButton, &QPushButton::clicked, this, &RaceView::startNow);
     startBox->addWidget(m_startButton);
-    m_startError = rcui::plainLabel(QString(), 13, 600, p.redText, startCard);
+    m_startError = cadrel::race::plainLabel(QString(), 13, 600, p.redText, startCard);
     m_startError->setObjectName(QStringLiteral("rvStartError"));
     m_startError->setWordWrap(true);
     m_startError->hide();
@@ -101,15 +101,15 @@ QWidget *RaceView::buildPreStart()
     layout->addWidget(startCard);
 
     QPushButton *cancel
-        = rcui::button(tr("Cancel this race · back to set up"), QStringLiteral("outline"), 48, 15, panel, 12);
+        = cadrel::race::button(tr("Cancel this race · back to set up"), QStringLiteral("outline"), 48, 15, panel, 12);
     connect(cancel, &QPushButton::clicked, this, &RaceView::onCancelRace);
     layout->addWidget(cancel);
 
-    QFrame *checkCard = rcui::card(panel, 16);
+    QFrame *checkCard = cadrel::race::card(panel, 16);
     auto *checkBox = new QVBoxLayout(checkCard);
     checkBox->setContentsMargins(16, 12, 16, 4);
     checkBox->setSpacing(0);
-    checkBox->addWidget(rcui::caption(tr("Before you start · drivers"), checkCard));
+    checkBox->addWidget(cadrel::race::caption(tr("Before you start · drivers"), checkCard));
     m_checklist = new QVBoxLayout;
     m_checklist->setObjectName(QStringLiteral("rvChecklist"));
     m_checklist->setSpacing(0);
@@ -172,24 +172,24 @@ void RaceView::fillChecklist()
     if (signature == m_checklistSignature)
         return;
     m_checklistSignature = signature;
-    rcui::clearLayout(m_checklist);
+    cadrel::race::clearLayout(m_checklist);
 
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     QWidget *card = m_checklist->parentWidget();
     int rows = 0;
     // One line: its mark, its text and, when given, the button that fixes it.
     auto addRow = [&](bool ok, const QString &text, QPushButton *button, int minimumHeight) {
         if (rows++ > 0)
-            m_checklist->addWidget(rcui::separator(card));
+            m_checklist->addWidget(cadrel::race::separator(card));
         auto *row = new QWidget(card);
         row->setObjectName(QStringLiteral("rcCheck"));
         row->setMinimumHeight(minimumHeight);
         auto *box = new QHBoxLayout(row);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(10);
-        box->addWidget(rcui::plainLabel(ok ? QStringLiteral("✓") : QStringLiteral("!"), 18, 700,
+        box->addWidget(cadrel::race::plainLabel(ok ? QStringLiteral("✓") : QStringLiteral("!"), 18, 700,
                                         ok ? p.greenText : p.amber, row));
-        QLabel *label = rcui::plainLabel(text, 15, 400, p.ink, row);
+        QLabel *label = cadrel::race::plainLabel(text, 15, 400, p.ink, row);
         label->setWordWrap(true);
         box->addWidget(label, 1);
         if (button) {
@@ -208,7 +208,7 @@ void RaceView::fillChecklist()
                              : tr("No car is entered. Enter at least one in Set up."),
            nullptr, 52);
     for (const QString &id : list.noTransponder) {
-        QPushButton *fix = rcui::button(tr("Fix"), QStringLiteral("amber"), 44, 14, card, 10);
+        QPushButton *fix = cadrel::race::button(tr("Fix"), QStringLiteral("amber"), 44, 14, card, 10);
         connect(fix, &QPushButton::clicked, this, [this, id] { openTagDialog(id); });
         addRow(false, tr("%1's car has no transponder. Its laps won't count.").arg(m_manager->driverName(id)), fix, 60);
     }
@@ -216,7 +216,7 @@ void RaceView::fillChecklist()
         const RaceStation *station = control->station(id);
         const QString readiness = station ? stationReadiness(*station) : QString();
         const QString name = m_manager->driverName(id);
-        QPushButton *start = rcui::button(tr("Start transmission"), QStringLiteral("amber"), 44, 13, card, 10);
+        QPushButton *start = cadrel::race::button(tr("Start transmission"), QStringLiteral("amber"), 44, 13, card, 10);
         connect(start, &QPushButton::clicked, this, [this, id] { raceStartTransmission(m_manager, id, this); });
         addRow(false,
                readiness.isEmpty() ? tr("%1: transmission is off. The car will not move.").arg(name)
@@ -227,7 +227,7 @@ void RaceView::fillChecklist()
         addRow(true, tr("Every driver has done the check"), nullptr, 52);
     for (const QString &id : list.notReady) {
         const QString name = m_manager->driverName(id);
-        QPushButton *mark = rcui::button(tr("Mark ready"), QStringLiteral("outline"), 44, 13, card, 10);
+        QPushButton *mark = cadrel::race::button(tr("Mark ready"), QStringLiteral("outline"), 44, 13, card, 10);
         connect(mark, &QPushButton::clicked, this, [this, id, name] {
             if (askRaceQuestion(this, tr("Mark ready"), tr("Mark %1 ready without the driver's check?").arg(name)))
                 m_manager->markReady(id);

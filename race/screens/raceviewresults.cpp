@@ -31,7 +31,7 @@ QWidget *RaceView::buildResults()
     m_newSessionButton = new QPushButton(tr("NEW SESSION"), column.caption->parentWidget());
     m_newSessionButton->setFixedHeight(72);
     m_newSessionButton->setMinimumWidth(190);
-    rcui::styleButton(m_newSessionButton, QStringLiteral("ink"), 30, 14, 700, true);
+    cadrel::race::styleButton(m_newSessionButton, QStringLiteral("ink"), 30, 14, 700, true);
     connect(m_newSessionButton, &QPushButton::clicked, this, &RaceView::backToSetup);
     column.headerLayout->addWidget(m_newSessionButton, 0, Qt::AlignVCenter);
     return page;

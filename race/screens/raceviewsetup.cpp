@@ -49,7 +49,7 @@ constexpr int CountFrom[] = {3, 5, 10};
 QWidget *switchRow(const QString &title, const QString &subText, QWidget *control, QWidget *parent,
                    QLabel **sub = nullptr)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *row = new QWidget(parent);
     row->setMinimumHeight(64);
     auto *box = new QHBoxLayout(row);
@@ -58,8 +58,8 @@ QWidget *switchRow(const QString &title, const QString &subText, QWidget *contro
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addStretch(1);
-    texts->addWidget(rcui::plainLabel(title, 16, 500, p.ink, row));
-    QLabel *subLabel = rcui::plainLabel(subText, 12, 400, p.muted, row);
+    texts->addWidget(cadrel::race::plainLabel(title, 16, 500, p.ink, row));
+    QLabel *subLabel = cadrel::race::plainLabel(subText, 12, 400, p.muted, row);
     subLabel->setWordWrap(true);
     texts->addWidget(subLabel);
     texts->addStretch(1);
@@ -73,7 +73,7 @@ QWidget *switchRow(const QString &title, const QString &subText, QWidget *contro
 
 QLabel *richLabel(qreal pixelSize, int weight, const QColor &color, QWidget *parent)
 {
-    QLabel *label = rcui::plainLabel(QString(), pixelSize, weight, color, parent);
+    QLabel *label = cadrel::race::plainLabel(QString(), pixelSize, weight, color, parent);
     label->setTextFormat(Qt::RichText);
     return label;
 }
@@ -86,7 +86,7 @@ QLabel *rowNumber(QWidget *row)
 
 QString statusLine(bool up, const QString &name, const QString &status)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     return QStringLiteral("<span style=\"color:%1\">●</span>&nbsp; %2 <span style=\"font-weight:400; color:%3\">· %4</span>")
         .arg(colorName(up ? p.greenText : p.red), name.toHtmlEscaped(), colorName(p.muted), status.toHtmlEscaped());
 }
@@ -101,7 +101,7 @@ bool usable(const RaceStation &station)
 
 QWidget *RaceView::buildSetup()
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     auto *page = new QWidget;
     auto *pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(16, 16, 16, 16);
@@ -121,12 +121,12 @@ QWidget *RaceView::buildSetup()
     auto *typeBox = new QVBoxLayout(m_typeBlock);
     typeBox->setContentsMargins(0, 0, 0, 0);
     typeBox->setSpacing(10);
-    typeBox->addWidget(rcui::labelledRow(1, tr("What are we running?"), m_typeBlock));
+    typeBox->addWidget(cadrel::race::labelledRow(1, tr("What are we running?"), m_typeBlock));
     auto *typeRow = new QHBoxLayout;
     typeRow->setSpacing(8);
     const QStringList typeNames = {tr("Practice"), tr("Qualifying"), tr("Race")};
     for (int i = 0; i < typeNames.size(); ++i) {
-        QPushButton *b = rcui::choiceButton(typeNames.at(i), 64, m_typeBlock);
+        QPushButton *b = cadrel::race::choiceButton(typeNames.at(i), 64, m_typeBlock);
         typeRow->addWidget(b, 1);
         m_typeButtons << b;
         connect(b, &QPushButton::clicked, this, [this, i] {
@@ -134,7 +134,7 @@ QWidget *RaceView::buildSetup()
         });
     }
     typeBox->addLayout(typeRow);
-    m_typeDescription = rcui::plainLabel(QString(), 13, 400, p.muted, m_typeBlock);
+    m_typeDescription = cadrel::race::plainLabel(QString(), 13, 400, p.muted, m_typeBlock);
     m_typeDescription->setObjectName(QStringLiteral("rvTypeDescription"));
     m_typeDescription->setWordWrap(true);
     typeBox->addWidget(m_typeDescription);
@@ -144,7 +144,7 @@ QWidget *RaceView::buildSetup()
     auto *lengthBox = new QVBoxLayout(lengthBlock);
     lengthBox->setContentsMargins(0, 0, 0, 0);
     lengthBox->setSpacing(10);
-    QWidget *lengthTitle = rcui::labelledRow(2, tr("How long?"), lengthBlock);
+    QWidget *lengthTitle = cadrel::race::labelledRow(2, tr("How long?"), lengthBlock);
     m_lengthNumber = rowNumber(lengthTitle);
     m_lengthNumber->setObjectName(QStringLiteral("rvLengthNumber"));
     lengthBox->addWidget(lengthTitle);
@@ -157,7 +157,7 @@ QWidget *RaceView::buildSetup()
     timingRow->setSpacing(8);
     const QStringList timingNames = {tr("Timed"), tr("Free time")};
     for (int j = 0; j < timingNames.size(); ++j) {
-        QPushButton *b = rcui::choiceButton(timingNames.at(j), 64, m_timingGroup);
+        QPushButton *b = cadrel::race::choiceButton(timingNames.at(j), 64, m_timingGroup);
         timingRow->addWidget(b, 1);
         m_timingButtons << b;
         connect(b, &QPushButton::clicked, this, [this, j] {
@@ -165,7 +165,7 @@ QWidget *RaceView::buildSetup()
         });
     }
     timingBox->addLayout(timingRow);
-    QLabel *timingText = rcui::plainLabel(
+    QLabel *timingText = cadrel::race::plainLabel(
         tr("Timed runs for the minutes you pick. Free time runs until you end it."), 13, 400, p.muted, m_timingGroup);
     timingText->setWordWrap(true);
     timingBox->addWidget(timingText);
@@ -177,7 +177,7 @@ QWidget *RaceView::buildSetup()
     presetBox->setContentsMargins(0, 0, 0, 0);
     presetBox->setSpacing(8);
     for (const int value : Presets) {
-        QPushButton *b = rcui::choiceButton(QString::number(value), 56, m_presetRow, true);
+        QPushButton *b = cadrel::race::choiceButton(QString::number(value), 56, m_presetRow, true);
         presetBox->addWidget(b, 1);
         m_presetButtons << b;
         connect(b, &QPushButton::clicked, this, [this, value] {
@@ -186,7 +186,7 @@ QWidget *RaceView::buildSetup()
             editConfig([value, laps](race::RaceConfig &c) { (laps ? c.laps : c.minutes) = value; });
         });
     }
-    m_unitLabel = rcui::plainLabel(tr("minutes"), 15, 400, p.muted, m_presetRow);
+    m_unitLabel = cadrel::race::plainLabel(tr("minutes"), 15, 400, p.muted, m_presetRow);
     m_unitLabel->setObjectName(QStringLiteral("rvUnitLabel"));
     presetBox->addWidget(m_unitLabel);
     lengthBox->addWidget(m_presetRow);
@@ -196,12 +196,12 @@ QWidget *RaceView::buildSetup()
     auto *formatBox = new QHBoxLayout(m_formatRow);
     formatBox->setContentsMargins(0, 0, 0, 0);
     formatBox->setSpacing(10);
-    m_formatBar = new rcui::SegBar({tr("Laps"), tr("Minutes")}, 48, m_formatRow, 0, false);
-    connect(m_formatBar, &rcui::SegBar::picked, this, [this](int i) {
+    m_formatBar = new cadrel::race::SegBar({tr("Laps"), tr("Minutes")}, 48, m_formatRow, 0, false);
+    connect(m_formatBar, &cadrel::race::SegBar::picked, this, [this](int i) {
         editConfig([i](race::RaceConfig &c) { c.format = i == 0 ? race::Laps : race::Time; });
     });
     formatBox->addWidget(m_formatBar, 1);
-    m_otherButton = rcui::button(tr("Other"), QStringLiteral("outline"), 54, 14, m_formatRow, 12);
+    m_otherButton = cadrel::race::button(tr("Other"), QStringLiteral("outline"), 54, 14, m_formatRow, 12);
     m_otherButton->setObjectName(QStringLiteral("rvOtherButton"));
     connect(m_otherButton, &QPushButton::clicked, this, &RaceView::askOtherLength);
     formatBox->addWidget(m_otherButton);
@@ -213,14 +213,14 @@ QWidget *RaceView::buildSetup()
     auto *startBox = new QVBoxLayout(m_startBlock);
     startBox->setContentsMargins(0, 0, 0, 0);
     startBox->setSpacing(10);
-    startBox->addWidget(rcui::labelledRow(4, tr("Start and finish"), m_startBlock));
-    QFrame *startCard = rcui::card(m_startBlock, 14);
+    startBox->addWidget(cadrel::race::labelledRow(4, tr("Start and finish"), m_startBlock));
+    QFrame *startCard = cadrel::race::card(m_startBlock, 14);
     auto *startCardBox = new QVBoxLayout(startCard);
     startCardBox->setContentsMargins(0, 0, 0, 0);
     startCardBox->setSpacing(0);
-    m_countdownSwitch = new rcui::Switch(startCard);
+    m_countdownSwitch = new cadrel::race::Switch(startCard);
     m_countdownSwitch->setObjectName(QStringLiteral("rvCountdownSwitch"));
-    connect(m_countdownSwitch, &rcui::Switch::clicked, this, [this](bool checked) {
+    connect(m_countdownSwitch, &cadrel::race::Switch::clicked, this, [this](bool checked) {
         editConfig([checked](race::RaceConfig &c) { c.standingStart = checked; });
     });
     m_countdownRow = switchRow(tr("Countdown start"), tr("All cars wait, then go together"), m_countdownSwitch, startCard);
@@ -231,18 +231,18 @@ QWidget *RaceView::buildSetup()
     auto *countBox = new QHBoxLayout(m_countRow);
     countBox->setContentsMargins(14, 0, 12, 12);
     countBox->setSpacing(12);
-    countBox->addWidget(rcui::plainLabel(tr("Count from"), 13, 400, p.muted, m_countRow));
-    m_countBar = new rcui::SegBar({QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("10")}, 48, m_countRow, 0, true);
-    connect(m_countBar, &rcui::SegBar::picked, this, [this](int i) {
+    countBox->addWidget(cadrel::race::plainLabel(tr("Count from"), 13, 400, p.muted, m_countRow));
+    m_countBar = new cadrel::race::SegBar({QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("10")}, 48, m_countRow, 0, true);
+    connect(m_countBar, &cadrel::race::SegBar::picked, this, [this](int i) {
         const int seconds = CountFrom[std::clamp(i, 0, 2)];
         editConfig([seconds](race::RaceConfig &c) { c.countdownSeconds = seconds; });
     });
     countBox->addWidget(m_countBar, 1);
     startCardBox->addWidget(m_countRow);
-    m_startSeparator = rcui::separator(startCard);
+    m_startSeparator = cadrel::race::separator(startCard);
     startCardBox->addWidget(m_startSeparator);
     // Every car that finishes is stopped: the switch only says so.
-    auto *stopSwitch = new rcui::Switch(startCard);
+    auto *stopSwitch = new cadrel::race::Switch(startCard);
     stopSwitch->setChecked(true);
     stopSwitch->setEnabled(false);
     startCardBox->addWidget(switchRow(tr("Stop cars at the finish"), QString(), stopSwitch, startCard, &m_stopSubText));
@@ -250,7 +250,7 @@ QWidget *RaceView::buildSetup()
     startBox->addWidget(startCard);
     left->addWidget(m_startBlock);
 
-    m_lapTimerCard = rcui::card(m_setupLeft, 16);
+    m_lapTimerCard = cadrel::race::card(m_setupLeft, 16);
     auto *timerBox = new QVBoxLayout(m_lapTimerCard);
     timerBox->setContentsMargins(16, 14, 16, 14);
     timerBox->setSpacing(6);
@@ -260,13 +260,13 @@ QWidget *RaceView::buildSetup()
     timerRow->setSpacing(12);
     auto *timerTexts = new QVBoxLayout;
     timerTexts->setSpacing(2);
-    timerTexts->addWidget(rcui::plainLabel(tr("Lap timer"), 17, 600, p.ink, m_lapTimerCard));
-    m_notConnectedLine = rcui::plainLabel(tr("Not connected: no laps or places."), 14, 400, p.muted, m_lapTimerCard);
+    timerTexts->addWidget(cadrel::race::plainLabel(tr("Lap timer"), 17, 600, p.ink, m_lapTimerCard));
+    m_notConnectedLine = cadrel::race::plainLabel(tr("Not connected: no laps or places."), 14, 400, p.muted, m_lapTimerCard);
     m_notConnectedLine->setObjectName(QStringLiteral("rvNotConnectedLine"));
     m_notConnectedLine->setWordWrap(true);
     timerTexts->addWidget(m_notConnectedLine);
     timerRow->addLayout(timerTexts, 1);
-    m_connectButton = rcui::button(tr("Connect a lap timer"), QStringLiteral("outline"), 52, 15, m_lapTimerCard, 12);
+    m_connectButton = cadrel::race::button(tr("Connect a lap timer"), QStringLiteral("outline"), 52, 15, m_lapTimerCard, 12);
     m_connectButton->setObjectName(QStringLiteral("rvConnectButton"));
     connect(m_connectButton, &QPushButton::clicked, this, &RaceView::onConnectTimer);
     timerRow->addWidget(m_connectButton, 0, Qt::AlignVCenter);
@@ -278,11 +278,11 @@ QWidget *RaceView::buildSetup()
     timerBox->addWidget(m_bridgeLine);
     timerBox->addWidget(m_decoderLine);
     m_bridgeSettingsButton
-        = rcui::button(tr("Lap bridge settings"), QStringLiteral("plain"), 40, 13, m_lapTimerCard, 12);
+        = cadrel::race::button(tr("Lap bridge settings"), QStringLiteral("plain"), 40, 13, m_lapTimerCard, 12);
     m_bridgeSettingsButton->setObjectName(QStringLiteral("rvBridgeSettingsButton"));
     connect(m_bridgeSettingsButton, &QPushButton::clicked, this, &RaceView::onBridgeSettings);
     timerBox->addWidget(m_bridgeSettingsButton);
-    m_timerFailureLine = rcui::plainLabel(QString(), 12, 400, p.muted, m_lapTimerCard);
+    m_timerFailureLine = cadrel::race::plainLabel(QString(), 12, 400, p.muted, m_lapTimerCard);
     m_timerFailureLine->setObjectName(QStringLiteral("rvTimerFailureLine"));
     m_timerFailureLine->setWordWrap(true);
     timerBox->addWidget(m_timerFailureLine);
@@ -296,12 +296,12 @@ QWidget *RaceView::buildSetup()
     pageLayout->addLayout(right, 1);
     auto *entrantsBox = new QVBoxLayout;
     entrantsBox->setSpacing(10);
-    QWidget *entrantsTitle = rcui::labelledRow(3, tr("Who is racing?"), page, &m_entrantsTitle);
+    QWidget *entrantsTitle = cadrel::race::labelledRow(3, tr("Who is racing?"), page, &m_entrantsTitle);
     m_entrantsNumber = rowNumber(entrantsTitle);
     m_entrantsTitle->setObjectName(QStringLiteral("rvEntrantsTitle"));
     m_entrantsNumber->setObjectName(QStringLiteral("rvEntrantsNumber"));
     entrantsBox->addWidget(entrantsTitle);
-    QFrame *entrantsCard = rcui::card(page, 14);
+    QFrame *entrantsCard = cadrel::race::card(page, 14);
     m_entrantsLayout = new QVBoxLayout(entrantsCard);
     m_entrantsLayout->setObjectName(QStringLiteral("rvEntrantsLayout"));
     m_entrantsLayout->setContentsMargins(0, 0, 0, 0);
@@ -309,18 +309,18 @@ QWidget *RaceView::buildSetup()
     entrantsBox->addWidget(entrantsCard);
     right->addLayout(entrantsBox);
 
-    m_timerCard = rcui::card(page, 14);
+    m_timerCard = cadrel::race::card(page, 14);
     auto *linkedBox = new QHBoxLayout(m_timerCard);
     linkedBox->setContentsMargins(14, 10, 10, 10);
     linkedBox->setSpacing(10);
     m_connectedLine = richLabel(15, 600, p.ink, m_timerCard);
     m_connectedLine->setObjectName(QStringLiteral("rvConnectedLine"));
     linkedBox->addWidget(m_connectedLine, 1);
-    m_bridgeButton = rcui::button(tr("Lap bridge"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
+    m_bridgeButton = cadrel::race::button(tr("Lap bridge"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
     m_bridgeButton->setObjectName(QStringLiteral("rvBridgeButton"));
     connect(m_bridgeButton, &QPushButton::clicked, this, &RaceView::onBridgeSettings);
     linkedBox->addWidget(m_bridgeButton);
-    m_disconnectButton = rcui::button(tr("Disconnect"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
+    m_disconnectButton = cadrel::race::button(tr("Disconnect"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
     m_disconnectButton->setObjectName(QStringLiteral("rvDisconnectButton"));
     connect(m_disconnectButton, &QPushButton::clicked, this, [this] {
         if (LapTimer *timer = m_manager->lapTimer(m_raceId))
@@ -330,15 +330,15 @@ QWidget *RaceView::buildSetup()
     linkedBox->addWidget(m_disconnectButton);
     right->addWidget(m_timerCard);
 
-    QFrame *createCard = rcui::card(page, 14);
+    QFrame *createCard = cadrel::race::card(page, 14);
     auto *createBox = new QVBoxLayout(createCard);
     createBox->setContentsMargins(14, 14, 14, 14);
     createBox->setSpacing(12);
     auto *summaryBox = new QVBoxLayout;
     summaryBox->setSpacing(3);
-    m_summaryLine = rcui::label(QString(), 28, p.ink, createCard, 700);
+    m_summaryLine = cadrel::race::label(QString(), 28, p.ink, createCard, 700);
     m_summaryLine->setObjectName(QStringLiteral("rvSummaryLine"));
-    m_transponderWarning = rcui::plainLabel(QString(), 13, 400, p.amber, createCard);
+    m_transponderWarning = cadrel::race::plainLabel(QString(), 13, 400, p.amber, createCard);
     m_transponderWarning->setObjectName(QStringLiteral("rvTransponderWarning"));
     m_transponderWarning->setWordWrap(true);
     summaryBox->addWidget(m_summaryLine);
@@ -347,10 +347,10 @@ QWidget *RaceView::buildSetup()
     m_createButton = new QPushButton(tr("CREATE SESSION"), createCard);
     m_createButton->setObjectName(QStringLiteral("rvCreateButton"));
     m_createButton->setFixedHeight(60);
-    rcui::styleButton(m_createButton, QStringLiteral("ink"), 28, 14, 700, true);
+    cadrel::race::styleButton(m_createButton, QStringLiteral("ink"), 28, 14, 700, true);
     connect(m_createButton, &QPushButton::clicked, this, &RaceView::onCreate);
     createBox->addWidget(m_createButton);
-    m_createError = rcui::plainLabel(tr("No car is entered and online. Switch at least one on in the list above."), 13,
+    m_createError = cadrel::race::plainLabel(tr("No car is entered and online. Switch at least one on in the list above."), 13,
                                      600, p.redText, createCard);
     m_createError->setObjectName(QStringLiteral("rvCreateError"));
     m_createError->setWordWrap(true);
@@ -559,7 +559,7 @@ void RaceView::refreshLapTimerLines(bool idle)
     const LapTimer *timer = m_manager->lapTimer(m_raceId);
     const LapTimer::BridgeStatus bridge = timer->bridgeStatus();
     const bool bridgeMode = timer->linkMode() == LapTimer::Bridge;
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     if (timer->linkState() == LapTimer::Linked) {
         m_timerError.clear();
         const QString name = bridgeMode && !bridge.timerName.isEmpty() ? bridge.timerName : timer->linkLabel();
@@ -591,7 +591,7 @@ void RaceView::refreshLapTimerLines(bool idle)
     m_decoderLine->setText(statusLine(false, bridge.timerName.isEmpty() ? tr("Lap timer") : bridge.timerName,
                                       bridge.answered ? tr("not found, check it is turned on")
                                                       : tr("waiting for the bridge")));
-    rcui::styleLabel(m_timerFailureLine, 12, 600, p.redText, false);
+    cadrel::race::styleLabel(m_timerFailureLine, 12, 600, p.redText, false);
     m_timerFailureLine->setText(m_timerError);
     m_timerFailureLine->setVisible(!active && !m_timerError.isEmpty());
 }
@@ -620,9 +620,9 @@ void RaceView::rebuildEntrants()
     if (signature == m_entrantsSignature)
         return;
     m_entrantsSignature = signature;
-    rcui::clearLayout(m_entrantsLayout);
+    cadrel::race::clearLayout(m_entrantsLayout);
 
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     QWidget *card = m_entrantsLayout->parentWidget();
     int rows = 0;
     for (const QString &id : r->stations) {
@@ -630,7 +630,7 @@ void RaceView::rebuildEntrants()
         if (!station)
             continue;
         if (rows++ > 0)
-            m_entrantsLayout->addWidget(rcui::separator(card));
+            m_entrantsLayout->addWidget(cadrel::race::separator(card));
         const bool canRace = usable(*station);
         const int number = m_manager->carNumber(id);
         const int transponder = m_manager->transponder(id);
@@ -641,8 +641,8 @@ void RaceView::rebuildEntrants()
         auto *box = new QHBoxLayout(row);
         box->setContentsMargins(12, 0, 12, 0);
         box->setSpacing(10);
-        auto *tile = new rcui::NumTile(row, 36, 40, 24, 8);
-        rcui::styleTile(tile, QString::number(number), canRace ? 0 : 2);
+        auto *tile = new cadrel::race::NumTile(row, 36, 40, 24, 8);
+        cadrel::race::styleTile(tile, QString::number(number), canRace ? 0 : 2);
         box->addWidget(tile);
 
         auto *area = new ClickArea(row);
@@ -655,7 +655,7 @@ void RaceView::rebuildEntrants()
         texts->setSpacing(2);
         texts->addStretch(1);
         // Long names and details wrap rather than widen the column past the window.
-        QLabel *nameLine = rcui::plainLabel(driver.isEmpty() ? station->name : driver, 16, 600, p.ink, area);
+        QLabel *nameLine = cadrel::race::plainLabel(driver.isEmpty() ? station->name : driver, 16, 600, p.ink, area);
         nameLine->setWordWrap(true);
         texts->addWidget(nameLine);
         QString detail = driver.isEmpty() ? tr("Car %1 · click to name the driver").arg(number) : station->name;
@@ -666,12 +666,12 @@ void RaceView::rebuildEntrants()
             detail = tr("No transponder, laps won't count");
         else if (linked)
             detail += tr(" · transponder %1").arg(transponder);
-        QLabel *detailLine = rcui::plainLabel(detail, 12, noTransponder ? 600 : 400, noTransponder ? p.amber : p.muted, area);
+        QLabel *detailLine = cadrel::race::plainLabel(detail, 12, noTransponder ? 600 : 400, noTransponder ? p.amber : p.muted, area);
         detailLine->setWordWrap(true);
         texts->addWidget(detailLine);
         texts->addStretch(1);
         areaBox->addLayout(texts, 1);
-        QLabel *edit = rcui::plainLabel(tr("Edit  ›"), 13, 600, p.ink, area);
+        QLabel *edit = cadrel::race::plainLabel(tr("Edit  ›"), 13, 600, p.ink, area);
         edit->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; font-weight: 600; color: %1; border: 1px solid %2; "
                                            "border-radius: 8px; padding: 5px 10px; background: transparent; }")
                                 .arg(colorName(p.ink), colorName(p.stroke)));
@@ -679,20 +679,20 @@ void RaceView::rebuildEntrants()
         box->addWidget(area, 1);
 
         if (noTransponder) {
-            QPushButton *fix = rcui::button(tr("Fix"), QStringLiteral("amber"), 44, 14, row, 10);
+            QPushButton *fix = cadrel::race::button(tr("Fix"), QStringLiteral("amber"), 44, 14, row, 10);
             connect(fix, &QPushButton::clicked, this, [this, id] { openTagDialog(id); });
             box->addWidget(fix);
         }
-        auto *entered = new rcui::Switch(row);
+        auto *entered = new cadrel::race::Switch(row);
         entered->setChecked(canRace && r->config.entrants.contains(id));
         entered->setEnabled(canRace);
-        connect(entered, &rcui::Switch::clicked, this,
+        connect(entered, &cadrel::race::Switch::clicked, this,
                 [this, id](bool checked) { m_manager->setEntered(m_raceId, id, checked); });
         box->addWidget(entered, 0, Qt::AlignVCenter);
         m_entrantsLayout->addWidget(row);
     }
     if (rows == 0) {
-        QLabel *none = rcui::plainLabel(
+        QLabel *none = cadrel::race::plainLabel(
             tr("No cars in this race yet. Add stations in Settings, or move a car here from its own page."), 14, 400,
             p.muted, card);
         none->setWordWrap(true);

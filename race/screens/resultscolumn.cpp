@@ -14,7 +14,7 @@ namespace rigvane {
 
 ResultsColumn buildResultsColumn(QWidget *page)
 {
-    const rcui::Palette &p = rcui::palette();
+    const cadrel::race::Palette &p = cadrel::race::palette();
     ResultsColumn parts;
     parts.pageLayout = new QHBoxLayout(page);
     parts.pageLayout->setContentsMargins(16, 16, 16, 16);
@@ -25,15 +25,15 @@ ResultsColumn buildResultsColumn(QWidget *page)
     columnLayout->setSpacing(12);
     parts.pageLayout->addWidget(raceScrollArea(column, page), 1);
 
-    QFrame *header = rcui::card(column, 16);
+    QFrame *header = cadrel::race::card(column, 16);
     parts.headerLayout = new QHBoxLayout(header);
     parts.headerLayout->setContentsMargins(20, 16, 16, 16);
     parts.headerLayout->setSpacing(16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    parts.caption = rcui::caption(QString(), header);
-    parts.title = rcui::label(QString(), 52, p.ink, header, 700);
-    parts.detail = rcui::plainLabel(QString(), 14, 400, p.muted, header);
+    parts.caption = cadrel::race::caption(QString(), header);
+    parts.title = cadrel::race::label(QString(), 52, p.ink, header, 700);
+    parts.detail = cadrel::race::plainLabel(QString(), 14, 400, p.muted, header);
     parts.detail->setWordWrap(true);
     texts->addWidget(parts.caption);
     texts->addWidget(parts.title);
@@ -41,7 +41,7 @@ ResultsColumn buildResultsColumn(QWidget *page)
     parts.headerLayout->addLayout(texts, 1);
     columnLayout->addWidget(header);
 
-    parts.resultsCard = rcui::card(column, 16);
+    parts.resultsCard = cadrel::race::card(column, 16);
     parts.resultsLayout = new QVBoxLayout(parts.resultsCard);
     parts.resultsLayout->setContentsMargins(0, 12, 0, 0);
     parts.resultsLayout->setSpacing(0);

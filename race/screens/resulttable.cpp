@@ -59,8 +59,8 @@ QHBoxLayout *rowLayout(QWidget *row, int bottom)
 void fillResultTable(QVBoxLayout *box, QWidget *card, const QList<RaceResult::Row> &rows, race::RaceType type,
                      bool final)
 {
-    const rcui::Palette &p = rcui::palette();
-    rcui::clearLayout(box);
+    const cadrel::race::Palette &p = cadrel::race::palette();
+    cadrel::race::clearLayout(box);
 
     auto *header = new QWidget(card);
     QHBoxLayout *headerLayout = rowLayout(header, 8);
@@ -69,7 +69,7 @@ void fillResultTable(QVBoxLayout *box, QWidget *card, const QList<RaceResult::Ro
                             QT_TRANSLATE_NOOP("RaceResults", "Last lap"), QT_TRANSLATE_NOOP("RaceResults", "Best lap"),
                             QT_TRANSLATE_NOOP("RaceResults", "Gap")};
     for (int i = 0; i < 7; ++i)
-        addCell(headerLayout, rcui::caption(text(titles[i]), header), i);
+        addCell(headerLayout, cadrel::race::caption(text(titles[i]), header), i);
     box->addWidget(header);
 
     const RaceResult::Row *reference = nullptr;
@@ -86,7 +86,7 @@ void fillResultTable(QVBoxLayout *box, QWidget *card, const QList<RaceResult::Ro
     for (int i = 0; i < rows.size(); ++i) {
         const RaceResult::Row &row = rows.at(i);
         const bool placed = final || crossed(row);
-        box->addWidget(rcui::separator(card));
+        box->addWidget(cadrel::race::separator(card));
         auto *line = new QWidget(card);
         line->setMinimumHeight(68);
         QHBoxLayout *layout = rowLayout(line, 0);
@@ -101,13 +101,13 @@ void fillResultTable(QVBoxLayout *box, QWidget *card, const QList<RaceResult::Ro
                 gap = race::gapText(type, row, *reference);
             }
         }
-        addCell(layout, rcui::label(placed ? QString::number(i + 1) : dash, 40, placed ? p.ink : p.muted, line, 700), 0);
-        addCell(layout, rcui::plainLabel(race::transponderText(row), 20, 600, p.ink, line), 1);
-        addCell(layout, rcui::plainLabel(row.car, 15, 400, p.muted, line), 2);
-        addCell(layout, rcui::label(placed ? QString::number(row.laps) : dash, 26, p.ink, line, 600), 3);
-        addCell(layout, rcui::label(race::lapTimeText(row.last), 26, p.muted, line, 600), 4);
-        addCell(layout, rcui::label(race::lapTimeText(row.best), 26, p.ink, line, 600), 5);
-        addCell(layout, rcui::label(gap, 22, p.ink, line, 600), 6);
+        addCell(layout, cadrel::race::label(placed ? QString::number(i + 1) : dash, 40, placed ? p.ink : p.muted, line, 700), 0);
+        addCell(layout, cadrel::race::plainLabel(race::transponderText(row), 20, 600, p.ink, line), 1);
+        addCell(layout, cadrel::race::plainLabel(row.car, 15, 400, p.muted, line), 2);
+        addCell(layout, cadrel::race::label(placed ? QString::number(row.laps) : dash, 26, p.ink, line, 600), 3);
+        addCell(layout, cadrel::race::label(race::lapTimeText(row.last), 26, p.muted, line, 600), 4);
+        addCell(layout, cadrel::race::label(race::lapTimeText(row.best), 26, p.ink, line, 600), 5);
+        addCell(layout, cadrel::race::label(gap, 22, p.ink, line, 600), 6);
         box->addWidget(line);
     }
 }

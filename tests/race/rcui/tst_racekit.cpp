@@ -51,10 +51,10 @@ private slots:
 
     void palette_isTheThemesTable()
     {
-        QCOMPARE(rcui::palette().ink, QColor(hex("#111316", "#F5F6F7")));
-        QCOMPARE(rcui::palette().onInk, QColor(hex("#F3F4F6", "#0D0E10")));
-        QCOMPARE(rcui::palette().red, QColor(0xE1, 0x10, 0x10));
-        QCOMPARE(&rcui::palette(), Dark ? &rcui::darkPalette : &rcui::lightPalette);
+        QCOMPARE(cadrel::race::palette().ink, QColor(hex("#111316", "#F5F6F7")));
+        QCOMPARE(cadrel::race::palette().onInk, QColor(hex("#F3F4F6", "#0D0E10")));
+        QCOMPARE(cadrel::race::palette().red, QColor(0xE1, 0x10, 0x10));
+        QCOMPARE(&cadrel::race::palette(), Dark ? &cadrel::race::darkPalette : &cadrel::race::lightPalette);
     }
 
     void styleButton_sheetPerKind_data()
@@ -98,7 +98,7 @@ private slots:
         // The race page keeps its own colours; without this the dark theme remaps "#FFFFFF".
         QWidget host;
         host.setProperty("cadrelKeepColors", true);
-        QPushButton *button = rcui::button(QStringLiteral("Go"), kind, 48, 15, &host, 12);
+        QPushButton *button = cadrel::race::button(QStringLiteral("Go"), kind, 48, 15, &host, 12);
         const QString expected =
             QStringLiteral("QPushButton { font-size: 15px; font-weight: 600; color: %1; background: %2; border: %3; "
                            "border-radius: 12px; padding: 0 14px; min-height: %7px; max-height: %7px; }"
@@ -114,33 +114,33 @@ private slots:
     {
         QWidget tall;
         tall.setFixedHeight(48);
-        QCOMPARE(rcui::heightCss(&tall, 1.5), QStringLiteral("min-height: 45px; max-height: 45px;"));
+        QCOMPARE(cadrel::race::heightCss(&tall, 1.5), QStringLiteral("min-height: 45px; max-height: 45px;"));
         QWidget thin;
         thin.setFixedHeight(2);
-        QCOMPARE(rcui::heightCss(&thin, 1.5), QStringLiteral("min-height: 0px; max-height: 0px;"));
+        QCOMPARE(cadrel::race::heightCss(&thin, 1.5), QStringLiteral("min-height: 0px; max-height: 0px;"));
         QWidget free;
-        QCOMPARE(rcui::heightCss(&free, 1.5), QStringLiteral("min-height: 0;"));
+        QCOMPARE(cadrel::race::heightCss(&free, 1.5), QStringLiteral("min-height: 0;"));
     }
 
     void raceFont_isTheEmbeddedFace()
     {
-        QCOMPARE(rcui::raceFont(20, 700).family(), QStringLiteral("Barlow Condensed"));
-        QCOMPARE(rcui::fontCss(26, 700, true),
+        QCOMPARE(cadrel::race::raceFont(20, 700).family(), QStringLiteral("Barlow Condensed"));
+        QCOMPARE(cadrel::race::fontCss(26, 700, true),
                  QStringLiteral("font-size: 26px; font-weight: 700; font-family: \"Barlow Condensed\";"));
-        QCOMPARE(rcui::fontCss(16, 600, false), QStringLiteral("font-size: 16px; font-weight: 600;"));
+        QCOMPARE(cadrel::race::fontCss(16, 600, false), QStringLiteral("font-size: 16px; font-weight: 600;"));
     }
 
     void labels_arePlainText()
     {
         QWidget host;
         const QString name = QStringLiteral("<b>Bob</b>");
-        QCOMPARE(rcui::label(name, 20, Qt::red, &host)->textFormat(), Qt::PlainText);
-        QCOMPARE(rcui::plainLabel(name, 14, 400, Qt::red, &host)->textFormat(), Qt::PlainText);
-        QLabel *caption = rcui::caption(QStringLiteral("<i>lap</i>"), &host);
+        QCOMPARE(cadrel::race::label(name, 20, Qt::red, &host)->textFormat(), Qt::PlainText);
+        QCOMPARE(cadrel::race::plainLabel(name, 14, 400, Qt::red, &host)->textFormat(), Qt::PlainText);
+        QLabel *caption = cadrel::race::caption(QStringLiteral("<i>lap</i>"), &host);
         QCOMPARE(caption->textFormat(), Qt::PlainText);
         QCOMPARE(caption->text(), QStringLiteral("<I>LAP</I>"));
         QLabel *text = nullptr;
-        rcui::labelledRow(3, name, &host, &text);
+        cadrel::race::labelledRow(3, name, &host, &text);
         QVERIFY(text);
         QCOMPARE(text->textFormat(), Qt::PlainText);
         QCOMPARE(text->text(), name);
@@ -160,11 +160,11 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, filledTo);
         const QColor blue(0, 0, 255);
-        rcui::Bar bar(blue, nullptr);
+        cadrel::race::Bar bar(blue, nullptr);
         bar.resize(200, 16);
         bar.setValue(value);
         const QImage image = kitprobe::render(&bar);
-        const QColor track = rcui::palette().line;
+        const QColor track = cadrel::race::palette().line;
         // Away from the rounded ends the centre row is either fill or track.
         for (int x : {4, 6, 100, 195}) {
             const QColor expected = x <= filledTo ? blue : track;
@@ -188,11 +188,11 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(int, markerX);
-        rcui::Bar bar(Qt::blue, nullptr, true);
+        cadrel::race::Bar bar(Qt::blue, nullptr, true);
         bar.resize(200, 16);
         bar.setValue(value);
         const QImage image = kitprobe::render(&bar);
-        const QColor ink = rcui::palette().ink;
+        const QColor ink = cadrel::race::palette().ink;
         // Row 1 lies above the track: only the marker paints there.
         for (int x = 0; x < 200; ++x) {
             const bool inMarker = x >= markerX + 1 && x <= markerX + 3;
@@ -206,7 +206,7 @@ private slots:
 
     void bar_setValueIgnoresRoundingNoise()
     {
-        rcui::Bar bar(Qt::blue, nullptr);
+        cadrel::race::Bar bar(Qt::blue, nullptr);
         bar.setValue(0.5);
         bar.setValue(0.5 + 1e-13);
         QCOMPARE(bar.value(), 0.5);
@@ -218,9 +218,9 @@ private slots:
 
     void segBar_picksAgainAndUnchecksSilently()
     {
-        rcui::SegBar bar({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, 40, nullptr);
+        cadrel::race::SegBar bar({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, 40, nullptr);
         QCOMPARE(bar.objectName(), QStringLiteral("rcSeg"));
-        QSignalSpy picked(&bar, &rcui::SegBar::picked);
+        QSignalSpy picked(&bar, &cadrel::race::SegBar::picked);
         for (QPushButton *b : bar.buttons())
             QVERIFY(!b->isChecked());
         bar.buttons().at(1)->click();
@@ -242,12 +242,12 @@ private slots:
 
     void pill_widthFromTheText()
     {
-        rcui::Pill plain(nullptr);
+        cadrel::race::Pill plain(nullptr);
         plain.setContent(QStringLiteral("Track 1"), QString(), 0);
         const int text15 = QFontMetrics(cadrel::font(15, 600)).horizontalAdvance(QStringLiteral("Track 1"));
         QCOMPARE(plain.sizeHint(), QSize(text15 + 32, 40));
 
-        rcui::Pill outlined(nullptr, true);
+        cadrel::race::Pill outlined(nullptr, true);
         outlined.setContent(QStringLiteral("Track 1"), QStringLiteral("3 cars"), 2);
         outlined.setTrailingDot(true);
         const int text14 = QFontMetrics(cadrel::font(14, 600)).horizontalAdvance(QStringLiteral("Track 1"));
@@ -273,13 +273,13 @@ private slots:
         QFETCH(int, less);
         QFETCH(QString, text);
         QFETCH(bool, sub);
-        rcui::Pill pill(nullptr);
+        cadrel::race::Pill pill(nullptr);
         const QString name = QStringLiteral("Simulator bay north");
         const QString cars = QStringLiteral("12 cars");
         pill.setContent(name, cars, 1);
         pill.resize(less < 0 ? pill.minimumSizeHint() : pill.sizeHint() - QSize(less, 0));
         pill.show();
-        const rcui::Pill::Shown shown = pill.shownTexts(pill.width());
+        const cadrel::race::Pill::Shown shown = pill.shownTexts(pill.width());
         if (text.isEmpty()) {
             QVERIFY2(shown.text.endsWith(QStringLiteral("…")) && shown.text.size() > 1, qPrintable(shown.text));
             QVERIFY(name.startsWith(shown.text.chopped(1)));
@@ -311,9 +311,9 @@ private slots:
         QWidget page;
         page.setAutoFillBackground(true);
         QPalette colours = page.palette();
-        colours.setColor(QPalette::Window, rcui::palette().page);
+        colours.setColor(QPalette::Window, cadrel::race::palette().page);
         page.setPalette(colours);
-        auto *pill = new rcui::Pill(&page, outlined);
+        auto *pill = new cadrel::race::Pill(&page, outlined);
         pill->setContent(QStringLiteral("History"), QString(), 0);
         pill->setSelected(true);
         pill->resize(pill->sizeHint());
@@ -340,13 +340,13 @@ private slots:
     {
         QFETCH(int, fontSize);
         QFETCH(int, dot);
-        rcui::StatusLine line(nullptr, fontSize);
+        cadrel::race::StatusLine line(nullptr, fontSize);
         line.setStatus(QStringLiteral("On track"), 0);
         const int advance = QFontMetrics(cadrel::font(fontSize, 600)).horizontalAdvance(QStringLiteral("On track"));
         QCOMPARE(line.sizeHint(), QSize(advance + dot + 12, fontSize + 8));
         line.resize(line.sizeHint());
         const QImage image = kitprobe::render(&line);
-        const QColor green = rcui::palette().greenText;
+        const QColor green = cadrel::race::palette().greenText;
         const int middle = line.height() / 2;
         KIT_COMPARE_COLOR(image.pixelColor(dot / 2, middle), green, 2);
         // Column 9 is inside the 10 px dot and in the gap after the 8 px one.
@@ -356,13 +356,13 @@ private slots:
     void statusLine_elidesALongText()
     {
         const QString longText = QStringLiteral("Stopped by the safety link while the car was far away");
-        rcui::StatusLine line(nullptr, 13);
+        cadrel::race::StatusLine line(nullptr, 13);
         line.setStatus(longText, 1);
         line.resize(120, line.sizeHint().height());
         const QFont font = cadrel::font(13, 600);
         const QString elided = QFontMetrics(font).elidedText(longText, Qt::ElideRight, 120 - 8 - 6);
         QVERIFY(elided.endsWith(QChar(0x2026)));
-        rcui::StatusLine reference(nullptr, 13);
+        cadrel::race::StatusLine reference(nullptr, 13);
         reference.setStatus(elided, 1);
         reference.resize(120, line.height());
         QCOMPARE(kitprobe::render(&line), kitprobe::render(&reference));
@@ -370,16 +370,16 @@ private slots:
 
     void lights_threeLitFromTheLeft()
     {
-        rcui::Lights lights(nullptr, 20, 6);
+        cadrel::race::Lights lights(nullptr, 20, 6);
         QCOMPARE(lights.size(), QSize(5 * 20 + 4 * 6 + 8, 28));
         lights.setLit(3);
         const QImage image = kitprobe::render(&lights);
         for (int i = 0; i < 5; ++i) {
             const int centre = 4 + i * 26 + 10;
-            KIT_COMPARE_COLOR(image.pixelColor(centre, 14), i < 3 ? rcui::palette().red : rcui::palette().fill, 2);
+            KIT_COMPARE_COLOR(image.pixelColor(centre, 14), i < 3 ? cadrel::race::palette().red : cadrel::race::palette().fill, 2);
         }
         // The unlit lamp's ring.
-        KIT_COMPARE_COLOR(image.pixelColor(4 + 3 * 26 + 10, 4 + 1), rcui::palette().line, 40);
+        KIT_COMPARE_COLOR(image.pixelColor(4 + 3 * 26 + 10, 4 + 1), cadrel::race::palette().line, 40);
     }
 
     void clearLayout_emptiesNestedLayouts()
@@ -393,7 +393,7 @@ private slots:
         QPointer<QLabel> nested = new QLabel(&host);
         inner->addWidget(nested);
         outer->addStretch();
-        rcui::clearLayout(outer);
+        cadrel::race::clearLayout(outer);
         QCOMPARE(outer->count(), 0);
         QVERIFY(top && nested);  // widgets go once the event loop runs
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

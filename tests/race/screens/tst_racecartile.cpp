@@ -87,7 +87,7 @@ private Q_SLOTS:
                                           {QString(sp::KeyLive), QJsonObject {{"throttle", 0.5}}}})));
         m_tile->refresh();
         QCOMPARE(m_tile->badge()->text(), QStringLiteral("H"));
-        QVERIFY(m_tile->badge()->styleSheet().contains(cadrel::colorName(rcui::palette().page)));
+        QVERIFY(m_tile->badge()->styleSheet().contains(cadrel::colorName(cadrel::race::palette().page)));
         QVERIFY(m_tile->actionButton()->isHidden());
         QVERIFY(m_tile->limitBadge()->isHidden());
         QVERIFY(m_tile->barsRow()->isHidden());
@@ -197,12 +197,12 @@ private Q_SLOTS:
         QVERIFY(fresh.actionButton()->styleSheet() != QStringLiteral("/* marker */"));
         QCOMPARE(fresh.actionButton()->text(), QStringLiteral("Held"));
         QVERIFY(!fresh.actionButton()->isEnabled());
-        QVERIFY(!fresh.styleSheet().contains(cadrel::colorName(rcui::palette().red)));
+        QVERIFY(!fresh.styleSheet().contains(cadrel::colorName(cadrel::race::palette().red)));
         // Stopped by the safety link: the tile is framed in red.
         QVERIFY(m_rig->setState(0, withKeys(RaceManagerRig::carState(true, true),
                                          {{QString(sp::KeyStopReason), QString(sp::StopConnectionLost)}})));
         fresh.refresh();
-        QVERIFY(fresh.styleSheet().contains(cadrel::colorName(rcui::palette().red)));
+        QVERIFY(fresh.styleSheet().contains(cadrel::colorName(cadrel::race::palette().red)));
     }
 
     void transmissionOff_offersTheStart()

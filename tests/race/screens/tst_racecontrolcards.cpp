@@ -188,7 +188,7 @@ private Q_SLOTS:
         QPushButton *button = page()->stopAllButton();
         const auto fits = [button] {
             const int px = button->property("px").toInt();
-            return QFontMetrics(rcui::raceFont(px, 700)).horizontalAdvance(button->text())
+            return QFontMetrics(cadrel::race::raceFont(px, 700)).horizontalAdvance(button->text())
                    <= button->width() - button->property("pad").toInt();
         };
         QTRY_COMPARE(button->property("px").toInt(), 34);

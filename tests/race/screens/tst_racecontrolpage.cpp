@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(page()->width(), 1010);
         QCOMPARE(page()->racePills().size(), races);
         for (const auto &entry : page()->racePills()) {
-            rcui::Pill *pill = entry.second;
+            cadrel::race::Pill *pill = entry.second;
             QVERIFY2(!pill->shownTexts(pill->width()).cut, qPrintable(pill->text()));
         }
         // The race cards in that width read whole too ("TIMED · NO LAP TIMER" beside the name).
@@ -468,7 +468,7 @@ private Q_SLOTS:
         board->settings().show = QStringLiteral("rotate");
         p->refresh();
         QCOMPARE(p->tvPill()->text(), QStringLiteral("TV: each race"));
-        rcui::Pill probe(nullptr, true);
+        cadrel::race::Pill probe(nullptr, true);
         probe.setContent(QStringLiteral("TV: each race"), QString(), 0);
         probe.setTrailingDot(true);
         QCOMPARE(p->tvPill()->sizeHint(), probe.sizeHint());

@@ -30,7 +30,7 @@ private Q_SLOTS:
         QVERIFY(!rig.control()->isActive());
         QVERIFY(!page->gate()->isVisible());
         QVERIFY(page->activationButton()->isVisible());
-        for (rcui::Pill *pill : {page->allRacesPill(), page->historyPill(), page->addRacePill(),
+        for (cadrel::race::Pill *pill : {page->allRacesPill(), page->historyPill(), page->addRacePill(),
                                  page->settingsPill(), page->tvPill()})
             QVERIFY(pill->isEnabled());
         QVERIFY(page->racePills().first().second->isEnabled());

@@ -384,7 +384,7 @@ private Q_SLOTS:
         for (int left = seconds; left >= 1; --left) {
             QCOMPARE(session()->countdownLeft(), left);
             m_view->refreshLive();
-            seen << find<rcui::Lights>("rvLights")->lit();
+            seen << find<cadrel::race::Lights>("rvLights")->lit();
             QCOMPARE(text("rvBigNumber"), QString::number(left));
             if (left > 1)
                 session()->onCountdownTick();

@@ -73,8 +73,8 @@ private:
     bool shown(const char *name) const { return !find<QWidget>(name)->isHidden(); }
     QString text(const char *name) const { return find<QLabel>(name)->text(); }
     race::RaceConfig config() const { return m_rig->manager()->race(R1)->config; }
-    rcui::SegBar *formatBar() const { return m_view->findChildren<rcui::SegBar *>().at(0); }
-    rcui::SegBar *countBar() const { return m_view->findChildren<rcui::SegBar *>().at(1); }
+    cadrel::race::SegBar *formatBar() const { return m_view->findChildren<cadrel::race::SegBar *>().at(0); }
+    cadrel::race::SegBar *countBar() const { return m_view->findChildren<cadrel::race::SegBar *>().at(1); }
     QPushButton *button(const QString &text) const
     {
         for (QPushButton *b : m_view->findChildren<QPushButton *>()) {
@@ -269,7 +269,7 @@ private Q_SLOTS:
         countBar()->buttons().at(0)->click();
         QCOMPARE(config().countdownSeconds, 3);
         // Switching the countdown off hides the count.
-        find<rcui::Switch>("rvCountdownSwitch")->click();
+        find<cadrel::race::Switch>("rvCountdownSwitch")->click();
         QVERIFY(!config().standingStart);
         QVERIFY(!shown("rvCountRow"));
     }
@@ -291,9 +291,9 @@ private Q_SLOTS:
         const QList<QWidget *> rows = entrantRows(m_view.get());
         QCOMPARE(rows.size(), 3);
         QVERIFY(labelTexts(rows.first()).contains(QStringLiteral("Connecting")));
-        auto *tile = rows.first()->findChild<rcui::NumTile *>();
-        QVERIFY(tile->styleSheet().contains(cadrel::colorName(rcui::palette().page)));
-        auto *entered = rows.first()->findChild<rcui::Switch *>();
+        auto *tile = rows.first()->findChild<cadrel::race::NumTile *>();
+        QVERIFY(tile->styleSheet().contains(cadrel::colorName(cadrel::race::palette().page)));
+        auto *entered = rows.first()->findChild<cadrel::race::Switch *>();
         QVERIFY(!entered->isEnabled());
         QVERIFY(!entered->isChecked());
     }
@@ -320,12 +320,12 @@ private Q_SLOTS:
         QCOMPARE(entrantRows(m_view.get()), before);
 
         // Withdrawn through its switch, the car leaves the entrants and its row is drawn anew.
-        before.at(1)->findChild<rcui::Switch *>()->click();
+        before.at(1)->findChild<cadrel::race::Switch *>()->click();
         QVERIFY(!config().entrants.contains(RaceManagerRig::id(1)));
         m_view->refreshLive();
         const QList<QWidget *> after = entrantRows(m_view.get());
         QVERIFY(after != before);
-        QVERIFY(!after.at(1)->findChild<rcui::Switch *>()->isChecked());
+        QVERIFY(!after.at(1)->findChild<cadrel::race::Switch *>()->isChecked());
 
         m_rig->control()->setDriver(RaceManagerRig::id(0), QStringLiteral("Ann <b>"));
         m_view->refreshLive();
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(shown("rvBridgeLine"));
         QVERIFY(text("rvBridgeLine").contains(QStringLiteral("Lap bridge")));
         QVERIFY(text("rvBridgeLine").contains(QStringLiteral("· connecting")));
-        QVERIFY(text("rvBridgeLine").contains(cadrel::colorName(rcui::palette().red)));
+        QVERIFY(text("rvBridgeLine").contains(cadrel::colorName(cadrel::race::palette().red)));
         QVERIFY(text("rvDecoderLine").contains(QStringLiteral("waiting for the bridge")));
         QVERIFY(!shown("rvBridgeSettingsButton"));
         // Pressed while active, the button lets the link go.
