@@ -1,38 +1,8 @@
 #include "profiles/escpresetstore.h"
 
 #include "profiles/profile.h"
-#include "profiles/profilefolder.h"
-#include "profiles/writefileatomic.h"
 
 namespace rigvane {
-
-void EscPresetStore::load()
-{
-    m_presets.clear();
-    QByteArray content;
-    if (ProfileFolder::readWholeFile(m_filePath, &content))
-        m_presets = EscPreset::fromDocument(content);
-}
-
-bool EscPresetStore::save(QString *reason) const
-{
-    return writeFileAtomic(m_filePath, EscPreset::toDocument(m_presets), reason);
-}
-
-int EscPresetStore::indexOf(const QString &id) const
-{
-    for (int i = 0; i < m_presets.size(); ++i) {
-        if (m_presets.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
-const EscPreset *EscPresetStore::find(const QString &id) const
-{
-    const int i = indexOf(id);
-    return i < 0 ? nullptr : &m_presets.at(i);
-}
 
 QString EscPresetStore::add(const QString &name, int neutral, int fullForward, int fullReverse)
 {

@@ -1,40 +1,10 @@
 #include "profiles/userpresetstore.h"
 
 #include "profiles/profile.h"
-#include "profiles/profilefolder.h"
-#include "profiles/writefileatomic.h"
 
 #include <algorithm>
 
 namespace rigvane {
-
-void UserPresetStore::load()
-{
-    m_presets.clear();
-    QByteArray content;
-    if (ProfileFolder::readWholeFile(m_filePath, &content))
-        m_presets = UserPreset::fromDocument(content);
-}
-
-bool UserPresetStore::save(QString *reason) const
-{
-    return writeFileAtomic(m_filePath, UserPreset::toDocument(m_presets), reason);
-}
-
-int UserPresetStore::indexOf(const QString &id) const
-{
-    for (int i = 0; i < m_presets.size(); ++i) {
-        if (m_presets.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
-const UserPreset *UserPresetStore::find(const QString &id) const
-{
-    const int i = indexOf(id);
-    return i < 0 ? nullptr : &m_presets.at(i);
-}
 
 QList<UserPreset> UserPresetStore::presets(const QString &kind) const
 {
