@@ -157,9 +157,7 @@ void DriveLoop::applyLoungeAhead(quint64 seq, const std::function<void(LoungeSta
     LoungeState next = lounge();
     const bool wasStopped = next.stopped;
     change(next);
-    m_loungeAhead = next;
-    m_loungeAheadSeq = seq;
-    m_loungeAheadActive = true;
+    m_loungeAhead.hold(seq, next);
     // As takeSettings does for the same state from the GUI thread.
     if (next.stopped || !next.watchdog)
         m_watchdogHeld = false;
@@ -169,7 +167,7 @@ void DriveLoop::applyLoungeAhead(quint64 seq, const std::function<void(LoungeSta
 
 const LoungeState &DriveLoop::lounge() const
 {
-    return m_loungeAheadActive ? m_loungeAhead : m_settings->lounge;
+    return m_loungeAhead.inForce(m_settings->lounge);
 }
 
 void DriveLoop::call(const std::function<void()> &work)
@@ -334,8 +332,7 @@ void DriveLoop::takeSettings()
         m_ledVersion = s.ledVersion;
     }
     // The GUI thread has served what was applied ahead: its state holds again.
-    if (m_loungeAheadActive && s.loungeSeq >= m_loungeAheadSeq)
-        m_loungeAheadActive = false;
+    m_loungeAhead.settingsArrived(s.loungeSeq);
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
     if (lounge().stopped || !lounge().watchdog)
         m_watchdogHeld = false;
@@ -712,23 +709,13 @@ void DriveLoop::sendFrame()
 
 void DriveLoop::noteFrame()
 {
-    {
-        const std::lock_guard lock(m_liveLock);
-        m_frameNotices.push_back({m_generation, m_live.frameCount});
-        if (m_frameNoticePending)
-            return;
-        m_frameNoticePending = true;
-    }
-    emit framesAvailable();
+    if (m_handover.putFrame({m_generation, m_live.frameCount}))
+        emit framesAvailable();
 }
 
 std::vector<FrameNotice> DriveLoop::takeFrames()
 {
-    std::vector<FrameNotice> notices;
-    const std::lock_guard lock(m_liveLock);
-    m_frameNoticePending = false;
-    notices.swap(m_frameNotices);
-    return notices;
+    return m_handover.takeFrames();
 }
 
 void DriveLoop::deliverLive(qint64 now, bool force)
@@ -738,21 +725,13 @@ void DriveLoop::deliverLive(qint64 now, bool force)
     if (m_thread && !force && m_lastLiveMs >= 0 && now - m_lastLiveMs < LiveIntervalMs)
         return;
     m_lastLiveMs = now;
-    {
-        const std::lock_guard lock(m_liveLock);
-        m_newestLive = m_live;
-        if (m_liveNoticePending)
-            return;
-        m_liveNoticePending = true;
-    }
-    emit liveAvailable();
+    if (m_handover.putLive(m_live))
+        emit liveAvailable();
 }
 
 DriveLive DriveLoop::takeLive()
 {
-    const std::lock_guard lock(m_liveLock);
-    m_liveNoticePending = false;
-    return m_newestLive;
+    return m_handover.takeLive();
 }
 
 void DriveLoop::scheduleFlush()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/cardriveshaper.h"
+#include "core/drivehandover.h"
 #include "core/drivelive.h"
 #include "core/drivesettings.h"
 #include "core/drivethreading.h"
 #include "core/helicoptermixer.h"
+#include "core/loungeahead.h"
 #include "core/portwriter.h"
 
 #include <QByteArray>
@@ -236,11 +238,7 @@ private:
     std::atomic<quint64> m_tickCount{0};
     std::atomic<double> m_tickCpuNs{0.0};
     std::atomic<double> m_writeCpuNs{0.0};
-    std::mutex m_liveLock;
-    DriveLive m_newestLive;
-    bool m_liveNoticePending = false;
-    std::vector<FrameNotice> m_frameNotices;
-    bool m_frameNoticePending = false;
+    DriveHandover m_handover;
 
     // Everything below belongs to the loop's thread.
     DriveSettingsPtr m_settings;
@@ -263,9 +261,7 @@ private:
     bool m_reverseButtonWasDown = false;
     bool m_ledPowerButtonWasDown = false;
     bool m_watchdogHeld = false;
-    LoungeState m_loungeAhead;
-    quint64 m_loungeAheadSeq = 0;
-    bool m_loungeAheadActive = false;
+    LoungeAhead m_loungeAhead;
 };
 
 } // namespace rigvane

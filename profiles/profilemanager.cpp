@@ -1,56 +1,16 @@
 #include "profiles/profilemanager.h"
 
-#include "profiles/profileslog.h"
-#include "profiles/writefileatomic.h"
-
-#include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSet>
+#include <QMap>
 #include <QStandardPaths>
-
-#include <algorithm>
 
 namespace rigvane {
 
 namespace {
 
 const QString kCar = QStringLiteral("rc_car");
-const QString kConfigFile = QStringLiteral("config.json");
-const QString kEscPresetsFile = QStringLiteral("esc_presets.json");
-const QString kUserPresetsFile = QStringLiteral("user_presets.json");
-
-// A profile's id names the file it is written to and deleted from. An id read from a file
-// that would reach outside the folder or onto one of the folder's own files is not usable;
-// such a profile is treated like one without an id (left on disk, not loaded).
-bool isUsableProfileId(const QString &id)
-{
-    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
-        return false;
-    if (id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')) || id.contains(QChar(0)))
-        return false;
-    for (const char *reserved : {"config", "esc_presets", "user_presets"}) {
-        if (id.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    return true;
-}
-
-bool readWholeFile(const QString &path, QByteArray *content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *content = file.readAll();
-    return true;
-}
-
-QByteArray indented(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
 
 } // namespace
 
@@ -62,8 +22,12 @@ ProfileManager::ProfileManager(QObject *parent)
 ProfileManager::ProfileManager(const QString &profilesFolder, QObject *parent)
     : QObject(parent)
     , m_folder(profilesFolder)
+    , m_escPresets(m_folder.escPresetsFilePath())
+    , m_userPresets(m_folder.userPresetsFilePath())
 {
-    load();
+    m_escPresets.load();
+    m_userPresets.load();
+    loadProfiles();
 }
 
 ProfileManager::~ProfileManager()
@@ -154,7 +118,7 @@ QString ProfileManager::profileForVehicleType(const QString &vehicleType,
 
 QString ProfileManager::profileFilePath(const QString &id) const
 {
-    return m_folder + QLatin1Char('/') + id + QStringLiteral(".json");
+    return m_folder.profileFilePath(id);
 }
 
 bool ProfileManager::autoStartEnabled() const
@@ -334,7 +298,7 @@ bool ProfileManager::deleteProfile(const QString &id)
 bool ProfileManager::importProfile(const QString &filePath, QString *newId)
 {
     QByteArray content;
-    if (!readWholeFile(filePath, &content)) {
+    if (!ProfileFolder::readWholeFile(filePath, &content)) {
         emit errorOccurred(tr("Failed to open file: %1").arg(filePath));
         return false;
     }
@@ -415,7 +379,7 @@ bool ProfileManager::saveProfile(const QString &id)
         return false;
     const QString path = profileFilePath(id);
     QString reason;
-    if (!writeFileAtomic(path, indented(profile->toJson()), &reason)) {
+    if (!m_folder.writeProfile(*profile, &reason)) {
         failSave(tr("Failed to save profile: %1\n%2: %3")
                                .arg(profile->name, QDir::toNativeSeparators(path), reason));
         return false;
@@ -435,18 +399,11 @@ bool ProfileManager::saveConfig()
 {
     if (const Profile *active = constActiveProfile())
         m_lastActiveByType.insert(active->vehicleType, active->id);
-    QJsonObject byType;
-    for (auto it = m_lastActiveByType.cbegin(); it != m_lastActiveByType.cend(); ++it)
-        byType.insert(it.key(), it.value());
-    QJsonObject config;
-    config.insert(QStringLiteral("version"), 1);
-    config.insert(QStringLiteral("lastActiveProfileId"), m_activeProfileId);
-    config.insert(QStringLiteral("lastActiveByType"), byType);
     // The old configuration stays when this fails; the user learns that the choice of profile
     // is not remembered.
-    const QString path = m_folder + QLatin1Char('/') + kConfigFile;
+    const QString path = m_folder.configFilePath();
     QString reason;
-    if (writeFileAtomic(path, indented(config), &reason))
+    if (m_folder.writeConfig({m_activeProfileId, m_lastActiveByType}, &reason))
         return true;
     failSave(tr("Failed to save the profile settings\n%1: %2")
                            .arg(QDir::toNativeSeparators(path), reason));
@@ -552,40 +509,20 @@ bool ProfileManager::setWheelFfbSettings(const WheelFfbSettings &settings)
 
 // ---- ESC presets ----
 
-int ProfileManager::escPresetIndex(const QString &id) const
-{
-    for (int i = 0; i < m_escPresets.size(); ++i) {
-        if (m_escPresets.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 QString ProfileManager::addEscPreset(const QString &name, int neutral, int fullForward,
                                      int fullReverse)
 {
-    EscPreset preset;
-    preset.id = Profile::newId();
-    preset.name = name;
-    preset.neutral = neutral;
-    preset.fullForward = fullForward;
-    preset.fullReverse = fullReverse;
-    m_escPresets.append(preset);
+    const QString id = m_escPresets.add(name, neutral, fullForward, fullReverse);
     saveEscPresets();
     emit escPresetsChanged();
-    return preset.id;
+    return id;
 }
 
 bool ProfileManager::updateEscPreset(const QString &id, int neutral, int fullForward,
                                      int fullReverse)
 {
-    const int i = escPresetIndex(id);
-    if (i < 0)
+    if (!m_escPresets.update(id, neutral, fullForward, fullReverse))
         return false;
-    EscPreset &preset = m_escPresets[i];
-    preset.neutral = neutral;
-    preset.fullForward = fullForward;
-    preset.fullReverse = fullReverse;
     saveEscPresets();
     emit escPresetsChanged();
     return true;
@@ -593,10 +530,8 @@ bool ProfileManager::updateEscPreset(const QString &id, int neutral, int fullFor
 
 bool ProfileManager::renameEscPreset(const QString &id, const QString &name)
 {
-    const int i = escPresetIndex(id);
-    if (i < 0)
+    if (!m_escPresets.rename(id, name))
         return false;
-    m_escPresets[i].name = name;
     saveEscPresets();
     emit escPresetsChanged();
     return true;
@@ -604,10 +539,8 @@ bool ProfileManager::renameEscPreset(const QString &id, const QString &name)
 
 bool ProfileManager::removeEscPreset(const QString &id)
 {
-    const int i = escPresetIndex(id);
-    if (i < 0)
+    if (!m_escPresets.remove(id))
         return false;
-    m_escPresets.removeAt(i);
     saveEscPresets();
     emit escPresetsChanged();
     return true;
@@ -615,58 +548,27 @@ bool ProfileManager::removeEscPreset(const QString &id)
 
 const EscPreset *ProfileManager::findEscPreset(const QString &id) const
 {
-    const int i = escPresetIndex(id);
-    return i < 0 ? nullptr : &m_escPresets.at(i);
+    return m_escPresets.find(id);
 }
 
 bool ProfileManager::saveEscPresets()
 {
-    const QString path = m_folder + QLatin1Char('/') + kEscPresetsFile;
     QString reason;
-    if (writeFileAtomic(path, EscPreset::toDocument(m_escPresets), &reason))
+    if (m_escPresets.save(&reason))
         return true;
     failSave(tr("Failed to save ESC presets\n%1: %2")
-                           .arg(QDir::toNativeSeparators(path), reason));
+                 .arg(QDir::toNativeSeparators(m_escPresets.filePath()), reason));
     return false;
 }
 
 // ---- user presets ----
 
-int ProfileManager::userPresetIndex(const QString &id) const
-{
-    for (int i = 0; i < m_userPresets.size(); ++i) {
-        if (m_userPresets.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 QString ProfileManager::saveUserPreset(const QString &kind, const QString &name,
                                        const QJsonObject &data)
 {
-    const QString trimmed = name.trimmed();
-    if (kind.isEmpty() || trimmed.isEmpty())
+    const QString id = m_userPresets.put(kind, name, data);
+    if (id.isEmpty())
         return QString();
-    QString id;
-    for (UserPreset &preset : m_userPresets) {
-        if (preset.kind == kind && preset.name.compare(trimmed, Qt::CaseInsensitive) == 0) {
-            preset.name = trimmed;
-            preset.data = data;
-            preset.modifiedAt = Profile::now();
-            id = preset.id;
-            break;
-        }
-    }
-    if (id.isEmpty()) {
-        UserPreset preset;
-        preset.id = Profile::newId();
-        preset.kind = kind;
-        preset.name = trimmed;
-        preset.data = data;
-        preset.modifiedAt = Profile::now();
-        m_userPresets.append(preset);
-        id = preset.id;
-    }
     saveUserPresets();
     emit userPresetsChanged(kind);
     return id;
@@ -674,16 +576,9 @@ QString ProfileManager::saveUserPreset(const QString &kind, const QString &name,
 
 bool ProfileManager::renameUserPreset(const QString &id, const QString &name)
 {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    const QString kind = m_userPresets.rename(id, name);
+    if (kind.isEmpty())
         return false;
-    const int i = userPresetIndex(id);
-    if (i < 0)
-        return false;
-    UserPreset &preset = m_userPresets[i];
-    preset.name = trimmed;
-    preset.modifiedAt = Profile::now();
-    const QString kind = preset.kind;
     saveUserPresets();
     emit userPresetsChanged(kind);
     return true;
@@ -691,11 +586,9 @@ bool ProfileManager::renameUserPreset(const QString &id, const QString &name)
 
 bool ProfileManager::removeUserPreset(const QString &id)
 {
-    const int i = userPresetIndex(id);
-    if (i < 0)
+    const QString kind = m_userPresets.remove(id);
+    if (kind.isEmpty())
         return false;
-    const QString kind = m_userPresets.at(i).kind;
-    m_userPresets.removeAt(i);
     saveUserPresets();
     emit userPresetsChanged(kind);
     return true;
@@ -703,157 +596,52 @@ bool ProfileManager::removeUserPreset(const QString &id)
 
 const UserPreset *ProfileManager::findUserPreset(const QString &id) const
 {
-    const int i = userPresetIndex(id);
-    return i < 0 ? nullptr : &m_userPresets.at(i);
+    return m_userPresets.find(id);
 }
 
 QList<UserPreset> ProfileManager::userPresets(const QString &kind) const
 {
-    QList<UserPreset> list;
-    for (const UserPreset &preset : m_userPresets) {
-        if (preset.kind == kind)
-            list.append(preset);
-    }
-    std::sort(list.begin(), list.end(), [](const UserPreset &a, const UserPreset &b) {
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-    });
-    return list;
+    return m_userPresets.presets(kind);
 }
 
 bool ProfileManager::saveUserPresets()
 {
-    const QString path = m_folder + QLatin1Char('/') + kUserPresetsFile;
     QString reason;
-    if (writeFileAtomic(path, UserPreset::toDocument(m_userPresets), &reason))
+    if (m_userPresets.save(&reason))
         return true;
     failSave(tr("Failed to save presets\n%1: %2")
-                           .arg(QDir::toNativeSeparators(path), reason));
+                 .arg(QDir::toNativeSeparators(m_userPresets.filePath()), reason));
     return false;
 }
 
 // ---- loading ----
 
-void ProfileManager::load()
-{
-    loadPresets();
-    loadProfiles();
-}
-
-void ProfileManager::loadPresets()
-{
-    m_escPresets.clear();
-    m_userPresets.clear();
-    QByteArray content;
-    if (readWholeFile(m_folder + QLatin1Char('/') + kEscPresetsFile, &content))
-        m_escPresets = EscPreset::fromDocument(content);
-    if (readWholeFile(m_folder + QLatin1Char('/') + kUserPresetsFile, &content))
-        m_userPresets = UserPreset::fromDocument(content);
-}
-
 void ProfileManager::loadProfiles()
 {
     m_profiles.clear();
     m_names.clear();
-    m_skipped.clear();
     m_loadProblem.clear();
-    const QDir folder(m_folder);
-    if (!folder.exists()) {
+    QMap<QString, QString> skipped;
+    const QList<Profile> profiles = m_folder.readProfiles(&skipped);
+    if (!QDir(m_folder.path()).exists()) {
         ensureDefaultProfile();
         return;
     }
-
-    // Ids whose profile was read from the file named after it. That file is the one a save
-    // overwrites, so a stray copy under another name never replaces it in memory (and so
-    // never ends up written over it).
-    QSet<QString> fromOwnFile;
-    const QStringList files =
-        folder.entryList(QStringList{QStringLiteral("*.json")}, QDir::Files, QDir::NoSort);
-    for (const QString &fileName : files) {
-        if (fileName == kConfigFile || fileName == kEscPresetsFile || fileName == kUserPresetsFile)
-            continue;
-        // A file that is no profile stays as it is; the log says which one was passed over.
-        const QString path = QDir::toNativeSeparators(folder.filePath(fileName));
-        QByteArray content;
-        if (!readWholeFile(folder.filePath(fileName), &content)) {
-            qCWarning(lcProfiles).noquote()
-                << QStringLiteral("ProfileManager: skipped profile file %1: it cannot be read")
-                       .arg(path);
-            m_skipped.insert(fileName, tr("it cannot be read"));
-            continue;
-        }
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
-        if (!doc.isObject()) {
-            const QString why = parseError.error == QJsonParseError::NoError
-                ? QStringLiteral("not a JSON object")
-                : parseError.errorString();
-            qCWarning(lcProfiles).noquote()
-                << QStringLiteral("ProfileManager: skipped profile file %1: %2").arg(path, why);
-            m_skipped.insert(fileName, parseError.error == QJsonParseError::NoError
-                                           ? tr("it is not a JSON object")
-                                           : tr("it is not valid JSON: %1").arg(parseError.errorString()));
-            continue;
-        }
-        Profile profile = Profile::fromJson(doc.object());
-        if (!isUsableProfileId(profile.id) || profile.name.isEmpty()) {
-            qCWarning(lcProfiles).noquote()
-                << QStringLiteral("ProfileManager: skipped profile file %1: no usable id or name")
-                       .arg(path);
-            m_skipped.insert(fileName, tr("it holds no usable id or name"));
-            continue;
-        }
-        const bool ownFile = fileName == profile.id + QStringLiteral(".json");
-        if (fromOwnFile.contains(profile.id) && !ownFile)
-            continue;
-        if (ownFile)
-            fromOwnFile.insert(profile.id);
+    for (const Profile &profile : profiles)
         storeProfile(profile);
-    }
 
     // The choice the user made last, read before a fresh profile may have to take its place.
-    loadConfig();
+    ProfileFolder::Config config{QString(), m_lastActiveByType};
+    if (m_folder.readConfig(&config)) {
+        m_activeProfileId = config.activeProfileId;
+        m_lastActiveByType = config.lastActiveByType;
+    }
     const QString wanted = m_activeProfileId;
     if (m_profiles.empty())
         ensureDefaultProfile();
     if (m_profiles.find(m_activeProfileId) == m_profiles.end())
         m_activeProfileId = m_profiles.begin()->first;
-    describeSkippedFiles(wanted);
-}
-
-void ProfileManager::describeSkippedFiles(const QString &wantedActiveId)
-{
-    // A folder in place of the active profile's file is never listed as a file: name it too.
-    const QString activeFile = wantedActiveId + QStringLiteral(".json");
-    if (!wantedActiveId.isEmpty() && wantedActiveId != m_activeProfileId
-        && QFileInfo(profileFilePath(wantedActiveId)).isDir())
-        m_skipped.insert(activeFile, tr("it is a folder"));
-    QStringList lines;
-    for (auto it = m_skipped.cbegin(); it != m_skipped.cend(); ++it) {
-        const QString path = QDir::toNativeSeparators(m_folder + QLatin1Char('/') + it.key());
-        if (it.key() == activeFile && wantedActiveId != m_activeProfileId)
-            lines.prepend(tr("The active profile file %1 was skipped: %2. It is kept as it is; "
-                             "the profile \"%3\" is used instead.")
-                              .arg(path, it.value(), activeProfileName()));
-        else
-            lines.append(tr("The profile file %1 was skipped: %2. It is kept as it is.")
-                             .arg(path, it.value()));
-    }
-    m_loadProblem = lines.join(QLatin1Char('\n'));
-}
-
-void ProfileManager::loadConfig()
-{
-    QByteArray content;
-    if (!readWholeFile(m_folder + QLatin1Char('/') + kConfigFile, &content))
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(content);
-    if (!doc.isObject())
-        return;
-    const QJsonObject config = doc.object();
-    m_activeProfileId = config.value(QStringLiteral("lastActiveProfileId")).toString();
-    const QJsonObject byType = config.value(QStringLiteral("lastActiveByType")).toObject();
-    for (auto it = byType.constBegin(); it != byType.constEnd(); ++it)
-        m_lastActiveByType.insert(it.key(), it.value().toString());
+    m_loadProblem = m_folder.describeSkipped(skipped, wanted, m_activeProfileId, activeProfileName());
 }
 
 void ProfileManager::ensureDefaultProfile()

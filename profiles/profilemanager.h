@@ -1,14 +1,14 @@
 #pragma once
 
-#include "profiles/escpreset.h"
+#include "profiles/escpresetstore.h"
 #include "profiles/profile.h"
+#include "profiles/profilefolder.h"
 #include "profiles/profilenameindex.h"
-#include "profiles/userpreset.h"
+#include "profiles/userpresetstore.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -18,7 +18,8 @@
 namespace rigvane {
 
 // The one store of profiles and presets: loads the profiles folder at construction, always
-// holds one active profile, and writes every change back to its file.
+// holds one active profile, and writes every change back to its file. The folder's files and
+// the two preset lists are owned helpers; this class keeps the profiles and says what changed.
 class ProfileManager : public QObject
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
     ~ProfileManager() override;
 
     static QString defaultProfilesFolder();
-    QString profilesFolder() const { return m_folder; }
+    QString profilesFolder() const { return m_folder.path(); }
 
     // Queries.
     QString activeProfileId() const { return m_activeProfileId; }
@@ -93,7 +94,7 @@ public:
     bool renameEscPreset(const QString &id, const QString &name);
     bool removeEscPreset(const QString &id);
     const EscPreset *findEscPreset(const QString &id) const;
-    QList<EscPreset> escPresets() const { return m_escPresets; }
+    QList<EscPreset> escPresets() const { return m_escPresets.presets(); }
     bool saveEscPresets();
 
     // User presets.
@@ -113,13 +114,9 @@ signals:
     void errorOccurred(const QString &message);
 
 private:
-    void load();
-    void loadPresets();
     void loadProfiles();
-    void loadConfig();
     void ensureDefaultProfile();
     void failSave(const QString &message);
-    void describeSkippedFiles(const QString &wantedActiveId);
     QString uniqueProfileName(const QString &baseName) const;
     // Puts a profile into the table (replacing one of the same id) or takes it out, and keeps
     // the name index with it.
@@ -127,20 +124,17 @@ private:
     void forgetProfile(const QString &id);
     // Stamps the active profile as changed; null when none is active.
     Profile *touchActiveProfile();
-    int escPresetIndex(const QString &id) const;
-    int userPresetIndex(const QString &id) const;
 
-    QString m_folder;
+    ProfileFolder m_folder;
     std::map<QString, Profile> m_profiles;
     ProfileNameIndex m_names;
     QSet<QString> m_unsaved;   // profiles handed out writable since their file was last written
     QString m_activeProfileId;
     QHash<QString, QString> m_lastActiveByType;
-    QList<EscPreset> m_escPresets;
-    QList<UserPreset> m_userPresets;
+    EscPresetStore m_escPresets;
+    UserPresetStore m_userPresets;
     QString m_lastSaveError;
     quint64 m_failedSaves = 0;
-    QMap<QString, QString> m_skipped;   // profile file name -> why it was not loaded
     QString m_loadProblem;
 };
 

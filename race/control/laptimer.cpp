@@ -8,15 +8,12 @@
 #include "race/control/lapwiztransport.h"
 #include "race/racelog.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
-
-#include <cmath>
 
 namespace rigvane {
 
@@ -25,40 +22,6 @@ namespace {
 const QString LapTimerKey = QStringLiteral("raceControl/lapTimer/%1");
 const QString LapBridgeKey = QStringLiteral("raceControl/lapBridge/%1");
 const QLatin1String BridgeDevice("veq-lap-bridge");
-
-// A JSON number that is a whole int; anything else (text, 1.5, NaN, 1e300) is no transponder.
-bool readTransponder(const QJsonValue &value, int *out)
-{
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number) || number < -2147483648.0
-        || number > 2147483647.0)
-        return false;
-    *out = int(number);
-    return true;
-}
-
-// A decoder time in cs: a finite number in the 32-bit unsigned range, cut to an integer.
-bool readDecoderTime(const QJsonValue &value, quint32 *out)
-{
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number < 0.0 || number > 4294967295.0)
-        return false;
-    *out = quint32(number);
-    return true;
-}
-
-qint64 readAgeMs(const QJsonValue &value)
-{
-    const double number = value.toDouble(0.0);
-    // Beyond 2^53 ms an age is meaningless, and converting it could overflow.
-    if (!std::isfinite(number) || std::fabs(number) > 9007199254740992.0)
-        return 0;
-    return qint64(number);
-}
 
 } // namespace
 
@@ -442,16 +405,10 @@ void LapTimer::onDecoderNotify(const QByteArray &value)
             }
             break;
         }
-        case lapwiz::DecoderEvent::Reply: {
-            auto it = m_decoderCommands.find(event.replyCode);
-            if (it != m_decoderCommands.end()) {
-                const DoneCallback done = it->done;
-                m_decoderCommands.erase(it);
-                if (done)
-                    done(event.ok);
-            }
+        case lapwiz::DecoderEvent::Reply:
+            if (const DoneCallback done = m_decoderCommands.take(event.replyCode))
+                done(event.ok);
             break;
-        }
         default:
             break;
         }
@@ -462,31 +419,14 @@ void LapTimer::onDecoderNotify(const QByteArray &value)
 
 void LapTimer::sendDecoderCommand(quint8 code, const QByteArray &frame, DoneCallback done)
 {
-    const quint64 seq = m_decoderSeq++;
-    auto waiting = m_decoderCommands.find(code);
-    if (waiting != m_decoderCommands.end()) {
-        const DoneCallback replaced = waiting->done;
-        m_decoderCommands.erase(waiting);
-        if (replaced)
-            replaced(false);
-    }
-    m_decoderCommands.insert(code, DecoderCommand{seq, done});
-    QTimer::singleShot(DecoderReplyMs, this, [this, code, seq] {
-        auto it = m_decoderCommands.find(code);
-        if (it == m_decoderCommands.end() || it->seq != seq)
-            return;
-        const DoneCallback expired = it->done;
-        m_decoderCommands.erase(it);
-        if (expired)
-            expired(false);
-    });
+    // The decoder answers by command code: an older command of the same code gets no answer.
+    if (const DoneCallback replaced = m_decoderCommands.take(code))
+        replaced(false);
+    const quint64 seq = m_decoderCommands.add(code, done, DecoderReplyMs, Qt::CoarseTimer,
+                                              [](const DoneCallback &expired) { expired(false); });
     if (!writeDecoder(frame)) {
-        auto it = m_decoderCommands.find(code);
-        if (it != m_decoderCommands.end() && it->seq == seq) {
-            m_decoderCommands.erase(it);
-            if (done)
-                done(false);
-        }
+        if (const DoneCallback unsent = m_decoderCommands.take(code, seq))
+            unsent(false);
     }
 }
 
@@ -499,10 +439,9 @@ bool LapTimer::writeDecoder(const QByteArray &frame)
 
 void LapTimer::answerDecoderCommands()
 {
-    const QHash<quint8, DecoderCommand> waiting = std::exchange(m_decoderCommands, {});
-    for (const DecoderCommand &command : waiting) {
-        if (command.done)
-            command.done(false);
+    for (const DoneCallback &done : m_decoderCommands.takeAll()) {
+        if (done)
+            done(false);
     }
 }
 
@@ -576,8 +515,7 @@ void LapTimer::closeBridge()
         socket->abort();
         socket->deleteLater();
     }
-    const QHash<int, BridgeCallback> waiting = std::exchange(m_bridgeCommands, {});
-    for (const BridgeCallback &done : waiting) {
+    for (const BridgeCallback &done : m_bridgeCommands.takeAll()) {
         if (done)
             done(false, tr("The lap bridge disconnected."));
     }
@@ -633,79 +571,59 @@ void LapTimer::onBridgeWatchdog()
 
 void LapTimer::onBridgeMessage(const QString &text)
 {
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const LapBridgeMessage message = LapBridgeMessage::parse(text);
     m_bridgeHeardMs = m_clocks.monotonic();
-    const QString type = message.value(QLatin1String("type")).toString();
-    if (type == QLatin1String("hello") || type == QLatin1String("state")) {
+    switch (message.kind) {
+    case LapBridgeMessage::State:
         onBridgeState(message);
-    } else if (type == QLatin1String("passes")) {
-        if (message.value(QLatin1String("reset")).toBool())
+        break;
+    case LapBridgeMessage::Passes: {
+        if (message.reset)
             dropPasses();
         const qint64 now = m_clocks.wall();
-        const QJsonArray passes = message.value(QLatin1String("passes")).toArray();
-        for (const QJsonValue &element : passes) {
-            const QJsonArray pass = element.toArray();
-            if (pass.size() < 2)
-                continue;
-            int transponder = 0;
-            quint32 time = 0;
-            if (!readTransponder(pass.at(0), &transponder) || !readDecoderTime(pass.at(1), &time))
-                continue;
-            recordPass(transponder, time, now - readAgeMs(pass.at(2)));
-        }
+        for (const LapBridgeMessage::Crossing &crossing : message.crossings)
+            recordPass(crossing.transponder, crossing.decoderTime, now - crossing.ageMs);
         Q_EMIT passesChanged();
-    } else if (type == QLatin1String("pass")) {
-        int transponder = 0;
-        quint32 time = 0;
-        if (!readTransponder(message.value(QLatin1String("car")), &transponder)
-            || !readDecoderTime(message.value(QLatin1String("time")), &time))
+        break;
+    }
+    case LapBridgeMessage::Pass: {
+        if (message.crossings.isEmpty())
             return;
-        if (message.value(QLatin1String("reset")).toBool())
-            m_passes.passes.remove(transponder);
-        recordPass(transponder, time, m_clocks.wall());
+        const LapBridgeMessage::Crossing &crossing = message.crossings.first();
+        if (message.reset)
+            m_passes.passes.remove(crossing.transponder);
+        recordPass(crossing.transponder, crossing.decoderTime, m_clocks.wall());
         Q_EMIT passesChanged();
-    } else if (type == QLatin1String("ack")) {
-        const int id = message.value(QLatin1String("id")).toInt();
-        auto it = m_bridgeCommands.find(id);
-        if (it == m_bridgeCommands.end())
-            return;
-        const BridgeCallback done = it.value();
-        m_bridgeCommands.erase(it);
-        if (done)
-            done(message.value(QLatin1String("ok")).toBool(), message.value(QLatin1String("error")).toString());
+        break;
+    }
+    case LapBridgeMessage::Ack:
+        if (const BridgeCallback done = m_bridgeCommands.take(message.ackId))
+            done(message.ok, message.error);
+        break;
+    case LapBridgeMessage::Other:
+        break;
     }
 }
 
-void LapTimer::onBridgeState(const QJsonObject &message)
+void LapTimer::onBridgeState(const LapBridgeMessage &message)
 {
-    if (message.value(QLatin1String("device")).toString() != BridgeDevice) {
+    if (message.device != BridgeDevice) {
         m_wantLink = false;
         failLink(tr("That address isn't a VEQ Lap Bridge."));
         return;
     }
-    auto text = [&message](const char *key) { return message.value(QLatin1String(key)).toString(); };
-    m_bridge.name = text("name");
-    m_bridge.bridgeId = text("bridgeId");
-    m_bridge.timerName = text("timerName");
-    m_bridge.id = text("id");
-    m_bridge.fw = text("fw");
-    m_bridge.decoder = text("decoder");
-    m_bridge.paired = message.value(QLatin1String("paired")).toBool();
-    const QJsonObject wifi = message.value(QLatin1String("wifi")).toObject();
-    m_bridge.wifiSsid = wifi.value(QLatin1String("ssid")).toString();
-    m_bridge.wifiIp = wifi.value(QLatin1String("ip")).toString();
-    m_bridge.wifiRssi = wifi.value(QLatin1String("rssi")).toInt();
-    m_bridge.bleRssi = message.value(QLatin1String("bleRssi")).toInt();
-    m_bridge.brightness = message.value(QLatin1String("brightness")).toInt(80);
-    m_bridge.flip = message.value(QLatin1String("flip")).toBool();
-    m_bridge.clients = message.value(QLatin1String("clients")).toInt();
+    const QString address = m_bridge.address;
+    const bool answered = m_bridge.answered;
+    m_bridge = message.status;
+    m_bridge.address = address;
+    m_bridge.answered = answered;
 
-    const bool linked = text("link") == QLatin1String("connected");
+    const bool linked = message.decoderLinked;
     m_linkLabel = m_bridge.decoder.isEmpty() ? QStringLiteral("LapWiz") : m_bridge.decoder;
-    m_running = linked && message.value(QLatin1String("running")).toBool();
-    m_elapsed = message.value(QLatin1String("elapsed")).toInt();
-    m_total = message.value(QLatin1String("total")).toInt();
-    m_battery = linked ? message.value(QLatin1String("battery")).toInt(-1) : -1;
+    m_running = linked && message.running;
+    m_elapsed = message.elapsed;
+    m_total = message.total;
+    m_battery = linked ? message.battery : -1;
     if (linked) {
         if (m_reconnecting)
             qCInfo(lcRace).noquote() << "Lap timer: back on" << m_linkLabel << "through the lap bridge";
@@ -732,15 +650,8 @@ void LapTimer::sendBridgeCommand(QJsonObject command, BridgeCallback done)
     }
     const int id = m_bridgeId++;
     command.insert(QStringLiteral("id"), id);
-    m_bridgeCommands.insert(id, done);
-    QTimer::singleShot(BridgeAnswerMs, Qt::PreciseTimer, this, [this, id] {
-        auto it = m_bridgeCommands.find(id);
-        if (it == m_bridgeCommands.end())
-            return;
-        const BridgeCallback expired = it.value();
-        m_bridgeCommands.erase(it);
-        if (expired)
-            expired(false, tr("The lap bridge didn't answer."));
+    m_bridgeCommands.add(id, done, BridgeAnswerMs, Qt::PreciseTimer, [](const BridgeCallback &expired) {
+        expired(false, tr("The lap bridge didn't answer."));
     });
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
 }

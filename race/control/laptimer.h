@@ -1,5 +1,7 @@
 #pragma once
 
+#include "race/control/lapbridgemessage.h"
+#include "race/control/pendingreplies.h"
 #include "race/control/raceclocks.h"
 
 #include <QHash>
@@ -29,25 +31,7 @@ public:
     enum LinkMode { Bluetooth = 0, Bridge = 1 };
     enum LinkState { Off = 0, Searching = 1, Connecting = 2, Linked = 3 };
 
-    struct BridgeStatus
-    {
-        QString address;
-        bool answered = false;
-        QString name;
-        QString bridgeId;
-        QString timerName;
-        QString id;
-        QString fw;
-        QString decoder;
-        bool paired = false;
-        QString wifiSsid;
-        QString wifiIp;
-        int wifiRssi = 0;
-        int bleRssi = 0;
-        int brightness = 80;
-        bool flip = false;
-        int clients = 0;
-    };
+    using BridgeStatus = LapBridgeStatus;
 
     struct PassTimes
     {
@@ -129,12 +113,6 @@ public Q_SLOTS:
     void onBridgeWatchdog();
 
 private:
-    struct DecoderCommand
-    {
-        quint64 seq = 0;
-        DoneCallback done;
-    };
-
     void setState(LinkState state);
     void closeLink();
     void closeBridge();
@@ -161,7 +139,7 @@ private:
     void onBridgeError(QWebSocket *socket);
     void onBridgeDisconnected(QWebSocket *socket);
     void onBridgeMessage(const QString &text);
-    void onBridgeState(const QJsonObject &message);
+    void onBridgeState(const LapBridgeMessage &message);
 
     QString m_raceId;
     RaceClocks m_clocks;
@@ -190,14 +168,13 @@ private:
     QString m_candidateName;
     QString m_candidateAddress;
     QByteArray m_receiveBuffer;
-    QHash<quint8, DecoderCommand> m_decoderCommands;
-    quint64 m_decoderSeq = 1;
+    PendingReplies<quint8, DoneCallback> m_decoderCommands{this}; // by command code
 
     QWebSocket *m_socket = nullptr;
     QTimer *m_watchdog = nullptr;
     qint64 m_bridgeHeardMs = 0;
     bool m_decoderSeen = false;
-    QHash<int, BridgeCallback> m_bridgeCommands;
+    PendingReplies<int, BridgeCallback> m_bridgeCommands{this}; // by command id
     int m_bridgeId = 1;
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "profiles/profile.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class QByteArray;
+
+namespace rigvane {
+
+// The profiles folder on disk: where each file lives, reading every profile file (a damaged one
+// is passed over, named, and left on disk as it was), and the remembered choice of profile.
+class ProfileFolder
+{
+    Q_DECLARE_TR_FUNCTIONS(ProfileFolder)
+
+public:
+    // What "config.json" remembers: the active profile and the last one used per vehicle type.
+    struct Config
+    {
+        QString activeProfileId;
+        QHash<QString, QString> lastActiveByType;
+    };
+
+    explicit ProfileFolder(const QString &path) : m_path(path) {}
+
+    QString path() const { return m_path; }
+    QString filePath(const QString &fileName) const;
+    QString profileFilePath(const QString &id) const;
+    QString configFilePath() const;
+    QString escPresetsFilePath() const;
+    QString userPresetsFilePath() const;
+
+    // Every usable profile in the folder. A file that cannot be used goes into skipped (file
+    // name -> why, translated). Of two files with one id, the file named after it wins.
+    QList<Profile> readProfiles(QMap<QString, QString> *skipped) const;
+    // False (and config untouched) when there is no readable configuration.
+    bool readConfig(Config *config) const;
+
+    bool writeProfile(const Profile &profile, QString *reason) const;
+    bool writeConfig(const Config &config, QString *reason) const;
+
+    // The lines a user reads about the skipped files, the active profile's first when another
+    // one (activeName) had to be used in its place.
+    QString describeSkipped(QMap<QString, QString> skipped, const QString &wantedActiveId,
+                            const QString &activeId, const QString &activeName) const;
+
+    static bool readWholeFile(const QString &path, QByteArray *content);
+
+private:
+    QString m_path;
+};
+
+} // namespace rigvane
