@@ -1,44 +1,48 @@
-// The race control page's widget tree and connections.
+// The operator's desk: its widget tree, the views it moves between, what it opens, and the
+// refresh that reads everything it shows back from race control, the race manager and the race
+// view on every tick.
 #include "race/screens/racecontrolpage.h"
 
+#include "cadrelui/messagebox.h"
 #include "cadrelui/theme/tokens.h"
 #include "race/control/racecontrol.h"
-#include "race/screens/racehistoryview.h"
 #include "race/control/racemanager.h"
+#include "race/control/racesession.h"
+#include "race/control/racestation.h"
 #include "race/control/racetvboard.h"
+#include "race/screens/racecardialog.h"
+#include "race/screens/racehistoryview.h"
+#include "race/screens/racelistdialog.h"
+#include "race/screens/racestarttransmission.h"
+#include "race/screens/racestationsdialog.h"
+#include "race/screens/racestatustexts.h"
+#include "race/screens/racestepbar.h"
+#include "race/screens/racetvdialog.h"
 #include "race/screens/raceview.h"
-#include "race/rcui/countchip.h"
+#include "race/stationprotocol.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/palette.h"
 #include "race/rcui/pill.h"
-#include "race/rcui/statusline.h"
-#include "race/rcui/steppill.h"
+#include "race/rcui/stylesheets.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QScrollArea>
+#include <QHideEvent>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLayoutItem>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace rigvane {
 
-namespace {
-
-QFrame *divider(QWidget *parent, int width, int height)
-{
-    auto *frame = new QFrame(parent);
-    frame->setFixedSize(width, height);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }").arg(cadrel::colorName(cadrel::race::palette().line)));
-    return frame;
-}
-
-} // namespace
+namespace sp = stationprotocol;
 
 RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWidget *parent)
     : QWidget(parent)
@@ -48,7 +52,6 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     , m_tvBoard(new RaceTvBoard(manager, this))
     , m_refreshTimer(new QTimer(this))
     , m_deactivateTimer(new QTimer(this))
-    , m_resumeTimer(new QTimer(this))
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
     setObjectName(QStringLiteral("rcPage"));
@@ -61,38 +64,38 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     m_deactivateTimer->setObjectName(QStringLiteral("racePageDeactivateConfirm"));
     m_deactivateTimer->setSingleShot(true);
     m_deactivateTimer->setInterval(ConfirmMs);
-    m_resumeTimer->setObjectName(QStringLiteral("racePageResumeConfirm"));
-    m_resumeTimer->setSingleShot(true);
-    m_resumeTimer->setInterval(ConfirmMs);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildTopBar();
     layout->addWidget(m_topBar);
-    buildSecondBar();
+    m_secondBar = makeBar(QStringLiteral("rcSecond"), false, false, true);
+    m_secondBar->setFixedHeight(56);
+    m_stepBar = new RaceStepBar(m_control, m_manager, m_secondBar, this);
+    connect(m_stepBar, &RaceStepBar::stepClicked, this, [this](int index) { m_raceView->setTab(index); });
     layout->addWidget(m_secondBar);
     buildStack();
     layout->addWidget(m_stack, 1);
     m_bottomBar = makeBar(QStringLiteral("rcBottom"), false, true, false);
     m_bottomBar->setFixedHeight(92);
-    buildBottomBar();
+    m_commands = new RaceCommandBar(m_control, m_manager, m_bottomBar, this);
     layout->addWidget(m_bottomBar);
     buildGate();
 
     connect(m_refreshTimer, &QTimer::timeout, this, &RaceControlPage::refresh);
     connect(m_deactivateTimer, &QTimer::timeout, this, &RaceControlPage::refresh);
-    connect(m_resumeTimer, &QTimer::timeout, this, &RaceControlPage::refresh);
+    connect(m_commands, &RaceCommandBar::changed, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::activeChanged, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::stationsChanged, this, [this] {
-        m_raceCardKey.clear();
+        m_raceCards->invalidate();
         refresh();
     });
     connect(m_manager, &RaceManager::racesChanged, this, [this] {
         if (!m_selectedRace.isEmpty() && !m_manager->race(m_selectedRace))
             selectRace(QString());
         rebuildRacePills();
-        m_raceCardKey.clear();
+        m_raceCards->invalidate();
         refresh();
     });
     connect(m_manager, &RaceManager::raceChanged, this, [this] {
@@ -143,7 +146,7 @@ void RaceControlPage::buildTopBar()
     m_allRacesPill->setContent(tr("All races"), QString(), 0);
     connect(m_allRacesPill, &cadrel::race::Pill::clicked, this, [this] { selectRace(QString()); });
     row->addWidget(m_allRacesPill);
-    row->addWidget(divider(m_topBar, 1, 24));
+    row->addWidget(RaceStepBar::divider(m_topBar, 1, 24));
     // The race pills scroll sideways when there are more than the bar holds: each name stays
     // whole, and the page never gets wider than its window.
     auto *pillScroll = new QScrollArea(m_topBar);
@@ -188,48 +191,6 @@ void RaceControlPage::buildTopBar()
     row->addWidget(m_tvPill);
 }
 
-void RaceControlPage::buildSecondBar()
-{
-    const cadrel::race::Palette &p = cadrel::race::palette();
-    m_secondBar = makeBar(QStringLiteral("rcSecond"), false, false, true);
-    m_secondBar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(m_secondBar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(14);
-    m_stepStrip = new QWidget(m_secondBar);
-    auto *steps = new QHBoxLayout(m_stepStrip);
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(4);
-    const QString names[] = {tr("Set up"), tr("Race"), tr("Results")};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) {
-            QFrame *connector = divider(m_stepStrip, 20, 2);
-            steps->addWidget(connector);
-            if (i == 2)
-                m_resultsConnector = connector;
-        }
-        m_steps[i] = new cadrel::race::StepPill(i + 1, names[i], m_stepStrip);
-        connect(m_steps[i], &cadrel::race::StepPill::clicked, this, [this, i] { m_raceView->setTab(i); });
-        steps->addWidget(m_steps[i]);
-    }
-    row->addWidget(m_stepStrip);
-    m_title = cadrel::race::plainLabel(tr("All races"), 18, 600, p.ink, m_secondBar);
-    row->addWidget(m_title);
-    row->addStretch(1);
-    auto *counts = new QHBoxLayout;
-    counts->setSpacing(6);
-    m_counts[0] = new cadrel::race::CountChip(0, tr("driving"), m_secondBar);
-    m_counts[1] = new cadrel::race::CountChip(1, tr("stopped"), m_secondBar);
-    m_counts[2] = new cadrel::race::CountChip(2, tr("offline"), m_secondBar);
-    for (cadrel::race::CountChip *chip : m_counts)
-        counts->addWidget(chip);
-    row->addLayout(counts);
-    m_lapTimerLine = new cadrel::race::StatusLine(m_secondBar, 13);
-    row->addWidget(m_lapTimerLine);
-    m_safetyLine = new cadrel::race::StatusLine(m_secondBar, 13);
-    row->addWidget(m_safetyLine);
-}
-
 void RaceControlPage::buildStack()
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
@@ -247,9 +208,20 @@ void RaceControlPage::buildStack()
     m_hint = cadrel::race::plainLabel(QString(), 15, 400, p.muted, body);
     m_hint->setWordWrap(true);
     bodyLayout->addWidget(m_hint);
-    m_raceCardRow = new QHBoxLayout;
-    m_raceCardRow->setSpacing(12);
-    bodyLayout->addLayout(m_raceCardRow, 1);
+    auto *cardRow = new QHBoxLayout;
+    cardRow->setSpacing(12);
+    bodyLayout->addLayout(cardRow, 1);
+    m_raceCards = new RaceCards(m_control, m_manager, cardRow, this);
+    connect(m_raceCards, &RaceCards::raceClicked, this, &RaceControlPage::selectRace);
+    connect(m_raceCards, &RaceCards::startClicked, this, [this](const QString &raceId) {
+        selectRace(raceId);
+        // An open race starts at once, through the race view's own confirmation.
+        if (m_manager->isRaceOpen(raceId))
+            m_raceView->startNow();
+    });
+    connect(m_raceCards, &RaceCards::carClicked, this, &RaceControlPage::openCarDialog);
+    connect(m_raceCards, &RaceCards::carActionClicked, this, &RaceControlPage::toggleCar);
+    connect(m_raceCards, &RaceCards::removeClicked, this, &RaceControlPage::confirmRemoveRace);
     scroll->setWidget(body);
     m_stack->addWidget(scroll);
     m_raceView = new RaceView(m_manager, m_stack);
@@ -304,6 +276,292 @@ void RaceControlPage::setBarsVisible(bool visible)
     m_topBar->setVisible(visible);
     m_secondBar->setVisible(visible);
     m_bottomBar->setVisible(visible);
+}
+
+int RaceControlPage::phaseOf(const QString &raceId) const
+{
+    return RaceCards::phaseOf(*m_manager, raceId);
+}
+
+bool RaceControlPage::isRunning(const QString &raceId) const
+{
+    return RaceCards::isRunning(*m_manager, raceId);
+}
+
+bool RaceControlPage::raceControlOn() const
+{
+    // Shows the page as if race control were on, for looking at the screens without a venue;
+    // it sends nothing and activates nothing. Looked up once, at the first refresh.
+    static const bool preview = qEnvironmentVariableIsSet("VEQCADREL_RACE_PREVIEW");
+    return m_control->isActive() || preview;
+}
+
+QStringList RaceControlPage::knownStations() const
+{
+    return RaceCommandBar::knownStations(*m_control, *m_manager);
+}
+
+QStringList RaceControlPage::scope(const QStringList &known) const
+{
+    return m_commands->scope(known);
+}
+
+void RaceControlPage::refresh()
+{
+    const bool on = raceControlOn();
+    const QStringList known = knownStations();
+    refreshTopBar(on);
+    refreshActivation(on);
+    m_stepBar->refresh(on, m_selectedRace, m_history, scope(known), *m_raceView);
+    m_secondBar->setEnabled(on);
+    m_stack->setEnabled(on);
+    m_bottomBar->setEnabled(on);
+    m_hint->setText(tr("No cars yet. Open Settings → Stations to add the transmitters in this venue."));
+    m_hint->setVisible(on && known.isEmpty());
+    if (m_selectedRace.isEmpty() && !m_history)
+        m_raceCards->refresh(on);
+    m_commands->refresh(on, known);
+}
+
+void RaceControlPage::refreshTopBar(bool on)
+{
+    m_allRacesPill->setSelected(m_selectedRace.isEmpty() && !m_history);
+    m_historyPill->setSelected(m_history);
+    for (cadrel::race::Pill *pill : {m_allRacesPill, m_historyPill, m_addRacePill, m_settingsPill, m_tvPill})
+        pill->setEnabled(on);
+    for (const auto &[id, pill] : m_racePills) {
+        const RaceManager::Race *race = m_manager->race(id);
+        if (!race)
+            continue;
+        pill->setContent(race->name, racePhaseCaption(*m_manager, id), isRunning(id) ? 1 : 2);
+        pill->setSelected(id == m_selectedRace);
+        pill->setEnabled(on);
+    }
+
+    QString shown;
+    if (!m_tvBoard->isOn()) {
+        shown = tr("off");
+    } else if (m_tvBoard->settings().show == QLatin1String("rotate")) {
+        shown = tr("each race");
+    } else {
+        const RaceManager::Race *race = m_manager->race(m_tvBoard->settings().show);
+        shown = race ? race->name : m_manager->races().first().name;
+    }
+    m_tvPill->setContent(tr("TV: %1").arg(shown), QString(), 0);
+    m_tvPill->setTrailingDot(m_tvBoard->isOn());
+}
+
+void RaceControlPage::refreshActivation(bool on)
+{
+    bool armed = false;
+    if (on)
+        armed = m_deactivateTimer->isActive();
+    m_activationButton->setVisible(on);
+    m_gate->setVisible(!on);
+    if (!on) {
+        m_gate->setGeometry(rect());
+        m_gate->raise();
+    }
+    const QString key = QStringLiteral("%1%2").arg(on ? 1 : 0).arg(m_deactivateTimer->isActive() ? 1 : 0);
+    if (m_activationButton->property("k").toString() == key)
+        return;
+    m_activationButton->setProperty("k", key);
+    QString kind;
+    if (on && armed) {
+        m_activationButton->setText(tr("A session is on: click again"));
+        kind = QStringLiteral("stop");
+    } else if (on) {
+        m_activationButton->setText(tr("Deactivate"));
+        kind = QStringLiteral("outline");
+    } else {
+        m_activationButton->setText(tr("Activate race control"));
+        kind = QStringLiteral("ink");
+    }
+    cadrel::race::styleButton(m_activationButton, kind, 14, 20, 600, false);
+}
+
+void RaceControlPage::toggleActive()
+{
+    // The button shows only while race control is on; inactive, that is the preview, whose
+    // "Deactivate" must not switch race control on.
+    if (!m_control->isActive())
+        return;
+    bool running = false;
+    for (const RaceManager::Race &race : m_manager->races())
+        running = running || isRunning(race.id);
+    // Switching off in the middle of a session releases every car at once: that takes a
+    // second click.
+    if (running && !m_deactivateTimer->isActive()) {
+        m_deactivateTimer->start();
+        refresh();
+        return;
+    }
+    m_deactivateTimer->stop();
+    m_control->setActive(false);
+}
+
+void RaceControlPage::selectRace(const QString &raceId)
+{
+    if (!m_selectedRace.isEmpty() && raceId != m_selectedRace && phaseOf(m_selectedRace) == RaceSession::Finished)
+        m_manager->closeRace(m_selectedRace);
+    m_history = false;
+    // An armed resume belongs to the view it was clicked in.
+    m_commands->resumeTimer()->stop();
+    m_selectedRace = m_manager->race(raceId) ? raceId : QString();
+    m_commands->setRace(m_selectedRace);
+    if (m_selectedRace.isEmpty()) {
+        m_stack->setCurrentIndex(AllRacesView);
+        setBarsVisible(true);
+    } else {
+        m_raceView->showRace(m_selectedRace);
+        m_stack->setCurrentIndex(OneRaceView);
+    }
+    refresh();
+}
+
+void RaceControlPage::showHistory()
+{
+    if (!m_selectedRace.isEmpty() && phaseOf(m_selectedRace) == RaceSession::Finished)
+        m_manager->closeRace(m_selectedRace);
+    m_selectedRace.clear();
+    m_commands->setRace(QString());
+    m_history = true;
+    m_commands->resumeTimer()->stop();
+    m_stack->setCurrentIndex(HistoryView);
+    setBarsVisible(true);
+    refresh();
+}
+
+void RaceControlPage::rebuildRacePills()
+{
+    while (QLayoutItem *item = m_racePillRow->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_racePills.clear();
+    for (const RaceManager::Race &race : m_manager->races()) {
+        auto *pill = new cadrel::race::Pill(m_racePillScroll->widget(), false);
+        m_racePillRow->addWidget(pill);
+        m_racePills.append({race.id, pill});
+        const QString id = race.id;
+        connect(pill, &cadrel::race::Pill::clicked, this, [this, id] { selectRace(id); });
+    }
+}
+
+void RaceControlPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_opensLinksWhenShown)
+        m_control->openLinksOnFirstShow();
+    m_refreshTimer->start();
+    if (!event->spontaneous() && m_selectedRace.isEmpty() && !m_history && m_manager->races().size() == 1
+        && m_startView.isEmpty())
+        selectRace(m_manager->races().first().id);
+    else
+        refresh();
+}
+
+void RaceControlPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_refreshTimer->stop();
+    // Minimised or covered: the operator comes back to the same view.
+    if (event->spontaneous())
+        return;
+    if (!m_selectedRace.isEmpty() && phaseOf(m_selectedRace) == RaceSession::Finished)
+        m_manager->closeRace(m_selectedRace);
+    if (m_history)
+        selectRace(QString());
+}
+
+void RaceControlPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_gate->setGeometry(rect());
+}
+
+void RaceControlPage::showSettingsMenu()
+{
+    QMenu menu(this);
+    QAction *stations = menu.addAction(tr("Stations and safety link…"));
+    QAction *races = menu.addAction(tr("Races: rename or remove…"));
+    QAction *tv = menu.addAction(tr("TV board and logo…"));
+    QAction *chosen = menu.exec(m_settingsPill->mapToGlobal(QPoint(0, m_settingsPill->height() + 4)));
+    if (chosen == stations)
+        openStationsDialog();
+    else if (chosen == races)
+        openRaceListDialog();
+    else if (chosen == tv)
+        openTvDialog();
+}
+
+void RaceControlPage::openTvDialog()
+{
+    openOwnedDialog(new RaceTvDialog(m_tvBoard, m_manager, this));
+}
+
+void RaceControlPage::openStationsDialog()
+{
+    openOwnedDialog(new RaceStationsDialog(m_control, this));
+}
+
+void RaceControlPage::openRaceListDialog()
+{
+    openOwnedDialog(new RaceListDialog(m_manager, this));
+}
+
+// Window-modal and gone once closed, so the page's dialogs never pile up.
+void RaceControlPage::openOwnedDialog(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+// The car index is the car number less one, or 0 for the first car and a station no race
+// holds. A dialog for a station race control has forgotten closes itself unseen.
+void RaceControlPage::openCarDialog(const QString &stationId)
+{
+    const int number = m_manager->carNumber(stationId);
+    openOwnedDialog(
+        new RaceCarDialog(m_control, m_manager, stationId, number < 2 ? 0 : number - 1, this));
+}
+
+void RaceControlPage::toggleCar(const QString &stationId)
+{
+    const RaceStation *station = m_control->station(stationId);
+    if (!station)
+        return;
+    if (stationTransmissionOff(*station)) {
+        raceStartTransmission(m_manager, stationId, this);
+        return;
+    }
+    // The station's state at the click decides, not what the button last read.
+    const QLatin1String event = stationStopped(*station) ? sp::ActionLoungeRelease : sp::ActionLoungeStop;
+    m_control->command(stationId, QString(event), QJsonObject(), {});
+}
+
+void RaceControlPage::confirmRemoveRace(const QString &raceId)
+{
+    const RaceManager::Race *race = m_manager->race(raceId);
+    if (!race)
+        return;
+    const QList<RaceManager::Race> &races = m_manager->races();
+    const RaceManager::Race &receiving = races.first().id == raceId && races.size() > 1 ? races.at(1) : races.first();
+    const int cars = int(race->stations.size());
+    QString question;
+    if (cars == 0) {
+        question = tr("Remove %1? Its past results stay in History.").arg(race->name);
+    } else {
+        const QString moving = cars == 1 ? tr("car moves") : tr("%1 cars move").arg(cars);
+        question = tr("Remove %1? Its %2 to %3. Its past results stay in History.")
+                       .arg(race->name, moving, receiving.name);
+    }
+    const QString name = race->name;
+    if (cadrel::MessageBox::question(this, tr("Remove %1").arg(name), question, QMessageBox::Yes | QMessageBox::Cancel,
+                              QMessageBox::Cancel)
+        == QMessageBox::Yes)
+        m_manager->removeRace(raceId);
 }
 
 } // namespace rigvane

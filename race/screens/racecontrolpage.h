@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "race/screens/racecards.h"
+#include "race/screens/racecommandbar.h"
+#include "race/screens/racestepbar.h"
+
 class QDialog;
 class QFrame;
 class QHBoxLayout;
@@ -44,37 +48,11 @@ class RaceControlPage : public QWidget
 
 public:
     static constexpr int RefreshMs = 150;
-    static constexpr int ConfirmMs = 3000;
+    static constexpr int ConfirmMs = RaceCommandBar::ConfirmMs;
     enum View { AllRacesView = 0, OneRaceView = 1, HistoryView = 2 };
 
-    // One car of a race card; the keys are what its tile and action button were last styled for.
-    struct CarRow
-    {
-        QString stationId;
-        QWidget *row = nullptr;
-        cadrel::race::NumTile *tile = nullptr;
-        QLabel *name = nullptr;
-        cadrel::race::StatusLine *status = nullptr;
-        QPushButton *action = nullptr;
-        QString tileKey;
-        QString actionKey;
-    };
-
-    struct RaceCard
-    {
-        QString raceId;
-        QFrame *card = nullptr;
-        QPushButton *header = nullptr;
-        QLabel *name = nullptr;
-        QLabel *caption = nullptr;
-        QLabel *big = nullptr;
-        QLabel *small = nullptr;
-        QPushButton *start = nullptr;
-        QVBoxLayout *rows = nullptr;
-        QPushButton *stop = nullptr;
-        QPushButton *remove = nullptr;
-        QList<CarRow> cars;
-    };
+    using CarRow = RaceCards::CarRow;
+    using RaceCard = RaceCards::RaceCard;
 
     RaceControlPage(RaceControl *control, RaceManager *manager, QWidget *parent = nullptr);
     ~RaceControlPage() override;
@@ -96,22 +74,22 @@ public:
 
     // What acts on cars: a row's button, the bottom bar's commands and the removal of a race.
     void toggleCar(const QString &stationId);
-    void stopAll();
+    void stopAll() { m_commands->stopAll(); }
     // The two-click release of the stopped cars of "all" (every known station) or "race" (the
     // selected race). A second click releases only when the first was for the same scope.
-    void resumeAll(const QString &scope);
-    void stopOrResumeRace();
-    void setRaceMaxSpeed(int percent);
+    void resumeAll(const QString &scope) { m_commands->resumeAll(scope); }
+    void stopOrResumeRace() { m_commands->stopOrResumeRace(); }
+    void setRaceMaxSpeed(int percent) { m_commands->setRaceMaxSpeed(percent); }
     void confirmRemoveRace(const QString &raceId);
 
-    const QList<RaceCard> &raceCards() const { return m_raceCards; }
-    QTimer *resumeTimer() const { return m_resumeTimer; }
-    QString resumeScope() const { return m_resumeScope; }
-    QWidget *maxSpeedGroup() const { return m_maxSpeedGroup; }
-    cadrel::race::SegBar *maxSpeedBar() const { return m_maxSpeedBar; }
-    QPushButton *raceButton() const { return m_raceButton; }
-    QPushButton *resumeAllButton() const { return m_resumeAllButton; }
-    QPushButton *stopAllButton() const { return m_stopAllButton; }
+    const QList<RaceCard> &raceCards() const { return m_raceCards->cards(); }
+    QTimer *resumeTimer() const { return m_commands->resumeTimer(); }
+    QString resumeScope() const { return m_commands->resumeScope(); }
+    QWidget *maxSpeedGroup() const { return m_commands->maxSpeedGroup(); }
+    cadrel::race::SegBar *maxSpeedBar() const { return m_commands->maxSpeedBar(); }
+    QPushButton *raceButton() const { return m_commands->raceButton(); }
+    QPushButton *resumeAllButton() const { return m_commands->resumeAllButton(); }
+    QPushButton *stopAllButton() const { return m_commands->stopAllButton(); }
 
     RaceTvBoard *tvBoard() const { return m_tvBoard; }
     RaceView *raceView() const { return m_raceView; }
@@ -133,19 +111,18 @@ public:
     cadrel::race::Pill *settingsPill() const { return m_settingsPill; }
     cadrel::race::Pill *tvPill() const { return m_tvPill; }
     const QList<QPair<QString, cadrel::race::Pill *>> &racePills() const { return m_racePills; }
-    QWidget *stepStrip() const { return m_stepStrip; }
-    cadrel::race::StepPill *stepPill(int index) const { return m_steps[index]; }
-    QFrame *resultsConnector() const { return m_resultsConnector; }
-    QLabel *title() const { return m_title; }
-    cadrel::race::CountChip *drivingChip() const { return m_counts[0]; }
-    cadrel::race::CountChip *stoppedChip() const { return m_counts[1]; }
-    cadrel::race::CountChip *offlineChip() const { return m_counts[2]; }
-    cadrel::race::StatusLine *lapTimerLine() const { return m_lapTimerLine; }
-    cadrel::race::StatusLine *safetyLine() const { return m_safetyLine; }
+    QWidget *stepStrip() const { return m_stepBar->stepStrip(); }
+    cadrel::race::StepPill *stepPill(int index) const { return m_stepBar->stepPill(index); }
+    QFrame *resultsConnector() const { return m_stepBar->resultsConnector(); }
+    QLabel *title() const { return m_stepBar->title(); }
+    cadrel::race::CountChip *drivingChip() const { return m_stepBar->countChip(0); }
+    cadrel::race::CountChip *stoppedChip() const { return m_stepBar->countChip(1); }
+    cadrel::race::CountChip *offlineChip() const { return m_stepBar->countChip(2); }
+    cadrel::race::StatusLine *lapTimerLine() const { return m_stepBar->lapTimerLine(); }
+    cadrel::race::StatusLine *safetyLine() const { return m_stepBar->safetyLine(); }
     QLabel *hint() const { return m_hint; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -159,7 +136,6 @@ private:
     void openOwnedDialog(QDialog *dialog);
     QWidget *makeBar(const QString &name, bool filled, bool lineAbove, bool lineBelow);
     void buildTopBar();
-    void buildSecondBar();
     void buildStack();
     void buildGate();
     void setBarsVisible(bool visible);
@@ -169,19 +145,6 @@ private:
     QStringList scope(const QStringList &known) const;
     void refreshTopBar(bool on);
     void refreshActivation(bool on);
-    void refreshSecondBar(bool on, const QStringList &known);
-    void buildBottomBar();
-    // Rebuilds the cards only when the races or their known stations changed.
-    void buildRaceCard();
-    RaceCard makeRaceCard(const QString &raceId);
-    CarRow makeCarRow(const QString &stationId, QWidget *parent);
-    void refreshRaceCards(bool on);
-    // True when the row's car is running.
-    bool refreshCarRow(CarRow &row, bool on);
-    void refreshBottomBar(bool on, const QStringList &known);
-    void refreshRaceButton(bool resumeMode, bool armed);
-    int stopAllTextWidth(int pixelSize) const;
-    void fitStopAllText();
 
     RaceControl *m_control;
     RaceManager *m_manager;
@@ -194,11 +157,7 @@ private:
     // "VEQCADREL_RACE_VIEW" as it was at construction.
     QString m_startView;
     QList<QPair<QString, cadrel::race::Pill *>> m_racePills;
-    QString m_raceCardKey;
-    QList<RaceCard> m_raceCards;
-    QTimer *m_resumeTimer;
-    // The scope the running resume-confirm timer was armed for.
-    QString m_resumeScope;
+    RaceCards *m_raceCards = nullptr;
 
     QWidget *m_topBar = nullptr;
     QWidget *m_secondBar = nullptr;
@@ -211,25 +170,14 @@ private:
     QPushButton *m_activationButton = nullptr;
     cadrel::race::Pill *m_settingsPill = nullptr;
     cadrel::race::Pill *m_tvPill = nullptr;
-    QWidget *m_stepStrip = nullptr;
-    cadrel::race::StepPill *m_steps[3] = {};
-    QFrame *m_resultsConnector = nullptr;
-    QLabel *m_title = nullptr;
-    cadrel::race::CountChip *m_counts[3] = {};
-    cadrel::race::StatusLine *m_lapTimerLine = nullptr;
-    cadrel::race::StatusLine *m_safetyLine = nullptr;
+    RaceStepBar *m_stepBar = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_hint = nullptr;
-    QHBoxLayout *m_raceCardRow = nullptr;
     RaceView *m_raceView = nullptr;
     RaceHistoryView *m_historyView = nullptr;
     QWidget *m_gate = nullptr;
     QPushButton *m_gateButton = nullptr;
-    QWidget *m_maxSpeedGroup = nullptr;
-    cadrel::race::SegBar *m_maxSpeedBar = nullptr;
-    QPushButton *m_raceButton = nullptr;
-    QPushButton *m_resumeAllButton = nullptr;
-    QPushButton *m_stopAllButton = nullptr;
+    RaceCommandBar *m_commands = nullptr;
 };
 
 } // namespace rigvane

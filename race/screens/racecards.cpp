@@ -1,22 +1,17 @@
-// The race cards of the all-races view: one per race, with a row per car, built when the races
-// or their stations change and refreshed in place on every tick.
-#include "race/screens/racecontrolpage.h"
+#include "race/screens/racecards.h"
 
 #include "cadrelui/theme/tokens.h"
 #include "race/control/racecontrol.h"
 #include "race/control/racemanager.h"
 #include "race/control/racesession.h"
-#include "race/screens/racestarttransmission.h"
 #include "race/control/racestation.h"
 #include "race/screens/racestatustexts.h"
-#include "race/screens/raceview.h"
 #include "race/stationprotocol.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/numtile.h"
 #include "race/rcui/palette.h"
 #include "race/rcui/statusline.h"
 #include "race/rcui/stylesheets.h"
-#include "cadrelui/messagebox.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,7 +45,27 @@ void passClicks(QWidget *widget)
 
 } // namespace
 
-void RaceControlPage::buildRaceCard()
+RaceCards::RaceCards(RaceControl *control, RaceManager *manager, QHBoxLayout *row, QObject *parent)
+    : QObject(parent)
+    , m_control(control)
+    , m_manager(manager)
+    , m_row(row)
+{
+}
+
+int RaceCards::phaseOf(const RaceManager &manager, const QString &raceId)
+{
+    const RaceSession *session = manager.session(raceId);
+    return session ? int(session->phase()) : int(RaceSession::Idle);
+}
+
+bool RaceCards::isRunning(const RaceManager &manager, const QString &raceId)
+{
+    const int phase = phaseOf(manager, raceId);
+    return phase == RaceSession::Countdown || phase == RaceSession::Green || phase == RaceSession::Flag;
+}
+
+void RaceCards::rebuild()
 {
     QString key;
     for (const RaceManager::Race &race : m_manager->races()) {
@@ -60,22 +75,22 @@ void RaceControlPage::buildRaceCard()
                 key += QLatin1Char(',') + id;
         }
     }
-    if (key == m_raceCardKey)
+    if (key == m_key)
         return;
-    m_raceCardKey = key;
-    cadrel::race::clearLayout(m_raceCardRow);
-    m_raceCards.clear();
+    m_key = key;
+    cadrel::race::clearLayout(m_row);
+    m_cards.clear();
     for (const RaceManager::Race &race : m_manager->races()) {
         RaceCard card = makeRaceCard(race.id);
-        m_raceCardRow->addWidget(card.card, 1);
-        m_raceCards.append(card);
+        m_row->addWidget(card.card, 1);
+        m_cards.append(card);
     }
 }
 
-RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
+RaceCards::RaceCard RaceCards::makeRaceCard(const QString &raceId)
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
-    QWidget *body = m_raceCardRow->parentWidget();
+    QWidget *body = m_row->parentWidget();
     RaceCard card;
     card.raceId = raceId;
     card.card = cadrel::race::card(body, 16);
@@ -122,18 +137,13 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
                            static_cast<QWidget *>(card.big), static_cast<QWidget *>(card.small),
                            static_cast<QWidget *>(chevron)})
         passClicks(label);
-    connect(card.header, &QPushButton::clicked, this, [this, raceId] { selectRace(raceId); });
+    connect(card.header, &QPushButton::clicked, this, [this, raceId] { Q_EMIT raceClicked(raceId); });
     layout->addWidget(card.header);
 
     card.start = new QPushButton(tr("▶  START"), card.card);
     card.start->setFixedHeight(60);
     cadrel::race::styleButton(card.start, QStringLiteral("ink"), 28, 12, 700, true);
-    connect(card.start, &QPushButton::clicked, this, [this, raceId] {
-        selectRace(raceId);
-        // An open race starts at once, through the race view's own confirmation.
-        if (m_manager->isRaceOpen(raceId))
-            m_raceView->startNow();
-    });
+    connect(card.start, &QPushButton::clicked, this, [this, raceId] { Q_EMIT startClicked(raceId); });
     layout->addWidget(card.start);
 
     card.rows = new QVBoxLayout;
@@ -161,12 +171,12 @@ RaceControlPage::RaceCard RaceControlPage::makeRaceCard(const QString &raceId)
     layout->addWidget(card.stop);
 
     card.remove = cadrel::race::button(tr("Remove this track"), QStringLiteral("plain"), 36, 13, card.card, 12);
-    connect(card.remove, &QPushButton::clicked, this, [this, raceId] { confirmRemoveRace(raceId); });
+    connect(card.remove, &QPushButton::clicked, this, [this, raceId] { Q_EMIT removeClicked(raceId); });
     layout->addWidget(card.remove, 0, Qt::AlignLeft);
     return card;
 }
 
-RaceControlPage::CarRow RaceControlPage::makeCarRow(const QString &stationId, QWidget *parent)
+RaceCards::CarRow RaceCards::makeCarRow(const QString &stationId, QWidget *parent)
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
     CarRow row;
@@ -189,21 +199,21 @@ RaceControlPage::CarRow RaceControlPage::makeCarRow(const QString &stationId, QW
     passClicks(row.status);
     name->addWidget(row.name);
     name->addWidget(row.status, 1);
-    connect(nameButton, &QPushButton::clicked, this, [this, stationId] { openCarDialog(stationId); });
+    connect(nameButton, &QPushButton::clicked, this, [this, stationId] { Q_EMIT carClicked(stationId); });
     layout->addWidget(nameButton, 1);
 
     row.action = new QPushButton(row.row);
     row.action->setFixedSize(88, 44);
-    connect(row.action, &QPushButton::clicked, this, [this, stationId] { toggleCar(stationId); });
+    connect(row.action, &QPushButton::clicked, this, [this, stationId] { Q_EMIT carActionClicked(stationId); });
     layout->addWidget(row.action);
     return row;
 }
 
-void RaceControlPage::refreshRaceCards(bool on)
+void RaceCards::refresh(bool on)
 {
-    buildRaceCard();
+    rebuild();
     const bool severalRaces = m_manager->races().size() > 1;
-    for (RaceCard &card : m_raceCards) {
+    for (RaceCard &card : m_cards) {
         const RaceManager::Race *race = m_manager->race(card.raceId);
         if (!race)
             continue;
@@ -213,7 +223,7 @@ void RaceControlPage::refreshRaceCards(bool on)
         card.small->setText(raceRuleText(*m_manager, card.raceId));
 
         const bool open = m_manager->isRaceOpen(card.raceId);
-        card.start->setVisible(phaseOf(card.raceId) == RaceSession::Idle && !card.cars.isEmpty());
+        card.start->setVisible(phaseOf(*m_manager, card.raceId) == RaceSession::Idle && !card.cars.isEmpty());
         card.start->setText(open ? tr("▶  START") : tr("SET UP"));
 
         bool running = false;
@@ -225,14 +235,14 @@ void RaceControlPage::refreshRaceCards(bool on)
         card.stop->setEnabled(running);
 
         card.remove->setVisible(severalRaces);
-        const bool busy = isRunning(card.raceId) || open;
+        const bool busy = isRunning(*m_manager, card.raceId) || open;
         card.remove->setEnabled(!busy);
         card.remove->setToolTip(busy ? tr("Not while its race is created or on track")
                                      : tr("Its cars join the first track"));
     }
 }
 
-bool RaceControlPage::refreshCarRow(CarRow &row, bool on)
+bool RaceCards::refreshCarRow(CarRow &row, bool on)
 {
     const RaceStation *station = m_control->station(row.stationId);
     if (!station)
@@ -293,43 +303,6 @@ bool RaceControlPage::refreshCarRow(CarRow &row, bool on)
     }
     cadrel::race::styleButton(action, kind, 15, 10, 600, false);
     return running;
-}
-
-void RaceControlPage::toggleCar(const QString &stationId)
-{
-    const RaceStation *station = m_control->station(stationId);
-    if (!station)
-        return;
-    if (stationTransmissionOff(*station)) {
-        raceStartTransmission(m_manager, stationId, this);
-        return;
-    }
-    // The station's state at the click decides, not what the button last read.
-    const QLatin1String event = stationStopped(*station) ? sp::ActionLoungeRelease : sp::ActionLoungeStop;
-    m_control->command(stationId, QString(event), QJsonObject(), {});
-}
-
-void RaceControlPage::confirmRemoveRace(const QString &raceId)
-{
-    const RaceManager::Race *race = m_manager->race(raceId);
-    if (!race)
-        return;
-    const QList<RaceManager::Race> &races = m_manager->races();
-    const RaceManager::Race &receiving = races.first().id == raceId && races.size() > 1 ? races.at(1) : races.first();
-    const int cars = int(race->stations.size());
-    QString question;
-    if (cars == 0) {
-        question = tr("Remove %1? Its past results stay in History.").arg(race->name);
-    } else {
-        const QString moving = cars == 1 ? tr("car moves") : tr("%1 cars move").arg(cars);
-        question = tr("Remove %1? Its %2 to %3. Its past results stay in History.")
-                       .arg(race->name, moving, receiving.name);
-    }
-    const QString name = race->name;
-    if (cadrel::MessageBox::question(this, tr("Remove %1").arg(name), question, QMessageBox::Yes | QMessageBox::Cancel,
-                              QMessageBox::Cancel)
-        == QMessageBox::Yes)
-        m_manager->removeRace(raceId);
 }
 
 } // namespace rigvane

@@ -1,6 +1,4 @@
-// The bottom bar's race-wide commands: the selected race's speed cap and stop or resume, the
-// release of every stopped car and STOP ALL.
-#include "race/screens/racecontrolpage.h"
+#include "race/screens/racecommandbar.h"
 
 #include "cadrelui/components/toast.h"
 #include "race/control/racecontrol.h"
@@ -53,14 +51,52 @@ int maxSpeedIndex(const QJsonObject &lounge)
 
 } // namespace
 
-void RaceControlPage::buildBottomBar()
+RaceCommandBar::RaceCommandBar(RaceControl *control, RaceManager *manager, QWidget *bar, QWidget *host)
+    : QObject(host)
+    , m_control(control)
+    , m_manager(manager)
+    , m_host(host)
+    , m_resumeTimer(new QTimer(this))
+{
+    m_resumeTimer->setObjectName(QStringLiteral("racePageResumeConfirm"));
+    m_resumeTimer->setSingleShot(true);
+    m_resumeTimer->setInterval(ConfirmMs);
+    connect(m_resumeTimer, &QTimer::timeout, this, &RaceCommandBar::changed);
+    build(bar);
+}
+
+QStringList RaceCommandBar::knownStations(const RaceControl &control, const RaceManager &manager)
+{
+    QStringList known;
+    for (const RaceManager::Race &race : manager.races()) {
+        for (const QString &id : race.stations) {
+            if (control.station(id))
+                known << id;
+        }
+    }
+    return known;
+}
+
+QStringList RaceCommandBar::scope(const QStringList &known) const
+{
+    if (m_race.isEmpty())
+        return known;
+    QStringList ids;
+    for (const QString &id : m_manager->stations(m_race)) {
+        if (m_control->station(id))
+            ids << id;
+    }
+    return ids;
+}
+
+void RaceCommandBar::build(QWidget *bar)
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
-    auto *row = new QHBoxLayout(m_bottomBar);
+    auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
 
-    m_maxSpeedGroup = new QWidget(m_bottomBar);
+    m_maxSpeedGroup = new QWidget(bar);
     auto *group = new QHBoxLayout(m_maxSpeedGroup);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(10);
@@ -73,37 +109,37 @@ void RaceControlPage::buildBottomBar()
     group->addWidget(m_maxSpeedBar);
     row->addWidget(m_maxSpeedGroup);
 
-    m_raceButton = new QPushButton(m_bottomBar);
+    m_raceButton = new QPushButton(bar);
     m_raceButton->setFixedSize(200, 68);
-    connect(m_raceButton, &QPushButton::clicked, this, &RaceControlPage::stopOrResumeRace);
+    connect(m_raceButton, &QPushButton::clicked, this, &RaceCommandBar::stopOrResumeRace);
     row->addWidget(m_raceButton);
 
-    m_resumeAllButton = new QPushButton(m_bottomBar);
+    m_resumeAllButton = new QPushButton(bar);
     m_resumeAllButton->setFixedSize(220, 68);
     cadrel::race::styleButton(m_resumeAllButton, QStringLiteral("outline"), 17, 14, 600, false);
     connect(m_resumeAllButton, &QPushButton::clicked, this, [this] { resumeAll(ScopeAll); });
     row->addWidget(m_resumeAllButton);
 
-    m_stopAllButton = new QPushButton(tr("■   STOP ALL CARS      every race"), m_bottomBar);
+    m_stopAllButton = new QPushButton(tr("■   STOP ALL CARS      every race"), bar);
     m_stopAllButton->setFixedHeight(68);
     // It takes what the bar leaves; its long text must not make the page wider than the window.
     m_stopAllButton->setMinimumWidth(StopAllMinWidth);
     cadrel::race::styleButton(m_stopAllButton, QStringLiteral("stop"), StopAllFontPx, 14, 700, true);
-    connect(m_stopAllButton, &QPushButton::clicked, this, &RaceControlPage::stopAll);
+    connect(m_stopAllButton, &QPushButton::clicked, this, &RaceCommandBar::stopAll);
     m_stopAllButton->setProperty("pad", m_stopAllButton->sizeHint().width() - stopAllTextWidth(StopAllFontPx));
     m_stopAllButton->setProperty("px", StopAllFontPx);
     m_stopAllButton->installEventFilter(this);
     row->addWidget(m_stopAllButton, 1);
 }
 
-int RaceControlPage::stopAllTextWidth(int pixelSize) const
+int RaceCommandBar::stopAllTextWidth(int pixelSize) const
 {
     return QFontMetrics(cadrel::race::raceFont(pixelSize, 700)).horizontalAdvance(m_stopAllButton->text());
 }
 
 // Beside the race's own controls the bar leaves STOP ALL less room than its text takes at full
 // size: the text steps down until it fits, so it is never cut off.
-void RaceControlPage::fitStopAllText()
+void RaceCommandBar::fitStopAllText()
 {
     const int room = m_stopAllButton->width() - m_stopAllButton->property("pad").toInt();
     int pixelSize = StopAllFontPx;
@@ -115,16 +151,16 @@ void RaceControlPage::fitStopAllText()
     cadrel::race::styleButton(m_stopAllButton, QStringLiteral("stop"), pixelSize, 14, 700, true);
 }
 
-bool RaceControlPage::eventFilter(QObject *watched, QEvent *event)
+bool RaceCommandBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_stopAllButton && event->type() == QEvent::Resize)
         fitStopAllText();
-    return QWidget::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
-void RaceControlPage::refreshBottomBar(bool on, const QStringList &known)
+void RaceCommandBar::refresh(bool on, const QStringList &known)
 {
-    const bool raceShown = !m_selectedRace.isEmpty();
+    const bool raceShown = !m_race.isEmpty();
     m_maxSpeedGroup->setVisible(raceShown);
     m_raceButton->setVisible(raceShown);
     m_resumeAllButton->setVisible(!raceShown);
@@ -166,7 +202,7 @@ void RaceControlPage::refreshBottomBar(bool on, const QStringList &known)
     m_raceButton->setEnabled(resumeMode || driving > 0);
 }
 
-void RaceControlPage::refreshRaceButton(bool resumeMode, bool armed)
+void RaceCommandBar::refreshRaceButton(bool resumeMode, bool armed)
 {
     const QString key = armed ? QStringLiteral("again") : resumeMode ? QStringLiteral("resume") : QStringLiteral("stop");
     if (m_raceButton->property("k").toString() == key)
@@ -177,10 +213,10 @@ void RaceControlPage::refreshRaceButton(bool resumeMode, bool armed)
                       600, false);
 }
 
-void RaceControlPage::stopAll()
+void RaceCommandBar::stopAll()
 {
     // The toast is for the operator's window; the page may be gone when the answers are in.
-    QPointer<RaceControlPage> self(this);
+    QPointer<QWidget> self(m_host);
     m_control->commandAll(QString(sp::ActionLoungeStop), QJsonObject(), [self](int total, int ok) {
         if (!self)
             return;
@@ -191,31 +227,31 @@ void RaceControlPage::stopAll()
     });
 }
 
-void RaceControlPage::resumeAll(const QString &scope)
+void RaceCommandBar::resumeAll(const QString &scope)
 {
     // One timer serves both resume buttons: a second click counts only for the button that
     // armed it, so the other button's click arms its own scope instead of releasing.
     if (!m_resumeTimer->isActive() || m_resumeScope != scope) {
         m_resumeScope = scope;
         m_resumeTimer->start();
-        refresh();
+        Q_EMIT changed();
         return;
     }
     m_resumeTimer->stop();
-    const QStringList stations = scope == ScopeRace ? m_manager->stations(m_selectedRace) : knownStations();
+    const QStringList stations = scope == ScopeRace ? m_manager->stations(m_race) : knownStations(*m_control, *m_manager);
     const QStringList targets = m_manager->resumableStations(stations);
-    QPointer<RaceControlPage> self(this);
+    QPointer<QWidget> self(m_host);
     m_control->commandSome(targets, QString(sp::ActionLoungeRelease), QJsonObject(), [self](int total, int ok) {
         if (self && ok < total)
             cadrel::showToast(self, tr("Resumed %1 of %2 cars").arg(ok).arg(total));
     });
-    refresh();
+    Q_EMIT changed();
 }
 
-void RaceControlPage::stopOrResumeRace()
+void RaceCommandBar::stopOrResumeRace()
 {
     bool moving = false;
-    for (const QString &id : m_manager->stations(m_selectedRace)) {
+    for (const QString &id : m_manager->stations(m_race)) {
         const RaceStation *station = m_control->station(id);
         if (station && stationSupported(*station) && !stationStopped(*station)) {
             moving = true;
@@ -227,16 +263,16 @@ void RaceControlPage::stopOrResumeRace()
         return;
     }
     m_resumeTimer->stop();
-    m_control->commandSome(m_manager->stations(m_selectedRace), QString(sp::ActionLoungeStop), QJsonObject(), {});
-    refresh();
+    m_control->commandSome(m_manager->stations(m_race), QString(sp::ActionLoungeStop), QJsonObject(), {});
+    Q_EMIT changed();
 }
 
-void RaceControlPage::setRaceMaxSpeed(int percent)
+void RaceCommandBar::setRaceMaxSpeed(int percent)
 {
     QJsonObject data {{QStringLiteral("enabled"), percent != 0}};
     if (percent != 0)
         data.insert(QStringLiteral("percent"), percent);
-    m_control->commandSome(m_manager->stations(m_selectedRace), QString(sp::SetLoungePitLimiter), data, {});
+    m_control->commandSome(m_manager->stations(m_race), QString(sp::SetLoungePitLimiter), data, {});
 }
 
 } // namespace rigvane
