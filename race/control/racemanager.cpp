@@ -4,10 +4,14 @@
 
 #include "race/control/laptimer.h"
 #include "race/control/racecontrol.h"
+#include "race/control/racedriverchecks.h"
 #include "race/control/racesession.h"
+#include "race/control/racestatefeed.h"
 #include "race/control/racestation.h"
+#include "race/racelog.h"
 #include "race/stationprotocol.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -41,8 +45,9 @@ bool isRunning(const RaceSession *session)
 RaceManager::RaceManager(RaceControl *control, QObject *parent, RaceClocks clocks)
     : QObject(parent)
     , m_control(control)
+    , m_checks(std::make_unique<RaceDriverChecks>(control, this))
     , m_clocks(std::move(clocks))
-    , m_feedTimer(new QTimer(this))
+    , m_feed(new RaceStateFeed(this, control, m_clocks))
 {
     qRegisterMetaType<RaceResult>("rigvane::RaceResult");
     load();
@@ -51,17 +56,29 @@ RaceManager::RaceManager(RaceControl *control, QObject *parent, RaceClocks clock
     connect(m_control, &RaceControl::activeChanged, this, &RaceManager::onControlInactive);
     connect(m_control, &RaceControl::driverChanged, this, &RaceManager::onDriverChanged);
     connect(m_control, &RaceControl::stationsChanged, this, &RaceManager::onStationsChanged);
-    m_feedTimer->setObjectName(QStringLiteral("raceManagerFeed"));
-    m_feedTimer->setInterval(FeedMs);
-    connect(m_feedTimer, &QTimer::timeout, this, &RaceManager::feedTick);
-    m_feedTimer->start();
+    m_feed->timer()->start();
+}
+
+QTimer *RaceManager::feedTimer() const
+{
+    return m_feed->timer();
+}
+
+int RaceManager::feedTicks() const
+{
+    return m_feed->ticks();
+}
+
+void RaceManager::feedTick()
+{
+    m_feed->tick();
 }
 
 RaceManager::~RaceManager()
 {
     // Race control may already be gone (a sibling made before this): nothing a dying session
     // or lap timer signals may reach the hooks or the relays any more.
-    m_feedTimer->stop();
+    m_feed->timer()->stop();
     for (RaceSession *s : std::as_const(m_sessions)) {
         disconnect(s, nullptr, this, nullptr);
         delete s;
@@ -391,6 +408,221 @@ void RaceManager::save() const
     settings.setValue(TranspondersKey, compact(QJsonDocument(numbers)));
     settings.setValue(HistoryKey, compact(QJsonDocument(history)));
     syncSettings(settings);
+}
+
+// The lap timers and sessions, and the hooks that tie a session to its race.
+void RaceManager::syncRuntimes()
+{
+    QSet<QString> ids;
+    for (const Race &r : std::as_const(m_races))
+        ids.insert(r.id);
+    const QStringList held = m_sessions.keys();
+    for (const QString &id : held) {
+        if (ids.contains(id))
+            continue;
+        m_sessions.take(id)->deleteLater();
+        if (LapTimer *timer = m_timers.take(id))
+            timer->deleteLater();
+    }
+    for (const Race &r : std::as_const(m_races)) {
+        if (!m_sessions.contains(r.id))
+            createRuntime(r.id);
+    }
+}
+
+QString RaceManager::stationOfTransponder(const QString &raceId, int transponder) const
+{
+    for (const QString &id : stations(raceId)) {
+        if (m_transponders.value(id) == transponder)
+            return id;
+    }
+    return QString();
+}
+
+void RaceManager::createRuntime(const QString &raceId)
+{
+    auto *timer = new LapTimer(raceId, this, m_clocks);
+    m_timers.insert(raceId, timer);
+
+    RaceSession::Hooks hooks;
+    hooks.config = [this, raceId] {
+        const Race *r = race(raceId);
+        return r ? r->config : race::RaceConfig();
+    };
+    hooks.raceName = [this, raceId] {
+        const Race *r = race(raceId);
+        return r ? r->name : QString();
+    };
+    hooks.transponders = [this, raceId] {
+        QHash<QString, int> numbers;
+        for (const QString &id : stations(raceId)) {
+            const int number = m_transponders.value(id);
+            if (number > 0)
+                numbers.insert(id, number);
+        }
+        return numbers;
+    };
+    hooks.driverName = [this, raceId](int transponder) {
+        const QString id = stationOfTransponder(raceId, transponder);
+        return id.isEmpty() ? QString() : driverName(id);
+    };
+    hooks.carName = [this, raceId](int transponder) {
+        const QString id = stationOfTransponder(raceId, transponder);
+        if (id.isEmpty() || m_control->driverName(id).isEmpty())
+            return QString();
+        const RaceStation *record = m_control->station(id);
+        return record ? record->name : QString();
+    };
+    hooks.entrants = [this, raceId] {
+        QStringList entrants;
+        const Race *r = race(raceId);
+        if (!r)
+            return entrants;
+        for (const QString &id : r->stations) {
+            if (takingPart(id) && r->config.entrants.contains(id))
+                entrants.append(id);
+        }
+        return entrants;
+    };
+    hooks.stopStation = [this](const QString &id, std::function<void(bool)> done) {
+        m_control->command(id, sp::ActionLoungeStop, QJsonObject(), std::move(done));
+    };
+    hooks.releaseStation = [this](const QString &id) {
+        m_control->command(id, sp::ActionLoungeRelease, QJsonObject(), RaceControl::CommandCallback());
+    };
+    hooks.armStart = [this](const QString &id, int inMs) {
+        const RaceStation *record = m_control->station(id);
+        if (!record || !record->loungeState.value(sp::KeyRaceData).toBool(false))
+            return;
+        m_control->command(id, sp::ActionLoungeArmStart, QJsonObject {{QString(sp::KeyInMs), inMs}},
+                           RaceControl::CommandCallback());
+    };
+
+    auto *session = new RaceSession(timer, std::move(hooks), this, m_clocks);
+    m_sessions.insert(raceId, session);
+
+    connect(timer, &LapTimer::changed, this, [this, raceId] { Q_EMIT raceChanged(raceId); });
+    connect(timer, &LapTimer::passesChanged, this, [this, raceId] { Q_EMIT raceChanged(raceId); });
+    connect(timer, &LapTimer::failed, this,
+            [this, raceId](const QString &message) { Q_EMIT timerFailed(raceId, message); });
+    connect(session, &RaceSession::changed, this, [this, raceId] { onSessionChanged(raceId); });
+    connect(session, &RaceSession::beep, this, &RaceManager::beep);
+    connect(session, &RaceSession::finished, this, &RaceManager::onSessionFinished);
+}
+
+void RaceManager::onSessionChanged(const QString &raceId)
+{
+    bool countdown = false;
+    for (const RaceSession *s : std::as_const(m_sessions))
+        countdown = countdown || s->phase() == RaceSession::Countdown;
+    m_control->setHeartbeatWanted(countdown);
+    Q_EMIT raceChanged(raceId);
+}
+
+void RaceManager::onSessionFinished(const RaceResult &result)
+{
+    m_history.prepend(result);
+    while (m_history.size() > HistoryLimit)
+        m_history.removeLast();
+    save();
+    Q_EMIT historyChanged();
+}
+
+void RaceManager::onControlInactive()
+{
+    if (m_control->isActive())
+        return;
+    const QList<RaceSession *> sessions = m_sessions.values();
+    for (RaceSession *s : sessions) {
+        s->cancelCountdown();
+        s->endNow();
+        s->reset();
+    }
+    m_feed->forgetSent();
+    m_openRaces.clear();
+}
+
+// Opening a race for a start, with its driver checks.
+RaceManager::CheckState RaceManager::checkState(const QString &stationId) const
+{
+    return m_checks->state(stationId);
+}
+
+bool RaceManager::checkAnswered(const QString &stationId) const
+{
+    return m_checks->answered(stationId);
+}
+
+QString RaceManager::checkTodo(const QString &stationId) const
+{
+    return m_checks->todo(stationId);
+}
+
+QStringList RaceManager::notReadyEntrants(const QString &raceId) const
+{
+    return m_checks->notReadyEntrants(raceId);
+}
+
+void RaceManager::askCheck(const QString &stationId)
+{
+    m_checks->ask(stationId);
+}
+
+void RaceManager::markReady(const QString &stationId)
+{
+    m_checks->markReady(stationId);
+}
+
+void RaceManager::openRace(const QString &raceId)
+{
+    const Race *found = race(raceId);
+    RaceSession *s = session(raceId);
+    if (!found || !s || isRaceOpen(raceId))
+        return;
+    // A copy: the reset below signals, and a listener may change the race list.
+    const Race r = *found;
+    if (s->phase() == RaceSession::Finished)
+        s->reset();
+    m_openRaces.insert(raceId);
+    qCInfo(lcRace).noquote() << "Race control: race created" << r.name;
+    const QStringList ids = r.stations;
+    for (const QString &id : ids) {
+        if (m_checks->runsChecks(id) && r.config.entrants.contains(id))
+            askCheck(id);
+    }
+    Q_EMIT raceChanged(raceId);
+}
+
+void RaceManager::closeRace(const QString &raceId)
+{
+    const Race *found = race(raceId);
+    RaceSession *s = session(raceId);
+    if (!found || !s || s->phase() == RaceSession::Countdown || s->phase() == RaceSession::Green
+        || s->phase() == RaceSession::Flag)
+        return;
+    const Race r = *found;
+    if (s->phase() == RaceSession::Finished)
+        s->reset();
+    if (m_openRaces.remove(raceId)) {
+        qCInfo(lcRace).noquote() << "Race control: race closed" << r.name;
+        const QStringList ids = r.stations;
+        for (const QString &id : ids) {
+            if (m_checks->runsChecks(id))
+                m_checks->switchOff(id);
+        }
+    }
+    Q_EMIT raceChanged(raceId);
+}
+
+void RaceManager::onDriverChanged(const QString &stationId)
+{
+    const Race *r = race(raceOfStation(stationId));
+    if (!r)
+        return;
+    const RaceSession *s = session(r->id);
+    if (m_control->isActive() && isRaceOpen(r->id) && s && s->phase() == RaceSession::Idle
+        && r->config.entrants.contains(stationId))
+        askCheck(stationId);
 }
 
 } // namespace rigvane

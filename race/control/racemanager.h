@@ -12,19 +12,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QTimer;
 
 namespace rigvane {
 
 class LapTimer;
 class RaceControl;
+class RaceDriverChecks;
 class RaceSession;
+class RaceStateFeed;
 struct RaceStation;
 
 // The race-control PC's model of its races: which station races on which track, each race's
 // configuration, the cars' transponder numbers and the history of results, kept in the
-// settings. Around it runs one lap timer and one session per race, the race-state feed to the
-// stations, the automatic hold of idle cars and the opening of a race with its driver checks.
+// settings. Around it runs one lap timer and one session per race and the opening of a race;
+// it owns the race-state feed to the stations with the hold of idle cars (RaceStateFeed) and
+// the driver checks (RaceDriverChecks).
 class RaceManager : public QObject
 {
     Q_OBJECT
@@ -39,14 +44,6 @@ public:
     };
 
     enum CheckState { NoCheck = 0, NotReady = 1, Ready = 2 };
-
-    // What the feed last sent a station; the text leaves out the members that change all the
-    // time. atMs is on the monotonic clock so a wall-clock step cannot stall the repeat.
-    struct SentState
-    {
-        QString text;
-        qint64 atMs = 0;
-    };
 
     static constexpr int FeedMs = 250;
     static constexpr int RepeatMs = 5000;
@@ -73,6 +70,8 @@ public:
     bool isRacing(const QString &stationId) const;
     bool noTimer(const QString &raceId) const;
     QStringList resumableStations(const QStringList &ids) const;
+    // Online, reporting a car, and not opted out of race control.
+    const RaceStation *takingPart(const QString &stationId) const;
 
     CheckState checkState(const QString &stationId) const;
     bool checkAnswered(const QString &stationId) const;
@@ -93,8 +92,8 @@ public:
     void openRace(const QString &raceId);
     void closeRace(const QString &raceId);
 
-    QTimer *feedTimer() const { return m_feedTimer; }
-    int feedTicks() const { return m_feedTicks; }
+    QTimer *feedTimer() const;
+    int feedTicks() const;
 
 Q_SIGNALS:
     void racesChanged();
@@ -121,14 +120,10 @@ private:
     void createRuntime(const QString &raceId);
     void onSessionChanged(const QString &raceId);
     void onSessionFinished(const RaceResult &result);
-    QJsonObject raceStateFor(const Race &race, const QString &stationId, qint64 nowMs) const;
-    void holdIdleCars();
-
-    // Online, reporting a car, and not opted out of race control.
-    const RaceStation *takingPart(const QString &stationId) const;
     QString stationOfTransponder(const QString &raceId, int transponder) const;
 
     RaceControl *m_control;
+    std::unique_ptr<RaceDriverChecks> m_checks;
     RaceClocks m_clocks;
     QList<Race> m_races;
     QHash<QString, int> m_transponders;
@@ -136,10 +131,7 @@ private:
     QHash<QString, RaceSession *> m_sessions;
     QSet<QString> m_openRaces;
     QList<RaceResult> m_history;
-    QTimer *m_feedTimer;
-    int m_feedTicks = 0;
-    QHash<QString, SentState> m_lastSent;
-    QHash<QString, qint64> m_lastHold;
+    RaceStateFeed *m_feed;
 };
 
 } // namespace rigvane

@@ -1,5 +1,4 @@
-// The race-state feed to the stations and the automatic hold of idle cars.
-#include "race/control/racemanager.h"
+#include "race/control/racestatefeed.h"
 
 #include "race/control/laptimer.h"
 #include "race/control/racecontrol.h"
@@ -9,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -62,15 +62,27 @@ QString rowName(const RaceResult::Row &row)
 
 } // namespace
 
-void RaceManager::feedTick()
+RaceStateFeed::RaceStateFeed(RaceManager *manager, RaceControl *control, RaceClocks clocks)
+    : QObject(manager)
+    , m_manager(manager)
+    , m_control(control)
+    , m_clocks(std::move(clocks))
+    , m_timer(new QTimer(this))
 {
-    ++m_feedTicks;
-    if (m_feedTicks % 2 == 0)
+    m_timer->setObjectName(QStringLiteral("raceManagerFeed"));
+    m_timer->setInterval(RaceManager::FeedMs);
+    connect(m_timer, &QTimer::timeout, this, &RaceStateFeed::tick);
+}
+
+void RaceStateFeed::tick()
+{
+    ++m_ticks;
+    if (m_ticks % 2 == 0)
         holdIdleCars();
     const qint64 wallNow = m_clocks.wall();
     const qint64 monoNow = m_clocks.monotonic();
     QSet<QString> fed;
-    for (const Race &r : std::as_const(m_races)) {
+    for (const RaceManager::Race &r : m_manager->races()) {
         for (const QString &id : r.stations) {
             const RaceStation *record = m_control->station(id);
             if (!record || !stationSupported(*record)
@@ -87,11 +99,11 @@ void RaceManager::feedTick()
             const auto sent = m_lastSent.constFind(id);
             if (sent != m_lastSent.cend()) {
                 if (sent->text == text)
-                    send = !idle && monoNow - sent->atMs >= RepeatMs;
+                    send = !idle && monoNow - sent->atMs >= RaceManager::RepeatMs;
                 else
                     send = true;
             } else {
-                send = !idle || isRaceOpen(r.id);
+                send = !idle || m_manager->isRaceOpen(r.id);
             }
             if (!send)
                 continue;
@@ -107,10 +119,10 @@ void RaceManager::feedTick()
     }
 }
 
-QJsonObject RaceManager::raceStateFor(const Race &r, const QString &stationId, qint64 nowMs) const
+QJsonObject RaceStateFeed::raceStateFor(const RaceManager::Race &r, const QString &stationId, qint64 nowMs) const
 {
-    const RaceSession *s = session(r.id);
-    const LapTimer *timer = lapTimer(r.id);
+    const RaceSession *s = m_manager->session(r.id);
+    const LapTimer *timer = m_manager->lapTimer(r.id);
     const RaceSession::Phase phase = s ? s->phase() : RaceSession::Idle;
     const race::RaceConfig config = s ? s->config() : r.config;
     const bool running = s && phase != RaceSession::Idle;
@@ -139,9 +151,9 @@ QJsonObject RaceManager::raceStateFor(const Race &r, const QString &stationId, q
                        {QStringLiteral("gapCs"), QJsonValue::Null},
                        {QStringLiteral("gapLaps"), QJsonValue::Null},
                        {CrossingAgeKey, QJsonValue::Null},
-                       {QStringLiteral("name"), driverName(stationId)}};
+                       {QStringLiteral("name"), m_manager->driverName(stationId)}};
 
-    const int number = transponder(stationId);
+    const int number = m_manager->transponder(stationId);
     if (!running || timerless || number <= 0 || !r.config.entrants.contains(stationId))
         return state;
     const QList<RaceResult::Row> rows = s->results();
@@ -229,21 +241,21 @@ QJsonObject RaceManager::raceStateFor(const Race &r, const QString &stationId, q
     return state;
 }
 
-void RaceManager::holdIdleCars()
+void RaceStateFeed::holdIdleCars()
 {
     if (!m_control->isActive())
         return;
     const qint64 now = m_clocks.monotonic();
-    for (const Race &r : std::as_const(m_races)) {
-        const RaceSession *s = session(r.id);
+    for (const RaceManager::Race &r : m_manager->races()) {
+        const RaceSession *s = m_manager->session(r.id);
         if (s && s->phase() == RaceSession::Countdown)
             continue;
         for (const QString &id : r.stations) {
-            const RaceStation *record = takingPart(id);
-            if (!record || stationStopped(*record) || isRacing(id))
+            const RaceStation *record = m_manager->takingPart(id);
+            if (!record || stationStopped(*record) || m_manager->isRacing(id))
                 continue;
             const auto held = m_lastHold.constFind(id);
-            if (held != m_lastHold.cend() && now - *held < HoldSpacingMs)
+            if (held != m_lastHold.cend() && now - *held < RaceManager::HoldSpacingMs)
                 continue;
             m_lastHold.insert(id, now);
             m_control->command(id, sp::ActionLoungeStop, QJsonObject {{QString(sp::KeyAuto), true}},
