@@ -60,13 +60,12 @@ QLabel *DriveCardKit::styledLabel(const QString &text, const char *style, QWidge
     return label;
 }
 
-QWidget *DriveCardKit::makePage()
+QVBoxLayout *DriveCardKit::makePageLayout(QWidget *page)
 {
-    auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
-    return page;
+    return layout;
 }
 
 QFrame *DriveCardKit::makeCard(QWidget *page, const QString &title, const QString &subtitle, bool large)

@@ -26,8 +26,8 @@ public:
     static const char *const LabelColour;
 
     static QLabel *styledLabel(const QString &text, const char *style, QWidget *parent);
-    // A page of cards with the dialog's margins; its layout is a QVBoxLayout.
-    static QWidget *makePage();
+    // The layout of a page of cards, with the dialog's margins.
+    static QVBoxLayout *makePageLayout(QWidget *page);
     static QFrame *makeCard(QWidget *page, const QString &title, const QString &subtitle,
                             bool large = false);
     // A captioned slider with a spin box that follows it; the spin box rides on the slider.

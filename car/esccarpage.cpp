@@ -20,9 +20,7 @@ EscCarPage::EscCarPage(RigvaneController *controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
 {
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(12, 12, 12, 12);
-    pageLayout->setSpacing(12);
+    QVBoxLayout *pageLayout = DriveCardKit::makePageLayout(this);
 
     // Throttle safety
     QFrame *safety = DriveCardKit::makeCard(this, tr("Throttle Safety"),

@@ -31,9 +31,7 @@ EscSteeringPage::EscSteeringPage(RigvaneController *controller, QWidget *parent)
         m_savedRight = live.steeringRight;
     }
 
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(12, 12, 12, 12);
-    pageLayout->setSpacing(12);
+    QVBoxLayout *pageLayout = DriveCardKit::makePageLayout(this);
 
     auto *trimCard = new QFrame(this);
     trimCard->setProperty("dlgCard", true);

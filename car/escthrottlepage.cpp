@@ -27,9 +27,7 @@ EscThrottlePage::EscThrottlePage(RigvaneController *controller, QWidget *parent)
     const AxisSettings initial;
     m_esc.load(initial);
 
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(12, 12, 12, 12);
-    pageLayout->setSpacing(12);
+    QVBoxLayout *pageLayout = DriveCardKit::makePageLayout(this);
 
     QFrame *modeCard = DriveCardKit::makeCard(this, tr("ESC Mode"),
                                               tr("How throttle and brake channels are combined"), true);
