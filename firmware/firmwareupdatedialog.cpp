@@ -8,12 +8,16 @@
 #include "core/transmitterlink.h"
 #include "firmware/boundeddownload.h"
 #include "firmware/deviceversionline.h"
+#include "firmware/plainversion.h"
+#include "firmware/receiverportcard.h"
 #include "firmware/returningport.h"
+#include "firmware/socreply.h"
 #include "firmware/uf2bootdrive.h"
 #include "firmware/uf2image.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +27,19 @@
 #include <QTimer>
 
 namespace rigvane {
+
+namespace {
+
+constexpr int SocTickLimit = 480;
+
+QString shownVersion(const QString &version)
+{
+    return version.isEmpty() || version == QLatin1String("unknown")
+        ? FirmwareUpdateDialog::tr("Not installed")
+        : version;
+}
+
+} // namespace
 
 FirmwareUpdateDialog::FirmwareUpdateDialog(RigvaneController *controller, int target, QWidget *parent)
     : QDialog(parent), m_controller(controller), m_target(target)
@@ -34,7 +51,9 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(RigvaneController *controller, int ta
     m_pollTimer = new QTimer(this);
     m_pollTimer->setObjectName(QStringLiteral("firmwarePollTimer"));
     m_pollTimer->setInterval(PollIntervalMs);
-    buildUi();
+    m_ui.setupUi(this, target, controller);
+    connect(m_ui.closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui.startButton, &QPushButton::clicked, this, &FirmwareUpdateDialog::onStart);
 
     if (target == Receiver)
         connect(controller->receiverConsoleLink(), &ReceiverConsoleLink::lineReceived, this,
@@ -63,7 +82,7 @@ FirmwareUpdateDialog::~FirmwareUpdateDialog()
     }
     delete m_network;
     m_network = nullptr;
-    if (m_openedReceiverPort && m_controller->receiverConsoleLink()->isConnected())
+    if (openedReceiverPort() && m_controller->receiverConsoleLink()->isConnected())
         m_controller->receiverConsoleLink()->close();
 }
 
@@ -81,6 +100,23 @@ QString FirmwareUpdateDialog::deviceName(int target)
     }
 }
 
+bool FirmwareUpdateDialog::openedReceiverPort() const
+{
+    return m_ui.receiverCard && m_ui.receiverCard->openedPort();
+}
+
+void FirmwareUpdateDialog::onReceiverRefreshPorts()
+{
+    if (m_ui.receiverCard)
+        m_ui.receiverCard->refreshPorts();
+}
+
+void FirmwareUpdateDialog::onReceiverConnectClicked()
+{
+    if (m_ui.receiverCard)
+        m_ui.receiverCard->toggleConnection();
+}
+
 QString FirmwareUpdateDialog::findUf2BootDrive()
 {
     return Uf2BootDrive::current().rootPath();
@@ -90,16 +126,16 @@ void FirmwareUpdateDialog::onStart()
 {
     if (m_target == TransmitterSocV2 && m_state == OtaUpdating) {
         setStatus(tr("Cancelling update..."));
-        m_startButton->setEnabled(false);
+        m_ui.startButton->setEnabled(false);
         sendCommand("SOC_OTA_CANCEL");
         return;
     }
-    m_startButton->setEnabled(false);
+    m_ui.startButton->setEnabled(false);
     setDetail(QString());
-    m_progress->hide();
-    m_instructionsCard->hide();
-    if (m_receiverCard)
-        m_receiverCard->hide();
+    m_ui.progress->hide();
+    m_ui.instructionsCard->hide();
+    if (m_ui.receiverCard)
+        m_ui.receiverCard->hide();
     if (m_target == Receiver || m_target == Transmitter)
         startVersionCheck();
     else
@@ -414,8 +450,8 @@ void FirmwareUpdateDialog::finish(const QString &text)
     m_pollTimer->stop();
     setStatus(text);
     setProgress(100);
-    m_startButton->hide();
-    m_closeButton->setText(tr("Done"));
+    m_ui.startButton->hide();
+    m_ui.closeButton->setText(tr("Done"));
 }
 
 void FirmwareUpdateDialog::fail(const QString &message)
@@ -428,25 +464,25 @@ void FirmwareUpdateDialog::fail(const QString &message)
         m_question->done(QMessageBox::No);
     setStatus(tr("Error: %1").arg(message));
     setDetail(tr("Please close this dialog and try again."));
-    m_startButton->setText(tr("Retry"));
-    m_startButton->setEnabled(true);
-    m_startButton->show();
+    m_ui.startButton->setText(tr("Retry"));
+    m_ui.startButton->setEnabled(true);
+    m_ui.startButton->show();
 }
 
 void FirmwareUpdateDialog::setProgress(int value)
 {
-    m_progress->show();
-    m_progress->setValue(value);
+    m_ui.progress->show();
+    m_ui.progress->setValue(value);
 }
 
 void FirmwareUpdateDialog::setStatus(const QString &text)
 {
-    m_statusLabel->setText(text);
+    m_ui.statusLabel->setText(text);
 }
 
 void FirmwareUpdateDialog::setDetail(const QString &text)
 {
-    m_detailLabel->setText(text);
+    m_ui.detailLabel->setText(text);
 }
 
 void FirmwareUpdateDialog::sendCommand(const QByteArray &command)
@@ -468,6 +504,212 @@ void FirmwareUpdateDialog::startPolling()
 {
     m_tick = 0;
     m_pollTimer->start();
+}
+
+// ---- the system-on-chip paths: the chip updates itself to the version named, or runs its
+// own A/B update while the dialog asks for its status; the transmitter port stays open ----
+
+void FirmwareUpdateDialog::startSoc()
+{
+    const bool selfUpdate = m_target == TransmitterSoc;
+    m_state = selfUpdate ? SocCheckingVersion : OtaChecking;
+    setStatus(selfUpdate ? tr("Checking current version...") : tr("Checking for updates..."));
+    setProgress(5);
+    if (!m_controller->transmitterLink()->isConnected()) {
+        fail(tr("Transmitter is not connected.\nPlease connect the VEQ Transmitter first."));
+        return;
+    }
+    sendCommand(selfUpdate ? "SOC_VER" : "SOC_OTA_CHECK");
+    startPolling();
+}
+
+void FirmwareUpdateDialog::onSocLine(const QString &line)
+{
+    QString rest;
+    if (socreply::takePrefix(line, socreply::UpdateError, &rest)) {
+        fail(rest);
+        return;
+    }
+    if (socreply::takePrefix(line, socreply::Version, &rest)) {
+        const QString version = rest.trimmed();
+        if (m_state == SocCheckingVersion) {
+            m_pollTimer->stop();
+            m_deviceVersion = version;
+            setDetail(tr("Current version: %1")
+                          .arg(version == QLatin1String("unknown") ? tr("Not installed") : version));
+            setProgress(10);
+            m_state = SocCheckingForUpdate;
+            setStatus(tr("Checking for updates..."));
+            setProgress(15);
+            requestVersionFile(socVersionUrl());
+        } else if (m_state == SocVerifying) {
+            m_pollTimer->stop();
+            if (version.trimmed() == m_latestVersion.trimmed())
+                finish(tr("Updated successfully!\nVersion: %1").arg(version));
+            else if (version != m_deviceVersion && version != QLatin1String("unknown"))
+                finish(tr("Updated successfully.\nVersion: %1").arg(version));
+            else
+                fail(tr("Update could not be verified.\nPlease restart the device and try again."));
+        }
+        return;
+    }
+    if (m_state != SocUpdating)
+        return;
+    if (socreply::takePrefix(line, socreply::AutoProgress, &rest)) {
+        m_pollTimer->stop();
+        setStatus(rest);
+        setProgress(qMin(m_ui.progress->value() + 15, 90));
+        startPolling();
+    } else if (socreply::takePrefix(line, socreply::AutoDone, &rest)) {
+        m_pollTimer->stop();
+        setProgress(95);
+        m_state = SocVerifying;
+        setStatus(tr("Verifying update..."));
+        setProgress(96);
+        sendCommand("SOC_VER");
+        startPolling();
+    }
+}
+
+void FirmwareUpdateDialog::onSocVersionFile(const QString &body)
+{
+    // The version goes into a one-line command to the chip: only a plain version may.
+    if (!isPlainVersion(body)) {
+        fail(tr("The published version could not be read.\nPlease try again later."));
+        return;
+    }
+    if (offerUpdate())
+        startSocUpdate();
+}
+
+void FirmwareUpdateDialog::startSocUpdate()
+{
+    m_state = SocUpdating;
+    setStatus(tr("Downloading and installing update..."));
+    setProgress(50);
+    sendCommand("SOC_UPDATE_AUTO:" + m_latestVersion.toLatin1());
+    startPolling();
+}
+
+void FirmwareUpdateDialog::onOtaLine(const QString &line)
+{
+    QString rest;
+    if (socreply::takePrefix(line, socreply::UpdateError, &rest)) {
+        if (m_state == OtaChecking || m_state == OtaQuestion || m_state == OtaUpdating)
+            fail(rest);
+        return;
+    }
+    QJsonObject reply;
+    if (parseReplyJson(line, socreply::OtaCheck, &reply)) {
+        if (m_state == OtaChecking)
+            onOtaCheckReply(reply);
+    } else if (parseReplyJson(line, socreply::OtaStart, &reply)) {
+        if (m_state != OtaUpdating || reply.value(QLatin1String("ok")).toBool())
+            return;
+        QString message = reply.value(QLatin1String("message")).toString();
+        if (message.isEmpty())
+            message = reply.value(QLatin1String("error")).toString();
+        fail(message.isEmpty() ? tr("Could not start the update.") : message);
+    } else if (parseReplyJson(line, socreply::OtaStatus, &reply)) {
+        if (m_state == OtaUpdating)
+            onOtaStatusReply(reply);
+    }
+}
+
+void FirmwareUpdateDialog::onOtaCheckReply(const QJsonObject &reply)
+{
+    m_pollTimer->stop();
+    if (!reply.value(QLatin1String("ok")).toBool()) {
+        const QString error = reply.value(QLatin1String("error")).toString();
+        fail(error.isEmpty() ? tr("Could not check for updates.") : error);
+        return;
+    }
+    m_deviceVersion = reply.value(QLatin1String("current_version")).toString();
+    m_latestVersion = reply.value(QLatin1String("latest_version")).toString();
+    const QString current = shownVersion(m_deviceVersion);
+    setDetail(tr("Current: %1\nLatest:  %2").arg(current, m_latestVersion));
+    setProgress(10);
+    if (!reply.value(QLatin1String("update_available")).toBool()) {
+        finish(tr("Already up to date.\nVersion: %1").arg(current));
+        return;
+    }
+    QString text = tr("A new version is available.\n\nCurrent: %1\nLatest:  %2").arg(current, m_latestVersion);
+    const QString notes = reply.value(QLatin1String("notes")).toString();
+    if (!notes.isEmpty())
+        text += tr("\n\nWhat's new:\n%1").arg(notes);
+    text += tr("\n\nDo you want to update now?");
+    // While the question is open the check is over: a late or repeated check reply finds no
+    // checking state and opens no second box.
+    m_state = OtaQuestion;
+    const bool yes = ask(tr("Update Available"), text);
+    if (m_state != OtaQuestion)
+        return;
+    if (!yes) {
+        finish(tr("Update canceled. You can check again anytime."));
+        return;
+    }
+    m_state = OtaUpdating;
+    setStatus(tr("Starting update..."));
+    setProgress(0);
+    m_ui.startButton->setText(tr("Cancel"));
+    m_ui.startButton->setEnabled(true);
+    m_ui.startButton->show();
+    sendCommand("SOC_OTA_START");
+    startPolling();
+}
+
+void FirmwareUpdateDialog::onOtaStatusReply(const QJsonObject &reply)
+{
+    const QString state = reply.value(QLatin1String("state")).toString();
+    if (state == QLatin1String("success")) {
+        setProgress(100);
+        m_pollTimer->stop();
+        m_state = Done;
+        if (ask(tr("Update Installed"),
+                tr("The update was installed successfully.\n\nThe transmitter must restart to boot "
+                   "the new firmware. Restart now?"))) {
+            sendCommand("SOC_OTA_REBOOT");
+            finish(tr("Update installed. The transmitter is restarting..."));
+        } else {
+            finish(tr("Update installed.\nRestart the transmitter to apply it."));
+        }
+    } else if (state == QLatin1String("failed")) {
+        const QString message = reply.value(QLatin1String("message")).toString();
+        fail(message.isEmpty() ? tr("The update failed.") : message);
+    } else if (state == QLatin1String("cancelled")) {
+        m_pollTimer->stop();
+        m_state = Idle;
+        setStatus(tr("Update cancelled."));
+        setDetail(QString());
+        m_ui.startButton->setText(tr("Check for Updates"));
+        m_ui.startButton->setEnabled(true);
+    } else {
+        const int percent = reply.value(QLatin1String("percent")).toInt();
+        if (percent > 0)
+            setProgress(qMin(percent, 100));
+        setStatus(state == QLatin1String("installing") ? tr("Installing update\u2026")
+                                                       : tr("Downloading update\u2026"));
+    }
+}
+
+void FirmwareUpdateDialog::pollSoc()
+{
+    const bool checking = m_state == SocCheckingVersion || m_state == SocVerifying || m_state == OtaChecking;
+    if (m_tick > SocTickLimit) {
+        fail(checking ? tr("Could not reach the device.\nMake sure the transmitter is connected.")
+                      : tr("The update is taking too long.\nPlease try again."));
+        return;
+    }
+    if (m_state == SocCheckingVersion || m_state == SocVerifying) {
+        if (m_tick % 6 == 0)
+            sendCommand("SOC_VER");
+    } else if (m_state == OtaChecking) {
+        if (m_tick % 6 == 0)
+            sendCommand("SOC_OTA_CHECK");
+    } else if (m_state == OtaUpdating) {
+        if (m_tick % 2 == 0)
+            sendCommand("SOC_OTA_STATUS");
+    }
 }
 
 } // namespace rigvane

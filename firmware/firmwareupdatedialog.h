@@ -1,18 +1,15 @@
 #pragma once
 
+#include "firmware/firmwareupdateform.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 
-class QComboBox;
-class QFrame;
 class QJsonObject;
-class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QProgressBar;
-class QPushButton;
 class QTimer;
 
 namespace cadrel {
@@ -67,7 +64,7 @@ public:
     QString deviceVersion() const { return m_deviceVersion; }
     QString latestVersion() const { return m_latestVersion; }
     QString portName() const { return m_portName; }
-    bool openedReceiverPort() const { return m_openedReceiverPort; }
+    bool openedReceiverPort() const;
     QTimer *pollTimer() const { return m_pollTimer; }
 
     // The device's name as the dialog shows it ("VEQ Receiver", ...).
@@ -120,10 +117,6 @@ private:
     bool linkOpen() const;
     void startPolling();
 
-    void buildUi();
-    QString instructionsHtml() const;
-    void updateReceiverCard();
-    void setHint(const QString &text, const char *style);
 
     RigvaneController *m_controller;
     int m_target;
@@ -136,7 +129,6 @@ private:
     QString m_portName;
     quint16 m_usbVendorId = 0;
     quint16 m_usbProductId = 0;
-    bool m_openedReceiverPort = false;
 
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
@@ -144,17 +136,7 @@ private:
     QTimer *m_pollTimer = nullptr;
     QPointer<cadrel::MessageBox> m_question;
 
-    QFrame *m_instructionsCard = nullptr;
-    QFrame *m_receiverCard = nullptr;
-    QComboBox *m_portPicker = nullptr;
-    QPushButton *m_refreshButton = nullptr;
-    QPushButton *m_connectButton = nullptr;
-    QLabel *m_hintLabel = nullptr;
-    QLabel *m_statusLabel = nullptr;
-    QLabel *m_detailLabel = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QPushButton *m_closeButton = nullptr;
-    QPushButton *m_startButton = nullptr;
+    FirmwareUpdateForm m_ui;
 };
 
 } // namespace rigvane

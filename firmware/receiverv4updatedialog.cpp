@@ -79,7 +79,12 @@ ReceiverV4UpdateDialog::ReceiverV4UpdateDialog(RigvaneController *controller, QW
     connect(m_flasher, &ReceiverV4Flasher::readoutProtectionFound, this, [this] { m_protectionFound = true; });
     m_thread->start();
 
-    buildUi();
+    m_ui.setupUi(this, LogLines);
+    connect(m_ui.refreshButton, &QPushButton::clicked, this, &ReceiverV4UpdateDialog::refreshPorts);
+    connect(m_ui.checkButton, &QPushButton::clicked, this, &ReceiverV4UpdateDialog::checkVersion);
+    connect(m_ui.fileButton, &QPushButton::clicked, this, &ReceiverV4UpdateDialog::onUseFile);
+    connect(m_ui.closeButton, &QPushButton::clicked, this, &ReceiverV4UpdateDialog::reject);
+    connect(m_ui.updateButton, &QPushButton::clicked, this, &ReceiverV4UpdateDialog::onUpdateClicked);
     cadrel::applyDialogChrome(this, tr("Update over the J14 cable"));
     refreshPorts();
     setStatus(tr("Pick the cable's port, then check the version or press Update."));
@@ -149,28 +154,28 @@ QString ReceiverV4UpdateDialog::replyFailure(QNetworkReply *reply) const
 
 void ReceiverV4UpdateDialog::refreshPorts()
 {
-    const QString remembered = m_portCombo->currentData().toString();
-    m_portCombo->clear();
+    const QString remembered = m_ui.portCombo->currentData().toString();
+    m_ui.portCombo->clear();
     int preferred = -1;
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
     for (const SerialPortInfo &port : ports) {
-        m_portCombo->addItem(port.label(), port.portName);
+        m_ui.portCombo->addItem(port.label(), port.portName);
         if (preferred < 0 && isPreferredCable(port))
-            preferred = m_portCombo->count() - 1;
+            preferred = m_ui.portCombo->count() - 1;
     }
     if (ports.isEmpty()) {
-        m_portCombo->addItem(tr("No serial ports. Plug in the cable and press Refresh."), QString());
-        m_portCombo->setEnabled(false);
+        m_ui.portCombo->addItem(tr("No serial ports. Plug in the cable and press Refresh."), QString());
+        m_ui.portCombo->setEnabled(false);
         return;
     }
-    m_portCombo->setEnabled(m_job == 0);
-    const int kept = remembered.isEmpty() ? -1 : m_portCombo->findData(remembered);
-    m_portCombo->setCurrentIndex(kept >= 0 ? kept : preferred >= 0 ? preferred : 0);
+    m_ui.portCombo->setEnabled(m_job == 0);
+    const int kept = remembered.isEmpty() ? -1 : m_ui.portCombo->findData(remembered);
+    m_ui.portCombo->setCurrentIndex(kept >= 0 ? kept : preferred >= 0 ? preferred : 0);
 }
 
 QString ReceiverV4UpdateDialog::chosenPort() const
 {
-    return m_portCombo->currentData().toString();
+    return m_ui.portCombo->currentData().toString();
 }
 
 bool ReceiverV4UpdateDialog::preparePort(const QString &port)
@@ -201,7 +206,7 @@ void ReceiverV4UpdateDialog::checkVersion()
     m_job = 1;
     setBusy(true, false);
     setStatus(tr("Reading the receiver on %1…").arg(port));
-    m_receiverValue->setText(tr("reading…"));
+    m_ui.receiverValue->setText(tr("reading…"));
     ReceiverV4Flasher *flasher = m_flasher;
     QMetaObject::invokeMethod(flasher, [flasher, port] { flasher->readBoard(port); }, Qt::QueuedConnection);
 }
@@ -235,7 +240,7 @@ void ReceiverV4UpdateDialog::onUpdateClicked()
     m_cancelRequested = false;
     m_protectionFound = false;
     setBusy(true, true);
-    m_progress->setValue(0);
+    m_ui.progress->setValue(0);
     setStatus(tr("Downloading the firmware…"));
     appendLog(tr("Downloading the firmware from GitHub."));
     QNetworkReply *reply = get(receiverV4ManifestUrl(), MaxTextBytes);
@@ -306,7 +311,7 @@ void ReceiverV4UpdateDialog::startUpdate(const ReceiverV4Flasher::Image &image)
     m_cancelRequested = false;
     m_protectionFound = false;
     setBusy(true, true);
-    m_progress->setValue(0);
+    m_ui.progress->setValue(0);
     setStatus(tr("Connecting to the bootloader on %1…").arg(port));
     ReceiverV4Flasher *flasher = m_flasher;
     QMetaObject::invokeMethod(flasher, [flasher, port, image] { flasher->update(port, image); },
@@ -375,43 +380,43 @@ void ReceiverV4UpdateDialog::onVersionReply(QNetworkReply *reply)
 void ReceiverV4UpdateDialog::refreshLabels()
 {
     if (m_inBootloader)
-        m_receiverValue->setText(tr("no firmware (in the bootloader)"));
+        m_ui.receiverValue->setText(tr("no firmware (in the bootloader)"));
     else if (!m_boardVersion.isEmpty())
-        m_receiverValue->setText(m_boardVersion);
+        m_ui.receiverValue->setText(m_boardVersion);
 
     if (m_imageLoaded && m_imageSource != QLatin1String(GitHubSource))
-        m_releaseValue->setText(QStringLiteral("%1 (from %2)").arg(m_image.version, m_imageSource));
+        m_ui.releaseValue->setText(QStringLiteral("%1 (from %2)").arg(m_image.version, m_imageSource));
     else if (!m_latestVersion.isEmpty())
-        m_releaseValue->setText(m_latestVersion);
+        m_ui.releaseValue->setText(m_latestVersion);
     else if (!m_latestError.isEmpty())
-        m_releaseValue->setText(m_latestError == QLatin1String(NotFound) ? tr("none published yet")
+        m_ui.releaseValue->setText(m_latestError == QLatin1String(NotFound) ? tr("none published yet")
                                                                          : tr("can't reach GitHub"));
-    m_hudHint->setVisible(m_imageLoaded || !m_latestVersion.isEmpty());
+    m_ui.hudHint->setVisible(m_imageLoaded || !m_latestVersion.isEmpty());
 
     if (m_job != 0)
         return;
     const QString target = m_imageLoaded ? m_image.version : m_latestVersion;
     const bool reinstall = !target.isEmpty() && !m_boardVersion.isEmpty() && !m_inBootloader
         && compareVersions(m_boardVersion, target) >= 0;
-    m_updateButton->setText(reinstall ? tr("Reinstall") : tr("Update"));
+    m_ui.updateButton->setText(reinstall ? tr("Reinstall") : tr("Update"));
 }
 
 void ReceiverV4UpdateDialog::onProgress(const QString &stage, int done, int total)
 {
     if (stage == QLatin1String("connect")) {
-        m_progress->setValue(done != 0 ? 5 : 1);
+        m_ui.progress->setValue(done != 0 ? 5 : 1);
     } else if (stage == QLatin1String("program")) {
         if (done == 0) {
             m_cancellable = false;
-            m_closeButton->setEnabled(false);
+            m_ui.closeButton->setEnabled(false);
         }
-        m_progress->setValue(total > 0 ? 5 + int(qint64(done) * 90 / total) : 5);
+        m_ui.progress->setValue(total > 0 ? 5 + int(qint64(done) * 90 / total) : 5);
         setStatus(tr("Writing the firmware… page %1 of %2. Don't unplug the receiver.").arg(done).arg(total));
     } else if (stage == QLatin1String("verify")) {
         if (done != 0) {
-            m_progress->setValue(100);
+            m_ui.progress->setValue(100);
         } else {
-            m_progress->setValue(97);
+            m_ui.progress->setValue(97);
             setStatus(tr("Starting the new firmware…"));
         }
     }
@@ -428,9 +433,9 @@ void ReceiverV4UpdateDialog::onBoardInfo(const QString &version, const QString &
 
 void ReceiverV4UpdateDialog::onPowerCycleRequested(bool active)
 {
-    m_powerCycleBox->setVisible(active);
+    m_ui.powerCycleBox->setVisible(active);
     // Once a cancel was asked for there is nothing more to press.
-    m_closeButton->setEnabled((active || m_cancellable) && !m_cancelRequested);
+    m_ui.closeButton->setEnabled((active || m_cancellable) && !m_cancelRequested);
     if (active)
         setStatus(tr("Power-cycle the board now"), QStringLiteral("warn"));
 }
@@ -440,10 +445,10 @@ void ReceiverV4UpdateDialog::onFinished(bool ok, const QString &message)
     const int job = m_job;
     m_job = 0;
     setBusy(false, false);
-    m_powerCycleBox->hide();
+    m_ui.powerCycleBox->hide();
     if (job == 1) {
         if (!ok) {
-            m_receiverValue->setText(tr("no reply"));
+            m_ui.receiverValue->setText(tr("no reply"));
             setStatus(message, QStringLiteral("error"));
             appendLog(message);
         } else if (m_inBootloader) {
@@ -474,7 +479,7 @@ void ReceiverV4UpdateDialog::onFinished(bool ok, const QString &message)
         const QString sentence = tr("Update failed: %1").arg(message);
         setStatus(sentence, QStringLiteral("error"));
         appendLog(sentence);
-        m_updateButton->setText(tr("Try again"));
+        m_ui.updateButton->setText(tr("Try again"));
         if (m_protectionFound) {
             m_protectionFound = false;
             offerToRemoveProtection();
@@ -483,7 +488,7 @@ void ReceiverV4UpdateDialog::onFinished(bool ok, const QString &message)
     }
     m_boardVersion = message;
     m_inBootloader = false;
-    m_progress->setValue(100);
+    m_ui.progress->setValue(100);
     setStatus(tr("Updated to %1. Now power-cycle the receiver once (switch its power off and on): started "
                  "straight from the bootloader, the IMU may not start until a normal power-up.")
                   .arg(message),
@@ -522,13 +527,13 @@ void ReceiverV4UpdateDialog::offerToRemoveProtection()
 void ReceiverV4UpdateDialog::setBusy(bool busy, bool cancellable)
 {
     m_cancellable = busy && cancellable;
-    m_portCombo->setEnabled(!busy && !m_portCombo->currentData().toString().isEmpty());
-    m_refreshButton->setEnabled(!busy);
-    m_checkButton->setEnabled(!busy);
-    m_fileButton->setEnabled(!busy);
-    m_updateButton->setEnabled(!busy);
-    m_closeButton->setEnabled(!busy || m_cancellable);
-    m_closeButton->setText(busy ? tr("Cancel") : tr("Close"));
+    m_ui.portCombo->setEnabled(!busy && !m_ui.portCombo->currentData().toString().isEmpty());
+    m_ui.refreshButton->setEnabled(!busy);
+    m_ui.checkButton->setEnabled(!busy);
+    m_ui.fileButton->setEnabled(!busy);
+    m_ui.updateButton->setEnabled(!busy);
+    m_ui.closeButton->setEnabled(!busy || m_cancellable);
+    m_ui.closeButton->setText(busy ? tr("Cancel") : tr("Close"));
 }
 
 void ReceiverV4UpdateDialog::setStatus(const QString &text, const QString &kind)
@@ -540,15 +545,15 @@ void ReceiverV4UpdateDialog::setStatus(const QString &text, const QString &kind)
         colour = QStringLiteral("#C81F24");
     else if (kind == QLatin1String("warn"))
         colour = QStringLiteral("#B06F00");
-    m_statusLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;")
+    m_ui.statusLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;")
                                      .arg(colour, kind.isEmpty() ? QStringLiteral("400") : QStringLiteral("600")));
-    m_statusLabel->setText(text);
+    m_ui.statusLabel->setText(text);
 }
 
 void ReceiverV4UpdateDialog::appendLog(const QString &text)
 {
-    m_log->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + text);
-    m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+    m_ui.log->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + text);
+    m_ui.log->verticalScrollBar()->setValue(m_ui.log->verticalScrollBar()->maximum());
 }
 
 void ReceiverV4UpdateDialog::reject()
@@ -557,11 +562,11 @@ void ReceiverV4UpdateDialog::reject()
         QDialog::reject();
         return;
     }
-    if (!m_closeButton->isEnabled())
+    if (!m_ui.closeButton->isEnabled())
         return;
     m_cancelRequested = true;
     m_flasher->requestCancel();
-    m_closeButton->setEnabled(false);
+    m_ui.closeButton->setEnabled(false);
     setStatus(tr("Stopping…"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/receiverv4flasher.h"
+#include "firmware/receiverv4updateform.h"
 
 #include <QDialog>
 #include <QList>
@@ -9,15 +10,9 @@
 
 #include <functional>
 
-class QComboBox;
-class QFrame;
-class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
 class QThread;
 
 namespace rigvane {
@@ -60,7 +55,6 @@ public:
     void reject() override;
 
 private:
-    void buildUi();
     void refreshPorts();
     bool preparePort(const QString &port);
     QString chosenPort() const;
@@ -110,19 +104,7 @@ private:
     ReceiverV4Flasher::Image m_image;
     QString m_imageSource;
 
-    QComboBox *m_portCombo = nullptr;
-    QPushButton *m_refreshButton = nullptr;
-    QPushButton *m_checkButton = nullptr;
-    QLabel *m_receiverValue = nullptr;
-    QLabel *m_releaseValue = nullptr;
-    QLabel *m_hudHint = nullptr;
-    QFrame *m_powerCycleBox = nullptr;
-    QLabel *m_statusLabel = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QPlainTextEdit *m_log = nullptr;
-    QPushButton *m_fileButton = nullptr;
-    QPushButton *m_closeButton = nullptr;
-    QPushButton *m_updateButton = nullptr;
+    ReceiverV4UpdateForm m_ui;
 };
 
 } // namespace rigvane
