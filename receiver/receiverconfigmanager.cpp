@@ -7,10 +7,13 @@
 #include "core/telemetrystate.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
+#include "receiver/receiverconfigconsole.h"
+#include "receiver/receiverconfigoperations.h"
+#include "receiver/receiverconfigradio.h"
+#include "receiver/receiverconfigstate.h"
 #include "receiver/receiverelrslink.h"
 
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace rigvane {
 
@@ -18,15 +21,6 @@ namespace {
 
 constexpr uint8_t kGpsStatusParam = 5;
 constexpr uint8_t kMotionSensorsParam = 15;
-
-QTimer *makeTimer(QObject *parent, const char *name, bool singleShot, int interval)
-{
-    auto *timer = new QTimer(parent);
-    timer->setObjectName(QLatin1String(name));
-    timer->setSingleShot(singleShot);
-    timer->setInterval(interval);
-    return timer;
-}
 
 // The first dot-separated section of a version text as a number, 0 when it is none.
 int majorVersion(const QString &version)
@@ -39,54 +33,32 @@ int majorVersion(const QString &version)
 ReceiverConfigManager::ReceiverConfigManager(ReceiverConfigHost *host, QObject *parent)
     : QObject(parent)
     , m_host(host)
+    , m_state(std::make_unique<ReceiverConfigState>())
 {
     qRegisterMetaType<rigvane::ReceiverConfigManager::TaskState>();
     qRegisterMetaType<rigvane::ReceiverConfigManager::MountingState>();
     qRegisterMetaType<rigvane::ReceiverConfigManager::ElrsSyncState>();
 
-    m_pumpTimer = makeTimer(this, "receiverPumpTimer", false, PumpIntervalMs);
-    m_probeTimer = makeTimer(this, "receiverProbeTimer", true, ProbeTimeoutMs);
-    m_probeDelayTimer = makeTimer(this, "receiverProbeDelayTimer", true, ProbeDelayMs);
-    m_periodicTimer = makeTimer(this, "receiverPeriodicTimer", false, PeriodicIntervalMs);
-    m_gyroTimer = makeTimer(this, "receiverGyroTimer", true, GyroTimeoutMs);
-    m_gyroConsoleTimer = makeTimer(this, "receiverGyroConsoleTimer", true, GyroConsoleMs);
-    m_gyroPollTimer = makeTimer(this, "receiverGyroPollTimer", true, GyroPollDelayMs);
-    m_mountingTimer = makeTimer(this, "receiverMountingTimer", true, MountingTimeoutMs);
-    m_mountingSettleTimer = makeTimer(this, "receiverMountingSettleTimer", true, MountingSettleMs);
-    m_modeTimer = makeTimer(this, "receiverModeTimer", true, ModeTimeoutMs);
-    m_typeCheckTimer = makeTimer(this, "receiverTypeCheckTimer", true, TypeCheckDelayMs);
-    m_olderPushTimer = makeTimer(this, "receiverOlderPushTimer", true, OlderPushDelayMs);
+    m_elrs = new ReceiverElrsLink(host, this);
+    m_state->host = host;
+    m_state->elrs = m_elrs;
+    m_console = new ReceiverConfigConsole(this, *m_state);
+    m_radio = new ReceiverConfigRadio(this, *m_state);
+    m_operations = new ReceiverConfigOperations(this, *m_state);
 
-    connect(m_pumpTimer, &QTimer::timeout, this, &ReceiverConfigManager::pumpLine);
-    connect(m_probeTimer, &QTimer::timeout, this, &ReceiverConfigManager::onProbeTimer);
-    connect(m_probeDelayTimer, &QTimer::timeout, this, &ReceiverConfigManager::probe);
     if (m_host) {
         if (ProfileManager *profiles = m_host->profileManager())
             connect(profiles, &ProfileManager::activeProfileChanged, this,
                     &ReceiverConfigManager::onActiveProfileChanged);
     }
-
-    m_elrs = new ReceiverElrsLink(host, this);
-    connect(m_elrs, &ReceiverElrsLink::stateChanged, this, &ReceiverConfigManager::onLinkStateChanged);
-    connect(m_elrs, &ReceiverElrsLink::idle, this, &ReceiverConfigManager::onLinkIdle);
-    connect(m_elrs, &ReceiverElrsLink::valueChanged, this, &ReceiverConfigManager::onLinkValueChanged);
-    connect(m_periodicTimer, &QTimer::timeout, this, &ReceiverConfigManager::onPeriodicTimer);
-    connect(m_mountingTimer, &QTimer::timeout, this, &ReceiverConfigManager::onMountingTimer);
-    connect(m_gyroTimer, &QTimer::timeout, this, &ReceiverConfigManager::onGyroTimer);
+    connect(m_elrs, &ReceiverElrsLink::stateChanged, m_radio, &ReceiverConfigRadio::onLinkStateChanged);
+    connect(m_elrs, &ReceiverElrsLink::idle, m_radio, &ReceiverConfigRadio::onLinkIdle);
+    connect(m_elrs, &ReceiverElrsLink::valueChanged, m_radio, &ReceiverConfigRadio::onLinkValueChanged);
     // After the exchange above has followed the link: a lost receiver ends a calibration.
-    connect(m_elrs, &ReceiverElrsLink::stateChanged, this,
-            &ReceiverConfigManager::onGyroLinkStateChanged);
-    connect(m_gyroConsoleTimer, &QTimer::timeout, this, &ReceiverConfigManager::onGyroConsoleTimer);
-    connect(m_gyroPollTimer, &QTimer::timeout, this, &ReceiverConfigManager::onGyroPollTimer);
-    connect(m_mountingSettleTimer, &QTimer::timeout, this,
-            &ReceiverConfigManager::onMountingSettleTimer);
-    connect(m_olderPushTimer, &QTimer::timeout, this,
-            &ReceiverConfigManager::pushOlderReceiverSettings);
-    connect(m_elrs, &ReceiverElrsLink::directWriteDone, this,
-            &ReceiverConfigManager::onDirectWriteDone);
-    connect(m_modeTimer, &QTimer::timeout, this, &ReceiverConfigManager::onModeTimer);
-    connect(m_typeCheckTimer, &QTimer::timeout, this, &ReceiverConfigManager::onTypeCheckTimer);
-    m_periodicTimer->start();
+    connect(m_elrs, &ReceiverElrsLink::stateChanged, m_operations,
+            &ReceiverConfigOperations::onGyroLinkStateChanged);
+    connect(m_elrs, &ReceiverElrsLink::directWriteDone, m_radio,
+            &ReceiverConfigRadio::onDirectWriteDone);
 }
 
 ReceiverConfigManager::~ReceiverConfigManager() = default;
@@ -100,8 +72,7 @@ ReceiverSettings ReceiverConfigManager::defaultSettings()
 
 const Profile *ReceiverConfigManager::profile() const
 {
-    ProfileManager *profiles = m_host ? m_host->profileManager() : nullptr;
-    return profiles ? profiles->constActiveProfile() : nullptr;
+    return m_state->profile();
 }
 
 ReceiverSettings ReceiverConfigManager::settings() const
@@ -146,23 +117,23 @@ void ReceiverConfigManager::setReceiverSettings(const ReceiverSettings &settings
     storeSettings(s);
 
     if (isUsbConnected()) {
-        if (m_synced && !m_probing) {
-            m_probing = true;
-            applySettings();
+        if (m_state->synced && !m_state->probing) {
+            m_state->probing = true;
+            m_console->applySettings();
             emit stateChanged();
         }
         return;
     }
-    if (m_elrs->isFound() && m_elrsSyncState == ElrsSyncState::InStep) {
-        m_elrsApplyPasses = 0;
-        applySettingsOverElrs();
+    if (m_elrs->isFound() && m_state->elrsSyncState == ElrsSyncState::InStep) {
+        m_state->elrsApplyPasses = 0;
+        m_radio->applySettingsOverElrs();
         return;
     }
     // The older receiver's notices are cleared, so its values go out again now (when it can
     // be reached) or the next time it is.
-    m_osdUnanswered = false;
-    m_hudUnanswered = false;
-    pushOlderReceiverSettings();
+    m_state->osdUnanswered = false;
+    m_state->hudUnanswered = false;
+    m_radio->pushOlderReceiverSettings();
 }
 
 void ReceiverConfigManager::storeSettings(const ReceiverSettings &settings)
@@ -191,12 +162,12 @@ void ReceiverConfigManager::storeReceiverCaps(const ReceiverCaps &caps)
 
 bool ReceiverConfigManager::isUsbConnected() const
 {
-    return m_host && m_host->receiverConsoleLink()->isConnected();
+    return m_state->isUsbConnected();
 }
 
 bool ReceiverConfigManager::isCarLinked() const
 {
-    return m_host && m_host->telemetryState()->isCarLinked();
+    return m_state->isCarLinked();
 }
 
 bool ReceiverConfigManager::isOverElrs() const
@@ -213,16 +184,17 @@ bool ReceiverConfigManager::usesOlderReceiver() const
 bool ReceiverConfigManager::isSynced() const
 {
     if (isUsbConnected())
-        return m_synced;
-    return m_elrs->isFound() && m_elrsSyncState == ElrsSyncState::InStep;
+        return m_state->synced;
+    return m_elrs->isFound() && m_state->elrsSyncState == ElrsSyncState::InStep;
 }
 
 bool ReceiverConfigManager::isSyncing() const
 {
     if (isUsbConnected())
-        return m_probing;
+        return m_state->probing;
     return m_elrs->isFound()
-        && (m_elrsSyncState == ElrsSyncState::Reading || m_elrsSyncState == ElrsSyncState::Writing);
+        && (m_state->elrsSyncState == ElrsSyncState::Reading
+            || m_state->elrsSyncState == ElrsSyncState::Writing);
 }
 
 bool ReceiverConfigManager::elrsSearchGaveUp() const
@@ -244,13 +216,14 @@ bool ReceiverConfigManager::supports(const QString &key) const
             return count > 19;
         return true;
     }
-    return m_featureKeys.contains(key);
+    return m_state->featureKeys.contains(key);
 }
 
 bool ReceiverConfigManager::motionSensorsEnabled() const
 {
-    if (isUsbConnected() && m_synced && m_featureKeys.contains(QStringLiteral("MOTION_SENSORS")))
-        return m_reported.motionSensors;
+    if (isUsbConnected() && m_state->synced
+        && m_state->featureKeys.contains(QStringLiteral("MOTION_SENSORS")))
+        return m_state->reported.motionSensors;
     if (m_elrs->isFound())
         return m_elrs->value(kMotionSensorsParam) == 1;
     return false;
@@ -284,16 +257,16 @@ QString ReceiverConfigManager::statusText() const
                       "you transmit with the car on, or over the USB cable.");
         return tr("Receiver not connected.");
     }
-    if (m_probing)
+    if (m_state->probing)
         return tr("Reading the receiver…");
-    const QString firmware = m_firmwareVersion.isEmpty()
+    const QString firmware = m_state->firmwareVersion.isEmpty()
         ? QString()
-        : tr(" · firmware %1").arg(m_firmwareVersion);
-    if (m_synced)
+        : tr(" · firmware %1").arg(m_state->firmwareVersion);
+    if (m_state->synced)
         return tr("Connected%1 · settings applied").arg(firmware);
-    if (!m_firmwareVersion.isEmpty() && majorVersion(m_firmwareVersion) < 4)
+    if (!m_state->firmwareVersion.isEmpty() && majorVersion(m_state->firmwareVersion) < 4)
         return tr("Connected%1 · this receiver has no GPS/IMU settings").arg(firmware);
-    if (m_noReply)
+    if (m_state->noReply)
         return tr("Connected · no reply to settings commands (older receiver?)");
     return tr("Connected%1").arg(firmware);
 }
@@ -331,12 +304,12 @@ QString ReceiverConfigManager::elrsStatusText() const
                       "(needs receiver firmware 4.3.0 or later)");
         return tr("Connected");
     }
-    if (m_directWritePending)
+    if (m_state->directWritePending)
         return tr("Connected · sending the receiver settings…");
-    if (m_osdUnanswered)
+    if (m_state->osdUnanswered)
         return tr("Connected · the receiver did not answer the OSD setting (it needs VEQ "
                   "receiver firmware 1.8.0 or later). It is sent again next time.");
-    if (m_hudUnanswered)
+    if (m_state->hudUnanswered)
         return tr("Connected · the receiver did not answer the HUD speed settings (they need "
                   "VEQ receiver firmware 1.9.1 or later). They are sent again next time.");
     return tr("Connected");
@@ -377,30 +350,48 @@ QString ReceiverConfigManager::gpsStatusText() const
     return radioText == QLatin1String("Off") ? tr("off on the receiver") : QString();
 }
 
+// ---- States of the operations -------------------------------------------------------------
+
+QString ReceiverConfigManager::taskStateText(TaskState state)
+{
+    switch (state) {
+    case TaskState::Idle:
+        return QStringLiteral("idle");
+    case TaskState::Running:
+        return QStringLiteral("running");
+    case TaskState::Done:
+        return QStringLiteral("done");
+    case TaskState::Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+QString ReceiverConfigManager::mountingStateText(MountingState state)
+{
+    switch (state) {
+    case MountingState::Idle:
+        return QStringLiteral("idle");
+    case MountingState::Running:
+        return QStringLiteral("running");
+    case MountingState::NeedNoseUp:
+        return QStringLiteral("need_nose_up");
+    case MountingState::Done:
+        return QStringLiteral("done");
+    case MountingState::Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
 // ---- Actions --------------------------------------------------------------------------------
 
 void ReceiverConfigManager::resync()
 {
     if (!isUsbConnected())
         return;
-    restartProbe();
+    m_console->restartProbe();
     emit stateChanged();
-}
-
-void ReceiverConfigManager::restartProbe()
-{
-    m_probing = true;
-    m_applySent = false;
-    m_synced = false;
-    m_telemSeen = false;
-    m_osdSeen = false;
-    m_noReply = false;
-    m_featureKeys.clear();
-    m_sendQueue.clear();
-    m_applyPasses = 0;
-    m_probeTimer->stop();
-    // One pending probe at a time, however often this is asked for.
-    m_probeDelayTimer->start();
 }
 
 void ReceiverConfigManager::searchElrs()
@@ -427,5 +418,101 @@ void ReceiverConfigManager::noteTelemetryFrame(uint8_t frameType)
     flag = true;
     storeReceiverCaps(caps);
 }
+
+void ReceiverConfigManager::onReceiverConnectedChanged(bool connected)
+{
+    if (!connected) {
+        m_console->disconnected();
+        // The radio takes over from the cable at once.
+        if (m_elrs->state() == ReceiverElrsLink::State::Ready) {
+            m_state->elrsApplyPasses = 0;
+            m_radio->applySettingsOverElrs();
+        }
+    }
+    emit stateChanged();
+}
+
+void ReceiverConfigManager::onActiveProfileChanged()
+{
+    emit settingsChanged();
+    emit capsChanged();
+    if (isUsbConnected()) {
+        if (m_state->synced) {
+            m_console->restartProbe();
+            emit stateChanged();
+        }
+        return;
+    }
+    if (m_elrs->isFound() && m_state->elrsSyncState == ElrsSyncState::InStep)
+        m_radio->applySettingsOverElrs();
+}
+
+// ---- Reached through the parts ---------------------------------------------------------------
+
+QString ReceiverConfigManager::imuAxes() const { return m_state->imuAxes; }
+QString ReceiverConfigManager::firmwareVersion() const { return m_state->firmwareVersion; }
+ReceiverSettings ReceiverConfigManager::reportedSettings() const { return m_state->reported; }
+int ReceiverConfigManager::reportedType() const { return m_state->reportedType; }
+ReceiverConfigManager::ElrsSyncState ReceiverConfigManager::elrsSyncState() const
+{
+    return m_state->elrsSyncState;
+}
+int ReceiverConfigManager::elrsApplyPasses() const { return m_state->elrsApplyPasses; }
+bool ReceiverConfigManager::directWritePending() const { return m_state->directWritePending; }
+bool ReceiverConfigManager::osdUnanswered() const { return m_state->osdUnanswered; }
+bool ReceiverConfigManager::hudUnanswered() const { return m_state->hudUnanswered; }
+
+ReceiverConfigManager::TaskState ReceiverConfigManager::gyroState() const
+{
+    return m_operations->gyroState();
+}
+QString ReceiverConfigManager::gyroText() const { return m_operations->gyroText(); }
+ReceiverConfigManager::MountingState ReceiverConfigManager::mountingState() const
+{
+    return m_operations->mountingState();
+}
+QString ReceiverConfigManager::mountingText() const { return m_operations->mountingText(); }
+ReceiverConfigManager::TaskState ReceiverConfigManager::modeState() const
+{
+    return m_operations->modeState();
+}
+QString ReceiverConfigManager::modeText() const { return m_operations->modeText(); }
+bool ReceiverConfigManager::canCalibrateGyro() const { return m_operations->canCalibrateGyro(); }
+bool ReceiverConfigManager::canDetectMounting() const { return m_operations->canDetectMounting(); }
+bool ReceiverConfigManager::canSetReceiverMode() const
+{
+    return m_operations->canSetReceiverMode();
+}
+QString ReceiverConfigManager::receiverModeName() const { return m_operations->receiverModeName(); }
+QString ReceiverConfigManager::receiverModeNote() const { return m_operations->receiverModeNote(); }
+bool ReceiverConfigManager::isReadingMode() const { return m_operations->isReadingMode(); }
+bool ReceiverConfigManager::calibrateGyro() { return m_operations->calibrateGyro(); }
+bool ReceiverConfigManager::detectMounting(int step) { return m_operations->detectMounting(step); }
+bool ReceiverConfigManager::setReceiverMode(const QString &mode)
+{
+    return m_operations->setReceiverMode(mode);
+}
+void ReceiverConfigManager::onGyroTimer() { m_operations->onGyroTimer(); }
+void ReceiverConfigManager::onGyroConsoleTimer() { m_operations->onGyroConsoleTimer(); }
+void ReceiverConfigManager::onGyroPollTimer() { m_operations->onGyroPollTimer(); }
+void ReceiverConfigManager::onMountingTimer() { m_operations->onMountingTimer(); }
+void ReceiverConfigManager::onMountingSettleTimer() { m_operations->onMountingSettleTimer(); }
+void ReceiverConfigManager::onModeTimer() { m_operations->onModeTimer(); }
+void ReceiverConfigManager::onTypeCheckTimer() { m_operations->onTypeCheckTimer(); }
+
+bool ReceiverConfigManager::sendCommand(const QString &line) { return m_console->sendCommand(line); }
+void ReceiverConfigManager::pumpLine() { m_console->pumpLine(); }
+void ReceiverConfigManager::probe() { m_console->probe(); }
+void ReceiverConfigManager::onProbeTimer() { m_console->onProbeTimer(); }
+void ReceiverConfigManager::onReceiverLine(const QString &line) { m_console->onReceiverLine(line); }
+QString ReceiverConfigManager::cleanConsoleLine(const QString &line)
+{
+    return ReceiverConfigConsole::cleanConsoleLine(line);
+}
+
+ReceiverSettings ReceiverConfigManager::settingsFromElrs() const { return m_radio->settingsFromElrs(); }
+void ReceiverConfigManager::onPeriodicTimer() { m_radio->onPeriodicTimer(); }
+void ReceiverConfigManager::pushOlderReceiverSettings() { m_radio->pushOlderReceiverSettings(); }
+void ReceiverConfigManager::onCarLinkChanged(bool linked) { m_radio->onCarLinkChanged(linked); }
 
 } // namespace rigvane

@@ -3,26 +3,27 @@
 #include "profiles/receivercaps.h"
 #include "profiles/receiversettings.h"
 
-#include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
-
-class QTimer;
+#include <memory>
 
 namespace rigvane {
 
 class ReceiverConfigHost;
+class ReceiverConfigConsole;
+class ReceiverConfigOperations;
+class ReceiverConfigRadio;
 class ReceiverElrsLink;
+struct ReceiverConfigState;
 struct Profile;
 
 // Keeps the car receiver's settings in step with the active profile and records in the
 // profile what the receiver reported it can do. It reaches the receiver over its USB console
 // while the controller's receiver port is open (that path always wins), else over ELRS
-// parameters through its ReceiverElrsLink while the car is driven.
+// parameters through its ReceiverElrsLink while the car is driven. Its console, radio and
+// operations parts share one ReceiverConfigState; the manager answers for all three.
 class ReceiverConfigManager : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
     ~ReceiverConfigManager() override;
 
     ReceiverElrsLink *elrsLink() const { return m_elrs; }
+    ReceiverConfigConsole *console() const { return m_console; }
+    ReceiverConfigRadio *radio() const { return m_radio; }
+    ReceiverConfigOperations *operations() const { return m_operations; }
 
     // Settings and caps
     ReceiverSettings settings() const;
@@ -79,24 +83,24 @@ public:
     QString usbStatusText() const;
     QString elrsStatusText() const;
     QString gpsStatusText() const;
-    QString imuAxes() const { return m_imuAxes; }
-    QString firmwareVersion() const { return m_firmwareVersion; }
+    QString imuAxes() const;
+    QString firmwareVersion() const;
     // What the receiver last reported over its console (the built-in defaults before that).
-    ReceiverSettings reportedSettings() const { return m_reported; }
-    int reportedType() const { return m_reportedType; }
-    ElrsSyncState elrsSyncState() const { return m_elrsSyncState; }
-    int elrsApplyPasses() const { return m_elrsApplyPasses; }
-    bool directWritePending() const { return m_directWritePending; }
-    bool osdUnanswered() const { return m_osdUnanswered; }
-    bool hudUnanswered() const { return m_hudUnanswered; }
+    ReceiverSettings reportedSettings() const;
+    int reportedType() const;
+    ElrsSyncState elrsSyncState() const;
+    int elrsApplyPasses() const;
+    bool directWritePending() const;
+    bool osdUnanswered() const;
+    bool hudUnanswered() const;
 
     // Receiver operations: their states with the texts shown beside them.
-    TaskState gyroState() const { return m_gyroState; }
-    QString gyroText() const { return m_gyroText; }
-    MountingState mountingState() const { return m_mountingState; }
-    QString mountingText() const { return m_mountingText; }
-    TaskState modeState() const { return m_modeState; }
-    QString modeText() const { return m_modeText; }
+    TaskState gyroState() const;
+    QString gyroText() const;
+    MountingState mountingState() const;
+    QString mountingText() const;
+    TaskState modeState() const;
+    QString modeText() const;
     // The states as the phone app names them ("idle", "running", ...).
     static QString taskStateText(TaskState state);
     static QString mountingStateText(MountingState state);
@@ -158,93 +162,17 @@ Q_SIGNALS:
     void consoleLine(const QString &line);
 
 private:
-    // Why the receiver's mode cannot be set yet, once for the note and the spinner.
-    enum class ModeNote { None, Reading, NotReported, Looking, StartTransmission, NeedsFirmware };
-    ModeNote modeNote() const;
+    void onActiveProfileChanged();
 
     const Profile *profile() const;
     bool isCarLinked() const;
 
-    // Console exchange (receiverconfigmanagerconsole.cpp)
-    void enqueueLine(const QString &line);
-    void pump();
-    void applySettings();
-    void onProbeFinished();
-    void adoptReceiverValues();
-    void parseTelem(const QString &text);
-    void afterSettingsReply();
-    void restartProbe();
-
-    // Radio path (receiverconfigmanagerradio.cpp)
-    void onActiveProfileChanged();
-    void onLinkStateChanged();
-    void onLinkValueChanged(uint8_t param);
-    void onLinkIdle();
-    void onDirectWriteDone(uint8_t param, bool ok, int value);
-    void applySettingsOverElrs();
-    void onOlderWriteDone(uint8_t param, bool ok, int value);
-
-    // Operations (receiverconfigmanageroperations.cpp)
-    void setGyro(TaskState state, const QString &text);
-    void setMounting(MountingState state, const QString &text);
-    void setMode(TaskState state, const QString &text);
-    void onGyroReport();
-    void onGyroLinkStateChanged();
-    void onMountingReport(uint8_t param);
-    void onMountingResult(int step, bool good, const QString &reason);
-    void onModeReport();
-    void onTypeReply();
-    void onDirectModeDone(uint8_t param, bool ok, int value);
-    int targetModeValue() const;
-    QString restartText() const;
-
     ReceiverConfigHost *m_host = nullptr;
-    QStringList m_sendQueue;
-    QTimer *m_pumpTimer = nullptr;
-    QTimer *m_probeTimer = nullptr;
-    // The 300 ms wait before a probe; restarting it keeps a single probe pending.
-    QTimer *m_probeDelayTimer = nullptr;
-    bool m_probing = false;
-    bool m_applySent = false;
-    bool m_synced = false;
-    bool m_telemSeen = false;
-    bool m_osdSeen = false;
-    ReceiverSettings m_reported;
-    QSet<QString> m_featureKeys;
-    QString m_imuAxes;
-    QString m_firmwareVersion;
-    bool m_noReply = false;
-    int m_applyPasses = 0;
+    std::unique_ptr<ReceiverConfigState> m_state;
     ReceiverElrsLink *m_elrs = nullptr;
-    QTimer *m_periodicTimer = nullptr;
-    TaskState m_gyroState = TaskState::Idle;
-    QString m_gyroText;
-    QTimer *m_gyroTimer = nullptr;
-    QTimer *m_gyroConsoleTimer = nullptr;
-    QTimer *m_gyroPollTimer = nullptr;
-    MountingState m_mountingState = MountingState::Idle;
-    QString m_mountingText;
-    QTimer *m_mountingTimer = nullptr;
-    QTimer *m_mountingSettleTimer = nullptr;
-    int m_mountingStep = -1;
-    int m_reportedType = 0;
-    int m_olderModeValue = -1;
-    QString m_targetMode;
-    bool m_awaitingTypeReply = false;
-    bool m_directModeChange = false;
-    QList<uint8_t> m_pendingModeParams;
-    TaskState m_modeState = TaskState::Idle;
-    QString m_modeText;
-    QTimer *m_modeTimer = nullptr;
-    QTimer *m_typeCheckTimer = nullptr;
-    ElrsSyncState m_elrsSyncState = ElrsSyncState::None;
-    bool m_directWritePending = false;
-    bool m_osdUnanswered = false;
-    bool m_hudUnanswered = false;
-    // The value of the older receiver's direct write in flight, to tell a kept value apart.
-    int m_directWriteValue = -1;
-    QTimer *m_olderPushTimer = nullptr;
-    int m_elrsApplyPasses = 0;
+    ReceiverConfigConsole *m_console = nullptr;
+    ReceiverConfigRadio *m_radio = nullptr;
+    ReceiverConfigOperations *m_operations = nullptr;
 };
 
 } // namespace rigvane

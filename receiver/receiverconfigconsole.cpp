@@ -1,10 +1,10 @@
 // The receiver's USB console: the send queue and its pump, the probe, the cleaning and parsing
 // of reply lines, the apply pass and the adoption of the receiver's values.
-#include "receiver/receiverconfigmanager.h"
+#include "receiver/receiverconfigconsole.h"
 
-#include "core/receiverconfighost.h"
-#include "core/receiverconsolelink.h"
-#include "profiles/profile.h"
+#include "receiver/receiverconfigmanager.h"
+#include "receiver/receiverconfigoperations.h"
+#include "receiver/receiverconfigstate.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -23,12 +23,56 @@ QString flag(bool on)
 
 } // namespace
 
+ReceiverConfigConsole::ReceiverConfigConsole(ReceiverConfigManager *manager, ReceiverConfigState &state)
+    : QObject(manager)
+    , m_manager(manager)
+    , m_state(state)
+{
+    m_pumpTimer = makeReceiverTimer(this, "receiverPumpTimer", false, ReceiverConfigManager::PumpIntervalMs);
+    m_probeTimer = makeReceiverTimer(this, "receiverProbeTimer", true, ReceiverConfigManager::ProbeTimeoutMs);
+    m_probeDelayTimer =
+        makeReceiverTimer(this, "receiverProbeDelayTimer", true, ReceiverConfigManager::ProbeDelayMs);
+    connect(m_pumpTimer, &QTimer::timeout, m_manager, &ReceiverConfigManager::pumpLine);
+    connect(m_probeTimer, &QTimer::timeout, m_manager, &ReceiverConfigManager::onProbeTimer);
+    connect(m_probeDelayTimer, &QTimer::timeout, m_manager, &ReceiverConfigManager::probe);
+}
+
+void ReceiverConfigConsole::restartProbe()
+{
+    m_state.probing = true;
+    m_applySent = false;
+    m_state.synced = false;
+    m_telemSeen = false;
+    m_osdSeen = false;
+    m_state.noReply = false;
+    m_state.featureKeys.clear();
+    m_sendQueue.clear();
+    m_applyPasses = 0;
+    m_probeTimer->stop();
+    // One pending probe at a time, however often this is asked for.
+    m_probeDelayTimer->start();
+}
+
+void ReceiverConfigConsole::disconnected()
+{
+    m_sendQueue.clear();
+    m_pumpTimer->stop();
+    m_probeTimer->stop();
+    m_probeDelayTimer->stop();
+    m_state.synced = false;
+    m_applySent = false;
+    m_state.probing = false;
+    m_state.noReply = false;
+    m_state.featureKeys.clear();
+    m_state.imuAxes.clear();
+}
+
 // ---- Sending --------------------------------------------------------------------------------
 
-bool ReceiverConfigManager::sendCommand(const QString &line)
+bool ReceiverConfigConsole::sendCommand(const QString &line)
 {
     const QString command = line.trimmed();
-    if (command.isEmpty() || !isUsbConnected()
+    if (command.isEmpty() || !m_manager->isUsbConnected()
         || command.compare(QLatin1String("DFU"), Qt::CaseInsensitive) == 0)
         return false;
     // A line break or other control character would reach the receiver as several commands
@@ -42,13 +86,13 @@ bool ReceiverConfigManager::sendCommand(const QString &line)
     return true;
 }
 
-void ReceiverConfigManager::enqueueLine(const QString &line)
+void ReceiverConfigConsole::enqueueLine(const QString &line)
 {
     m_sendQueue.append(line);
     pump();
 }
 
-void ReceiverConfigManager::pump()
+void ReceiverConfigConsole::pump()
 {
     if (m_pumpTimer->isActive())
         return;
@@ -58,63 +102,63 @@ void ReceiverConfigManager::pump()
     m_pumpTimer->start();
 }
 
-void ReceiverConfigManager::pumpLine()
+void ReceiverConfigConsole::pumpLine()
 {
-    if (m_sendQueue.isEmpty() || !isUsbConnected()) {
+    if (m_sendQueue.isEmpty() || !m_manager->isUsbConnected()) {
         m_pumpTimer->stop();
         return;
     }
     const QString line = m_sendQueue.takeFirst();
-    m_host->receiverConsoleLink()->write(line.toLatin1() + '\n');
+    m_state.host->receiverConsoleLink()->write(line.toLatin1() + '\n');
 }
 
 // ---- Probe ----------------------------------------------------------------------------------
 
-void ReceiverConfigManager::probe()
+void ReceiverConfigConsole::probe()
 {
-    if (!m_probing || !isUsbConnected())
+    if (!m_state.probing || !m_manager->isUsbConnected())
         return;
     for (const char *command : {"VER", "GET_TELEM", "GET_HUD_SPEED", "GET_OSD", "GET_IMU_AXES", "GET_TYPE"})
         enqueueLine(QLatin1String(command));
     m_probeTimer->start();
 }
 
-void ReceiverConfigManager::onProbeTimer()
+void ReceiverConfigConsole::onProbeTimer()
 {
-    if (!m_probing)
+    if (!m_state.probing)
         return;
     if (m_telemSeen && !m_applySent) {
         // TELEM answered but OSD never did: configure what is known.
         onProbeFinished();
-        emit stateChanged();
+        emit m_manager->stateChanged();
         return;
     }
-    m_probing = false;
+    m_state.probing = false;
     m_applySent = false;
-    m_noReply = !m_telemSeen;
-    m_synced = m_telemSeen;
-    emit stateChanged();
+    m_state.noReply = !m_telemSeen;
+    m_state.synced = m_telemSeen;
+    emit m_manager->stateChanged();
 }
 
-void ReceiverConfigManager::onProbeFinished()
+void ReceiverConfigConsole::onProbeFinished()
 {
     m_probeTimer->stop();
-    if (settings().initialized) {
+    if (m_manager->settings().initialized) {
         applySettings();
         return;
     }
     // First contact: the profile takes the receiver's values, with the car's motion
     // telemetry switched on (force feedback and the motion rig live on it).
     adoptReceiverValues();
-    ReceiverSettings s = settings();
+    ReceiverSettings s = m_manager->settings();
     s.motionTelem = true;
-    storeSettings(s);
+    m_manager->storeSettings(s);
     applySettings();
 }
 
 // ---- Replies --------------------------------------------------------------------------------
 
-QString ReceiverConfigManager::cleanConsoleLine(const QString &line)
+QString ReceiverConfigConsole::cleanConsoleLine(const QString &line)
 {
     QString out;
     out.reserve(line.size());
@@ -133,12 +177,12 @@ QString ReceiverConfigManager::cleanConsoleLine(const QString &line)
     return out;
 }
 
-void ReceiverConfigManager::onReceiverLine(const QString &rawLine)
+void ReceiverConfigConsole::onReceiverLine(const QString &rawLine)
 {
     const QString line = cleanConsoleLine(rawLine);
     if (line.isEmpty())
         return;
-    emit consoleLine(line);
+    emit m_manager->consoleLine(line);
 
     static const QRegularExpression version(QStringLiteral("VEQ:(\\d+(?:\\.\\d+)*)"));
     static const QRegularExpression telem(QStringLiteral("(?:^|[^_A-Z])TELEM:(.*)$"));
@@ -150,17 +194,17 @@ void ReceiverConfigManager::onReceiverLine(const QString &rawLine)
     static const QRegularExpression type(QStringLiteral("(?:^|[^_A-Z])TYPE:([12])"));
 
     bool settingsReply = false;
-    const bool older = usesOlderReceiver();
+    const bool older = m_manager->usesOlderReceiver();
 
     QRegularExpressionMatch m = version.match(line);
     if (m.hasMatch()) {
-        m_firmwareVersion = m.captured(1);
-        ReceiverCaps caps = receiverCaps();
-        if (profile() && caps.firmware != m_firmwareVersion) {
-            caps.firmware = m_firmwareVersion;
-            storeReceiverCaps(caps);
+        m_state.firmwareVersion = m.captured(1);
+        ReceiverCaps caps = m_manager->receiverCaps();
+        if (m_state.profile() && caps.firmware != m_state.firmwareVersion) {
+            caps.firmware = m_state.firmwareVersion;
+            m_manager->storeReceiverCaps(caps);
         }
-        emit stateChanged();
+        emit m_manager->stateChanged();
     }
     m = telem.match(line);
     if (m.hasMatch()) {
@@ -171,77 +215,78 @@ void ReceiverConfigManager::onReceiverLine(const QString &rawLine)
     m = osd.match(line);
     if (m.hasMatch()) {
         const bool on = m.captured(1) == QLatin1String("1");
-        m_reported.osdEnabled = on;
-        ReceiverCaps caps = receiverCaps();
+        m_state.reported.osdEnabled = on;
+        ReceiverCaps caps = m_manager->receiverCaps();
         if (older && caps.osdOnBoard != int(on)) {
             caps.osdOnBoard = int(on);
-            storeReceiverCaps(caps);
+            m_manager->storeReceiverCaps(caps);
         }
-        m_featureKeys.insert(kOsd);
+        m_state.featureKeys.insert(kOsd);
         m_osdSeen = true;
         settingsReply = true;
     }
     m = hud.match(line);
     if (m.hasMatch()) {
-        m_reported.hudTopKmh = m.captured(1).toInt();
-        m_reported.hudAccelKmhS = m.captured(2).toInt();
-        m_reported.hudBrakeKmhS = m.captured(3).toInt();
-        m_featureKeys.insert(kHudSpeed);
-        ReceiverCaps caps = receiverCaps();
+        m_state.reported.hudTopKmh = m.captured(1).toInt();
+        m_state.reported.hudAccelKmhS = m.captured(2).toInt();
+        m_state.reported.hudBrakeKmhS = m.captured(3).toInt();
+        m_state.featureKeys.insert(kHudSpeed);
+        ReceiverCaps caps = m_manager->receiverCaps();
         if (older
-            && (caps.hudTopOnBoard != m_reported.hudTopKmh
-                || caps.hudAccelOnBoard != m_reported.hudAccelKmhS
-                || caps.hudBrakeOnBoard != m_reported.hudBrakeKmhS)) {
-            caps.hudTopOnBoard = m_reported.hudTopKmh;
-            caps.hudAccelOnBoard = m_reported.hudAccelKmhS;
-            caps.hudBrakeOnBoard = m_reported.hudBrakeKmhS;
-            storeReceiverCaps(caps);
+            && (caps.hudTopOnBoard != m_state.reported.hudTopKmh
+                || caps.hudAccelOnBoard != m_state.reported.hudAccelKmhS
+                || caps.hudBrakeOnBoard != m_state.reported.hudBrakeKmhS)) {
+            caps.hudTopOnBoard = m_state.reported.hudTopKmh;
+            caps.hudAccelOnBoard = m_state.reported.hudAccelKmhS;
+            caps.hudBrakeOnBoard = m_state.reported.hudBrakeKmhS;
+            m_manager->storeReceiverCaps(caps);
         }
         settingsReply = true;
     }
     m = gps.match(line);
     if (m.hasMatch()) {
-        m_reported.gpsEnabled = m.captured(1) == QLatin1String("1");
-        m_featureKeys.insert(QStringLiteral("GPS_ON"));
+        m_state.reported.gpsEnabled = m.captured(1) == QLatin1String("1");
+        m_state.featureKeys.insert(QStringLiteral("GPS_ON"));
         settingsReply = true;
     }
     m = gpsRate.match(line);
     if (m.hasMatch()) {
-        m_reported.gpsRateHz = m.captured(1).toInt();
-        m_featureKeys.insert(QStringLiteral("GPS_RATE"));
+        m_state.reported.gpsRateHz = m.captured(1).toInt();
+        m_state.featureKeys.insert(QStringLiteral("GPS_RATE"));
         settingsReply = true;
     }
     m = imuAxes.match(line);
     if (m.hasMatch()) {
-        m_imuAxes = m.captured(1).trimmed();
-        emit stateChanged();
+        m_state.imuAxes = m.captured(1).trimmed();
+        emit m_manager->stateChanged();
     }
     m = type.match(line);
     if (m.hasMatch()) {
-        m_reportedType = m.captured(1).toInt();
-        m_featureKeys.insert(QStringLiteral("TYPE"));
-        onTypeReply();
-        emit stateChanged();
+        m_state.reportedType = m.captured(1).toInt();
+        m_state.featureKeys.insert(QStringLiteral("TYPE"));
+        m_manager->operations()->onTypeReply();
+        emit m_manager->stateChanged();
     }
     // The mounting steps' answers count only while a step runs, each for its own step.
-    const bool mounting = m_mountingState == MountingState::Running;
+    const bool mounting = m_manager->mountingState() == ReceiverConfigManager::MountingState::Running;
+    const int mountingStep = m_manager->operations()->mountingStep();
     if (line.contains(QLatin1String("IMU_ORIENT_FLAT_OK"))) {
-        if (mounting && m_mountingStep == 0)
-            onMountingResult(0, true, QString());
+        if (mounting && mountingStep == 0)
+            m_manager->operations()->onMountingResult(0, true, QString());
     } else if (line.contains(QLatin1String("IMU_ORIENT_OK"))) {
-        if (mounting && m_mountingStep == 1)
-            onMountingResult(1, true, QString());
+        if (mounting && mountingStep == 1)
+            m_manager->operations()->onMountingResult(1, true, QString());
     } else if (line.contains(QLatin1String("IMU_ORIENT_ERR")) && mounting) {
         static const QRegularExpression reason(QStringLiteral("IMU_ORIENT_ERR \\((.*)\\)"));
         const QRegularExpressionMatch r = reason.match(line);
-        onMountingResult(m_mountingStep, false, r.hasMatch() ? r.captured(1) : line);
+        m_manager->operations()->onMountingResult(mountingStep, false, r.hasMatch() ? r.captured(1) : line);
     }
 
     if (settingsReply)
         afterSettingsReply();
 }
 
-void ReceiverConfigManager::parseTelem(const QString &text)
+void ReceiverConfigConsole::parseTelem(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
@@ -253,7 +298,7 @@ void ReceiverConfigManager::parseTelem(const QString &text)
         const int value = part.mid(colon + 1).toInt(&ok, 10);
         if (!ok)
             continue;
-        ReceiverSettings &r = m_reported;
+        ReceiverSettings &r = m_state.reported;
         if (key == QLatin1String("GPS"))
             r.gpsTelem = value != 0;
         else if (key == QLatin1String("IMU"))
@@ -274,22 +319,23 @@ void ReceiverConfigManager::parseTelem(const QString &text)
             r.motionCompact = value != 0;
         else
             continue;
-        m_featureKeys.insert(key);
+        m_state.featureKeys.insert(key);
     }
 }
 
-void ReceiverConfigManager::afterSettingsReply()
+void ReceiverConfigConsole::afterSettingsReply()
 {
-    if (m_probing) {
+    if (m_state.probing) {
         if (m_telemSeen && m_osdSeen) {
             if (m_applySent) {
                 m_probeTimer->stop();
-                if (sameSettings(settings(), m_reported) || m_applyPasses >= MaxApplyPasses) {
+                if (ReceiverConfigManager::sameSettings(m_manager->settings(), m_state.reported)
+                    || m_applyPasses >= ReceiverConfigManager::MaxApplyPasses) {
                     // The receiver keeps what it keeps: the profile follows it from here.
                     adoptReceiverValues();
-                    m_probing = false;
+                    m_state.probing = false;
                     m_applySent = false;
-                    m_synced = true;
+                    m_state.synced = true;
                 } else {
                     applySettings();
                 }
@@ -297,26 +343,26 @@ void ReceiverConfigManager::afterSettingsReply()
                 onProbeFinished();
             }
         }
-    } else if (m_synced) {
+    } else if (m_state.synced) {
         adoptReceiverValues();
     }
-    emit stateChanged();
+    emit m_manager->stateChanged();
 }
 
 // ---- Apply and adopt ------------------------------------------------------------------------
 
-void ReceiverConfigManager::applySettings()
+void ReceiverConfigConsole::applySettings()
 {
-    const ReceiverSettings want = settings();
-    if (!m_featureKeys.contains(kHudSpeed)) {
-        m_reported.hudTopKmh = want.hudTopKmh;
-        m_reported.hudAccelKmhS = want.hudAccelKmhS;
-        m_reported.hudBrakeKmhS = want.hudBrakeKmhS;
+    const ReceiverSettings want = m_manager->settings();
+    if (!m_state.featureKeys.contains(kHudSpeed)) {
+        m_state.reported.hudTopKmh = want.hudTopKmh;
+        m_state.reported.hudAccelKmhS = want.hudAccelKmhS;
+        m_state.reported.hudBrakeKmhS = want.hudBrakeKmhS;
     }
-    const ReceiverSettings &have = m_reported;
+    const ReceiverSettings &have = m_state.reported;
     QStringList commands;
     auto add = [&](const char *key, bool differs, const QString &command) {
-        if (differs && m_featureKeys.contains(QLatin1String(key)))
+        if (differs && m_state.featureKeys.contains(QLatin1String(key)))
             commands.append(command);
     };
     add("GPS_ON", want.gpsEnabled != have.gpsEnabled, QStringLiteral("SET_GPS %1").arg(flag(want.gpsEnabled)));
@@ -340,10 +386,10 @@ void ReceiverConfigManager::applySettings()
         QStringLiteral("SET_HUD_SPEED %1 %2 %3").arg(want.hudTopKmh).arg(want.hudAccelKmhS).arg(want.hudBrakeKmhS));
 
     if (commands.isEmpty()) {
-        m_probing = false;
+        m_state.probing = false;
         m_applySent = false;
-        m_synced = true;
-        emit stateChanged();
+        m_state.synced = true;
+        emit m_manager->stateChanged();
         return;
     }
     ++m_applyPasses;
@@ -351,30 +397,32 @@ void ReceiverConfigManager::applySettings()
         enqueueLine(command);
     m_applySent = true;
     m_telemSeen = false;
-    m_osdSeen = !m_featureKeys.contains(kOsd);
-    if (m_featureKeys.contains(kHudSpeed))
+    m_osdSeen = !m_state.featureKeys.contains(kOsd);
+    if (m_state.featureKeys.contains(kHudSpeed))
         enqueueLine(QStringLiteral("GET_HUD_SPEED"));
     enqueueLine(QStringLiteral("GET_TELEM"));
-    if (m_featureKeys.contains(kOsd))
+    if (m_state.featureKeys.contains(kOsd))
         enqueueLine(QStringLiteral("GET_OSD"));
     m_probeTimer->start();
 }
 
-void ReceiverConfigManager::adoptReceiverValues()
+void ReceiverConfigConsole::adoptReceiverValues()
 {
-    ReceiverSettings s = settings();
-    const ReceiverSettings &r = m_reported;
-    if (m_featureKeys.contains(QStringLiteral("GPS_ON")))
+    ReceiverSettings s = m_manager->settings();
+    const ReceiverSettings &r = m_state.reported;
+    if (m_state.featureKeys.contains(QStringLiteral("GPS_ON")))
         s.gpsEnabled = r.gpsEnabled;
-    if (m_featureKeys.contains(QStringLiteral("GPS_RATE")) && isValidGpsRate(r.gpsRateHz))
+    if (m_state.featureKeys.contains(QStringLiteral("GPS_RATE"))
+        && ReceiverConfigManager::isValidGpsRate(r.gpsRateHz))
         s.gpsRateHz = r.gpsRateHz;
-    if (m_featureKeys.contains(QStringLiteral("GPS")))
+    if (m_state.featureKeys.contains(QStringLiteral("GPS")))
         s.gpsTelem = r.gpsTelem;
-    if (m_featureKeys.contains(QStringLiteral("MOTION_RATE")) && isValidMotionRate(r.motionRateHz))
+    if (m_state.featureKeys.contains(QStringLiteral("MOTION_RATE"))
+        && ReceiverConfigManager::isValidMotionRate(r.motionRateHz))
         s.motionRateHz = r.motionRateHz;
-    if (m_featureKeys.contains(kOsd))
+    if (m_state.featureKeys.contains(kOsd))
         s.osdEnabled = r.osdEnabled;
-    if (m_featureKeys.contains(kHudSpeed)) {
+    if (m_state.featureKeys.contains(kHudSpeed)) {
         s.hudTopKmh = r.hudTopKmh;
         s.hudAccelKmhS = r.hudAccelKmhS;
         s.hudBrakeKmhS = r.hudBrakeKmhS;
@@ -382,7 +430,7 @@ void ReceiverConfigManager::adoptReceiverValues()
     }
     // IMU, motion and the motion-sensor switches stay the profile's own.
     s.initialized = true;
-    storeSettings(s);
+    m_manager->storeSettings(s);
 }
 
 } // namespace rigvane

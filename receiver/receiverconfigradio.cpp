@@ -2,11 +2,12 @@
 // into a settings record and the profile's values written back in passes, the periodic GPS
 // status read, and the single direct writes that bring an older receiver its OSD and HUD
 // speed values.
-#include "receiver/receiverconfigmanager.h"
+#include "receiver/receiverconfigradio.h"
 
-#include "core/receiverconfighost.h"
-#include "core/telemetrystate.h"
-#include "profiles/profile.h"
+#include "receiver/receiverconfigmanager.h"
+#include "receiver/receiverconfigoperations.h"
+#include "receiver/receiverconfigstate.h"
+
 #include "receiver/receiverelrslink.h"
 
 #include <QTimer>
@@ -74,24 +75,39 @@ int indexOf(const int (&table)[N], int value)
 
 } // namespace
 
+ReceiverConfigRadio::ReceiverConfigRadio(ReceiverConfigManager *manager, ReceiverConfigState &state)
+    : QObject(manager)
+    , m_manager(manager)
+    , m_state(state)
+{
+    m_periodicTimer = makeReceiverTimer(this, "receiverPeriodicTimer", false,
+                                        ReceiverConfigManager::PeriodicIntervalMs);
+    m_olderPushTimer = makeReceiverTimer(this, "receiverOlderPushTimer", true,
+                                         ReceiverConfigManager::OlderPushDelayMs);
+    connect(m_periodicTimer, &QTimer::timeout, m_manager, &ReceiverConfigManager::onPeriodicTimer);
+    connect(m_olderPushTimer, &QTimer::timeout, m_manager,
+            &ReceiverConfigManager::pushOlderReceiverSettings);
+    m_periodicTimer->start();
+}
+
 // ---- Reading and writing the receiver's parameters -----------------------------------------
 
-ReceiverSettings ReceiverConfigManager::settingsFromElrs() const
+ReceiverSettings ReceiverConfigRadio::settingsFromElrs() const
 {
-    ReceiverSettings s = settings();
+    ReceiverSettings s = m_manager->settings();
     auto flag = [this](uint8_t param, bool &field) {
-        const int v = m_elrs->value(param);
+        const int v = m_state.elrs->value(param);
         if (v >= 0)
             field = v != 0;
     };
     flag(kGpsEnabledParam, s.gpsEnabled);
-    const int gpsRate = m_elrs->value(kGpsRateParam);
+    const int gpsRate = m_state.elrs->value(kGpsRateParam);
     if (gpsRate >= 0 && gpsRate < int(std::size(kGpsRates)))
         s.gpsRateHz = kGpsRates[gpsRate];
     flag(kGpsTelemParam, s.gpsTelem);
     flag(kImuTelemParam, s.imuTelem);
     flag(kMotionTelemParam, s.motionTelem);
-    const int motionRate = m_elrs->value(kMotionRateParam);
+    const int motionRate = m_state.elrs->value(kMotionRateParam);
     if (motionRate >= 0 && motionRate < int(std::size(kMotionRates)))
         s.motionRateHz = kMotionRates[motionRate];
     flag(kOsdParam, s.osdEnabled);
@@ -99,25 +115,25 @@ ReceiverSettings ReceiverConfigManager::settingsFromElrs() const
     flag(kMotionQuickParam, s.motionQuick);
     flag(kMotionCompactParam, s.motionCompact);
     for (const HudRow &row : kHudRows) {
-        const int index = m_elrs->value(row.param);
+        const int index = m_state.elrs->value(row.param);
         if (index >= 0)
             s.*row.field = hudValue(row, index);
     }
     return s;
 }
 
-void ReceiverConfigManager::applySettingsOverElrs()
+void ReceiverConfigRadio::applySettingsOverElrs()
 {
-    const ReceiverSettings want = settings();
+    const ReceiverSettings want = m_manager->settings();
     const ReceiverSettings have = settingsFromElrs();
     bool queued = false;
     auto write = [&](uint8_t param, bool differs, int value) {
         if (!differs || value < 0)
             return;
-        m_elrs->requestWrite(param, uint8_t(value));
+        m_state.elrs->requestWrite(param, uint8_t(value));
         queued = true;
     };
-    auto held = [this](uint8_t param) { return m_elrs->value(param) >= 0; };
+    auto held = [this](uint8_t param) { return m_state.elrs->value(param) >= 0; };
 
     write(kGpsEnabledParam, want.gpsEnabled != have.gpsEnabled, int(want.gpsEnabled));
     write(kGpsRateParam, want.gpsRateHz != have.gpsRateHz, indexOf(kGpsRates, want.gpsRateHz));
@@ -138,206 +154,170 @@ void ReceiverConfigManager::applySettingsOverElrs()
               hudIndex(row, want.*row.field));
 
     if (queued) {
-        ++m_elrsApplyPasses;
-        m_elrsSyncState = ElrsSyncState::Writing;
+        ++m_state.elrsApplyPasses;
+        m_state.elrsSyncState = ReceiverConfigManager::ElrsSyncState::Writing;
     } else {
-        m_elrsSyncState = ElrsSyncState::InStep;
+        m_state.elrsSyncState = ReceiverConfigManager::ElrsSyncState::InStep;
     }
-    emit stateChanged();
+    emit m_manager->stateChanged();
 }
 
-void ReceiverConfigManager::onLinkIdle()
+void ReceiverConfigRadio::onLinkIdle()
 {
-    if (m_elrs->state() != ReceiverElrsLink::State::Ready)
+    if (m_state.elrs->state() != ReceiverElrsLink::State::Ready)
         return;
-    if (isUsbConnected()) {
+    if (m_manager->isUsbConnected()) {
         // The cable carries the settings; the radio only reads.
-        m_elrsSyncState = ElrsSyncState::InStep;
-        emit stateChanged();
+        m_state.elrsSyncState = ReceiverConfigManager::ElrsSyncState::InStep;
+        emit m_manager->stateChanged();
         return;
     }
-    if (m_elrsSyncState == ElrsSyncState::Reading) {
-        if (!settings().initialized) {
+    if (m_state.elrsSyncState == ReceiverConfigManager::ElrsSyncState::Reading) {
+        if (!m_manager->settings().initialized) {
             // First contact: the profile takes the receiver's values, with the car's motion
             // telemetry switched on (force feedback and the motion rig live on it).
             ReceiverSettings s = settingsFromElrs();
             s.initialized = true;
             s.motionTelem = true;
-            storeSettings(s);
+            m_manager->storeSettings(s);
         }
-        m_elrsApplyPasses = 0;
+        m_state.elrsApplyPasses = 0;
         applySettingsOverElrs();
         return;
     }
-    if (m_elrsSyncState != ElrsSyncState::Writing)
+    if (m_state.elrsSyncState != ReceiverConfigManager::ElrsSyncState::Writing)
         return;
 
     const ReceiverSettings have = settingsFromElrs();
-    if (!m_elrs->olderReceiver()) {
+    if (!m_state.elrs->olderReceiver()) {
         // The status text follows the GPS switch once the receiver has acted on it.
-        const QString status = m_elrs->text(kGpsStatusParam);
+        const QString status = m_state.elrs->text(kGpsStatusParam);
         const bool off = status == QLatin1String("Off");
         if (status.isEmpty() || (have.gpsEnabled && off) || (!have.gpsEnabled && !off))
-            m_elrs->requestRead(kGpsStatusParam);
+            m_state.elrs->requestRead(kGpsStatusParam);
     }
-    if (!sameSettings(have, settings())) {
-        if (m_elrsApplyPasses < MaxApplyPasses) {
+    if (!ReceiverConfigManager::sameSettings(have, m_manager->settings())) {
+        if (m_state.elrsApplyPasses < ReceiverConfigManager::MaxApplyPasses) {
             applySettingsOverElrs();
             return;
         }
         // The receiver keeps what it keeps: the profile follows it from here.
         ReceiverSettings s = have;
         s.initialized = true;
-        storeSettings(s);
+        m_manager->storeSettings(s);
     }
-    m_elrsSyncState = ElrsSyncState::InStep;
-    emit stateChanged();
+    m_state.elrsSyncState = ReceiverConfigManager::ElrsSyncState::InStep;
+    emit m_manager->stateChanged();
 }
 
-void ReceiverConfigManager::onPeriodicTimer()
+void ReceiverConfigRadio::onPeriodicTimer()
 {
     // The GPS status of parameter 5 is read again while no fresh fix says it all.
-    if (m_elrs->state() != ReceiverElrsLink::State::Ready || m_elrsSyncState != ElrsSyncState::InStep
-        || m_elrs->olderReceiver() || !m_host)
+    if (m_state.elrs->state() != ReceiverElrsLink::State::Ready
+        || m_state.elrsSyncState != ReceiverConfigManager::ElrsSyncState::InStep
+        || m_state.elrs->olderReceiver() || !m_state.host)
         return;
-    const qint64 age = m_host->telemetryState()->gpsFixAgeMs();
-    if (age < 0 || age >= GpsFixFreshMs)
-        m_elrs->requestRead(kGpsStatusParam);
+    const qint64 age = m_state.host->telemetryState()->gpsFixAgeMs();
+    if (age < 0 || age >= ReceiverConfigManager::GpsFixFreshMs)
+        m_state.elrs->requestRead(kGpsStatusParam);
 }
 
 // ---- Reactions ------------------------------------------------------------------------------
 
-void ReceiverConfigManager::onReceiverConnectedChanged(bool connected)
+void ReceiverConfigRadio::onLinkStateChanged()
 {
-    if (!connected) {
-        m_sendQueue.clear();
-        m_pumpTimer->stop();
-        m_probeTimer->stop();
-        m_probeDelayTimer->stop();
-        m_synced = false;
-        m_applySent = false;
-        m_probing = false;
-        m_noReply = false;
-        m_featureKeys.clear();
-        m_imuAxes.clear();
-        // The radio takes over from the cable at once.
-        if (m_elrs->state() == ReceiverElrsLink::State::Ready) {
-            m_elrsApplyPasses = 0;
-            applySettingsOverElrs();
-        }
-    }
-    emit stateChanged();
-}
-
-void ReceiverConfigManager::onActiveProfileChanged()
-{
-    emit settingsChanged();
-    emit capsChanged();
-    if (isUsbConnected()) {
-        if (m_synced) {
-            restartProbe();
-            emit stateChanged();
-        }
-        return;
-    }
-    if (m_elrs->isFound() && m_elrsSyncState == ElrsSyncState::InStep)
-        applySettingsOverElrs();
-}
-
-void ReceiverConfigManager::onLinkStateChanged()
-{
-    switch (m_elrs->state()) {
+    switch (m_state.elrs->state()) {
     case ReceiverElrsLink::State::Reading:
-        m_elrsSyncState = ElrsSyncState::Reading;
-        m_elrsApplyPasses = 0;
+        m_state.elrsSyncState = ReceiverConfigManager::ElrsSyncState::Reading;
+        m_state.elrsApplyPasses = 0;
         break;
     case ReceiverElrsLink::State::Ready:
         break;
     case ReceiverElrsLink::State::Idle:
     case ReceiverElrsLink::State::Searching:
-        m_elrsSyncState = ElrsSyncState::None;
-        if (!isUsbConnected())
-            m_imuAxes.clear();
+        m_state.elrsSyncState = ReceiverConfigManager::ElrsSyncState::None;
+        if (!m_manager->isUsbConnected())
+            m_state.imuAxes.clear();
         break;
     }
-    if (m_elrs->isFound() && !m_elrs->firmware().isEmpty() && profile()
-        && m_elrs->firmware() != receiverCaps().firmware) {
-        ReceiverCaps caps = receiverCaps();
-        caps.firmware = m_elrs->firmware();
-        storeReceiverCaps(caps);
+    if (m_state.elrs->isFound() && !m_state.elrs->firmware().isEmpty() && m_state.profile()
+        && m_state.elrs->firmware() != m_manager->receiverCaps().firmware) {
+        ReceiverCaps caps = m_manager->receiverCaps();
+        caps.firmware = m_state.elrs->firmware();
+        m_manager->storeReceiverCaps(caps);
     }
-    emit stateChanged();
+    emit m_manager->stateChanged();
 }
 
-void ReceiverConfigManager::onLinkValueChanged(uint8_t param)
+void ReceiverConfigRadio::onLinkValueChanged(uint8_t param)
 {
     switch (param) {
     case kImuAxesParam: {
-        if (isUsbConnected())
+        if (m_manager->isUsbConnected())
             return;
-        const QString text = m_elrs->text(kImuAxesParam);
+        const QString text = m_state.elrs->text(kImuAxesParam);
         const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.size() == 3)
-            m_imuAxes = QStringLiteral("FWD=%1 LEFT=%2 UP=%3")
+            m_state.imuAxes = QStringLiteral("FWD=%1 LEFT=%2 UP=%3")
                             .arg(parts.at(0).mid(1), parts.at(1), parts.at(2));
         else
-            m_imuAxes = text;
-        emit stateChanged();
+            m_state.imuAxes = text;
+        emit m_manager->stateChanged();
         break;
     }
     case kGyroParam:
-        onGyroReport();
+        m_manager->operations()->onGyroReport();
         break;
     case kMountFlatParam:
     case kMountNoseUpParam:
-        onMountingReport(param);
+        m_manager->operations()->onMountingReport(param);
         break;
     case kModeParam:
-        onModeReport();
+        m_manager->operations()->onModeReport();
         // The mode name follows the parameter.
-        emit stateChanged();
+        emit m_manager->stateChanged();
         break;
     case kGpsStatusParam:
-        emit stateChanged();
+        emit m_manager->stateChanged();
         break;
     default:
         break;
     }
 }
 
-void ReceiverConfigManager::onCarLinkChanged(bool linked)
+void ReceiverConfigRadio::onCarLinkChanged(bool linked)
 {
-    const Profile *p = profile();
+    const Profile *p = m_state.profile();
     if (linked && p && p->vehicleType == QLatin1String("rc_car")) {
         if (p->receiverCaps.isV4OrNewer()) {
-            m_elrs->setRetryWaitMs(p->receiverCaps.elrsRetryMs());
-            m_elrs->noteActivity();
+            m_state.elrs->setRetryWaitMs(p->receiverCaps.elrsRetryMs());
+            m_state.elrs->noteActivity();
         } else {
             // The older receiver is never found by a search: its values go out as direct
             // writes once the link has settled.
-            m_osdUnanswered = false;
-            m_hudUnanswered = false;
+            m_state.osdUnanswered = false;
+            m_state.hudUnanswered = false;
             m_olderPushTimer->start();
         }
     }
-    emit stateChanged();
+    emit m_manager->stateChanged();
 }
 
 // ---- The older receiver's direct writes -----------------------------------------------------
 
-void ReceiverConfigManager::pushOlderReceiverSettings()
+void ReceiverConfigRadio::pushOlderReceiverSettings()
 {
-    if (!usesOlderReceiver() || isUsbConnected() || m_directWritePending || !m_host
-        || !m_host->isRunning() || !isCarLinked())
+    if (!m_manager->usesOlderReceiver() || m_manager->isUsbConnected() || m_state.directWritePending
+        || !m_state.host || !m_state.host->isRunning() || !m_state.isCarLinked())
         return;
-    const ReceiverSettings want = settings();
-    const ReceiverCaps caps = receiverCaps();
+    const ReceiverSettings want = m_manager->settings();
+    const ReceiverCaps caps = m_manager->receiverCaps();
     int param = -1;
     int value = 0;
-    if (!m_osdUnanswered && caps.osdOnBoard != int(want.osdEnabled)) {
+    if (!m_state.osdUnanswered && caps.osdOnBoard != int(want.osdEnabled)) {
         param = kOsdParam;
         value = int(want.osdEnabled);
-    } else if (!m_hudUnanswered) {
+    } else if (!m_state.hudUnanswered) {
         for (const HudRow &row : kHudRows) {
             if (want.*row.field != caps.*row.onBoard) {
                 param = row.olderParam;
@@ -346,52 +326,52 @@ void ReceiverConfigManager::pushOlderReceiverSettings()
             }
         }
     }
-    if (param < 0 || !m_elrs->directWrite(uint8_t(param), uint8_t(value)))
+    if (param < 0 || !m_state.elrs->directWrite(uint8_t(param), uint8_t(value)))
         return;
-    m_directWritePending = true;
+    m_state.directWritePending = true;
     m_directWriteValue = value;
-    emit stateChanged();
+    emit m_manager->stateChanged();
 }
 
-void ReceiverConfigManager::onDirectWriteDone(uint8_t param, bool ok, int value)
+void ReceiverConfigRadio::onDirectWriteDone(uint8_t param, bool ok, int value)
 {
-    if ((param == 6 || param == kModeParam) && m_directModeChange) {
-        onDirectModeDone(param, ok, value);
+    if ((param == 6 || param == kModeParam) && m_manager->operations()->isDirectModeChange()) {
+        m_manager->operations()->onDirectModeDone(param, ok, value);
         return;
     }
-    if (m_directWritePending && (param == kOsdParam || (param >= 3 && param <= 5)))
+    if (m_state.directWritePending && (param == kOsdParam || (param >= 3 && param <= 5)))
         onOlderWriteDone(param, ok, value);
 }
 
-void ReceiverConfigManager::onOlderWriteDone(uint8_t param, bool ok, int value)
+void ReceiverConfigRadio::onOlderWriteDone(uint8_t param, bool ok, int value)
 {
-    m_directWritePending = false;
+    m_state.directWritePending = false;
     // An answer with another value than the one written is a receiver that keeps its own:
     // like no answer, it is not asked again until the next car link or settings change.
     const bool kept = value != m_directWriteValue;
     m_directWriteValue = -1;
-    ReceiverCaps caps = receiverCaps();
+    ReceiverCaps caps = m_manager->receiverCaps();
     if (param == kOsdParam) {
         if (!ok || (value != 0 && value != 1)) {
-            m_osdUnanswered = true;
+            m_state.osdUnanswered = true;
         } else {
-            m_osdUnanswered = m_osdUnanswered || kept;
+            m_state.osdUnanswered = m_state.osdUnanswered || kept;
             caps.osdOnBoard = value;
-            storeReceiverCaps(caps);
+            m_manager->storeReceiverCaps(caps);
         }
     } else {
         const HudRow &row = *std::find_if(std::begin(kHudRows), std::end(kHudRows),
                                           [param](const HudRow &r) { return r.olderParam == param; });
         if (!ok || value < 0 || value >= row.count) {
-            m_hudUnanswered = true;
+            m_state.hudUnanswered = true;
         } else {
-            m_hudUnanswered = m_hudUnanswered || kept;
+            m_state.hudUnanswered = m_state.hudUnanswered || kept;
             caps.*row.onBoard = row.base + value * row.step;
-            storeReceiverCaps(caps);
+            m_manager->storeReceiverCaps(caps);
         }
     }
     pushOlderReceiverSettings();
-    emit stateChanged();
+    emit m_manager->stateChanged();
 }
 
 } // namespace rigvane

@@ -1,9 +1,11 @@
 // The receiver operations: gyro calibration, IMU mounting detection in two steps and the
 // change between car and helicopter mode, each over the console or over the radio.
-#include "receiver/receiverconfigmanager.h"
+#include "receiver/receiverconfigoperations.h"
 
-#include "core/receiverconfighost.h"
 #include "core/transmitterlink.h"
+#include "receiver/receiverconfigconsole.h"
+#include "receiver/receiverconfigradio.h"
+#include "receiver/receiverconfigstate.h"
 #include "receiver/receiverelrslink.h"
 
 #include <QTimer>
@@ -37,122 +39,115 @@ QString modeName(int value)
 
 } // namespace
 
+ReceiverConfigOperations::ReceiverConfigOperations(ReceiverConfigManager *manager,
+                                                   ReceiverConfigState &state)
+    : QObject(manager)
+    , m_manager(manager)
+    , m_state(state)
+{
+    using M = ReceiverConfigManager;
+    m_gyroTimer = makeReceiverTimer(this, "receiverGyroTimer", true, M::GyroTimeoutMs);
+    m_gyroConsoleTimer = makeReceiverTimer(this, "receiverGyroConsoleTimer", true, M::GyroConsoleMs);
+    m_gyroPollTimer = makeReceiverTimer(this, "receiverGyroPollTimer", true, M::GyroPollDelayMs);
+    m_mountingTimer = makeReceiverTimer(this, "receiverMountingTimer", true, M::MountingTimeoutMs);
+    m_mountingSettleTimer =
+        makeReceiverTimer(this, "receiverMountingSettleTimer", true, M::MountingSettleMs);
+    m_modeTimer = makeReceiverTimer(this, "receiverModeTimer", true, M::ModeTimeoutMs);
+    m_typeCheckTimer = makeReceiverTimer(this, "receiverTypeCheckTimer", true, M::TypeCheckDelayMs);
+    connect(m_mountingTimer, &QTimer::timeout, m_manager, &M::onMountingTimer);
+    connect(m_gyroTimer, &QTimer::timeout, m_manager, &M::onGyroTimer);
+    connect(m_gyroConsoleTimer, &QTimer::timeout, m_manager, &M::onGyroConsoleTimer);
+    connect(m_gyroPollTimer, &QTimer::timeout, m_manager, &M::onGyroPollTimer);
+    connect(m_mountingSettleTimer, &QTimer::timeout, m_manager, &M::onMountingSettleTimer);
+    connect(m_modeTimer, &QTimer::timeout, m_manager, &M::onModeTimer);
+    connect(m_typeCheckTimer, &QTimer::timeout, m_manager, &M::onTypeCheckTimer);
+}
+
 // ---- States ---------------------------------------------------------------------------------
 
-QString ReceiverConfigManager::taskStateText(TaskState state)
-{
-    switch (state) {
-    case TaskState::Idle:
-        return QStringLiteral("idle");
-    case TaskState::Running:
-        return QStringLiteral("running");
-    case TaskState::Done:
-        return QStringLiteral("done");
-    case TaskState::Failed:
-        return QStringLiteral("failed");
-    }
-    return QString();
-}
-
-QString ReceiverConfigManager::mountingStateText(MountingState state)
-{
-    switch (state) {
-    case MountingState::Idle:
-        return QStringLiteral("idle");
-    case MountingState::Running:
-        return QStringLiteral("running");
-    case MountingState::NeedNoseUp:
-        return QStringLiteral("need_nose_up");
-    case MountingState::Done:
-        return QStringLiteral("done");
-    case MountingState::Failed:
-        return QStringLiteral("failed");
-    }
-    return QString();
-}
-
-void ReceiverConfigManager::setGyro(TaskState state, const QString &text)
+void ReceiverConfigOperations::setGyro(TaskState state, const QString &text)
 {
     m_gyroState = state;
     m_gyroText = text;
-    emit gyroCalChanged();
+    emit m_manager->gyroCalChanged();
 }
 
-void ReceiverConfigManager::setMounting(MountingState state, const QString &text)
+void ReceiverConfigOperations::setMounting(MountingState state, const QString &text)
 {
     m_mountingState = state;
     m_mountingText = text;
-    emit mountingChanged();
+    emit m_manager->mountingChanged();
 }
 
-void ReceiverConfigManager::setMode(TaskState state, const QString &text)
+void ReceiverConfigOperations::setMode(TaskState state, const QString &text)
 {
     m_modeState = state;
     m_modeText = text;
-    emit stateChanged();
+    emit m_manager->stateChanged();
 }
 
 // ---- Availability ---------------------------------------------------------------------------
 
-bool ReceiverConfigManager::canCalibrateGyro() const
+bool ReceiverConfigOperations::canCalibrateGyro() const
 {
-    if (isUsbConnected())
-        return !usesOlderReceiver();
-    return m_elrs->state() == ReceiverElrsLink::State::Ready && !m_elrs->olderReceiver();
+    if (m_manager->isUsbConnected())
+        return !m_manager->usesOlderReceiver();
+    return m_state.elrs->state() == ReceiverElrsLink::State::Ready && !m_state.elrs->olderReceiver();
 }
 
-bool ReceiverConfigManager::canDetectMounting() const
+bool ReceiverConfigOperations::canDetectMounting() const
 {
-    if (isUsbConnected())
+    if (m_manager->isUsbConnected())
         return true;
-    return m_elrs->isFound() && !m_elrs->olderReceiver() && m_elrs->paramCount() > 16;
+    return m_state.elrs->isFound() && !m_state.elrs->olderReceiver() && m_state.elrs->paramCount() > 16;
 }
 
-bool ReceiverConfigManager::canSetReceiverMode() const
+bool ReceiverConfigOperations::canSetReceiverMode() const
 {
     if (m_modeState == TaskState::Running)
         return false;
-    if (isUsbConnected())
-        return m_featureKeys.contains(QStringLiteral("TYPE"));
-    if (m_elrs->isFound())
-        return !m_elrs->olderReceiver() && m_elrs->paramCount() >= 21 && m_elrs->value(kModeParam) >= 0;
+    if (m_manager->isUsbConnected())
+        return m_state.featureKeys.contains(QStringLiteral("TYPE"));
+    if (m_state.elrs->isFound())
+        return !m_state.elrs->olderReceiver() && m_state.elrs->paramCount() >= 21
+            && m_state.elrs->value(kModeParam) >= 0;
     // Not found: a direct write may still reach it.
-    return m_host && m_host->isRunning() && !m_host->transmitterLink()->isConfigMode()
-        && m_elrs->state() == ReceiverElrsLink::State::Idle;
+    return m_state.host && m_state.host->isRunning() && !m_state.host->transmitterLink()->isConfigMode()
+        && m_state.elrs->state() == ReceiverElrsLink::State::Idle;
 }
 
-QString ReceiverConfigManager::receiverModeName() const
+QString ReceiverConfigOperations::receiverModeName() const
 {
-    if (isUsbConnected()) {
-        if (!m_featureKeys.contains(QStringLiteral("TYPE")))
+    if (m_manager->isUsbConnected()) {
+        if (!m_state.featureKeys.contains(QStringLiteral("TYPE")))
             return QString();
-        return m_reportedType == 2 ? QStringLiteral("heli") : QStringLiteral("car");
+        return m_state.reportedType == 2 ? QStringLiteral("heli") : QStringLiteral("car");
     }
-    if (m_elrs->isFound() && !m_elrs->olderReceiver())
-        return modeName(m_elrs->value(kModeParam));
-    return usesOlderReceiver() ? modeName(m_olderModeValue) : QString();
+    if (m_state.elrs->isFound() && !m_state.elrs->olderReceiver())
+        return modeName(m_state.elrs->value(kModeParam));
+    return m_manager->usesOlderReceiver() ? modeName(m_olderModeValue) : QString();
 }
 
-ReceiverConfigManager::ModeNote ReceiverConfigManager::modeNote() const
+ReceiverConfigOperations::ModeNote ReceiverConfigOperations::modeNote() const
 {
     if (canSetReceiverMode() || m_modeState == TaskState::Running)
         return ModeNote::None;
-    if (isUsbConnected())
-        return isSyncing() ? ModeNote::Reading : ModeNote::NotReported;
-    if (!m_elrs->isFound())
-        return m_host && m_host->isRunning() ? ModeNote::Looking : ModeNote::StartTransmission;
-    if (m_elrs->olderReceiver() || m_elrs->paramCount() <= 20)
+    if (m_manager->isUsbConnected())
+        return m_manager->isSyncing() ? ModeNote::Reading : ModeNote::NotReported;
+    if (!m_state.elrs->isFound())
+        return m_state.host && m_state.host->isRunning() ? ModeNote::Looking : ModeNote::StartTransmission;
+    if (m_state.elrs->olderReceiver() || m_state.elrs->paramCount() <= 20)
         return ModeNote::NeedsFirmware;
     return ModeNote::Reading;
 }
 
-bool ReceiverConfigManager::isReadingMode() const
+bool ReceiverConfigOperations::isReadingMode() const
 {
     const ModeNote note = modeNote();
     return m_modeState == TaskState::Running || note == ModeNote::Reading || note == ModeNote::Looking;
 }
 
-QString ReceiverConfigManager::receiverModeNote() const
+QString ReceiverConfigOperations::receiverModeNote() const
 {
     switch (modeNote()) {
     case ModeNote::None:
@@ -173,41 +168,41 @@ QString ReceiverConfigManager::receiverModeNote() const
 
 // ---- Gyro calibration -----------------------------------------------------------------------
 
-bool ReceiverConfigManager::calibrateGyro()
+bool ReceiverConfigOperations::calibrateGyro()
 {
     // A receiver without the calibration would be reported calibrated after the fixed wait.
     if (m_gyroState == TaskState::Running || !canCalibrateGyro())
         return false;
-    if (isUsbConnected()) {
-        if (!sendCommand(QStringLiteral("IMU_CAL")))
+    if (m_manager->isUsbConnected()) {
+        if (!m_manager->console()->sendCommand(QStringLiteral("IMU_CAL")))
             return false;
         // The console gives no answer: the receiver is done well within this wait.
         setGyro(TaskState::Running, tr("Calibrating: keep the car still…"));
         m_gyroConsoleTimer->start();
         return true;
     }
-    m_elrs->requestWrite(kGyroParam, kCommandStart);
+    m_state.elrs->requestWrite(kGyroParam, kCommandStart);
     setGyro(TaskState::Running, tr("Starting over ELRS…"));
     m_gyroTimer->start();
     return true;
 }
 
-void ReceiverConfigManager::onGyroConsoleTimer()
+void ReceiverConfigOperations::onGyroConsoleTimer()
 {
     if (m_gyroState == TaskState::Running)
         setGyro(TaskState::Done, tr("Gyro calibrated, yaw reset to 0"));
 }
 
-void ReceiverConfigManager::onGyroReport()
+void ReceiverConfigOperations::onGyroReport()
 {
     if (m_gyroState != TaskState::Running)
         return;
-    const int status = m_elrs->value(kGyroParam);
-    const QString info = m_elrs->text(kGyroParam);
+    const int status = m_state.elrs->value(kGyroParam);
+    const QString info = m_state.elrs->text(kGyroParam);
     if (status == kStatusExecuting) {
         m_gyroPollTimer->start();
     } else if (status == kStatusConfirm) {
-        m_elrs->requestWrite(kGyroParam, kCommandConfirm);
+        m_state.elrs->requestWrite(kGyroParam, kCommandConfirm);
         setGyro(TaskState::Running, tr("Calibrating: keep the car still…"));
     } else if (status == kStatusReady) {
         m_gyroTimer->stop();
@@ -221,25 +216,25 @@ void ReceiverConfigManager::onGyroReport()
     }
 }
 
-void ReceiverConfigManager::onGyroPollTimer()
+void ReceiverConfigOperations::onGyroPollTimer()
 {
-    if (m_gyroState == TaskState::Running && !isUsbConnected() && m_elrs->isFound())
-        m_elrs->requestWrite(kGyroParam, kCommandPoll);
+    if (m_gyroState == TaskState::Running && !m_manager->isUsbConnected() && m_state.elrs->isFound())
+        m_state.elrs->requestWrite(kGyroParam, kCommandPoll);
 }
 
-void ReceiverConfigManager::onGyroTimer()
+void ReceiverConfigOperations::onGyroTimer()
 {
     if (m_gyroState != TaskState::Running)
         return;
     m_gyroPollTimer->stop();
-    if (!isUsbConnected() && m_elrs->isFound())
-        m_elrs->requestWrite(kGyroParam, kCommandCancel);
+    if (!m_manager->isUsbConnected() && m_state.elrs->isFound())
+        m_state.elrs->requestWrite(kGyroParam, kCommandCancel);
     setGyro(TaskState::Failed, tr("Not finished: the car must stand still. Try again."));
 }
 
-void ReceiverConfigManager::onGyroLinkStateChanged()
+void ReceiverConfigOperations::onGyroLinkStateChanged()
 {
-    if (m_gyroState != TaskState::Running || m_elrs->isFound() || isUsbConnected())
+    if (m_gyroState != TaskState::Running || m_state.elrs->isFound() || m_manager->isUsbConnected())
         return;
     m_gyroTimer->stop();
     m_gyroPollTimer->stop();
@@ -248,17 +243,18 @@ void ReceiverConfigManager::onGyroLinkStateChanged()
 
 // ---- Mounting detection ---------------------------------------------------------------------
 
-bool ReceiverConfigManager::detectMounting(int step)
+bool ReceiverConfigOperations::detectMounting(int step)
 {
     if (m_mountingState == MountingState::Running || step < 0 || step > 1)
         return false;
-    if (isUsbConnected()) {
-        if (!sendCommand(step == 0 ? QStringLiteral("IMU_ORIENT FLAT") : QStringLiteral("IMU_ORIENT NOSEUP")))
+    if (m_manager->isUsbConnected()) {
+        if (!m_manager->console()->sendCommand(step == 0 ? QStringLiteral("IMU_ORIENT FLAT")
+                                                         : QStringLiteral("IMU_ORIENT NOSEUP")))
             return false;
     } else {
-        if (!m_elrs->isFound() || m_elrs->olderReceiver() || m_elrs->paramCount() < 17)
+        if (!m_state.elrs->isFound() || m_state.elrs->olderReceiver() || m_state.elrs->paramCount() < 17)
             return false;
-        m_elrs->requestWrite(step == 0 ? kMountFlatParam : kMountNoseUpParam, 1);
+        m_state.elrs->requestWrite(step == 0 ? kMountFlatParam : kMountNoseUpParam, 1);
     }
     m_mountingStep = step;
     m_mountingSettleTimer->stop();
@@ -267,17 +263,17 @@ bool ReceiverConfigManager::detectMounting(int step)
     return true;
 }
 
-void ReceiverConfigManager::onMountingReport(uint8_t param)
+void ReceiverConfigOperations::onMountingReport(uint8_t param)
 {
-    const QString text = m_elrs->text(param);
+    const QString text = m_state.elrs->text(param);
     const int step = param == kMountNoseUpParam ? 1 : 0;
-    if (isUsbConnected() || text.isEmpty() || m_mountingState != MountingState::Running
+    if (m_manager->isUsbConnected() || text.isEmpty() || m_mountingState != MountingState::Running
         || step != m_mountingStep)
         return;
     onMountingResult(step, text.startsWith(QLatin1String("OK")) || text == QLatin1String("Saved"), text);
 }
 
-void ReceiverConfigManager::onMountingResult(int step, bool good, const QString &reason)
+void ReceiverConfigOperations::onMountingResult(int step, bool good, const QString &reason)
 {
     m_mountingTimer->stop();
     if (good && step == 0) {
@@ -287,10 +283,10 @@ void ReceiverConfigManager::onMountingResult(int step, bool good, const QString 
     if (good) {
         setMounting(MountingState::Running, tr("Put the car down flat and keep it still…"));
         // The receiver has new axes now.
-        if (isUsbConnected())
-            enqueueLine(QStringLiteral("GET_IMU_AXES"));
+        if (m_manager->isUsbConnected())
+            m_manager->console()->enqueueLine(QStringLiteral("GET_IMU_AXES"));
         else
-            m_elrs->requestRead(kImuAxesParam);
+            m_state.elrs->requestRead(kImuAxesParam);
         m_mountingSettleTimer->start();
         return;
     }
@@ -312,13 +308,13 @@ void ReceiverConfigManager::onMountingResult(int step, bool good, const QString 
     setMounting(MountingState::Failed, text);
 }
 
-void ReceiverConfigManager::onMountingSettleTimer()
+void ReceiverConfigOperations::onMountingSettleTimer()
 {
     if (m_mountingState == MountingState::Running && m_mountingStep == 1)
         setMounting(MountingState::Done, tr("Calibrated."));
 }
 
-void ReceiverConfigManager::onMountingTimer()
+void ReceiverConfigOperations::onMountingTimer()
 {
     if (m_mountingState == MountingState::Running)
         setMounting(MountingState::Failed, tr("No answer from the receiver. Try again."));
@@ -326,19 +322,19 @@ void ReceiverConfigManager::onMountingTimer()
 
 // ---- Mode change ----------------------------------------------------------------------------
 
-int ReceiverConfigManager::targetModeValue() const
+int ReceiverConfigOperations::targetModeValue() const
 {
     return m_targetMode == QLatin1String("heli") ? 1 : 0;
 }
 
-QString ReceiverConfigManager::restartText() const
+QString ReceiverConfigOperations::restartText() const
 {
     return targetModeValue() == 1
         ? tr("Saved. The receiver restarts in helicopter mode (the car's link drops for a moment).")
         : tr("Saved. The receiver restarts in car mode (the car's link drops for a moment).");
 }
 
-bool ReceiverConfigManager::setReceiverMode(const QString &mode)
+bool ReceiverConfigOperations::setReceiverMode(const QString &mode)
 {
     if ((mode != QLatin1String("heli") && mode != QLatin1String("car")) || !canSetReceiverMode())
         return false;
@@ -347,24 +343,24 @@ bool ReceiverConfigManager::setReceiverMode(const QString &mode)
     m_targetMode = mode;
     const int value = targetModeValue();
 
-    if (isUsbConnected()) {
-        enqueueLine(QStringLiteral("SET_TYPE %1").arg(value + 1));
-        enqueueLine(QStringLiteral("REBOOT"));
+    if (m_manager->isUsbConnected()) {
+        m_manager->console()->enqueueLine(QStringLiteral("SET_TYPE %1").arg(value + 1));
+        m_manager->console()->enqueueLine(QStringLiteral("REBOOT"));
         m_awaitingTypeReply = false;
         setMode(TaskState::Running, tr("Saving. The receiver restarts…"));
         m_typeCheckTimer->start();
         return true;
     }
-    if (isOverElrs()) {
-        m_elrs->requestWrite(kModeParam, uint8_t(value));
+    if (m_manager->isOverElrs()) {
+        m_state.elrs->requestWrite(kModeParam, uint8_t(value));
         setMode(TaskState::Running, tr("Sending to the receiver over ELRS…"));
         m_modeTimer->start();
         return true;
     }
     // Not found over the radio: single direct writes, the older receiver's own parameter first.
-    m_pendingModeParams = receiverCaps().isV4OrNewer() ? QList<uint8_t>{kModeParam}
+    m_pendingModeParams = m_manager->receiverCaps().isV4OrNewer() ? QList<uint8_t>{kModeParam}
                                                        : QList<uint8_t>{kOlderModeParam, kModeParam};
-    if (!m_elrs->directWrite(m_pendingModeParams.first(), uint8_t(value))) {
+    if (!m_state.elrs->directWrite(m_pendingModeParams.first(), uint8_t(value))) {
         m_pendingModeParams.clear();
         return false;
     }
@@ -374,25 +370,25 @@ bool ReceiverConfigManager::setReceiverMode(const QString &mode)
     return true;
 }
 
-void ReceiverConfigManager::onTypeCheckTimer()
+void ReceiverConfigOperations::onTypeCheckTimer()
 {
     if (m_modeState != TaskState::Running)
         return;
     // "REBOOT" usually drops a USB receiver's port: the check then waits for the TYPE reply
     // of the probe that follows a reconnect, and the timer ends the change either way.
     m_awaitingTypeReply = true;
-    if (isUsbConnected())
-        enqueueLine(QStringLiteral("GET_TYPE"));
+    if (m_manager->isUsbConnected())
+        m_manager->console()->enqueueLine(QStringLiteral("GET_TYPE"));
     m_modeTimer->start();
 }
 
-void ReceiverConfigManager::onTypeReply()
+void ReceiverConfigOperations::onTypeReply()
 {
     if (m_modeState != TaskState::Running || !m_awaitingTypeReply)
         return;
     m_awaitingTypeReply = false;
     m_modeTimer->stop();
-    if (m_reportedType == targetModeValue() + 1)
+    if (m_state.reportedType == targetModeValue() + 1)
         setMode(TaskState::Done, targetModeValue() == 1 ? tr("The receiver is in helicopter mode.")
                                                         : tr("The receiver is in car mode."));
     else
@@ -400,7 +396,7 @@ void ReceiverConfigManager::onTypeReply()
                                     "firmware before 4.5.3 / 1.9.2 does not restart by itself)."));
 }
 
-void ReceiverConfigManager::onModeTimer()
+void ReceiverConfigOperations::onModeTimer()
 {
     if (m_modeState != TaskState::Running)
         return;
@@ -408,20 +404,20 @@ void ReceiverConfigManager::onModeTimer()
     setMode(TaskState::Failed, tr("No answer from the receiver. Try again."));
 }
 
-void ReceiverConfigManager::onModeReport()
+void ReceiverConfigOperations::onModeReport()
 {
-    if (m_modeState != TaskState::Running || isUsbConnected())
+    if (m_modeState != TaskState::Running || m_manager->isUsbConnected())
         return;
     m_modeTimer->stop();
     m_typeCheckTimer->stop();
     m_awaitingTypeReply = false;
-    if (m_elrs->value(kModeParam) == targetModeValue())
+    if (m_state.elrs->value(kModeParam) == targetModeValue())
         setMode(TaskState::Done, restartText());
     else
         setMode(TaskState::Failed, tr("The receiver kept its mode. Try again."));
 }
 
-void ReceiverConfigManager::onDirectModeDone(uint8_t param, bool ok, int value)
+void ReceiverConfigOperations::onDirectModeDone(uint8_t param, bool ok, int value)
 {
     if (m_modeState == TaskState::Running) {
         const int want = targetModeValue();
@@ -430,7 +426,7 @@ void ReceiverConfigManager::onDirectModeDone(uint8_t param, bool ok, int value)
                 m_olderModeValue = value;
             setMode(TaskState::Done, restartText());
         } else if (!m_pendingModeParams.isEmpty()
-                   && m_elrs->directWrite(m_pendingModeParams.first(), uint8_t(want))) {
+                   && m_state.elrs->directWrite(m_pendingModeParams.first(), uint8_t(want))) {
             m_pendingModeParams.removeFirst();
             return;
         } else {
@@ -444,8 +440,8 @@ void ReceiverConfigManager::onDirectModeDone(uint8_t param, bool ok, int value)
     // Ended here, or already by the answer of parameter 21 itself.
     m_pendingModeParams.clear();
     m_directModeChange = false;
-    emit stateChanged();
-    pushOlderReceiverSettings();
+    emit m_manager->stateChanged();
+    m_manager->radio()->pushOlderReceiverSettings();
 }
 
 } // namespace rigvane
