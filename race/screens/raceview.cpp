@@ -1,9 +1,12 @@
 #include "race/screens/raceview.h"
 
 #include "race/screens/racecartile.h"
+#include "race/screens/racesetuppane.h"
+#include "race/screens/racetagdialog.h"
 #include "race/control/racemanager.h"
 #include "race/control/racesession.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,7 +28,19 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
     layout->setSpacing(0);
     m_pages = new QStackedWidget(this);
     layout->addWidget(m_pages, 1);
-    m_pages->addWidget(buildSetup());
+    m_setup = new RaceSetupPane(m_manager, m_pages);
+    m_pages->addWidget(m_setup);
+    connect(m_setup, &RaceSetupPane::openCar, this, &RaceView::openCar);
+    connect(m_setup, &RaceSetupPane::fixTransponder, this, &RaceView::openTagDialog);
+    connect(m_setup, &RaceSetupPane::refreshRequested, this, &RaceView::refreshLive);
+    connect(m_setup, &RaceSetupPane::createAttempted, this, [this] { m_startError->hide(); });
+    connect(m_setup, &RaceSetupPane::raceOpened, this, [this] {
+        const RaceSession *session = m_manager->session(m_raceId);
+        const bool finished = session && session->phase() == RaceSession::Finished;
+        if ((finished || m_manager->isRaceOpen(m_raceId)) && m_tab != 1)
+            changeTab(1);
+        refreshLive();
+    });
     m_pages->addWidget(buildLive());
     m_pages->addWidget(buildResults());
     m_pages->addWidget(buildCountdown());
@@ -50,7 +65,7 @@ RaceView::~RaceView() = default;
 void RaceView::showRace(const QString &raceId)
 {
     m_raceId = raceId;
-    m_entrantsSignature.clear();
+    m_setup->setRace(raceId);
     m_checklistSignature.clear();
     m_chipsSignature.clear();
     m_standingsSignature.clear();
@@ -117,7 +132,7 @@ void RaceView::refreshLive()
         return;
     }
     if (m_tab == 0) {
-        refreshSetup();
+        m_setup->refresh();
     } else if (m_tab == 1) {
         for (RaceCarTile *tile : std::as_const(m_tiles))
             tile->refresh();
@@ -186,6 +201,14 @@ void RaceView::changeTab(int tab)
 {
     m_tab = tab;
     Q_EMIT tabChanged(tab);
+}
+
+void RaceView::openTagDialog(const QString &stationId)
+{
+    auto *dialog = new RaceTagDialog(m_manager, stationId, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 void RaceView::showEvent(QShowEvent *event)

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "race/control/raceconfig.h"
-
 #include <QList>
 #include <QString>
 #include <QWidget>
-
-#include <functional>
 
 class QFrame;
 class QGridLayout;
@@ -22,14 +18,13 @@ class FlowLayout;
 
 namespace cadrel::race {
 class Lights;
-class SegBar;
-class Switch;
 } // namespace cadrel::race
 
 namespace rigvane {
 
 class RaceCarTile;
 class RaceManager;
+class RaceSetupPane;
 
 // The working area of one race on the race control page: its set-up, the pre-start check and
 // live page, the results and the countdown, one page each. Which page shows follows the
@@ -82,7 +77,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QWidget *buildSetup();
     QWidget *buildLive();
     QWidget *buildResults();
     QWidget *buildCountdown();
@@ -90,14 +84,6 @@ private:
     void choosePage();
     void rebuild();
     void fillResults();
-    void refreshSetup();
-    void refreshLapTimerLines(bool idle);
-    void editConfig(const std::function<void(race::RaceConfig &)> &fn);
-    void rebuildEntrants();
-    void askOtherLength();
-    void onCreate();
-    void onConnectTimer();
-    void onBridgeSettings();
     void openTagDialog(const QString &stationId);
     void refreshPreStart();
     void fillChecklist();
@@ -112,12 +98,11 @@ private:
     RaceManager *m_manager;
     QString m_raceId;
     QTimer *m_liveTimer;
-    bool m_syncing = false;
     int m_tab = 0;
     int m_seenPhase = -1;
     bool m_countdownShown = false;
     QStackedWidget *m_pages = nullptr;
-    QString m_entrantsSignature;
+    RaceSetupPane *m_setup = nullptr;
     QString m_checklistSignature;
     QTimer *m_confirmTimer;
     QString m_standingsSignature;
@@ -129,47 +114,6 @@ private:
     QPushButton *m_newSessionButton = nullptr;
     QFrame *m_resultsCard = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
-
-    // Set-up page.
-    QString m_timerError;
-    QWidget *m_setupLeft = nullptr;
-    QWidget *m_typeBlock = nullptr;
-    QList<QPushButton *> m_typeButtons;
-    QLabel *m_typeDescription = nullptr;
-    QLabel *m_lengthNumber = nullptr;
-    QWidget *m_timingGroup = nullptr;
-    QList<QPushButton *> m_timingButtons;
-    QWidget *m_presetRow = nullptr;
-    QList<QPushButton *> m_presetButtons;
-    QLabel *m_unitLabel = nullptr;
-    QWidget *m_formatRow = nullptr;
-    cadrel::race::SegBar *m_formatBar = nullptr;
-    QPushButton *m_otherButton = nullptr;
-    QWidget *m_startBlock = nullptr;
-    QWidget *m_countdownRow = nullptr;
-    cadrel::race::Switch *m_countdownSwitch = nullptr;
-    QWidget *m_countRow = nullptr;
-    cadrel::race::SegBar *m_countBar = nullptr;
-    QFrame *m_startSeparator = nullptr;
-    QLabel *m_stopSubText = nullptr;
-    QFrame *m_lapTimerCard = nullptr;
-    QLabel *m_notConnectedLine = nullptr;
-    QLabel *m_bridgeLine = nullptr;
-    QLabel *m_decoderLine = nullptr;
-    QPushButton *m_connectButton = nullptr;
-    QPushButton *m_bridgeSettingsButton = nullptr;
-    QLabel *m_timerFailureLine = nullptr;
-    QLabel *m_entrantsNumber = nullptr;
-    QLabel *m_entrantsTitle = nullptr;
-    QVBoxLayout *m_entrantsLayout = nullptr;
-    QFrame *m_timerCard = nullptr;
-    QLabel *m_connectedLine = nullptr;
-    QPushButton *m_bridgeButton = nullptr;
-    QPushButton *m_disconnectButton = nullptr;
-    QLabel *m_summaryLine = nullptr;
-    QLabel *m_transponderWarning = nullptr;
-    QPushButton *m_createButton = nullptr;
-    QLabel *m_createError = nullptr;
 
     // Pre-start panel.
     QLabel *m_lengthLine = nullptr;
