@@ -1,6 +1,7 @@
 #include "race/screens/raceview.h"
 
 #include "race/screens/racecartile.h"
+#include "race/screens/raceprestartpane.h"
 #include "race/screens/racesetuppane.h"
 #include "race/screens/racetagdialog.h"
 #include "race/control/racemanager.h"
@@ -33,7 +34,7 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
     connect(m_setup, &RaceSetupPane::openCar, this, &RaceView::openCar);
     connect(m_setup, &RaceSetupPane::fixTransponder, this, &RaceView::openTagDialog);
     connect(m_setup, &RaceSetupPane::refreshRequested, this, &RaceView::refreshLive);
-    connect(m_setup, &RaceSetupPane::createAttempted, this, [this] { m_startError->hide(); });
+    connect(m_setup, &RaceSetupPane::createAttempted, this, [this] { m_prestart->hideStartError(); });
     connect(m_setup, &RaceSetupPane::raceOpened, this, [this] {
         const RaceSession *session = m_manager->session(m_raceId);
         const bool finished = session && session->phase() == RaceSession::Finished;
@@ -66,7 +67,7 @@ void RaceView::showRace(const QString &raceId)
 {
     m_raceId = raceId;
     m_setup->setRace(raceId);
-    m_checklistSignature.clear();
+    m_prestart->setRace(raceId);
     m_chipsSignature.clear();
     m_standingsSignature.clear();
     m_resultsSignature.clear();
@@ -139,7 +140,7 @@ void RaceView::refreshLive()
         const bool idle = session->phase() == RaceSession::Idle;
         m_sideStack->setCurrentIndex(idle ? 0 : 1);
         if (idle) {
-            refreshPreStart();
+            m_prestart->refresh();
         } else {
             refreshLivePanel();
             fillStandings();
@@ -201,6 +202,11 @@ void RaceView::changeTab(int tab)
 {
     m_tab = tab;
     Q_EMIT tabChanged(tab);
+}
+
+void RaceView::startNow()
+{
+    m_prestart->startNow();
 }
 
 void RaceView::openTagDialog(const QString &stationId)

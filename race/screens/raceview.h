@@ -24,6 +24,7 @@ namespace rigvane {
 
 class RaceCarTile;
 class RaceManager;
+class RacePrestartPane;
 class RaceSetupPane;
 
 // The working area of one race on the race control page: its set-up, the pre-start check and
@@ -80,13 +81,10 @@ private:
     QWidget *buildLive();
     QWidget *buildResults();
     QWidget *buildCountdown();
-    QWidget *buildPreStart();
     void choosePage();
     void rebuild();
     void fillResults();
     void openTagDialog(const QString &stationId);
-    void refreshPreStart();
-    void fillChecklist();
     void refreshCountdown();
     void refreshLivePanel();
     void fillStandings();
@@ -103,7 +101,7 @@ private:
     bool m_countdownShown = false;
     QStackedWidget *m_pages = nullptr;
     RaceSetupPane *m_setup = nullptr;
-    QString m_checklistSignature;
+    RacePrestartPane *m_prestart = nullptr;
     QTimer *m_confirmTimer;
     QString m_standingsSignature;
     QString m_chipsSignature;
@@ -114,13 +112,6 @@ private:
     QPushButton *m_newSessionButton = nullptr;
     QFrame *m_resultsCard = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
-
-    // Pre-start panel.
-    QLabel *m_lengthLine = nullptr;
-    QLabel *m_factsLine = nullptr;
-    QPushButton *m_startButton = nullptr;
-    QLabel *m_startError = nullptr;
-    QVBoxLayout *m_checklist = nullptr;
 
     // Countdown page.
     QLabel *m_countdownCaption = nullptr;

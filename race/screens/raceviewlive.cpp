@@ -4,6 +4,7 @@
 
 #include "race/screens/clickarea.h"
 #include "race/screens/racecartile.h"
+#include "race/screens/raceprestartpane.h"
 #include "race/control/racecontrol.h"
 #include "race/control/racemanager.h"
 #include "race/screens/racequestion.h"
@@ -74,7 +75,11 @@ QWidget *RaceView::buildLive()
     QScrollArea *side = raceScrollArea(column, page);
     side->setFixedWidth(400);
     layout->addWidget(side);
-    m_sideStack->addWidget(buildPreStart());
+    m_prestart = new RacePrestartPane(m_manager, m_sideStack);
+    connect(m_prestart, &RacePrestartPane::refreshRequested, this, &RaceView::refreshLive);
+    connect(m_prestart, &RacePrestartPane::cancelRequested, this, &RaceView::onCancelRace);
+    connect(m_prestart, &RacePrestartPane::fixTransponder, this, &RaceView::openTagDialog);
+    m_sideStack->addWidget(m_prestart);
 
     auto *livePanel = new QWidget;
     auto *liveBox = new QVBoxLayout(livePanel);
