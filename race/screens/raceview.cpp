@@ -1,6 +1,7 @@
 #include "race/screens/raceview.h"
 
 #include "race/screens/racecartile.h"
+#include "race/screens/racecountdownpane.h"
 #include "race/screens/raceprestartpane.h"
 #include "race/screens/racesetuppane.h"
 #include "race/screens/racetagdialog.h"
@@ -44,7 +45,8 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
     });
     m_pages->addWidget(buildLive());
     m_pages->addWidget(buildResults());
-    m_pages->addWidget(buildCountdown());
+    m_countdown = new RaceCountdownPane(m_manager, m_pages);
+    m_pages->addWidget(m_countdown);
 
     m_confirmTimer->setSingleShot(true);
     m_confirmTimer->setInterval(ConfirmMs);
@@ -68,7 +70,7 @@ void RaceView::showRace(const QString &raceId)
     m_raceId = raceId;
     m_setup->setRace(raceId);
     m_prestart->setRace(raceId);
-    m_chipsSignature.clear();
+    m_countdown->setRace(raceId);
     m_standingsSignature.clear();
     m_resultsSignature.clear();
     const RaceSession *session = m_manager->session(raceId);
@@ -129,7 +131,7 @@ void RaceView::refreshLive()
         return;
     choosePage();
     if (session->phase() == RaceSession::Countdown) {
-        refreshCountdown();
+        m_countdown->refresh();
         return;
     }
     if (m_tab == 0) {

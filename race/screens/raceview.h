@@ -12,17 +12,10 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 
-namespace cadrel {
-class FlowLayout;
-}
-
-namespace cadrel::race {
-class Lights;
-} // namespace cadrel::race
-
 namespace rigvane {
 
 class RaceCarTile;
+class RaceCountdownPane;
 class RaceManager;
 class RacePrestartPane;
 class RaceSetupPane;
@@ -80,12 +73,10 @@ protected:
 private:
     QWidget *buildLive();
     QWidget *buildResults();
-    QWidget *buildCountdown();
     void choosePage();
     void rebuild();
     void fillResults();
     void openTagDialog(const QString &stationId);
-    void refreshCountdown();
     void refreshLivePanel();
     void fillStandings();
     void onEnd();
@@ -102,9 +93,9 @@ private:
     QStackedWidget *m_pages = nullptr;
     RaceSetupPane *m_setup = nullptr;
     RacePrestartPane *m_prestart = nullptr;
+    RaceCountdownPane *m_countdown = nullptr;
     QTimer *m_confirmTimer;
     QString m_standingsSignature;
-    QString m_chipsSignature;
     QString m_resultsSignature;
     QLabel *m_resultsCaption = nullptr;
     QLabel *m_resultsTitle = nullptr;
@@ -112,14 +103,6 @@ private:
     QPushButton *m_newSessionButton = nullptr;
     QFrame *m_resultsCard = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
-
-    // Countdown page.
-    QLabel *m_countdownCaption = nullptr;
-    cadrel::race::Lights *m_lights = nullptr;
-    QLabel *m_waitingLine = nullptr;
-    cadrel::FlowLayout *m_chips = nullptr;
-    QLabel *m_bigNumber = nullptr;
-    int m_bigNumberPx = 420;
 
     // Live page.
     QList<RaceCarTile *> m_tiles;
