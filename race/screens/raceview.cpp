@@ -3,6 +3,7 @@
 #include "race/screens/racecartile.h"
 #include "race/screens/racecountdownpane.h"
 #include "race/screens/raceprestartpane.h"
+#include "race/screens/raceresultspane.h"
 #include "race/screens/racesetuppane.h"
 #include "race/screens/racetagdialog.h"
 #include "race/control/racemanager.h"
@@ -44,7 +45,9 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
         refreshLive();
     });
     m_pages->addWidget(buildLive());
-    m_pages->addWidget(buildResults());
+    m_results = new RaceResultsPane(m_manager, m_pages);
+    m_pages->addWidget(m_results);
+    connect(m_results, &RaceResultsPane::newSessionRequested, this, &RaceView::backToSetup);
     m_countdown = new RaceCountdownPane(m_manager, m_pages);
     m_pages->addWidget(m_countdown);
 
@@ -65,6 +68,36 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
 
 RaceView::~RaceView() = default;
 
+QLabel *RaceView::resultsCaption() const
+{
+    return m_results->caption();
+}
+
+QLabel *RaceView::resultsTitle() const
+{
+    return m_results->title();
+}
+
+QLabel *RaceView::resultsDetail() const
+{
+    return m_results->detail();
+}
+
+QPushButton *RaceView::newSessionButton() const
+{
+    return m_results->newSessionButton();
+}
+
+QFrame *RaceView::resultsCard() const
+{
+    return m_results->card();
+}
+
+QVBoxLayout *RaceView::resultsLayout() const
+{
+    return m_results->resultsLayout();
+}
+
 void RaceView::showRace(const QString &raceId)
 {
     m_raceId = raceId;
@@ -72,7 +105,7 @@ void RaceView::showRace(const QString &raceId)
     m_prestart->setRace(raceId);
     m_countdown->setRace(raceId);
     m_standingsSignature.clear();
-    m_resultsSignature.clear();
+    m_results->setRace(raceId);
     const RaceSession *session = m_manager->session(raceId);
     m_seenPhase = session ? int(session->phase()) : -1;
     if (!m_manager->isRaceOpen(raceId))
@@ -82,7 +115,7 @@ void RaceView::showRace(const QString &raceId)
     else
         m_tab = 1;
     rebuild();
-    fillResults();
+    m_results->refresh();
     Q_EMIT tabChanged(m_tab);
 }
 
@@ -118,7 +151,7 @@ bool RaceView::canShowTab(int tab) const
 void RaceView::backToSetup()
 {
     m_manager->closeRace(m_raceId);
-    m_resultsSignature.clear();
+    m_results->invalidate();
     if (m_tab != 0)
         changeTab(0);
     refreshLive();
@@ -148,7 +181,7 @@ void RaceView::refreshLive()
             fillStandings();
         }
     } else {
-        fillResults();
+        m_results->refresh();
     }
 }
 
@@ -164,7 +197,7 @@ void RaceView::choosePage()
         // A timed session that ends while the operator watches it live shows its results,
         // once; coming back to an already finished session does not.
         if (phase == RaceSession::Finished && before != -1 && m_tab == 1 && !noTimer) {
-            m_resultsSignature.clear();
+            m_results->invalidate();
             changeTab(2);
         }
     }

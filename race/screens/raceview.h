@@ -18,6 +18,7 @@ class RaceCarTile;
 class RaceCountdownPane;
 class RaceManager;
 class RacePrestartPane;
+class RaceResultsPane;
 class RaceSetupPane;
 
 // The working area of one race on the race control page: its set-up, the pre-start check and
@@ -47,12 +48,12 @@ public:
     QStackedWidget *pages() const { return m_pages; }
     QTimer *liveTimer() const { return m_liveTimer; }
     QTimer *confirmTimer() const { return m_confirmTimer; }
-    QLabel *resultsCaption() const { return m_resultsCaption; }
-    QLabel *resultsTitle() const { return m_resultsTitle; }
-    QLabel *resultsDetail() const { return m_resultsDetail; }
-    QPushButton *newSessionButton() const { return m_newSessionButton; }
-    QFrame *resultsCard() const { return m_resultsCard; }
-    QVBoxLayout *resultsLayout() const { return m_resultsLayout; }
+    QLabel *resultsCaption() const;
+    QLabel *resultsTitle() const;
+    QLabel *resultsDetail() const;
+    QPushButton *newSessionButton() const;
+    QFrame *resultsCard() const;
+    QVBoxLayout *resultsLayout() const;
     const QList<RaceCarTile *> &tiles() const { return m_tiles; }
 
 public Q_SLOTS:
@@ -72,10 +73,8 @@ protected:
 
 private:
     QWidget *buildLive();
-    QWidget *buildResults();
     void choosePage();
     void rebuild();
-    void fillResults();
     void openTagDialog(const QString &stationId);
     void refreshLivePanel();
     void fillStandings();
@@ -94,15 +93,9 @@ private:
     RaceSetupPane *m_setup = nullptr;
     RacePrestartPane *m_prestart = nullptr;
     RaceCountdownPane *m_countdown = nullptr;
+    RaceResultsPane *m_results = nullptr;
     QTimer *m_confirmTimer;
     QString m_standingsSignature;
-    QString m_resultsSignature;
-    QLabel *m_resultsCaption = nullptr;
-    QLabel *m_resultsTitle = nullptr;
-    QLabel *m_resultsDetail = nullptr;
-    QPushButton *m_newSessionButton = nullptr;
-    QFrame *m_resultsCard = nullptr;
-    QVBoxLayout *m_resultsLayout = nullptr;
 
     // Live page.
     QList<RaceCarTile *> m_tiles;
