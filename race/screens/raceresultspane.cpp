@@ -1,5 +1,4 @@
-// The race view's results page: who leads or won the session and its standings.
-#include "race/screens/raceview.h"
+#include "race/screens/raceresultspane.h"
 
 #include "race/control/racemanager.h"
 #include "race/control/racesession.h"
@@ -19,9 +18,11 @@
 
 namespace rigvane {
 
-QWidget *RaceView::buildResults()
+RaceResultsPane::RaceResultsPane(RaceManager *manager, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
 {
-    auto *page = new QWidget;
+    QWidget *page = this;
     const ResultsColumn column = buildResultsColumn(page);
     m_resultsCaption = column.caption;
     m_resultsTitle = column.title;
@@ -32,12 +33,22 @@ QWidget *RaceView::buildResults()
     m_newSessionButton->setFixedHeight(72);
     m_newSessionButton->setMinimumWidth(190);
     cadrel::race::styleButton(m_newSessionButton, QStringLiteral("ink"), 30, 14, 700, true);
-    connect(m_newSessionButton, &QPushButton::clicked, this, &RaceView::backToSetup);
+    connect(m_newSessionButton, &QPushButton::clicked, this, &RaceResultsPane::newSessionRequested);
     column.headerLayout->addWidget(m_newSessionButton, 0, Qt::AlignVCenter);
-    return page;
 }
 
-void RaceView::fillResults()
+void RaceResultsPane::setRace(const QString &raceId)
+{
+    m_raceId = raceId;
+    m_resultsSignature.clear();
+}
+
+void RaceResultsPane::invalidate()
+{
+    m_resultsSignature.clear();
+}
+
+void RaceResultsPane::refresh()
 {
     const RaceSession *session = m_manager->session(m_raceId);
     if (!session)

@@ -1,6 +1,4 @@
-// The race view's countdown page: the start lights, the seconds left, the waiting cars and
-// the button that cancels the start.
-#include "race/screens/raceview.h"
+#include "race/screens/racecountdownpane.h"
 
 #include "race/control/racecontrol.h"
 #include "race/control/racemanager.h"
@@ -32,10 +30,12 @@ namespace rigvane {
 
 using cadrel::colorName;
 
-QWidget *RaceView::buildCountdown()
+RaceCountdownPane::RaceCountdownPane(RaceManager *manager, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
-    auto *page = new QWidget;
+    QWidget *page = this;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -96,10 +96,15 @@ QWidget *RaceView::buildCountdown()
     });
     bottom->addWidget(cancel);
     layout->addLayout(bottom);
-    return page;
 }
 
-void RaceView::refreshCountdown()
+void RaceCountdownPane::setRace(const QString &raceId)
+{
+    m_raceId = raceId;
+    m_chipsSignature.clear();
+}
+
+void RaceCountdownPane::refresh()
 {
     const RaceManager::Race *r = m_manager->race(m_raceId);
     const RaceSession *session = m_manager->session(m_raceId);

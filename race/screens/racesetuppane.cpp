@@ -1,6 +1,4 @@
-// The race view's set-up page: what the race runs, how long, how it starts, its lap timer and
-// its entrants, and the button that creates the race.
-#include "race/screens/raceview.h"
+#include "race/screens/racesetuppane.h"
 
 #include "race/screens/clickarea.h"
 #include "race/screens/lapbridgeconnectdialog.h"
@@ -12,7 +10,6 @@
 #include "race/control/racesession.h"
 #include "race/control/racestation.h"
 #include "race/screens/racestatustexts.h"
-#include "race/screens/racetagdialog.h"
 #include "race/control/racetexts.h"
 #include "race/screens/raceviewtexts.h"
 #include "race/rcui/factories.h"
@@ -99,7 +96,9 @@ bool usable(const RaceStation &station)
 
 } // namespace
 
-QWidget *RaceView::buildSetup()
+RaceSetupPane::RaceSetupPane(RaceManager *manager, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
     auto *page = new QWidget;
@@ -203,7 +202,7 @@ QWidget *RaceView::buildSetup()
     formatBox->addWidget(m_formatBar, 1);
     m_otherButton = cadrel::race::button(tr("Other"), QStringLiteral("outline"), 54, 14, m_formatRow, 12);
     m_otherButton->setObjectName(QStringLiteral("rvOtherButton"));
-    connect(m_otherButton, &QPushButton::clicked, this, &RaceView::askOtherLength);
+    connect(m_otherButton, &QPushButton::clicked, this, &RaceSetupPane::askOtherLength);
     formatBox->addWidget(m_otherButton);
     lengthBox->addWidget(m_formatRow);
     left->addWidget(lengthBlock);
@@ -268,7 +267,7 @@ QWidget *RaceView::buildSetup()
     timerRow->addLayout(timerTexts, 1);
     m_connectButton = cadrel::race::button(tr("Connect a lap timer"), QStringLiteral("outline"), 52, 15, m_lapTimerCard, 12);
     m_connectButton->setObjectName(QStringLiteral("rvConnectButton"));
-    connect(m_connectButton, &QPushButton::clicked, this, &RaceView::onConnectTimer);
+    connect(m_connectButton, &QPushButton::clicked, this, &RaceSetupPane::onConnectTimer);
     timerRow->addWidget(m_connectButton, 0, Qt::AlignVCenter);
     timerBox->addLayout(timerRow);
     m_bridgeLine = richLabel(15, 600, p.ink, m_lapTimerCard);
@@ -280,7 +279,7 @@ QWidget *RaceView::buildSetup()
     m_bridgeSettingsButton
         = cadrel::race::button(tr("Lap bridge settings"), QStringLiteral("plain"), 40, 13, m_lapTimerCard, 12);
     m_bridgeSettingsButton->setObjectName(QStringLiteral("rvBridgeSettingsButton"));
-    connect(m_bridgeSettingsButton, &QPushButton::clicked, this, &RaceView::onBridgeSettings);
+    connect(m_bridgeSettingsButton, &QPushButton::clicked, this, &RaceSetupPane::onBridgeSettings);
     timerBox->addWidget(m_bridgeSettingsButton);
     m_timerFailureLine = cadrel::race::plainLabel(QString(), 12, 400, p.muted, m_lapTimerCard);
     m_timerFailureLine->setObjectName(QStringLiteral("rvTimerFailureLine"));
@@ -318,14 +317,14 @@ QWidget *RaceView::buildSetup()
     linkedBox->addWidget(m_connectedLine, 1);
     m_bridgeButton = cadrel::race::button(tr("Lap bridge"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
     m_bridgeButton->setObjectName(QStringLiteral("rvBridgeButton"));
-    connect(m_bridgeButton, &QPushButton::clicked, this, &RaceView::onBridgeSettings);
+    connect(m_bridgeButton, &QPushButton::clicked, this, &RaceSetupPane::onBridgeSettings);
     linkedBox->addWidget(m_bridgeButton);
     m_disconnectButton = cadrel::race::button(tr("Disconnect"), QStringLiteral("outline"), 44, 13, m_timerCard, 10);
     m_disconnectButton->setObjectName(QStringLiteral("rvDisconnectButton"));
     connect(m_disconnectButton, &QPushButton::clicked, this, [this] {
         if (LapTimer *timer = m_manager->lapTimer(m_raceId))
             timer->disconnectTimer();
-        refreshLive();
+        Q_EMIT refreshRequested();
     });
     linkedBox->addWidget(m_disconnectButton);
     right->addWidget(m_timerCard);
@@ -348,7 +347,7 @@ QWidget *RaceView::buildSetup()
     m_createButton->setObjectName(QStringLiteral("rvCreateButton"));
     m_createButton->setFixedHeight(60);
     cadrel::race::styleButton(m_createButton, QStringLiteral("ink"), 28, 14, 700, true);
-    connect(m_createButton, &QPushButton::clicked, this, &RaceView::onCreate);
+    connect(m_createButton, &QPushButton::clicked, this, &RaceSetupPane::onCreate);
     createBox->addWidget(m_createButton);
     m_createError = cadrel::race::plainLabel(tr("No car is entered and online. Switch at least one on in the list above."), 13,
                                      600, p.redText, createCard);
@@ -363,7 +362,7 @@ QWidget *RaceView::buildSetup()
         if (id != m_raceId)
             return;
         m_timerError = message;
-        refreshLive();
+        Q_EMIT refreshRequested();
         // A failure can come after the connect dialog closed (an unreachable bridge): bring its
         // line into view once laid out, or nobody sees it below the pane's fold.
         QTimer::singleShot(0, this, [this] {
@@ -376,15 +375,19 @@ QWidget *RaceView::buildSetup()
         });
     });
 
-    auto *holder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(holder);
+    auto *holderLayout = new QVBoxLayout(this);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(raceScrollArea(page, holder));
-    return holder;
+    holderLayout->addWidget(raceScrollArea(page, this));
+}
+
+void RaceSetupPane::setRace(const QString &raceId)
+{
+    m_raceId = raceId;
+    m_entrantsSignature.clear();
 }
 
 // Every edit of the race's settings: ignored while the refresh writes the controls itself.
-void RaceView::editConfig(const std::function<void(race::RaceConfig &)> &fn)
+void RaceSetupPane::editConfig(const std::function<void(race::RaceConfig &)> &fn)
 {
     if (m_syncing)
         return;
@@ -396,7 +399,7 @@ void RaceView::editConfig(const std::function<void(race::RaceConfig &)> &fn)
     m_manager->setConfig(m_raceId, copy);
 }
 
-void RaceView::askOtherLength()
+void RaceSetupPane::askOtherLength()
 {
     const RaceManager::Race *r = m_manager->race(m_raceId);
     if (!r)
@@ -412,13 +415,13 @@ void RaceView::askOtherLength()
     editConfig([laps, value](race::RaceConfig &c) { (laps ? c.laps : c.minutes) = value; });
 }
 
-void RaceView::onCreate()
+void RaceSetupPane::onCreate()
 {
     const RaceManager::Race *r = m_manager->race(m_raceId);
     if (!r)
         return;
     m_createError->hide();
-    m_startError->hide();
+    Q_EMIT createAttempted();
     int count = 0;
     for (const QString &id : r->stations) {
         const RaceStation *station = m_manager->control()->station(id);
@@ -430,14 +433,10 @@ void RaceView::onCreate()
         return;
     }
     m_manager->openRace(m_raceId);
-    const RaceSession *session = m_manager->session(m_raceId);
-    const bool finished = session && session->phase() == RaceSession::Finished;
-    if ((finished || m_manager->isRaceOpen(m_raceId)) && m_tab != 1)
-        changeTab(1);
-    refreshLive();
+    Q_EMIT raceOpened();
 }
 
-void RaceView::onConnectTimer()
+void RaceSetupPane::onConnectTimer()
 {
     LapTimer *timer = m_manager->lapTimer(m_raceId);
     if (!timer)
@@ -450,28 +449,20 @@ void RaceView::onConnectTimer()
         LapBridgeConnectDialog dialog(timer, this);
         dialog.exec();
     }
-    refreshLive();
+    Q_EMIT refreshRequested();
 }
 
-void RaceView::onBridgeSettings()
+void RaceSetupPane::onBridgeSettings()
 {
     LapTimer *timer = m_manager->lapTimer(m_raceId);
     if (!timer || !timer->bridgeStatus().answered)
         return;
     LapBridgeDialog dialog(timer, this);
     dialog.exec();
-    refreshLive();
+    Q_EMIT refreshRequested();
 }
 
-void RaceView::openTagDialog(const QString &stationId)
-{
-    auto *dialog = new RaceTagDialog(m_manager, stationId, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
-}
-
-void RaceView::refreshSetup()
+void RaceSetupPane::refresh()
 {
     const RaceManager::Race *r = m_manager->race(m_raceId);
     const RaceSession *session = m_manager->session(m_raceId);
@@ -554,7 +545,7 @@ void RaceView::refreshSetup()
     m_createButton->setEnabled(idle);
 }
 
-void RaceView::refreshLapTimerLines(bool idle)
+void RaceSetupPane::refreshLapTimerLines(bool idle)
 {
     const LapTimer *timer = m_manager->lapTimer(m_raceId);
     const LapTimer::BridgeStatus bridge = timer->bridgeStatus();
@@ -596,7 +587,7 @@ void RaceView::refreshLapTimerLines(bool idle)
     m_timerFailureLine->setVisible(!active && !m_timerError.isEmpty());
 }
 
-void RaceView::rebuildEntrants()
+void RaceSetupPane::rebuildEntrants()
 {
     const RaceManager::Race *r = m_manager->race(m_raceId);
     if (!r)
@@ -680,7 +671,7 @@ void RaceView::rebuildEntrants()
 
         if (noTransponder) {
             QPushButton *fix = cadrel::race::button(tr("Fix"), QStringLiteral("amber"), 44, 14, row, 10);
-            connect(fix, &QPushButton::clicked, this, [this, id] { openTagDialog(id); });
+            connect(fix, &QPushButton::clicked, this, [this, id] { Q_EMIT fixTransponder(id); });
             box->addWidget(fix);
         }
         auto *entered = new cadrel::race::Switch(row);

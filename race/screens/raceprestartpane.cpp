@@ -1,6 +1,4 @@
-// The race view's pre-start panel: what will run, the start button, the checklist of what
-// stands between the operator and a clean start, and the confirmation before the launch.
-#include "race/screens/raceview.h"
+#include "race/screens/raceprestartpane.h"
 
 #include "race/control/laptimer.h"
 #include "race/control/racecontrol.h"
@@ -65,10 +63,12 @@ Checklist checklistFor(RaceManager *manager, const QString &raceId)
 
 } // namespace
 
-QWidget *RaceView::buildPreStart()
+RacePrestartPane::RacePrestartPane(RaceManager *manager, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
 {
     const cadrel::race::Palette &p = cadrel::race::palette();
-    auto *panel = new QWidget;
+    QWidget *panel = this;
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -91,7 +91,7 @@ QWidget *RaceView::buildPreStart()
     m_startButton->setObjectName(QStringLiteral("rvStartButton"));
     m_startButton->setFixedHeight(76);
     cadrel::race::styleButton(m_startButton, QStringLiteral("ink"), 34, 14, 700, true);
-    connect(m_startButton, &QPushButton::clicked, this, &RaceView::startNow);
+    connect(m_startButton, &QPushButton::clicked, this, &RacePrestartPane::startNow);
     startBox->addWidget(m_startButton);
     m_startError = cadrel::race::plainLabel(QString(), 13, 600, p.redText, startCard);
     m_startError->setObjectName(QStringLiteral("rvStartError"));
@@ -102,7 +102,7 @@ QWidget *RaceView::buildPreStart()
 
     QPushButton *cancel
         = cadrel::race::button(tr("Cancel this race · back to set up"), QStringLiteral("outline"), 48, 15, panel, 12);
-    connect(cancel, &QPushButton::clicked, this, &RaceView::onCancelRace);
+    connect(cancel, &QPushButton::clicked, this, &RacePrestartPane::cancelRequested);
     layout->addWidget(cancel);
 
     QFrame *checkCard = cadrel::race::card(panel, 16);
@@ -116,10 +116,20 @@ QWidget *RaceView::buildPreStart()
     checkBox->addLayout(m_checklist);
     layout->addWidget(checkCard);
     layout->addStretch(1);
-    return panel;
 }
 
-void RaceView::refreshPreStart()
+void RacePrestartPane::setRace(const QString &raceId)
+{
+    m_raceId = raceId;
+    m_checklistSignature.clear();
+}
+
+void RacePrestartPane::hideStartError()
+{
+    m_startError->hide();
+}
+
+void RacePrestartPane::refresh()
 {
     const RaceManager::Race *r = m_manager->race(m_raceId);
     const race::RaceConfig config = r->config;
@@ -140,7 +150,7 @@ void RaceView::refreshPreStart()
     fillChecklist();
 }
 
-void RaceView::fillChecklist()
+void RacePrestartPane::fillChecklist()
 {
     if (!m_manager->race(m_raceId))
         return;
@@ -209,7 +219,7 @@ void RaceView::fillChecklist()
            nullptr, 52);
     for (const QString &id : list.noTransponder) {
         QPushButton *fix = cadrel::race::button(tr("Fix"), QStringLiteral("amber"), 44, 14, card, 10);
-        connect(fix, &QPushButton::clicked, this, [this, id] { openTagDialog(id); });
+        connect(fix, &QPushButton::clicked, this, [this, id] { Q_EMIT fixTransponder(id); });
         addRow(false, tr("%1's car has no transponder. Its laps won't count.").arg(m_manager->driverName(id)), fix, 60);
     }
     for (const QString &id : list.off) {
@@ -239,7 +249,7 @@ void RaceView::fillChecklist()
     }
 }
 
-void RaceView::startNow()
+void RacePrestartPane::startNow()
 {
     const RaceManager::Race *r = m_manager->race(m_raceId);
     RaceSession *session = m_manager->session(m_raceId);
@@ -302,7 +312,7 @@ void RaceView::startNow()
         return;
     m_startError->hide();
     const QString raceId = m_raceId;
-    QPointer<RaceView> guard(this);
+    QPointer<RacePrestartPane> guard(this);
     session->launch([guard, raceId](const QString &error) {
         if (!guard || guard->m_raceId != raceId)
             return;
@@ -310,7 +320,7 @@ void RaceView::startNow()
             guard->m_startError->setText(error);
             guard->m_startError->show();
         }
-        guard->refreshLive();
+        Q_EMIT guard->refreshRequested();
     });
 }
 
