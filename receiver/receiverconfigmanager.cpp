@@ -9,6 +9,7 @@
 #include "profiles/profilemanager.h"
 #include "receiver/receiverconfigconsole.h"
 #include "receiver/receiverconfigoperations.h"
+#include "receiver/receiverparameters.h"
 #include "receiver/receiverconfigradio.h"
 #include "receiver/receiverconfigstate.h"
 #include "receiver/receiverelrslink.h"
@@ -19,8 +20,7 @@ namespace rigvane {
 
 namespace {
 
-constexpr uint8_t kGpsStatusParam = 5;
-constexpr uint8_t kMotionSensorsParam = 15;
+using namespace receiverparameters;
 
 // The first dot-separated section of a version text as a number, 0 when it is none.
 int majorVersion(const QString &version)

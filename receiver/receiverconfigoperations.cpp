@@ -7,6 +7,7 @@
 #include "receiver/receiverconfigradio.h"
 #include "receiver/receiverconfigstate.h"
 #include "receiver/receiverelrslink.h"
+#include "receiver/receiverparameters.h"
 
 #include <QTimer>
 
@@ -14,12 +15,7 @@ namespace rigvane {
 
 namespace {
 
-constexpr uint8_t kGyroParam = 13;
-constexpr uint8_t kImuAxesParam = 12;
-constexpr uint8_t kMountFlatParam = 16;
-constexpr uint8_t kMountNoseUpParam = 17;
-constexpr uint8_t kOlderModeParam = 6;
-constexpr uint8_t kModeParam = 21;
+using namespace receiverparameters;
 
 // Values written to the gyro command, and the statuses it reports.
 constexpr uint8_t kCommandStart = 1;

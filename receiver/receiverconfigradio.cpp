@@ -9,6 +9,7 @@
 #include "receiver/receiverconfigstate.h"
 
 #include "receiver/receiverelrslink.h"
+#include "receiver/receiverparameters.h"
 
 #include <QTimer>
 
@@ -18,22 +19,7 @@ namespace rigvane {
 
 namespace {
 
-constexpr uint8_t kOsdParam = 1;
-constexpr uint8_t kGpsEnabledParam = 3;
-constexpr uint8_t kGpsRateParam = 4;
-constexpr uint8_t kGpsStatusParam = 5;
-constexpr uint8_t kGpsTelemParam = 7;
-constexpr uint8_t kImuTelemParam = 8;
-constexpr uint8_t kMotionTelemParam = 9;
-constexpr uint8_t kMotionRateParam = 10;
-constexpr uint8_t kImuAxesParam = 12;
-constexpr uint8_t kGyroParam = 13;
-constexpr uint8_t kMotionSensorsParam = 15;
-constexpr uint8_t kMountFlatParam = 16;
-constexpr uint8_t kMountNoseUpParam = 17;
-constexpr uint8_t kModeParam = 21;
-constexpr uint8_t kMotionQuickParam = 22;
-constexpr uint8_t kMotionCompactParam = 23;
+using namespace receiverparameters;
 
 constexpr int kGpsRates[] = {0, 1, 2, 4, 5, 10};
 constexpr int kMotionRates[] = {5, 10, 20, 25};
