@@ -10,7 +10,6 @@ ContentScrollArea::ContentScrollArea(QWidget *content, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setObjectName(QStringLiteral("contentScroll"));
-    setStyleSheet(QStringLiteral("QScrollArea#contentScroll { background: transparent; }"));
     content->setAutoFillBackground(false);
     setWidget(content);
     viewport()->setAutoFillBackground(false);

@@ -156,7 +156,6 @@ void RaceControlPage::buildTopBar()
     pillScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pillScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pillScroll->setFixedHeight(50);
-    pillScroll->setStyleSheet(QStringLiteral("QScrollArea#rcRacePillScroll, #rcRacePills { background: transparent; }"));
     auto *pills = new QWidget(pillScroll);
     pills->setObjectName(QStringLiteral("rcRacePills"));
     auto *pillsLayout = new QHBoxLayout(pills);
@@ -198,10 +197,8 @@ void RaceControlPage::buildStack()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("rcAllBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#rcAllBody { background: transparent; }"));
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(16, 16, 16, 16);
     bodyLayout->setSpacing(12);

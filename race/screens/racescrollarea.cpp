@@ -11,9 +11,8 @@ QScrollArea *raceScrollArea(QWidget *content, QWidget *parent)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    // The application's style sheet leaves every scroll area and its body transparent.
     content->setObjectName(QStringLiteral("rcScrollBody"));
-    content->setStyleSheet(QStringLiteral("QWidget#rcScrollBody { background: transparent; }"));
     area->setWidget(content);
     return area;
 }
