@@ -86,6 +86,12 @@ CarPage::CarPage(RigvaneController *controller, QWidget *parent)
     updateInputDeviceCombos();
     updateDeviceStatus();
     rebuildTelemetryDashboard();
+    // Built when first shown: what the link and the GPS told before is shown at once.
+    const TelemetryState *telemetry = controller->telemetryState();
+    if (telemetry->hasLink())
+        onLinkStatisticsUpdated(telemetry->linkStatistics());
+    if (telemetry->lastGpsFix().valid)
+        m_location->onGpsUpdated(telemetry->lastGpsFix());
     // The first car-link line once the event loop runs.
     QTimer::singleShot(0, this, &CarPage::updateCarLinkStatus);
 }

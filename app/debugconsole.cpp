@@ -23,15 +23,28 @@ QString timeText(const QTime &time)
 
 DebugConsole::DebugConsole(QTextEdit *view, QObject *parent)
     : QObject(parent)
-    , m_view(view)
     , m_clock([] { return QTime::currentTime(); })
     , m_flushTimer(new QTimer(this))
 {
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(FlushMs);
     connect(m_flushTimer, &QTimer::timeout, this, &DebugConsole::flush);
-    if (m_view)
-        m_view->installEventFilter(this);
+    setView(view);
+}
+
+void DebugConsole::setView(QTextEdit *view)
+{
+    if (!view || m_hadView)
+        return;
+    m_hadView = true;
+    m_view = view;
+    m_view->installEventFilter(this);
+    scheduleFlush();
+}
+
+bool DebugConsole::takesLines() const
+{
+    return m_view || !m_hadView;
 }
 
 bool DebugConsole::eventFilter(QObject *watched, QEvent *event)
@@ -67,9 +80,10 @@ void DebugConsole::setCategoryFilter(const QString &category)
     if (category == m_filter)
         return;
     m_filter = category;
-    if (!m_view)
+    if (!takesLines())
         return;
-    m_view->clear();
+    if (m_view)
+        m_view->clear();
     m_pending.clear();
     m_replaceView = false;
     for (const Line &line : std::as_const(m_lines))
@@ -128,7 +142,7 @@ QString DebugConsole::receiverLine(const QTime &time, const QString &line)
 
 void DebugConsole::onLogMessage(QtMsgType type, const QString &category, const QString &message)
 {
-    if (!m_view)
+    if (!takesLines())
         return;
     if (!m_categories.contains(category)) {
         m_categories.insert(std::lower_bound(m_categories.begin(), m_categories.end(), category),
@@ -140,13 +154,13 @@ void DebugConsole::onLogMessage(QtMsgType type, const QString &category, const Q
 
 void DebugConsole::onTelemetryReceived(const QByteArray &data)
 {
-    if (m_view)
+    if (takesLines())
         addLine(QString(), hexLine(m_clock(), data));
 }
 
 void DebugConsole::onReceiverDataReceived(const QString &line)
 {
-    if (m_view)
+    if (takesLines())
         addLine(QString(), receiverLine(m_clock(), line));
 }
 
@@ -183,7 +197,7 @@ void DebugConsole::scheduleFlush()
 
 void DebugConsole::appendLine(const QString &line)
 {
-    if (!m_view)
+    if (!takesLines())
         return;
     m_pending.append(line);
     flush();

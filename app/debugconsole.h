@@ -36,8 +36,13 @@ public:
     // How long a line waits at most before it is shown in a visible view.
     static constexpr int FlushMs = 100;
 
-    // The view may be null or go away first; every slot then does nothing.
+    // A null view comes later (setView): until then the lines are kept as for a hidden view.
+    // A view that goes away takes the console with it: every slot then does nothing.
     explicit DebugConsole(QTextEdit *view, QObject *parent = nullptr);
+
+    // The view of a console made without one; it shows the kept lines the filter lets through
+    // once it is visible. A console that already has (or had) a view keeps it.
+    void setView(QTextEdit *view);
 
     // Local time of day by default; tests give a fixed one.
     void setClock(Clock clock);
@@ -84,8 +89,11 @@ private:
     void addLine(const QString &category, const QString &text);
     void scheduleFlush();
     void trim();
+    // No view yet, or one that is still there.
+    bool takesLines() const;
 
     QPointer<QTextEdit> m_view;
+    bool m_hadView = false;
     Clock m_clock;
     QString m_filter;
     QStringList m_categories;

@@ -17,19 +17,27 @@
 
 namespace rigvane {
 
-DebugConsoleWiring::DebugConsoleWiring(RigvaneController *controller, CarPage *carPage,
-                                       QWidget *window, QObject *parent)
+DebugConsoleWiring::DebugConsoleWiring(RigvaneController *controller, QWidget *window,
+                                       QObject *parent)
     : QObject(parent)
-    , m_carPage(carPage)
     , m_window(window)
 {
-    DebugConsoleCard *card = m_carPage->debugConsoleCard();
-    m_console = new DebugConsole(card->console(), this);
+    m_console = new DebugConsole(nullptr, this);
     connect(LogRouter::instance(), &LogRouter::logEmitted, m_console, &DebugConsole::onLogMessage);
     connect(controller->transmitterLink(), &TransmitterLink::dataReceived, m_console,
             &DebugConsole::onTelemetryReceived);
     connect(controller->receiverConsoleLink(), &ReceiverConsoleLink::lineReceived, m_console,
             &DebugConsole::onReceiverDataReceived);
+}
+
+void DebugConsoleWiring::attachCarPage(CarPage *carPage)
+{
+    if (!carPage || m_carPage)
+        return;
+    m_carPage = carPage;
+    DebugConsoleCard *card = m_carPage->debugConsoleCard();
+    card->setCategories(m_console->categories());
+    m_console->setView(card->console());
     connect(m_console, &DebugConsole::categoriesChanged, card,
             [this, card] { card->setCategories(m_console->categories()); });
     // Cleared lines stay gone when the filter changes afterwards.
@@ -47,11 +55,13 @@ DebugConsoleWiring::DebugConsoleWiring(RigvaneController *controller, CarPage *c
 
 bool DebugConsoleWiring::isPanelVisible() const
 {
-    return !m_carPage->debugConsoleCard()->isHidden();
+    return m_carPage && !m_carPage->debugConsoleCard()->isHidden();
 }
 
 void DebugConsoleWiring::togglePanel()
 {
+    if (!m_carPage)
+        return;
     m_carPage->toggleDebugConsole();
     syncToggleText();
 }

@@ -22,20 +22,27 @@ DialogOpeners::DialogOpeners(DialogLauncher *dialogs, const Sources &sources, QO
     if (m_sources.webPill)
         connect(m_sources.webPill, &cadrel::Pill::clicked, this,
                 [this] { open(QStringLiteral("web-status")); });
+    if (StatusDisplays *displays = m_sources.statusDisplays)
+        connect(m_dialogs, &DialogLauncher::motionOutputClosed, displays,
+                &StatusDisplays::updateRigCards);
     CarPage *carPage = m_sources.carPage;
-    if (!carPage)
+    m_sources.carPage = nullptr;
+    setCarPage(carPage);
+}
+
+void DialogOpeners::setCarPage(CarPage *carPage)
+{
+    if (!carPage || m_sources.carPage)
         return;
+    m_sources.carPage = carPage;
     connect(carPage, &CarPage::dialogRequested, m_dialogs, &DialogLauncher::open);
     connect(carPage, &CarPage::telemetryWindowRequested, m_dialogs,
             qOverload<bool>(&DialogLauncher::onConfigureTransmission));
     connect(carPage, &CarPage::motionOutputSetupRequested, m_dialogs,
             &DialogLauncher::onOpenMotionOutput);
-    if (StatusDisplays *displays = m_sources.statusDisplays) {
+    if (StatusDisplays *displays = m_sources.statusDisplays)
         connect(carPage, &CarPage::rigCardsRefreshRequested, displays,
                 &StatusDisplays::updateRigCards);
-        connect(m_dialogs, &DialogLauncher::motionOutputClosed, displays,
-                &StatusDisplays::updateRigCards);
-    }
 }
 
 void DialogOpeners::open(const QString &key)

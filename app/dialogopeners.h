@@ -30,6 +30,9 @@ public:
 
     DialogOpeners(DialogLauncher *dialogs, const Sources &sources, QObject *parent = nullptr);
 
+    // The car page comes when it is first shown, later than this object. Once only.
+    void setCarPage(CarPage *carPage);
+
     void open(const QString &key);
     void showProfileMenu();
     // A Configure row of the car page (ConfigureCard::Action).

@@ -54,6 +54,10 @@ void LazyPages::ensure(int index)
     m_built.set(size_t(index));
     QWidget *page = nullptr;
     switch (index) {
+    case Page::RcCar:
+        if (m_parts.buildCarPage)
+            page = m_parts.buildCarPage();
+        break;
     case Page::Info:
         page = new InfoPage;
         break;
@@ -73,6 +77,10 @@ void LazyPages::ensure(int index)
         page = buildRaceControlPage();
         break;
     default:
+        return;
+    }
+    if (!page) {
+        m_built.reset(size_t(index));
         return;
     }
     QWidget *standIn = m_parts.stack->widget(index);

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <bitset>
+#include <functional>
 
 class QString;
 class QWidget;
@@ -24,8 +25,8 @@ class RaceManager;
 class RigvaneController;
 class StatusDisplays;
 
-// The window's pages past the dashboard and the car page: each has a stand-in in the stack until
-// it is first shown, and is then built in its place, so the first frame waits for none of them.
+// The window's pages past the dashboard: each has a stand-in in the stack until it is first
+// shown, and is then built in its place, so the first frame waits for none of them.
 class LazyPages : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
         RaceManager *raceManager = nullptr;
         // Owns the motion controller, which lives as long as the window.
         QObject *window = nullptr;
+        // The car page is the window's: it builds and wires it.
+        std::function<QWidget *()> buildCarPage;
     };
 
     // Adds the stand-ins after the pages the stack already holds, which count as built.

@@ -218,10 +218,11 @@ void MainWindow::buildShell()
 
 void MainWindow::setupPages()
 {
-    // The first frame waits only for the dashboard; the car page holds the debug console, which
-    // shows the log from the start. Every other page has a stand-in until it is first shown.
+    // The first frame waits only for the dashboard; every other page has a stand-in until it is
+    // first shown. The debug console gathers the log from the start and shows it in the car
+    // page's card once that page is built.
     m_pageStack->addWidget(buildDashboardPage());
-    m_pageStack->addWidget(buildCarPage());
+    m_consoleWiring = new rigvane::DebugConsoleWiring(m_controller, this, this);
     // Restored from the settings; its links wait for the race page's first show.
     m_raceControl = new rigvane::RaceControl(this);
     connect(m_raceControl, &rigvane::RaceControl::activeChanged, this,
@@ -233,6 +234,7 @@ void MainWindow::setupPages()
     parts.raceControl = m_raceControl;
     parts.raceManager = m_raceManager;
     parts.window = this;
+    parts.buildCarPage = [this] { return buildCarPage(); };
     m_pages = new rigvane::LazyPages(parts, this);
     connect(m_pages, &rigvane::LazyPages::vehicleChosen, this, &MainWindow::selectProduct);
     connect(m_pages, &rigvane::LazyPages::motionPlatformChosen, this,
@@ -299,7 +301,22 @@ QWidget *MainWindow::buildCarPage()
     m_carPage = new rigvane::CarPage(m_controller);
     connect(m_carPage, &rigvane::CarPage::configureActionRequested, this,
             &MainWindow::onConfigureAction);
-    m_consoleWiring = new rigvane::DebugConsoleWiring(m_controller, m_carPage, this, this);
+    m_consoleWiring->attachCarPage(m_carPage);
+    // A page built before the status displays and the dialogs' openers is handed to them
+    // when they are made.
+    if (m_statusDisplays) {
+        connect(m_carPage, &rigvane::CarPage::deviceStatusUpdated, m_statusDisplays,
+                &rigvane::StatusDisplays::updateStatusPills);
+        m_statusDisplays->setCarPage(m_carPage);
+    }
+    if (m_openers)
+        m_openers->setCarPage(m_carPage);
+    return m_carPage;
+}
+
+rigvane::CarPage *MainWindow::carPage()
+{
+    ensurePage(Page::RcCar);
     return m_carPage;
 }
 
@@ -486,6 +503,8 @@ bool MainWindow::isDebugPanelVisible() const
 
 void MainWindow::onToggleDebugPanel()
 {
+    // The panel is the car page's card.
+    ensurePage(Page::RcCar);
     if (m_consoleWiring)
         m_consoleWiring->togglePanel();
 }
@@ -607,6 +626,8 @@ void MainWindow::onUpdateTransmitterSocFirmwareV2()
 
 void MainWindow::onOnboardingStartRequested()
 {
+    // The start is the car page's button, with its checks.
+    ensurePage(Page::RcCar);
     if (m_openers)
         m_openers->startTransmissionIfReady();
 }

@@ -66,7 +66,8 @@ public:
     rigvane::RaceControlPage *raceControlPage();
     // Whether the page at the index has been built yet.
     bool isPageBuilt(int index) const;
-    rigvane::CarPage *carPage() const { return m_carPage; }
+    // Built when first asked for, as when first shown.
+    rigvane::CarPage *carPage();
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
     int currentPage() const { return m_currentPage; }

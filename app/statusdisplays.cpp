@@ -130,6 +130,34 @@ void StatusDisplays::wireMotion()
             &StatusDisplays::updateStatusPills);
 }
 
+void StatusDisplays::setCarPage(CarPage *page)
+{
+    if (!page || m_widgets.carPage)
+        return;
+    m_widgets.carPage = page;
+    wireCarPage();
+    if (page->isVisible())
+        m_rigTimer->start();
+    updateRigCards();
+    updateWheelHealth();
+    // The Location card too.
+    updateReceiverV4Extras();
+}
+
+void StatusDisplays::wireCarPage()
+{
+    CarPage *page = m_widgets.carPage;
+    if (!page)
+        return;
+    page->installEventFilter(this);
+    TransmissionCard *card = page->transmissionCard();
+    // The page runs the switch's action first; the row then shows what came of it.
+    connect(card->ffbToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
+    connect(card->motionToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
+    connect(page->locationCard(), &LocationCard::refreshRequested, this,
+            &StatusDisplays::updateLocationCard);
+}
+
 void StatusDisplays::wire()
 {
     RigvaneController *c = m_controller.data();
@@ -155,15 +183,7 @@ void StatusDisplays::wire()
         connect(sender, &MotionTelemetrySender::enabledChanged, this, &StatusDisplays::updateRigCards);
     connect(m_rigTimer, &QTimer::timeout, this, &StatusDisplays::updateRigCards);
 
-    if (CarPage *page = m_widgets.carPage) {
-        page->installEventFilter(this);
-        TransmissionCard *card = page->transmissionCard();
-        // The page runs the switch's action first; the row then shows what came of it.
-        connect(card->ffbToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
-        connect(card->motionToggle(), &cadrel::Toggle::toggled, this, &StatusDisplays::updateRigCards);
-        connect(page->locationCard(), &LocationCard::refreshRequested, this,
-                &StatusDisplays::updateLocationCard);
-    }
+    wireCarPage();
 
     if (ReceiverConfigManager *receiver = c->receiverConfigManager()) {
         for (auto signal : {&ReceiverConfigManager::settingsChanged,

@@ -63,6 +63,8 @@ public:
     QTimer *rigRefreshTimer() const { return m_rigTimer; }
     // The motion controller comes with the motion page, later than this object.
     void setMotionController(MotionSystemController *motion);
+    // So does the car page, when it is first shown: its rows catch up at once. Once only.
+    void setCarPage(CarPage *page);
 
     // The overlays' place: centred, 72 px from the top (or lower, see overlayTop), at most the
     // window's width less 48.
@@ -95,6 +97,7 @@ protected:
 private:
     void wire();
     void wireMotion();
+    void wireCarPage();
     void place(QLabel *overlay, const QString &plainText);
 
     // Guarded: the window deletes the controller before its children.

@@ -278,6 +278,26 @@ private slots:
         QVERIFY(page.telemetryCard()->valueLabels().value("Vbat")->property("stale").toBool());
     }
 
+    // The window builds the page when it is first shown: what the link and the GPS said
+    // before is there at once, not only after their next frame.
+    void page_builtLaterShowsTheLastLinkAndFix()
+    {
+        cadreltest::ControllerRig rig;
+        if (!rig.connectTransmitter())
+            QSKIP("no pseudo-terminal for the transmitter");
+        const rigvane::TelemetryState *telemetry = rig.controller->telemetryState();
+        QVERIFY(rig.transmitter.injectFrame(0x14, cadreltest::linkStatisticsPayload(98, 67)));
+        QVERIFY(rig.transmitter.injectFrame(0x02, cadreltest::gpsPayload(48.1372, 11.5756, 9)));
+        QTRY_VERIFY(telemetry->hasLink() && telemetry->lastGpsFix().valid);
+
+        rigvane::CarPage page(rig.controller.get());
+        QCOMPARE(page.debugConsoleCard()->rssiLabel()->text(), QStringLiteral("RSSI: -67/-67 dBm"));
+        QCOMPARE(page.debugConsoleCard()->lqLabel()->text(), QStringLiteral("LQ: 98%"));
+        QCOMPARE(page.telemetryCard()->linkQualityValue()->text(), QStringLiteral("98%"));
+        QVERIFY(page.locationCard()->lastFix().valid);
+        QCOMPARE(page.locationCard()->lastFix().latitude, telemetry->lastGpsFix().latitude);
+    }
+
     void page_linkStatisticsFromTheTransmitter()
     {
         cadreltest::ControllerRig rig;

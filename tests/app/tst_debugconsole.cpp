@@ -6,6 +6,7 @@
 #include "app/debugconsolecard.h"
 #include "app/livecontrolcard.h"
 #include "app/mainwindow.h"
+#include "app/pagetable.h"
 #include "app/profilemanagerdialog.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/messagebox.h"
@@ -335,6 +336,53 @@ private slots:
         console.onReceiverDataReceived(QStringLiteral("x"));
         console.onClearConsole();
         QVERIFY(!console.view());
+    }
+
+    // Made before its view: the lines and the categories are kept, the filter chosen meanwhile
+    // holds, and the view that comes shows what it lets through. A second view takes nothing.
+    void noViewYet_keepsLinesForTheViewToCome()
+    {
+        DebugConsole console(nullptr);
+        console.setClock([] { return kAt; });
+        console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("r"));
+        console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("a"));
+        console.onTelemetryReceived(QByteArray("\xC8", 1));
+        console.setCategoryFilter(QStringLiteral("cadrel.race"));
+        QCOMPARE(console.categories(), QStringList({"cadrel.app", "cadrel.race"}));
+        QVERIFY(!console.view());
+
+        QTextEdit view;
+        view.show();
+        console.setView(&view);
+        QCOMPARE(console.view(), &view);
+        QTRY_COMPARE(view.toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: r"));
+        console.setCategoryFilter(QString());
+        QCOMPARE(view.document()->blockCount(), 3);
+
+        QTextEdit other;
+        console.setView(&other);
+        QCOMPARE(console.view(), &view);
+    }
+
+    // The car page is built when first shown: what was logged before it is in its console, and
+    // its filter offers the categories seen so far.
+    void window_carPageBuiltLaterShowsTheEarlierLines()
+    {
+        MainWindow window;
+        QVERIFY(!window.isPageBuilt(rigvane::Page::RcCar));
+        QVERIFY(window.debugConsole());
+        QVERIFY(!window.isDebugPanelVisible());
+        window.debugConsole()->setClock([] { return kAt; });
+        rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.race"),
+                                               QStringLiteral("early"));
+        emit window.controller()->transmitterLink()->dataReceived(QByteArray("\xC8\x01", 2));
+
+        rigvane::DebugConsoleCard *card = window.carPage()->debugConsoleCard();
+        QCOMPARE(window.debugConsole()->view(), card->console());
+        QVERIFY(card->categoryFilter()->findData(QStringLiteral("cadrel.race")) > 0);
+        window.debugConsole()->flush();
+        QCOMPARE(card->console()->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: early\n"
+                                                                "[14:03:07.250] RX: C8 01"));
     }
 
     void window_routesLogsAndDeviceLinesIntoTheCarPageConsole()

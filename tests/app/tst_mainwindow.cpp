@@ -155,17 +155,17 @@ private slots:
         QCOMPARE(shell.sidebar->currentIndex(), 0);
     }
 
-    // The window is built with the dashboard and the car page only; every other page has a
-    // stand-in until it is first shown (by its opener, or by the snapshot runner, which goes
-    // through goToPage too) or asked for by its accessor, and is built once.
+    // The window is built with the dashboard only; every other page has a stand-in until it
+    // is first shown (by its opener, or by the snapshot runner, which goes through goToPage
+    // too) or asked for by its accessor, and is built once.
     void pages_builtWhenFirstShownOrAskedFor()
     {
         MainWindow w;
         Shell shell(w);
-        const QList<int> later = {Page::Info,          Page::VehicleChooser, Page::RcHelicopter,
-                                  Page::MotionChooser, Page::MotionPanel,    Page::RaceControl};
+        const QList<int> later = {Page::RcCar,         Page::Info,        Page::VehicleChooser,
+                                  Page::RcHelicopter,  Page::MotionChooser, Page::MotionPanel,
+                                  Page::RaceControl};
         QVERIFY(w.isPageBuilt(Page::Dashboard));
-        QVERIFY(w.isPageBuilt(Page::RcCar));
         for (int index : later)
             QVERIFY2(!w.isPageBuilt(index), qPrintable(QString::number(index)));
         QCOMPARE(shell.stack->count(), int(Page::Count));

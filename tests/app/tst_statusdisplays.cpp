@@ -22,6 +22,7 @@
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
 #include "motion/motionsystemcontroller.h"
+#include "core/telemetrystate.h"
 #include "motion/motiontelemetrysender.h"
 #include "profiles/profilemanager.h"
 #include "remote/websocketserver.h"
@@ -476,6 +477,25 @@ private slots:
         QVERIFY(transmitter.injectFrame(0x02, cadreltest::gpsPayload(48.1372, 11.5756, 9)));
         QTRY_COMPARE(card->subtitleLabel()->text(), QStringLiteral("Live · 48.13720, 11.57560"));
         QCOMPARE(card->speedValue()->text(), QStringLiteral("12.3 km/h"));
+        QCOMPARE(card->satellitesValue()->text(), QStringLiteral("9"));
+        QVERIFY(card->openInMapsButton()->isEnabled());
+    }
+
+    // The car page is built when first shown: its Location card tells the fix that came
+    // before at once.
+    void window_carPageBuiltLaterCatchesUp()
+    {
+        MainWindow window;
+        cadreltest::FakeTransmitter transmitter;
+        if (!transmitter.open())
+            QSKIP("no pseudo-terminal for the transmitter");
+        QVERIFY(window.controller()->connectTransmitter(transmitter.portName(), 115200));
+        QVERIFY(transmitter.injectFrame(0x02, cadreltest::gpsPayload(48.1372, 11.5756, 9)));
+        QTRY_VERIFY(window.controller()->telemetryState()->lastGpsFix().valid);
+        QVERIFY(!window.isPageBuilt(rigvane::Page::RcCar));
+
+        rigvane::LocationCard *card = window.carPage()->locationCard();
+        QCOMPARE(card->subtitleLabel()->text(), QStringLiteral("Live · 48.13720, 11.57560"));
         QCOMPARE(card->satellitesValue()->text(), QStringLiteral("9"));
         QVERIFY(card->openInMapsButton()->isEnabled());
     }
