@@ -140,7 +140,7 @@ void StatusDisplays::setCarPage(CarPage *page)
         m_rigTimer->start();
     updateRigCards();
     updateWheelHealth();
-    // The Location card too.
+    updateLocationCard();
     updateReceiverV4Extras();
 }
 
