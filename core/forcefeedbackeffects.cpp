@@ -226,7 +226,7 @@ bool ForceFeedbackEffects::initForceFeedback()
 }
 
 bool ForceFeedbackEffects::createConditionEffect(EffectType type, float strength,
-                                        std::unique_ptr<InputBackendEffect> *effect)
+                                                 std::unique_ptr<InputBackendEffect> *effect)
 {
     if (!m_device || !m_info.hasForceFeedback)
         return false;

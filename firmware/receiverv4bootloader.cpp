@@ -188,7 +188,7 @@ void ReceiverV4Bootloader::resync()
 }
 
 QByteArray ReceiverV4Bootloader::withRetries(int attempts,
-                                          const std::function<QByteArray()> &operation)
+                                             const std::function<QByteArray()> &operation)
 {
     for (int attempt = 1;; ++attempt) {
         try {

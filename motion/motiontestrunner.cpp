@@ -164,8 +164,7 @@ void MotionTestRunner::sendBoardTest(int actuator, int travelPct, int hzCenti, i
     startBoardTestWatchdog(clampedSeconds);
 }
 
-bool MotionTestRunner::startActuatorTest(int actuator, int travelPct, int hzCenti,
-                                               int seconds)
+bool MotionTestRunner::startActuatorTest(int actuator, int travelPct, int hzCenti, int seconds)
 {
     if (!checkBoardTestPreconditions())
         return false;
@@ -174,8 +173,7 @@ bool MotionTestRunner::startActuatorTest(int actuator, int travelPct, int hzCent
     return true;
 }
 
-bool MotionTestRunner::startHapticTest(int actuator, int amplitudeTenthMm, int hz,
-                                             int seconds)
+bool MotionTestRunner::startHapticTest(int actuator, int amplitudeTenthMm, int hz, int seconds)
 {
     if (!checkBoardTestPreconditions())
         return false;
