@@ -245,7 +245,12 @@ bool InputDevice::open(int index)
 void InputDevice::closeDevice()
 {
     const std::lock_guard lock(m_lock);
-    m_effects.release();
+    {
+        // A device call as every effect call is: a poll the loop asked for meanwhile runs
+        // on its way out, before the device goes.
+        const DeviceCall call(this);
+        m_effects.release();
+    }
     m_effects.setDevice(nullptr);
     const std::lock_guard state(m_stateLock);
     if (m_device) {
