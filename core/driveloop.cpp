@@ -15,21 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <future>
 
 namespace rigvane {
-
-namespace {
-
-double threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-} // namespace
 
 DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
                      SteeringMonitor *monitor, Threading threading)
@@ -291,14 +279,12 @@ void DriveLoop::runPosted()
 
 double DriveLoop::meanTickCpuUs() const
 {
-    const quint64 ticks = m_tickCount.load();
-    return ticks ? m_tickCpuNs.load() / double(ticks) / 1000.0 : 0.0;
+    return m_cpu.meanTickUs();
 }
 
 double DriveLoop::meanFrameWriteCpuUs() const
 {
-    const quint64 frames = m_framesWritten.load();
-    return frames ? m_writeCpuNs.load() / double(frames) / 1000.0 : 0.0;
+    return m_cpu.meanWriteUs(m_framesWritten.load());
 }
 
 int DriveLoop::readGear(const ShifterMapping &mapping, const InputDevice *shifter)
@@ -454,7 +440,7 @@ void DriveLoop::onTick()
 {
     if (!m_running)
         return;
-    const double cpuBefore = threadCpuNs();
+    const double cpuBefore = TickCpuMeter::threadCpuNs();
     takeSettings();
     const DriveSettings &s = *m_settings;
 
@@ -498,8 +484,7 @@ void DriveLoop::onTick()
     else
         deliverLive(now, false);
 
-    m_tickCpuNs.store(m_tickCpuNs.load() + (threadCpuNs() - cpuBefore));
-    m_tickCount.store(m_tickCount.load() + 1);
+    m_cpu.tickDone(cpuBefore);
 }
 
 void DriveLoop::runRefreshIdle()
@@ -523,9 +508,9 @@ DriveLive DriveLoop::runReadControls()
 void DriveLoop::sendFrame()
 {
     const QByteArray frame = CrsfProtocol::buildRcChannelsFrame(m_live.channels);
-    const double cpuBefore = threadCpuNs();
+    const double cpuBefore = TickCpuMeter::threadCpuNs();
     m_writer.write(frame, true);
-    m_writeCpuNs.store(m_writeCpuNs.load() + (threadCpuNs() - cpuBefore));
+    m_cpu.writeDone(cpuBefore);
     m_link->noteWritten();
     scheduleFlush();
     ++m_live.frameCount;

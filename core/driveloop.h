@@ -8,6 +8,7 @@
 #include "core/drivethreading.h"
 #include "core/loungeahead.h"
 #include "core/portwriter.h"
+#include "core/tickcpumeter.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -219,9 +220,7 @@ private:
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};
     std::atomic<quint64> m_framesWritten{0};
-    std::atomic<quint64> m_tickCount{0};
-    std::atomic<double> m_tickCpuNs{0.0};
-    std::atomic<double> m_writeCpuNs{0.0};
+    TickCpuMeter m_cpu;
     DriveHandover m_handover;
 
     // Everything below belongs to the loop's thread.
