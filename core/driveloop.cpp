@@ -5,10 +5,7 @@
 #include "core/inputdevice.h"
 #include "core/periodictick.h"
 #include "core/precisetimertick.h"
-#include "core/racehold.h"
-#include "core/shiftergear.h"
 #include "core/steeringmonitor.h"
-#include "core/steeringshaper.h"
 #include "core/threadpriority.h"
 #include "core/transmitterlink.h"
 #include "core/transmitterreader.h"
@@ -18,21 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <future>
 
 namespace rigvane {
-
-namespace {
-
-double threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-} // namespace
 
 DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
                      SteeringMonitor *monitor, Threading threading)
@@ -40,6 +25,11 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
     , m_devices(devices)
     , m_link(link)
     , m_monitor(monitor)
+    , m_frame(devices, monitor,
+              {[this](bool toggled, int gear) { emit reverseToggleChanged(toggled, gear); },
+               [this](bool on, quint64 presses) { emit ledPowerToggled(on, presses); },
+               [this] { emit watchdogExpired(); }, [this]() -> const LoungeState & { return lounge(); },
+               [this] { return m_lastHeardMs.load(); }})
 {
     m_published = std::make_shared<const DriveSettings>();
 
@@ -160,7 +150,7 @@ void DriveLoop::applyLoungeAhead(quint64 seq, const std::function<void(LoungeSta
     m_loungeAhead.hold(seq, next);
     // As takeSettings does for the same state from the GUI thread.
     if (next.stopped || !next.watchdog)
-        m_watchdogHeld = false;
+        m_frame.releaseWatchdogHold();
     if (wasStopped && !next.stopped && m_running)
         runRestartProtections();
 }
@@ -289,25 +279,17 @@ void DriveLoop::runPosted()
 
 double DriveLoop::meanTickCpuUs() const
 {
-    const quint64 ticks = m_tickCount.load();
-    return ticks ? m_tickCpuNs.load() / double(ticks) / 1000.0 : 0.0;
+    return m_cpu.meanTickUs();
 }
 
 double DriveLoop::meanFrameWriteCpuUs() const
 {
-    const quint64 frames = m_framesWritten.load();
-    return frames ? m_writeCpuNs.load() / double(frames) / 1000.0 : 0.0;
+    return m_cpu.meanWriteUs(m_framesWritten.load());
 }
 
 int DriveLoop::readGear(const ShifterMapping &mapping, const InputDevice *shifter)
 {
-    if (!shifter->isConnected())
-        return 0;
-    return ShifterGear::read(
-        mapping, [shifter](int button) { return shifter->rawButton(button); },
-        // The stick's fore-and-aft Y axis (index 4 in the application's axis order). Until it
-        // has reported a position it reads as released (-1), which is gear 1: neutral instead.
-        shifter->axisMoved(4) ? shifter->rawAxis(4) : 0.0f);
+    return DriveFrameBuilder::readGear(mapping, shifter);
 }
 
 void DriveLoop::takeSettings()
@@ -321,21 +303,12 @@ void DriveLoop::takeSettings()
         return;
     m_settings = std::move(newest);
     const DriveSettings &s = *m_settings;
-    if (s.mappingsVersion != m_mappingsVersion) {
-        // The incoming set brings its own run-time tables.
-        m_mappings = s.mappings;
-        m_mappingsVersion = s.mappingsVersion;
-    }
-    if (s.ledVersion != m_ledVersion) {
-        const bool unheardToggle = (m_ledPowerPresses - s.ledPowerPressesHeard) % 2 == 1;
-        m_ledPowerOn = s.ledPowerOn != unheardToggle;
-        m_ledVersion = s.ledVersion;
-    }
+    m_frame.takeSettings(s);
     // The GUI thread has served what was applied ahead: its state holds again.
     m_loungeAhead.settingsArrived(s.loungeSeq);
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
     if (lounge().stopped || !lounge().watchdog)
-        m_watchdogHeld = false;
+        m_frame.releaseWatchdogHold();
 }
 
 // ---- Start, stop and the commands -----------------------------------------------------------
@@ -349,11 +322,8 @@ void DriveLoop::runStart(quint64 generation)
     m_live.frameCount = 0;
     m_spikeStopPending = false;
     m_stopLineSent = false;
-    m_watchdogHeld = false;
     m_monitor->reset();
-    m_mappings.resetState();
-    m_driveShaper.start(m_settings->axis);
-    m_heliMixer.start(m_settings->heli, m_settings->helicopter);
+    m_frame.start(*m_settings);
     m_pedalsSeen = m_devices.pedals->isConnected();
     m_tick->start(TransmitIntervalMs);
     // The START itself follows from the controller, posted right behind this.
@@ -366,8 +336,7 @@ bool DriveLoop::runStop()
         return false;
     m_tick->stop();
     m_running = false;
-    m_mappings.resetState();
-    const bool disarmed = m_heliMixer.disarm();
+    const bool disarmed = m_frame.stop();
     deliverLive(m_clock(), true);
     return disarmed;
 }
@@ -446,20 +415,18 @@ void DriveLoop::runSetReverseToggled(bool toggled)
 HelicopterMixer::ArmResult DriveLoop::runSetHeliArmed(bool armed)
 {
     takeSettings();
-    return m_heliMixer.setArmed(armed, m_settings->heli,
-                                HelicopterMixer::readDevice(m_devices.heliThrottle));
+    return m_frame.setHeliArmed(armed, *m_settings);
 }
 
 int DriveLoop::runSetHeliRateMode(int mode)
 {
-    m_heliMixer.setRateMode(mode);
-    return m_heliMixer.rateMode();
+    return m_frame.setHeliRateMode(mode);
 }
 
 void DriveLoop::runRestartProtections()
 {
     takeSettings();
-    m_driveShaper.restartProtections(m_settings->axis);
+    m_frame.restartProtections(*m_settings);
 }
 
 void DriveLoop::runResetSteeringMonitor()
@@ -473,7 +440,7 @@ void DriveLoop::onTick()
 {
     if (!m_running)
         return;
-    const double cpuBefore = threadCpuNs();
+    const double cpuBefore = TickCpuMeter::threadCpuNs();
     takeSettings();
     const DriveSettings &s = *m_settings;
 
@@ -483,7 +450,7 @@ void DriveLoop::onTick()
         m_lastStartMs = now;
     }
 
-    pollDevices();
+    m_frame.pollDevices(s, m_live);
     // On the caller's thread a device lost during the poll stops transmission from its own
     // handler; on the loop's thread the checks below stop it.
     if (!m_running)
@@ -494,7 +461,7 @@ void DriveLoop::onTick()
             stopForSafety(SafetyStop::JoystickLost);
             return;
         }
-        buildHelicopterChannels();
+        m_frame.buildHelicopterChannels(s, m_live);
     } else {
         if (!m_devices.wheelBase->isConnected()) {
             stopForSafety(SafetyStop::WheelBaseLost);
@@ -506,7 +473,8 @@ void DriveLoop::onTick()
             return;
         }
         m_pedalsSeen = pedals;
-        mixCarChannels(now);
+        if (m_frame.mixCarChannels(now, s, m_live))
+            m_spikeStopPending = true;
     }
     sendFrame();
     // Between a throttle spike and its stop no further frame may carry throttle: the spike
@@ -516,117 +484,15 @@ void DriveLoop::onTick()
     else
         deliverLive(now, false);
 
-    m_tickCpuNs.store(m_tickCpuNs.load() + (threadCpuNs() - cpuBefore));
-    m_tickCount.store(m_tickCount.load() + 1);
-}
-
-void DriveLoop::pollDevices()
-{
-    const Devices &d = m_devices;
-    for (InputDevice *device :
-         {d.wheelBase, d.pedals, d.shifter, d.heliJoystick, d.heliThrottle, d.heliPedals}) {
-        // Never waits for a force-feedback call on the device: its readings stay one tick.
-        if (device->isConnected())
-            device->pollIfFree();
-    }
-    m_live.gear = readGear(m_settings->shifter, d.shifter);
-}
-
-float DriveLoop::pedalAxis(int role) const
-{
-    if (m_devices.pedals->isConnected())
-        return m_devices.pedals->mappedAxis(role);
-    if (m_devices.wheelBase->isConnected())
-        return m_devices.wheelBase->mappedAxis(role);
-    return -1.0f;
-}
-
-float DriveLoop::shapedPedal(int pedal) const
-{
-    // A device's mapped roles and the axis settings share their numbering.
-    return m_settings->axis.axes[std::size_t(pedal)].apply(pedalAxis(pedal), false);
-}
-
-bool DriveLoop::watchdogHolds(qint64 now)
-{
-    const LoungeState &lounge = this->lounge();
-    if (!lounge.watchdog || lounge.stopped)
-        return false;
-    if (m_watchdogHeld)
-        return true;
-    const qint64 heard = m_lastHeardMs.load();
-    if (heard >= 0 && now - heard <= lounge.watchdogTimeoutMs)
-        return false;
-    m_watchdogHeld = true;
-    emit watchdogExpired();
-    return true;
-}
-
-void DriveLoop::mixCarChannels(qint64 now)
-{
-    const DriveSettings &ds = *m_settings;
-    const AxisSettings &s = ds.axis;
-    InputDevice *wheelBase = m_devices.wheelBase;
-    const float wheel = wheelBase->mappedAxis(0);
-    const float rawThrottle = pedalAxis(AxisSettings::Throttle);
-    const float rawBrake = pedalAxis(AxisSettings::Brake);
-    auto &channels = m_live.channels;
-
-    channels[0] = SteeringShaper::toChannel(
-        SteeringShaper::scaled(wheel, s, ds.appliedWheelRotationDeg), s);
-
-    const auto wheelButton = [wheelBase](ButtonCode code) {
-        return wheelBase->isButtonCodeActive(code);
-    };
-    readControls();
-    CarDriveShaper::Input input;
-    input.throttle = m_live.throttle;
-    input.brake = m_live.brake;
-    input.gear = m_live.gear;
-    // Race control's pit limiter reaches the shaper through the lounge state.
-    input.pitLimiterActive = s.pitLimiterEnabled || m_live.pitLimiterHeld;
-    updateReverseToggle();
-    input.reverseMode = s.reverseEnabled && (m_live.gear == -1 || m_live.reverseToggled);
-    input.driverCheck = ds.driverCheckOpenedMs >= 0
-        && now - ds.driverCheckOpenedMs < RaceHold::DriverCheckWindowMs;
-
-    LoungeState lounge = this->lounge();
-    if (watchdogHolds(now)) {
-        lounge.managed = true;
-        lounge.stopped = true;
-    }
-    const CarDriveShaper::Output out = m_driveShaper.shape(input, s, lounge);
-    if (out.throttleSpike)
-        m_spikeStopPending = true;
-    channels[1] = out.esc;
-    channels[2] = 0;
-
-    // In a car only the wheel base's buttons, hats and axes drive the mappings.
-    m_mappings.apply(channels, 2, 11, wheelButton, TransmitIntervalMs);
-
-    updateLedPower();
-
-    m_monitor->update(wheel, channels[0], rawThrottle, rawBrake, s.steeringLeft,
-                      s.steeringCenter, s.steeringRight, TransmitIntervalMs);
-}
-
-void DriveLoop::readControls()
-{
-    m_live.throttle = shapedPedal(AxisSettings::Throttle);
-    m_live.brake = shapedPedal(AxisSettings::Brake);
-    m_live.clutch = shapedPedal(AxisSettings::Clutch);
-    InputDevice *wheelBase = m_devices.wheelBase;
-    m_live.pitLimiterHeld = wheelBase->isConnected()
-        && m_mappings.isPitLimiterHeld(
-            [wheelBase](ButtonCode code) { return wheelBase->isButtonCodeActive(code); });
+    m_cpu.tickDone(cpuBefore);
 }
 
 void DriveLoop::runRefreshIdle()
 {
     takeSettings();
-    pollDevices();
+    m_frame.pollDevices(*m_settings, m_live);
     if (!m_running)
-        readControls();
+        m_frame.readControls(*m_settings, m_live);
     deliverLive(m_clock(), true);
 }
 
@@ -634,72 +500,17 @@ DriveLive DriveLoop::runReadControls()
 {
     if (!m_running) {
         takeSettings();
-        readControls();
+        m_frame.readControls(*m_settings, m_live);
     }
     return m_live;
-}
-
-void DriveLoop::buildHelicopterChannels()
-{
-    const Devices &d = m_devices;
-    HelicopterMixer::Inputs inputs;
-    inputs.joystick = HelicopterMixer::readDevice(d.heliJoystick);
-    inputs.throttle = HelicopterMixer::readDevice(d.heliThrottle);
-    inputs.pedals = HelicopterMixer::readDevice(d.heliPedals);
-    const HelicopterMixer::Output out = m_heliMixer.tick(inputs, m_settings->heli);
-    // The mappings drive CH5..CH16 from the buttons of all three helicopter devices; the
-    // flight, motor and arm outputs then take their own channels over.
-    m_mappings.apply(
-        m_live.channels, 4, 15,
-        [&d](ButtonCode code) {
-            return HelicopterMixer::isButtonCodeActive(code, d.heliJoystick, d.heliThrottle,
-                                                       d.heliPedals);
-        },
-        TransmitIntervalMs);
-    out.applyTo(m_live.channels);
-}
-
-void DriveLoop::updateReverseToggle()
-{
-    const AxisSettings &s = m_settings->axis;
-    if (s.reverseEnabled && s.reverseButtonIndex >= 0) {
-        const bool pressed = m_devices.wheelBase->isButtonCodeActive(s.reverseButtonIndex);
-        if (pressed && !m_reverseButtonWasDown) {
-            m_live.reverseToggled = !m_live.reverseToggled;
-            emit reverseToggleChanged(m_live.reverseToggled, m_live.gear);
-        }
-        m_reverseButtonWasDown = pressed;
-    } else if (!s.reverseEnabled && m_live.reverseToggled) {
-        m_live.reverseToggled = false;
-        emit reverseToggleChanged(false, m_live.gear);
-    }
-}
-
-void DriveLoop::updateLedPower()
-{
-    const DriveSettings &s = *m_settings;
-    if (s.ledPowerButtonIndex >= 0) {
-        const bool pressed = m_devices.wheelBase->isButtonCodeActive(s.ledPowerButtonIndex);
-        if (pressed && !m_ledPowerButtonWasDown) {
-            // Only the working copy: the profile learns it at the next LED settings change.
-            m_ledPowerOn = !m_ledPowerOn;
-            emit ledPowerToggled(m_ledPowerOn, ++m_ledPowerPresses);
-        }
-        m_ledPowerButtonWasDown = pressed;
-    }
-    const bool mapped = std::any_of(
-        m_mappings.mappings.cbegin(), m_mappings.mappings.cend(),
-        [](const ButtonMapping &m) { return m.buttonIndex >= 0 && m.channel == 11; });
-    if (!mapped)
-        m_live.channels[11] = m_ledPowerOn ? 2047 : 0;
 }
 
 void DriveLoop::sendFrame()
 {
     const QByteArray frame = CrsfProtocol::buildRcChannelsFrame(m_live.channels);
-    const double cpuBefore = threadCpuNs();
+    const double cpuBefore = TickCpuMeter::threadCpuNs();
     m_writer.write(frame, true);
-    m_writeCpuNs.store(m_writeCpuNs.load() + (threadCpuNs() - cpuBefore));
+    m_cpu.writeDone(cpuBefore);
     m_link->noteWritten();
     scheduleFlush();
     ++m_live.frameCount;

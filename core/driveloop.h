@@ -1,13 +1,14 @@
 #pragma once
 
-#include "core/cardriveshaper.h"
+#include "core/drivedevices.h"
+#include "core/driveframebuilder.h"
 #include "core/drivehandover.h"
 #include "core/drivelive.h"
 #include "core/drivesettings.h"
 #include "core/drivethreading.h"
-#include "core/helicoptermixer.h"
 #include "core/loungeahead.h"
 #include "core/portwriter.h"
+#include "core/tickcpumeter.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -35,9 +36,10 @@ class TransmitterReader;
 struct ShifterMapping;
 
 // The car's control loop, from reading the input devices to writing the frame: the 7 ms
-// tick, the polls, steering and drive shaping, the helicopter mix, the button mappings, the
-// gear and the reverse toggle, the race hold and its watchdog, CRSF encoding, and every byte
-// written to the transmitter port. Its owner chooses whether it runs on a thread of its own
+// tick, the device checks, the race hold, CRSF encoding, and every byte written to the
+// transmitter port; what goes in each frame (the polls, steering and drive shaping, the
+// helicopter mix, the button mappings, the gear, the reverse toggle and the watchdog's hold)
+// its DriveFrameBuilder makes. Its owner chooses whether it runs on a thread of its own
 // or on the owner's thread (where a test drives its tick by hand), and destroys it in both.
 // What crosses into it is listed below under "Commands" and nothing else: settings as
 // snapshots, the heartbeat as a stamp, and one method per command. What it learns goes out
@@ -49,7 +51,7 @@ class DriveLoop : public QObject
 
 public:
     static constexpr int ChannelCount = 16;
-    static constexpr int TransmitIntervalMs = 7;
+    static constexpr int TransmitIntervalMs = DriveFrameBuilder::TickMs;
     static constexpr int LiveIntervalMs = 16;
     static constexpr int StartRepeatMs = 2000;
 
@@ -61,15 +63,7 @@ public:
     Q_ENUM(SafetyStop)
 
     using Clock = std::function<qint64()>;
-    struct Devices
-    {
-        InputDevice *wheelBase = nullptr;
-        InputDevice *pedals = nullptr;
-        InputDevice *shifter = nullptr;
-        InputDevice *heliJoystick = nullptr;
-        InputDevice *heliThrottle = nullptr;
-        InputDevice *heliPedals = nullptr;
-    };
+    using Devices = DriveDevices;
 
     // The devices, the link and the monitor belong to the caller and outlive the loop; the
     // loop reads the devices under their own locks and touches only the link's write counter.
@@ -199,18 +193,9 @@ private:
     void onTick();
 
     void takeSettings();
-    void pollDevices();
-    void mixCarChannels(qint64 now);
-    void readControls();
-    void buildHelicopterChannels();
-    void updateReverseToggle();
-    void updateLedPower();
-    bool watchdogHolds(qint64 now);
     void applyLoungeAhead(quint64 seq, const std::function<void(LoungeState &)> &change);
     // The lounge state in force: what race control asked ahead of the settings, or theirs.
     const LoungeState &lounge() const;
-    float pedalAxis(int role) const;
-    float shapedPedal(int pedal) const;
     void sendFrame();
     void writeLine(const QByteArray &line);
     void stopForSafety(SafetyStop why);
@@ -235,22 +220,14 @@ private:
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};
     std::atomic<quint64> m_framesWritten{0};
-    std::atomic<quint64> m_tickCount{0};
-    std::atomic<double> m_tickCpuNs{0.0};
-    std::atomic<double> m_writeCpuNs{0.0};
+    TickCpuMeter m_cpu;
     DriveHandover m_handover;
 
     // Everything below belongs to the loop's thread.
     DriveSettingsPtr m_settings;
     PortWriter m_writer;
     DriveLive m_live;
-    ButtonMappingSet m_mappings;
-    quint64 m_mappingsVersion = 0;
-    bool m_ledPowerOn = false;
-    quint64 m_ledVersion = 0;
-    quint64 m_ledPowerPresses = 0;
-    CarDriveShaper m_driveShaper;
-    HelicopterMixer m_heliMixer;
+    DriveFrameBuilder m_frame;
     bool m_running = false;
     quint64 m_generation = 0;
     qint64 m_lastStartMs = -1;
@@ -258,9 +235,6 @@ private:
     bool m_spikeStopPending = false;
     bool m_stopLineSent = false;
     bool m_pedalsSeen = false;
-    bool m_reverseButtonWasDown = false;
-    bool m_ledPowerButtonWasDown = false;
-    bool m_watchdogHeld = false;
     LoungeAhead m_loungeAhead;
 };
 

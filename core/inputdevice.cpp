@@ -3,7 +3,6 @@
 #include "core/corelog.h"
 #include "core/inputbackend.h"
 #include "core/inputbackenddevice.h"
-#include "core/inputbackendeffect.h"
 #include "core/inputsystem.h"
 
 #include <QDebug>
@@ -61,12 +60,14 @@ AxisMapping makePreset(const char *name, std::array<int, 4> map, bool invertPeda
 
 InputDevice::InputDevice(QObject *parent)
     : QObject(parent)
+    , m_effects(nullptr, m_info)
 {
 }
 
 InputDevice::InputDevice(InputBackend *backend, QObject *parent)
     : QObject(parent)
     , m_backend(backend)
+    , m_effects(backend, m_info)
 {
 }
 
@@ -209,21 +210,12 @@ bool InputDevice::open(int index)
         m_info.hasForceFeedback = caps.forceFeedback;
     }
 
-    if (m_info.hasForceFeedback) {
-        device->unacquire();
-        InputResult r = device->setCooperativeLevel(window, CooperativeLevel::Exclusive | CooperativeLevel::Background);
-        if (inputSucceeded(r))
-            r = device->acquire();
-        m_exclusive = inputSucceeded(r);
-        if (!m_exclusive) {
-            device->setCooperativeLevel(window, CooperativeLevel::NonExclusive | CooperativeLevel::Background);
-            device->acquire();
-        }
-    } else {
-        // A device without force feedback is never held exclusively; a mark left by the
-        // device opened before would make the status snapshot lie.
-        m_exclusive = false;
-    }
+    // From here on nothing fails: the device is this object's.
+    m_effects.setDevice(device.get());
+    if (m_info.hasForceFeedback)
+        m_effects.acquireExclusive(window);
+    else
+        m_effects.clearExclusive();
 
     InputDeviceInstance instance;
     if (inputSucceeded(device->getDeviceInfo(&instance))) {
@@ -253,7 +245,13 @@ bool InputDevice::open(int index)
 void InputDevice::closeDevice()
 {
     const std::lock_guard lock(m_lock);
-    releaseEffects();
+    {
+        // A device call as every effect call is: a poll the loop asked for meanwhile runs
+        // on its way out, before the device goes.
+        const DeviceCall call(this);
+        m_effects.release();
+    }
+    m_effects.setDevice(nullptr);
     const std::lock_guard state(m_stateLock);
     if (m_device) {
         m_device->unacquire();
@@ -537,6 +535,68 @@ bool InputDevice::isButtonCodeActive(int code) const
         return (code - 144) % 2 == 0 ? value >= 0.5f : value <= -0.5f;
     }
     return false;
+}
+
+bool InputDevice::initForceFeedback()
+{
+    const DeviceCall call(this);
+    return m_effects.initForceFeedback();
+}
+
+bool InputDevice::setConstantForce(float x)
+{
+    const DeviceCall call(this);
+    return m_effects.setConstantForce(x);
+}
+
+bool InputDevice::setSpring(float x)
+{
+    const DeviceCall call(this);
+    return m_effects.setSpring(x);
+}
+
+bool InputDevice::setDamper(float x)
+{
+    const DeviceCall call(this);
+    return m_effects.setDamper(x);
+}
+
+void InputDevice::stopSpring()
+{
+    const DeviceCall call(this);
+    m_effects.stopSpring();
+}
+
+void InputDevice::stopConstantForce()
+{
+    const DeviceCall call(this);
+    m_effects.stopConstantForce();
+}
+
+void InputDevice::stopDamper()
+{
+    const DeviceCall call(this);
+    m_effects.stopDamper();
+}
+
+void InputDevice::setAutocenter(float value)
+{
+    const DeviceCall call(this);
+    m_effects.setAutocenter(value);
+}
+
+void InputDevice::acquireExclusive(quintptr window)
+{
+    const DeviceCall call(this);
+    m_effects.acquireExclusive(window);
+}
+
+FfbStatus InputDevice::ffbStatus()
+{
+    const DeviceCall call(this);
+    FfbStatus status = m_effects.status();
+    status.deviceOpen = m_device && m_valid;
+    return status;
 }
 
 } // namespace rigvane

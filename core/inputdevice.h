@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ffbstatus.h"
+#include "core/forcefeedbackeffects.h"
 #include "core/inputdeviceinfo.h"
 #include "core/inputtypes.h"
 #include "profiles/axismapping.h"
@@ -18,12 +19,12 @@ namespace rigvane {
 
 class InputBackend;
 class InputBackendDevice;
-class InputBackendEffect;
 class InputSystem;
 
 // One game controller: opens it by its enumeration position, polls and normalises its axes,
-// debounces its buttons, decodes its hats, maps axes to steering, throttle, brake and clutch,
-// and drives the wheel's force-feedback effects. Works on any InputBackend.
+// debounces its buttons, decodes its hats, and maps axes to steering, throttle, brake and
+// clutch; the wheel's force-feedback effects play through its ForceFeedbackEffects, called
+// under the device lock. Works on any InputBackend.
 // The car's drive loop polls it on its own thread while the screens read it and road feel
 // plays effects on the GUI thread. Two locks: the device lock, held across every call into the
 // backend (polls, effects, opening), and the readings lock, held only to copy readings in or
@@ -111,15 +112,6 @@ signals:
     void deviceDisconnected();
 
 private:
-    // How the constant force names its axes; the condition effects reuse the chosen one.
-    struct AxisSpecification
-    {
-        QString name;
-        quint32 flags = EffectFlags::Cartesian | EffectFlags::ObjectOffsets;
-        int axisCount = 1;
-        std::array<quint32, 2> axes{{0, 0}};
-    };
-
     enum class PollResult { NoDevice, Lost, Polled };
     PollResult pollLocked();
     void emitPollResult(PollResult result);
@@ -139,15 +131,8 @@ private:
     };
     InputBackend *backend() const;
     quintptr cooperativeWindow() const;
-    quintptr effectWindow() const;
     void closeDevice();
     void runCombinedPedalsCheck();
-    int findForceFeedbackAxes();
-    EffectParameters effectParameters(const AxisSpecification &spec) const;
-    bool createConditionEffect(EffectType type, float strength,
-                               std::unique_ptr<InputBackendEffect> *effect);
-    static void setConditionStrength(InputBackendEffect *effect, float strength);
-    void releaseEffects();
 
     // Mutexes of the system library, so the thread sanitizer sees what they order. The
     // device lock is taken before the readings lock, never after.
@@ -175,25 +160,9 @@ private:
     int m_combinedCheckCount = 0;
     bool m_combinedCheckDone = false;
 
-    bool m_exclusive = false;
-    std::unique_ptr<InputBackendEffect> m_constantEffect;
-    bool m_constantRunning = false;
-    std::unique_ptr<InputBackendEffect> m_springEffect;
-    bool m_springRunning = false;
-    float m_springStrength = 0.5f;
-    std::unique_ptr<InputBackendEffect> m_damperEffect;
-    bool m_damperRunning = false;
-    float m_damperStrength = 0.0f;
-    InputResult m_lastResult = 0;
-    QString m_lastDiagnostics;
-    InputResult m_lastLoggedForceError = 0;
-    quint64 m_lastInitTimeMs = 0;
-    bool m_initTimeRecorded = false;
-    int m_ffAxisCount = 0;
-    std::array<quint32, 2> m_ffOffsets{{0, 0}};
-    std::array<quint32, 2> m_ffTypeIds{{0, 0}};
-    bool m_specChosen = false;
-    AxisSpecification m_chosenSpec;
+
+    // Last: it reads m_info, and goes before m_device, whose effects it holds.
+    ForceFeedbackEffects m_effects;
 };
 
 } // namespace rigvane

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "firmware/receiverv4bootloader.h"
+#include "firmware/receiverv4image.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
@@ -16,19 +19,15 @@ namespace rigvane {
 // Writes the VEQ receiver V4 through the STM32 USART bootloader on a USB-UART cable, and reads
 // which firmware the board runs. Lives on a worker thread of its own: every operation blocks
 // that thread, jobs start by queued calls and report only through signals. Failures inside are
-// exceptions that never leave the job slots; each job ends in exactly one finished().
-class ReceiverV4Flasher : public QObject
+// exceptions that never leave the job slots; each job ends in exactly one finished(). The
+// bootloader's commands are its ReceiverV4Bootloader's, run on this object's serial link.
+class ReceiverV4Flasher : public QObject, protected ReceiverV4Bootloader::Line
 {
     Q_OBJECT
 
 public:
     // The validated firmware handed over by the dialog.
-    struct Image
-    {
-        QByteArray data;   // the file, padded with 0xFF to a multiple of 8 bytes
-        QString version;   // the description's version, trimmed
-        int size = 0;      // the file's length before padding
-    };
+    using Image = ReceiverV4Image;
 
     // Every failure of the flasher; the message reaches the user through finished().
     class Error : public std::runtime_error
@@ -66,9 +65,9 @@ public:
         using Error::Error;
     };
 
-    static constexpr quint32 FlashStart = 0x08000000;
+    static constexpr quint32 FlashStart = ReceiverV4Image::FlashStart;
     static constexpr int PageSize = 2048;
-    static constexpr int BlockSize = 256;
+    static constexpr int BlockSize = ReceiverV4Bootloader::BlockSize;
     static constexpr int ExpectedChipId = 0x467;
     // The chip's flash-size data word (KiB, 16 bits little-endian) in its system memory.
     static constexpr quint32 FlashSizeAddress = 0x1FFF75E0;
@@ -109,18 +108,16 @@ protected:
     virtual void openPort(const QString &portName);
     virtual void closePort();
     virtual void setBootloaderParity(bool on);
-    virtual void writeBytes(const QByteArray &bytes);
-    virtual QByteArray readBytes(int count, int timeoutMs);
+    void writeBytes(const QByteArray &bytes) override;
+    QByteArray readBytes(int count, int timeoutMs) override;
     virtual QByteArray readFor(int windowMs);
-    virtual void flushInput();
-    virtual void sleepMs(int ms);
-    virtual qint64 elapsedMs() const;
+    void flushInput() override;
+    void sleepMs(int ms) override;
+    qint64 elapsedMs() const override;
 
     // Bootloader commands.
     void sendCommand(quint8 command);
     void waitAck(int timeoutMs);
-    void sendAddress(quint32 address);
-    static quint8 xorChecksum(const QByteArray &bytes);
     QByteArray getCommands();
     void identifyChip();
     int readFlashKiB();
@@ -144,23 +141,20 @@ protected:
     QByteArray readBack(int offset, int length);
     bool writeBlockWithResync(quint32 address, const QByteArray &block);
 
-    int retryCount() const { return m_retryCount; }
+    int retryCount() const { return m_bootloader.retryCount(); }
 
 private:
     QString elapsedSecondsText() const;
-    void logResync(const QString &what);
+    bool cancelRequested() const override { return m_cancel.load(); }
+    void logResync(const QString &what) override;
 
+    ReceiverV4Bootloader m_bootloader {this};
     QSerialPort *m_port = nullptr;
     QByteArray m_received;
-    int m_retryCount = 0;
     qint64 m_startMs = 0;
     std::atomic<bool> m_cancel {false};
     Image m_image;
 };
-
-// -1, 0 or 1 as version a is older than, equal to or newer than b; fields split at '.', a
-// missing or non-numeric field counts as 0.
-int compareVersions(const QString &a, const QString &b);
 
 } // namespace rigvane
 

@@ -13,6 +13,8 @@
 #include "heli/helicoptercurvesdialog.h"
 #include "heli/helicopterelrsdialog.h"
 #include "heli/helicopterflysettingsdialog.h"
+#include "heli/helifirmwarecard.h"
+#include "heli/helilivecontrolcard.h"
 #include "profiles/profilemanager.h"
 #include "receiver/attitudeindicatorwidget.h"
 #include "receiver/transmissionview.h"
@@ -37,7 +39,6 @@
 #include "cadrelui/messagebox.h"
 
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,67 +73,6 @@ constexpr RoleText roleTexts[HelicopterSetupWidget::RoleCount] = {
      QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "Choose pedals")},
 };
 
-struct LiveRowText
-{
-    const char *caption;
-    const char *initial;
-    qreal meter;
-};
-
-constexpr LiveRowText liveRowTexts[HelicopterSetupWidget::LiveAxisCount] = {
-    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH1 Roll"), "1500", 0.5},
-    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH2 Pitch"), "1500", 0.5},
-    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH3 Throttle"), "1000", 0.0},
-    {QT_TRANSLATE_NOOP("rigvane::HelicopterSetupWidget", "CH4 Rudder"), "1500", 0.5},
-};
-
-// The values the four main channels carry for the sticks as they are now, before the glitch
-// hold and the soft start of a running transmission.
-struct LiveValues
-{
-    std::array<float, HelicopterSetupWidget::LiveAxisCount> value{};
-    std::array<int, HelicopterSetupWidget::LiveAxisCount> ticks{};
-};
-
-LiveValues liveValues(const HelicopterConfig &config, const HelicopterMixer::Inputs &in,
-                      float rateScale)
-{
-    using Config = HelicopterConfig;
-    // Sticks not yet moved since their device appeared rest centred, as the mixing reads
-    // them; the collective keeps its idle end.
-    const float roll = in.joystick.readCentred(config.joystickXAxis);
-    const float pitch = in.joystick.readCentred(config.joystickYAxis);
-    const float collective = in.throttle.read(config.throttleAxis);
-    float rudder = 0.0f;
-    if (config.pedalsDifferential && config.pedalsAxis2 >= 0 && in.pedals.connected) {
-        rudder = std::clamp((in.pedals.read(config.pedalsAxis2) + 1.0f) / 2.0f
-                                - (in.pedals.read(config.pedalsAxis) + 1.0f) / 2.0f,
-                            -1.0f, 1.0f);
-    } else {
-        rudder = in.pedals.readCentred(config.pedalsAxis);
-    }
-
-    LiveValues out;
-    const float bipolar[] = {roll, pitch, 0.0f, rudder};
-    for (int axis : {int(Config::Roll), int(Config::Pitch), int(Config::Rudder)}) {
-        const float v = config.calibration[std::size_t(axis)].apply(bipolar[axis], true) * rateScale;
-        out.value[std::size_t(axis)] = v;
-        out.ticks[std::size_t(axis)] = bipolarToCrsf(v);
-    }
-    const AxisConfig &lever = config.calibration[Config::Collective];
-    float v = lever.apply(collective, false);
-    if (config.pitchCurve.enabled) {
-        // The curve sees the whole lever travel whatever output range the collective has.
-        AxisConfig full = lever;
-        full.minOutput = 0.0f;
-        full.maxOutput = 1.0f;
-        v = evaluateCurve5(config.pitchCurve, std::clamp(full.apply(collective, false), 0.0f, 1.0f));
-    }
-    out.value[Config::Collective] = v;
-    out.ticks[Config::Collective] = unipolarToCrsf(v);
-    return out;
-}
-
 QPushButton *makePointingButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -159,14 +99,22 @@ HelicopterSetupWidget::HelicopterSetupWidget(RigvaneController *controller, QWid
     auto *row = new cadrel::FlowLayout(nullptr, 16, 16);
     auto *left = new QVBoxLayout;
     left->setSpacing(16);
-    left->addWidget(buildLiveControlSection());
+    m_liveCard = new HeliLiveControlCard(controller, this);
+    left->addWidget(m_liveCard);
     left->addWidget(buildDeviceSetupSection());
     left->addWidget(buildConfigureSection());
     left->addStretch();
     auto *right = new QVBoxLayout;
     right->setSpacing(16);
     right->addWidget(buildTransmitterSection());
-    right->addWidget(buildFirmwareSection());
+    m_firmwareCard = new HeliFirmwareCard(this);
+    connect(m_firmwareCard, &HeliFirmwareCard::updateReceiverFirmwareRequested, this,
+            &HelicopterSetupWidget::updateReceiverFirmwareRequested);
+    connect(m_firmwareCard, &HeliFirmwareCard::updateTransmitterFirmwareRequested, this,
+            &HelicopterSetupWidget::updateTransmitterFirmwareRequested);
+    connect(m_firmwareCard, &HeliFirmwareCard::updateTransmitterSocFirmwareRequested, this,
+            &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested);
+    right->addWidget(m_firmwareCard);
     right->addStretch();
     row->addColumn(left, 2, 560);
     row->addColumn(right, 1, 300);
@@ -192,67 +140,6 @@ HelicopterSetupWidget::HelicopterSetupWidget(RigvaneController *controller, QWid
 }
 
 HelicopterSetupWidget::~HelicopterSetupWidget() = default;
-
-QWidget *HelicopterSetupWidget::buildLiveControlSection()
-{
-    auto *card = new cadrel::Card(this, cadrel::Card::Raised);
-    QVBoxLayout *body = card->bodyLayout();
-    body->setContentsMargins(24, 24, 24, 24);
-    body->setSpacing(22);
-
-    auto *header = new QHBoxLayout;
-    header->addWidget(cadrel::makeLabel(tr("Live control"), "h2", card));
-    header->addStretch();
-    m_liveHint = cadrel::makeLabel(tr("Move each control to verify the output"), "muted", card);
-    header->addWidget(m_liveHint);
-    body->addLayout(header);
-
-    m_gauge = new HeliControlGaugeWidget(card);
-    body->addWidget(m_gauge);
-
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(14);
-    grid->setColumnStretch(1, 1);
-    for (int axis = 0; axis < LiveAxisCount; ++axis) {
-        const LiveRowText &t = liveRowTexts[axis];
-        auto *caption = new QLabel(tr(t.caption), card);
-        caption->setFont(cadrel::font(13.5, 500));
-        cadrel::setTextTone(caption, cadrel::TextTone::Muted);
-        caption->setMinimumWidth(96);
-        auto *meter = new cadrel::Meter(card, cadrel::Tokens::accent);
-        meter->setCenterMark(true, Qt::white);
-        meter->setValue(t.meter);
-        auto *value = new QLabel(tr("%1 µs").arg(QLatin1String(t.initial)), card);
-        value->setFont(cadrel::monoFont(12.5, 400));
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // Pulse widths stay within four digits.
-        cadrel::fixSizeForTexts(value, {tr("%1 µs").arg(8888)}, QSize(70, 0));
-        grid->addWidget(caption, axis, 0);
-        grid->addWidget(meter, axis, 1);
-        grid->addWidget(value, axis, 2);
-        m_meters[std::size_t(axis)] = meter;
-        m_valueLabels[std::size_t(axis)] = value;
-    }
-    body->addLayout(grid);
-
-    auto *rates = new QVBoxLayout;
-    rates->setSpacing(8);
-    rates->addWidget(cadrel::makeLabel(tr("Rate"), "muted", card));
-    m_rateChips = new cadrel::Segmented({tr("Beginner"), tr("Sport"), tr("3D")}, card);
-    m_rateChips->setObjectName(QStringLiteral("heliRateChips"));
-    rates->addWidget(m_rateChips);
-    body->addLayout(rates);
-
-    connect(m_rateChips, &cadrel::Segmented::currentIndexChanged, this, [this](int index) {
-        if (!m_rateGuard)
-            m_controller->setHeliRateMode(index);
-    });
-    connect(m_controller, &RigvaneController::heliRateModeChanged, this,
-            &HelicopterSetupWidget::updateRateChips);
-    updateRateChips();
-    return card;
-}
 
 QWidget *HelicopterSetupWidget::buildChannelActivitySection()
 {
@@ -395,57 +282,6 @@ QWidget *HelicopterSetupWidget::buildTransmitterSection()
     m_statusLabel->setAlignment(Qt::AlignCenter);
     m_statusLabel->setWordWrap(true);
     body->addWidget(m_statusLabel);
-    return card;
-}
-
-QWidget *HelicopterSetupWidget::buildFirmwareSection()
-{
-    struct RowSpec
-    {
-        const char *title;
-        const char *subtitle;
-        void (HelicopterSetupWidget::*signal)();
-        bool needsTransmitter;
-    };
-    static const RowSpec rows[] = {
-        {QT_TR_NOOP("Transmitter"), QT_TR_NOOP("MCU firmware"),
-         &HelicopterSetupWidget::updateTransmitterFirmwareRequested, true},
-        {QT_TR_NOOP("Receiver"), QT_TR_NOOP("Pick the receiver's port in the updater"),
-         &HelicopterSetupWidget::updateReceiverFirmwareRequested, false},
-        {QT_TR_NOOP("Transmitter SoC"), QT_TR_NOOP("System software"),
-         &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested, true},
-    };
-
-    auto *card = new cadrel::Card(this, cadrel::Card::Normal);
-    QVBoxLayout *body = card->bodyLayout();
-    body->setSpacing(8);
-    body->addLayout(cadrel::makeCardHeader(tr("Firmware"), tr("Update VEQ hardware over USB"),
-                                           nullptr, nullptr, &m_firmwareSubtitle));
-    for (const RowSpec &spec : rows) {
-        auto *frame = new QFrame(card);
-        frame->setProperty("row", true);
-        auto *layout = new QHBoxLayout(frame);
-        layout->setContentsMargins(14, 10, 10, 10);
-        layout->setSpacing(10);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto *title = new QLabel(tr(spec.title), frame);
-        title->setFont(cadrel::font(14, 600));
-        texts->addWidget(title);
-        QLabel *subtitle = cadrel::makeLabel(tr(spec.subtitle), "muted", frame);
-        subtitle->setWordWrap(true);
-        texts->addWidget(subtitle);
-        layout->addLayout(texts, 1);
-        auto *update = makePointingButton(tr("Update"), frame);
-        update->setProperty("small", true);
-        const auto signal = spec.signal;
-        connect(update, &QPushButton::clicked, this, [this, signal] { emit(this->*signal)(); });
-        layout->addWidget(update);
-        body->addWidget(frame);
-        m_firmwareRows.append(frame);
-        if (spec.needsTransmitter)
-            m_txFirmwareRows.append(frame);
-    }
     return card;
 }
 
@@ -621,17 +457,42 @@ void HelicopterSetupWidget::updateTransmissionUi()
 
     updateChannelActivity(running);
 
-    for (QWidget *row : std::as_const(m_txFirmwareRows)) {
-        if (tx) {
-            row->setGraphicsEffect(nullptr);
-        } else if (!row->graphicsEffect()) {
-            auto *dim = new QGraphicsOpacityEffect(row);
-            dim->setOpacity(0.45);
-            row->setGraphicsEffect(dim);
-        }
-    }
-    m_firmwareSubtitle->setText(tx ? tr("Update VEQ hardware over USB")
-                                   : tr("Connect the VEQ Transmitter to update it"));
+    m_firmwareCard->setTransmitterConnected(tx);
+}
+
+QLabel *HelicopterSetupWidget::firmwareSubtitle() const
+{
+    return m_firmwareCard->subtitle();
+}
+
+QList<QWidget *> HelicopterSetupWidget::firmwareRows() const
+{
+    return m_firmwareCard->rows();
+}
+
+QList<QWidget *> HelicopterSetupWidget::transmitterFirmwareRows() const
+{
+    return m_firmwareCard->transmitterRows();
+}
+
+HeliControlGaugeWidget *HelicopterSetupWidget::gauge() const
+{
+    return m_liveCard->gauge();
+}
+
+cadrel::Meter *HelicopterSetupWidget::meter(int axis) const
+{
+    return m_liveCard->meter(axis);
+}
+
+QLabel *HelicopterSetupWidget::valueLabel(int axis) const
+{
+    return m_liveCard->valueLabel(axis);
+}
+
+cadrel::Segmented *HelicopterSetupWidget::rateChips() const
+{
+    return m_liveCard->rateChips();
 }
 
 void HelicopterSetupWidget::updateChannelActivity(bool running)
@@ -647,42 +508,13 @@ void HelicopterSetupWidget::onLiveUpdate()
 {
     if (!isVisible())
         return;
-    HelicopterMixer::Inputs inputs;
-    inputs.joystick = HelicopterMixer::readDevice(m_controller->heliJoystickDevice());
-    inputs.throttle = HelicopterMixer::readDevice(m_controller->heliThrottleDevice());
-    inputs.pedals = HelicopterMixer::readDevice(m_controller->heliPedalsDevice());
-    const LiveValues live = liveValues(m_config, inputs, m_controller->heliRateScale());
-
-    m_gauge->setRoll(live.value[RollAxis]);
-    m_gauge->setPitch(live.value[PitchAxis]);
-    m_gauge->setCollective(live.value[CollectiveAxis]);
-    m_gauge->setYaw(live.value[RudderAxis]);
-    for (int axis = 0; axis < LiveAxisCount; ++axis) {
-        const int us = crsfToMicroseconds(live.ticks[std::size_t(axis)]);
-        m_meters[std::size_t(axis)]->setValue((us - 1000) / 1000.0);
-        m_valueLabels[std::size_t(axis)]->setText(tr("%1 µs").arg(us));
-    }
+    m_liveCard->showSticks(m_config);
 
     if (m_controller->isRunning()) {
         for (int channel = 0; channel < m_channelCells.size(); ++channel)
             m_channelCells[channel]->setPulseWidth(
                 crsfToMicroseconds(m_controller->channelValue(channel)));
     }
-}
-
-void HelicopterSetupWidget::updateRateChips()
-{
-    const HelicopterConfig current = m_controller->profileManager()->helicopterConfig();
-    const HeliDualRates &rates = current.dualRates;
-    m_rateGuard = true;
-    m_rateChips->setItems({tr("%1\n%2%").arg(tr("Beginner")).arg(rates.beginnerPct),
-                           tr("%1\n%2%").arg(tr("Sport")).arg(rates.sportPct),
-                           tr("%1\n%2%").arg(tr("3D")).arg(rates.threeDPct)});
-    m_rateChips->setCurrentIndex(m_controller->heliRateMode(), true);
-    m_rateChips->setEnabled(rates.enabled);
-    m_rateChips->setToolTip(rates.enabled ? QString()
-                                          : tr("Dual rates are off — enable them in Fly settings"));
-    m_rateGuard = false;
 }
 
 void HelicopterSetupWidget::onRefreshClicked()
@@ -784,7 +616,7 @@ void HelicopterSetupWidget::openFlySettings()
 {
     HelicopterFlySettingsDialog dialog(this);
     if (runHeliDialog(dialog))
-        updateRateChips();
+        m_liveCard->updateRateChips();
 }
 
 void HelicopterSetupWidget::openCurves()

@@ -26,11 +26,14 @@ class TxButton;
 namespace rigvane {
 
 class HeliControlGaugeWidget;
+class HeliFirmwareCard;
+class HeliLiveControlCard;
 class RigvaneController;
 
 // The page on which an RC helicopter is set up and flown: the three role devices (joystick,
 // throttle, pedals), the transmitter, start/stop and arming, the helicopter dialogs, the
-// firmware updates, the live read-out of the four main channels and the profile's name. It
+// firmware updates, the live read-out of the four main channels (its HeliLiveControlCard) and
+// the profile's name. It
 // keeps a working copy of the helicopter configuration and changes it only through the
 // controller.
 class HelicopterSetupWidget : public QWidget
@@ -57,15 +60,15 @@ public:
     cadrel::TxButton *startStopButton() const { return m_startStop; }
     QPushButton *armButton() const { return m_armButton; }
     QLabel *statusLabel() const { return m_statusLabel; }
-    QLabel *firmwareSubtitle() const { return m_firmwareSubtitle; }
-    QList<QWidget *> firmwareRows() const { return m_firmwareRows; }
-    QList<QWidget *> transmitterFirmwareRows() const { return m_txFirmwareRows; }
+    QLabel *firmwareSubtitle() const;
+    QList<QWidget *> firmwareRows() const;
+    QList<QWidget *> transmitterFirmwareRows() const;
     QLineEdit *profileNameField() const { return m_profileName; }
     QPushButton *saveButton() const { return m_saveButton; }
-    HeliControlGaugeWidget *gauge() const { return m_gauge; }
-    cadrel::Meter *meter(int axis) const { return m_meters[std::size_t(axis)]; }
-    QLabel *valueLabel(int axis) const { return m_valueLabels[std::size_t(axis)]; }
-    cadrel::Segmented *rateChips() const { return m_rateChips; }
+    HeliControlGaugeWidget *gauge() const;
+    cadrel::Meter *meter(int axis) const;
+    QLabel *valueLabel(int axis) const;
+    cadrel::Segmented *rateChips() const;
     QList<cadrel::ChannelCell *> channelCells() const { return m_channelCells; }
     QLabel *channelHint() const { return m_channelHint; }
 
@@ -80,18 +83,15 @@ signals:
     void updateTransmitterSocFirmwareRequested();
 
 private:
-    QWidget *buildLiveControlSection();
     QWidget *buildChannelActivitySection();
     QWidget *buildDeviceSetupSection();
     QWidget *buildConfigureSection();
     QWidget *buildTransmitterSection();
-    QWidget *buildFirmwareSection();
     QWidget *buildSaveProfileSection();
 
     void fillDevicePicker(QComboBox *picker, const QString &placeholder);
     void updateDeviceRows();
     void toggleRoleDevice(int role);
-    void updateRateChips();
     void updateChannelActivity(bool running);
 
     void onRefreshClicked();
@@ -128,19 +128,12 @@ private:
     QPushButton *m_armButton = nullptr;
     QLabel *m_statusLabel = nullptr;
 
-    QLabel *m_firmwareSubtitle = nullptr;
-    QList<QWidget *> m_firmwareRows;
-    QList<QWidget *> m_txFirmwareRows;
+    HeliFirmwareCard *m_firmwareCard = nullptr;
 
     QLineEdit *m_profileName = nullptr;
     QPushButton *m_saveButton = nullptr;
 
-    HeliControlGaugeWidget *m_gauge = nullptr;
-    std::array<cadrel::Meter *, LiveAxisCount> m_meters{};
-    std::array<QLabel *, LiveAxisCount> m_valueLabels{};
-    QLabel *m_liveHint = nullptr;
-    cadrel::Segmented *m_rateChips = nullptr;
-    bool m_rateGuard = false;
+    HeliLiveControlCard *m_liveCard = nullptr;
     QList<cadrel::ChannelCell *> m_channelCells;
     QLabel *m_channelHint = nullptr;
 };

@@ -2,6 +2,9 @@
 
 #include "core/seriallinehangup.h"
 #include "core/serialportlister.h"
+#include "motion/motionframebytes.h"
+#include "motion/motionsettingsstore.h"
+#include "motion/motiontestrunner.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -33,6 +36,13 @@ const QRegularExpression &mapEchoPattern()
     return re;
 }
 
+const QRegularExpression &configEchoPattern()
+{
+    static const QRegularExpression re(QStringLiteral(
+        "i=(\\d+)\\s+t=(\\d+)\\s+s=(\\d+)\\s+a=(\\d+)\\s+p=(\\d+)(?:\\s+st=(\\d+))?"));
+    return re;
+}
+
 const QRegularExpression &blanks()
 {
     static const QRegularExpression re(QStringLiteral("\\s+"));
@@ -58,7 +68,6 @@ MotionSystemController::MotionSystemController(QObject *parent)
 
 MotionSystemController::MotionSystemController(Clock clock, QObject *parent)
     : QObject(parent)
-    , m_clock(clock ? std::move(clock) : steadyClock())
 {
     qRegisterMetaType<MotionSystemSettings>();
     qRegisterMetaType<Dof>();
@@ -70,17 +79,20 @@ MotionSystemController::MotionSystemController(Clock clock, QObject *parent)
     m_firstHeartbeatTimer = makeTimer("firstHeartbeatTimer", FirstHeartbeatMs, true);
     m_heartbeatWatchdog = makeTimer("heartbeatWatchdog", HeartbeatTimeoutMs, true);
     m_mapResendTimer = makeTimer("mapResendTimer", MapResendMs, true);
-    m_testTimer = makeTimer("testTimer", TestTickMs, false);
-    m_boardTestWatchdog = makeTimer("boardTestWatchdog", 0, true);
-    m_fullTestStepTimer = makeTimer("fullTestStepTimer", FullTestPauseMs, true);
     connect(m_firstHeartbeatTimer, &QTimer::timeout, this,
             &MotionSystemController::onFirstHeartbeatTimeout);
     connect(m_heartbeatWatchdog, &QTimer::timeout, this, &MotionSystemController::onHeartbeatTimeout);
     connect(m_mapResendTimer, &QTimer::timeout, this,
             &MotionSystemController::resendMapIfUnconfirmed);
-    connect(m_testTimer, &QTimer::timeout, this, &MotionSystemController::onTestTick);
-    connect(m_boardTestWatchdog, &QTimer::timeout, this, &MotionSystemController::onBoardTestTimeout);
-    connect(m_fullTestStepTimer, &QTimer::timeout, this, &MotionSystemController::runFullTestStep);
+
+    m_tests = new MotionTestRunner(
+        this, [this](const QByteArray &payload) { sendFrame(payload); },
+        clock ? std::move(clock) : steadyClock(), this);
+    m_tests->setObjectName(QStringLiteral("motionTests"));
+    connect(m_tests, &MotionTestRunner::statusLine, this, &MotionSystemController::statusLine);
+    connect(m_tests, &MotionTestRunner::errorOccurred, this, &MotionSystemController::errorOccurred);
+    connect(m_tests, &MotionTestRunner::testStarted, this, &MotionSystemController::testStarted);
+    connect(m_tests, &MotionTestRunner::testFinished, this, &MotionSystemController::testFinished);
 
     loadSettings();
 }
@@ -160,25 +172,11 @@ bool MotionSystemController::connectPort(const QString &portName)
 void MotionSystemController::disconnectPort()
 {
     // Every kind of test ends here, and whoever shows one running hears that it did.
-    if (isTestRunning()) {
-        m_testTimer->stop();
-        Q_EMIT testFinished();
-    }
+    m_tests->endForDisconnect();
     m_awaitingFirstHeartbeat = false;
     m_firstHeartbeatTimer->stop();
     m_heartbeatWatchdog->stop();
     m_mapResendTimer->stop();
-    if (m_boardTestRunning) {
-        m_boardTestRunning = false;
-        m_boardTestWatchdog->stop();
-    }
-    if (m_streamedFullTestStep) {
-        m_streamedFullTestStep = false;
-        m_testTimer->stop();
-    }
-    m_fullTestRunning = false;
-    m_fullTestQueue.clear();
-    m_fullTestStepTimer->stop();
     if (m_port->isOpen()) {
         m_port->close();
         m_port->clearError();
@@ -265,7 +263,7 @@ void MotionSystemController::resendMapIfUnconfirmed()
 
 void MotionSystemController::home()
 {
-    if (m_testTimer->isActive()) {
+    if (m_tests->isStreaming()) {
         Q_EMIT errorOccurred(tr("Test running — wait for it to finish"));
         return;
     }
@@ -275,7 +273,7 @@ void MotionSystemController::home()
 
 void MotionSystemController::calibrate()
 {
-    if (m_testTimer->isActive()) {
+    if (m_tests->isStreaming()) {
         Q_EMIT errorOccurred(tr("Test running — wait for it to finish"));
         return;
     }
@@ -285,7 +283,7 @@ void MotionSystemController::calibrate()
 void MotionSystemController::release()
 {
     // The servos go slack only after nothing is left to move them again.
-    stopAllTests();
+    m_tests->stopAll();
     Q_EMIT testFinished();
     sendFrame(QByteArrayLiteral("R"));
     Q_EMIT statusLine(tr("Release requested — motion disabled, Home to resume"));
@@ -293,7 +291,7 @@ void MotionSystemController::release()
 
 bool MotionSystemController::moveActuator(int actuator, int mm)
 {
-    if (!m_port->isOpen() || m_testTimer->isActive()
+    if (!m_port->isOpen() || m_tests->isStreaming()
         || m_controllerState != QLatin1String("ready") || actuator < 0 || actuator > 5)
         return false;
     const int position = qBound(0, mm, qMax(0, m_currentSettings.strokeMm));
@@ -303,19 +301,6 @@ bool MotionSystemController::moveActuator(int actuator, int mm)
     payload.append(char(position & 0xFF));
     sendFrame(payload);
     return true;
-}
-
-void MotionSystemController::stopAllTests()
-{
-    m_testTimer->stop();
-    if (m_boardTestRunning) {
-        m_boardTestRunning = false;
-        m_boardTestWatchdog->stop();
-    }
-    m_streamedFullTestStep = false;
-    m_fullTestRunning = false;
-    m_fullTestQueue.clear();
-    m_fullTestStepTimer->stop();
 }
 
 void MotionSystemController::sendFrame(const QByteArray &payload)
@@ -354,16 +339,6 @@ void MotionSystemController::sendActuatorMap()
     sendFrame(payload);
 }
 
-void MotionSystemController::sendPositions(const std::array<quint16, 6> &setPoints)
-{
-    QByteArray payload("6");
-    for (const quint16 value : setPoints) {
-        payload.append(char(value >> 8));
-        payload.append(char(value & 0xFF));
-    }
-    sendFrame(payload);
-}
-
 void MotionSystemController::handleLine(const QString &line)
 {
     if (line.startsWith(QLatin1Char('[')))
@@ -371,7 +346,7 @@ void MotionSystemController::handleLine(const QString &line)
     else if (line.startsWith(QLatin1String("@P")))
         handlePositionReport(line);
     else if (line.contains(QLatin1String("#TST")))
-        handleTestReport(line);
+        m_tests->handleTestReport(line);
     else if (line.contains(QLatin1String("#CFG")))
         handleConfigEcho(line);
     else if (line.contains(QLatin1String("#MAP")))
@@ -457,20 +432,6 @@ void MotionSystemController::handlePositionReport(const QString &line)
     Q_EMIT axisPositionsUpdated(positions);
 }
 
-void MotionSystemController::handleTestReport(const QString &line)
-{
-    if (!line.contains(QLatin1String("done")) || !m_boardTestRunning) {
-        Q_EMIT statusLine(line);
-        return;
-    }
-    m_boardTestRunning = false;
-    m_boardTestWatchdog->stop();
-    QPointer<MotionSystemController> self(this);
-    Q_EMIT statusLine(line);
-    if (self)
-        continueAfterBoardTest();
-}
-
 void MotionSystemController::handleMapEcho(const QString &line)
 {
     bool confirmed = false;
@@ -500,6 +461,149 @@ void MotionSystemController::handleMapEcho(const QString &line)
             return;
     }
     Q_EMIT statusLine(line);
+}
+
+MotionSystemSettings MotionSystemController::clampSettings(const MotionSystemSettings &settings)
+{
+    return MotionSettingsStore::clamp(settings);
+}
+
+void MotionSystemController::loadSettings()
+{
+    m_currentSettings = MotionSettingsStore::load(m_currentSettings);
+}
+
+void MotionSystemController::saveSettings()
+{
+    MotionSettingsStore::save(m_currentSettings);
+}
+
+void MotionSystemController::applySettings(const MotionSystemSettings &settings)
+{
+    m_currentSettings = clampSettings(settings);
+    saveSettings();
+    const MotionSystemSettings &s = m_currentSettings;
+    sendFrame(QByteArrayLiteral("S") + motionU16(s.strokeMm));
+    sendFrame(QByteArrayLiteral("C") + motionU16(s.intensity) + motionU16(s.travelMm) + motionU16(s.speedPct)
+              + motionU16(s.accelPct) + motionU16(s.parkMm));
+    QPointer<MotionSystemController> self(this);
+    sendActuatorMap();
+    if (!self)
+        return;
+    QByteArray idle("I");
+    idle.append(char(s.sleepEnabled ? 1 : 0));
+    idle.append(motionU16(qBound(1, s.sleepSeconds, 3600)));
+    sendFrame(idle);
+    Q_EMIT settingsApplied(m_currentSettings);
+}
+
+void MotionSystemController::handleConfigEcho(const QString &line)
+{
+    QPointer<MotionSystemController> self(this);
+    const QRegularExpressionMatch m = configEchoPattern().match(line);
+    if (m.hasMatch()) {
+        // Taken as the board reports it: the board is what moves. The next apply clamps again.
+        MotionSystemSettings s = m_currentSettings;
+        s.intensity = m.captured(1).toInt();
+        s.travelMm = m.captured(2).toInt();
+        s.speedPct = m.captured(3).toInt();
+        s.accelPct = m.captured(4).toInt();
+        s.parkMm = m.captured(5).toInt();
+        if (m.hasCaptured(6))
+            s.strokeMm = m.captured(6).toInt();
+        m_currentSettings = s;
+        saveSettings();
+        Q_EMIT settingsEchoed(s);
+        if (!self)
+            return;
+    }
+    Q_EMIT statusLine(line);
+}
+
+bool MotionSystemController::isTestRunning() const
+{
+    return m_tests->isTestRunning();
+}
+
+bool MotionSystemController::startActuatorTest(int actuator, int travelPct, int hzCenti,
+                                               int seconds)
+{
+    return m_tests->startActuatorTest(actuator, travelPct, hzCenti, seconds);
+}
+
+bool MotionSystemController::startDofTest(Dof dof, int travelPct, int hzCenti, int seconds)
+{
+    return m_tests->startDofTest(dof, travelPct, hzCenti, seconds);
+}
+
+bool MotionSystemController::startStreamedDofTest(Dof dof, int travelPct, int hzCenti, int seconds)
+{
+    return m_tests->startStreamedDofTest(dof, travelPct, hzCenti, seconds);
+}
+
+bool MotionSystemController::startHapticTest(int actuator, int amplitudeTenthMm, int hz,
+                                             int seconds)
+{
+    return m_tests->startHapticTest(actuator, amplitudeTenthMm, hz, seconds);
+}
+
+bool MotionSystemController::startFullSystemTest(int minutes)
+{
+    return m_tests->startFullSystemTest(minutes);
+}
+
+void MotionSystemController::onTestTick()
+{
+    m_tests->onTestTick();
+}
+
+void MotionSystemController::onBoardTestTimeout()
+{
+    m_tests->onBoardTestTimeout();
+}
+
+void MotionSystemController::runFullTestStep()
+{
+    m_tests->runFullTestStep();
+}
+
+QString MotionSystemController::dofName(Dof dof)
+{
+    switch (dof) {
+    case Surge:
+        return tr("Surge");
+    case Yaw:
+        return tr("Yaw");
+    case Pitch:
+        return tr("Pitch");
+    case Roll:
+        return tr("Roll");
+    case Heave:
+        return tr("Heave");
+    }
+    return QString();
+}
+
+QString MotionSystemController::actuatorName(int position, int platformDof)
+{
+    if (platformDof == 2)
+        return tr("Sim channel %1").arg(position + 1);
+    switch (position) {
+    case 0:
+        return tr("Front left");
+    case 1:
+        return tr("Front right");
+    case 2:
+        return tr("Rear left");
+    case 3:
+        return tr("Rear right");
+    case 4:
+        return tr("Yaw");
+    case 5:
+        return tr("Surge");
+    default:
+        return QString();
+    }
 }
 
 } // namespace rigvane

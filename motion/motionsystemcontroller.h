@@ -18,10 +18,12 @@ class QTimer;
 
 namespace rigvane {
 
+class MotionTestRunner;
+
 // The link to the motion platform's controller board over its USB serial port: framed binary
 // commands out, text lines in (heartbeats, positions, test and configuration echoes). It
-// watches the heartbeat, keeps the platform settings and their store, and runs the platform
-// tests, whether the board runs them itself or they are streamed from here as set-points.
+// watches the heartbeat and keeps the platform settings (stored by MotionSettingsStore); its
+// MotionTestRunner runs the platform tests, whose signals come out as this link's own.
 class MotionSystemController : public QObject
 {
     Q_OBJECT
@@ -134,21 +136,12 @@ private:
     QTimer *makeTimer(const char *name, int intervalMs, bool singleShot);
     void sendFrame(const QByteArray &payload);
     void sendActuatorMap();
-    void sendPositions(const std::array<quint16, 6> &setPoints);
-    void sendBoardTest(int actuator, int travelPct, int hzCenti, int seconds);
-    void startBoardTestWatchdog(int seconds);
-    // A board test has ended: the full system test goes on after its pause, else it is over.
-    void continueAfterBoardTest();
-    void stopAllTests();
-    bool checkBoardTestPreconditions();
     // The 'A' frame's bytes: for each rig position, the actuator that sits there, 0xFF if none.
     std::array<quint8, 6> actuatorMapBytes() const;
-    void appendFullTestCycle();
 
     void handleLine(const QString &line);
     void handleHeartbeat(const QString &line);
     void handlePositionReport(const QString &line);
-    void handleTestReport(const QString &line);
     void handleConfigEcho(const QString &line);
     void handleMapEcho(const QString &line);
 
@@ -163,23 +156,9 @@ private:
     QTimer *m_firstHeartbeatTimer = nullptr;
     QTimer *m_heartbeatWatchdog = nullptr;
     QTimer *m_mapResendTimer = nullptr;
-    QTimer *m_testTimer = nullptr;
-    Dof m_testDof = Pitch;
-    int m_testPct = 30;
-    double m_testHz = 0.5;
-    int m_testDurationMs = 5000;
-    int m_testElapsedMs = 0;
     int m_platform = 5;
     QMap<int, int> m_lastPositions;
-    bool m_boardTestRunning = false;
-    QTimer *m_boardTestWatchdog = nullptr;
-    bool m_streamedFullTestStep = false;
-    bool m_fullTestRunning = false;
-    QList<FullTestStep> m_fullTestQueue;
-    Clock m_clock;
-    qint64 m_fullTestStartMs = 0;
-    int m_fullTestEndMs = 0;
-    QTimer *m_fullTestStepTimer = nullptr;
+    MotionTestRunner *m_tests = nullptr;
 };
 
 } // namespace rigvane

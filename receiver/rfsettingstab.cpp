@@ -7,13 +7,12 @@
 #include "core/elrsparametermanager.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
-#include "receiver/manualrfsettings.h"
+#include "receiver/manualrfpanel.h"
+#include "receiver/rfbanner.h"
 #include "receiver/wifiupdatecard.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,28 +25,11 @@ namespace rigvane {
 
 namespace {
 
-const char BannerStyle[] = "QFrame#%1 { background: #FDF1DC; border: none; border-radius: 12px; }"
-                           " QLabel { color: #B06F00; font-weight: 500; }";
 const char MutedSmall[] = "color: #5B6675; font-size: 9pt;";
 const char AmberSmall[] = "color: #D98A00; font-size: 9pt;";
 const char RedSmall[] = "color: #E5262B; font-size: 9pt;";
 
 const char ParamNameProperty[] = "paramName";
-
-QFrame *makeBanner(const QString &objectName, QLabel **label, QWidget *parent)
-{
-    auto *banner = new QFrame(parent);
-    banner->setObjectName(objectName);
-    banner->setStyleSheet(cadrel::remapColors(QString::fromLatin1(BannerStyle).arg(objectName)));
-    auto *layout = new QHBoxLayout(banner);
-    layout->setContentsMargins(12, 8, 12, 8);
-    *label = new QLabel(banner);
-    (*label)->setTextFormat(Qt::PlainText);
-    (*label)->setWordWrap(true);
-    (*label)->setAlignment(Qt::AlignCenter);
-    layout->addWidget(*label, 1);
-    return banner;
-}
 
 } // namespace
 
@@ -98,7 +80,7 @@ void RfSettingsTab::buildRfCard()
     layout->setSpacing(10);
     layout->addWidget(makeHeadingLabel(tr("RF settings"), card));
 
-    m_stateBanner = makeBanner(QStringLiteral("stateBanner"), &m_stateLabel, card);
+    m_stateBanner = makeRfBanner(QStringLiteral("stateBanner"), &m_stateLabel, card);
     layout->addWidget(m_stateBanner);
 
     m_errorBanner = new QFrame(card);
@@ -130,7 +112,8 @@ void RfSettingsTab::buildRfCard()
     m_useManual->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_useManual, 0, Qt::AlignHCenter);
 
-    m_manualPanel = buildManualPanel(card);
+    m_manualPanel = new ManualRfPanel(card);
+    connect(m_manualPanel, &ManualRfPanel::pendingChanged, this, &RfSettingsTab::updateUnsavedCount);
     layout->addWidget(m_manualPanel);
 
     m_tree = new QTreeWidget(card);
@@ -148,8 +131,7 @@ void RfSettingsTab::buildRfCard()
 
     m_applyBar = new QFrame(card);
     m_applyBar->setObjectName(QStringLiteral("applyBar"));
-    m_applyBar->setStyleSheet(
-        cadrel::remapColors(QString::fromLatin1(BannerStyle).arg(QStringLiteral("applyBar"))));
+    m_applyBar->setStyleSheet(rfBannerStyle(QStringLiteral("applyBar")));
     auto *applyLayout = new QHBoxLayout(m_applyBar);
     applyLayout->setContentsMargins(12, 8, 12, 8);
     applyLayout->setSpacing(10);
@@ -177,57 +159,6 @@ void RfSettingsTab::buildRfCard()
         hidden->hide();
 
     static_cast<QVBoxLayout *>(this->layout())->addWidget(card, 1);
-}
-
-QFrame *RfSettingsTab::buildManualPanel(QWidget *parent)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QStringLiteral("manualPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#manualPanel { background: transparent; }"));
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    QLabel *bannerLabel = nullptr;
-    QFrame *banner = makeBanner(QStringLiteral("manualBanner"), &bannerLabel, panel);
-    bannerLabel->setText(tr("Manual mode — settings can't be read back on this transmitter. Values "
-                            "shown are defaults; changes are sent blind."));
-    layout->addWidget(banner);
-
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(10);
-    grid->setColumnStretch(1, 1);
-    const QList<ManualRfSetting> &settings = manualRfSettings();
-    for (int row = 0; row < settings.size(); ++row) {
-        const ManualRfSetting &setting = settings.at(row);
-        auto *label = new QLabel(QCoreApplication::translate("rigvane::RfSettingsTab",
-                                                             setting.label.toUtf8().constData()),
-                                 panel);
-        label->setStyleSheet(cadrel::remapColors(QStringLiteral("color: #0F1720; font-size: 10pt;")));
-        auto *combo = new QComboBox(panel);
-        for (int option = 0; option < setting.options.size(); ++option)
-            combo->addItem(setting.options.at(option), option);
-        combo->setCurrentIndex(setting.defaultIndex);
-        auto *mark = new QLabel(panel);
-        mark->setMinimumWidth(56);
-        mark->hide();
-        grid->addWidget(label, row, 0);
-        grid->addWidget(combo, row, 1);
-        grid->addWidget(mark, row, 2);
-        m_manualRows.append({int(setting.fieldId), combo, mark, setting.defaultIndex});
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, row](int index) { onManualComboChanged(row, index); });
-    }
-    layout->addLayout(grid);
-
-    m_manualHint = new QLabel(tr("Press Start Configuring to send RF settings."), panel);
-    m_manualHint->setAlignment(Qt::AlignCenter);
-    m_manualHint->setStyleSheet(cadrel::remapColors(QStringLiteral("color: #5B6675; font-size: 9pt; padding: 4px 0px;")));
-    m_manualHint->hide();
-    layout->addWidget(m_manualHint);
-    return panel;
 }
 
 bool RfSettingsTab::isConfig() const
@@ -274,9 +205,7 @@ void RfSettingsTab::refreshRfState()
     setParameterCombosEnabled();
 
     m_manualPanel->setVisible(s == Manual);
-    for (const ManualRow &row : std::as_const(m_manualRows))
-        row.combo->setEnabled(config);
-    m_manualHint->setVisible(!config);
+    m_manualPanel->setConfigMode(config);
     updateUnsavedCount();
 }
 
@@ -540,11 +469,10 @@ void RfSettingsTab::applyChanges()
     const QMap<QString, int> changes = std::exchange(m_pendingChanges, {});
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
         writeParameter(it.key(), it.value());
-    const QMap<int, int> manual = std::exchange(m_pendingManualWrites, {});
+    const QMap<int, int> manual = m_manualPanel->takePendingWrites();
     for (auto it = manual.constBegin(); it != manual.constEnd(); ++it)
         m_manager->writeParamRaw(it.key(), it.value());
-    for (const ManualRow &row : std::as_const(m_manualRows))
-        row.mark->hide();
+    m_manualPanel->hideMarks();
     updateUnsavedCount();
     // The context ends the wait with the window.
     QTimer::singleShot(ApplyFinishDelayMs, this, &RfSettingsTab::finishApply);
@@ -647,39 +575,16 @@ void RfSettingsTab::discardChanges()
             label->hide();
     }
     m_pendingChanges.clear();
-    for (const ManualRow &row : std::as_const(m_manualRows)) {
-        if (!m_pendingManualWrites.contains(row.fieldId))
-            continue;
-        if (row.defaultIndex >= 0 && row.defaultIndex < row.combo->count()) {
-            const QSignalBlocker blocker(row.combo);
-            row.combo->setCurrentIndex(row.defaultIndex);
-        }
-        row.mark->hide();
-    }
-    m_pendingManualWrites.clear();
+    m_manualPanel->discard();
     updateUnsavedCount();
 }
 
 void RfSettingsTab::clearPendingChanges()
 {
     m_pendingChanges.clear();
-    m_pendingManualWrites.clear();
-    for (const ManualRow &row : std::as_const(m_manualRows))
-        row.mark->hide();
+    m_manualPanel->clear();
     m_appliedLabel->hide();
     updateUnsavedCount();
-}
-
-void RfSettingsTab::onManualComboChanged(int row, int index)
-{
-    if (index < 0)
-        return;
-    const ManualRow &manual = m_manualRows.at(row);
-    m_pendingManualWrites.insert(manual.fieldId, manual.combo->itemData(index).toInt());
-    updateUnsavedCount();
-    manual.mark->setText(tr("unsaved"));
-    manual.mark->setStyleSheet(cadrel::remapColors(QStringLiteral("color: #D98A00; font-size: 9pt; font-weight: 700;")));
-    manual.mark->show();
 }
 
 QString RfSettingsTab::txPowerText() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "receiver/manualrfpanel.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -25,7 +27,8 @@ struct ElrsParameter;
 // The Telemetry window's RF settings page: the user-facing side of the controller's
 // configuration mode. Entering it waits for the module to engage, discovers the module's ELRS
 // parameters and shows them as a tree of drop-downs whose changes are held until "Apply &&
-// restart"; a module that cannot report its parameters gets a fixed table written blind.
+// restart"; a module that cannot report its parameters gets a fixed table written blind (its
+// ManualRfPanel).
 class RfSettingsTab : public QWidget
 {
     Q_OBJECT
@@ -39,13 +42,7 @@ public:
         int requested = 0;
         int previous = 0;
     };
-    struct ManualRow
-    {
-        int fieldId = 0;
-        QComboBox *combo = nullptr;
-        QLabel *mark = nullptr;
-        int defaultIndex = 0;
-    };
+    using ManualRow = ManualRfPanel::Row;
 
     static constexpr int EngageDelayMs = 6000;
     static constexpr int ApplyFinishDelayMs = 1000;
@@ -56,7 +53,7 @@ public:
     RfSettingsTab(RigvaneController *controller, QWidget *parent = nullptr);
 
     RfViewState rfState() const { return m_rfState; }
-    int unsavedCount() const { return int(m_pendingChanges.size() + m_pendingManualWrites.size()); }
+    int unsavedCount() const { return int(m_pendingChanges.size()) + m_manualPanel->pendingCount(); }
     // The module's option text for its power, empty while it is not known.
     QString txPowerText() const;
 
@@ -87,7 +84,7 @@ public:
     QLabel *discoveringLabel() const { return m_discoveringLabel; }
     QLabel *unsavedLabel() const { return m_unsavedLabel; }
     QLabel *appliedLabel() const { return m_appliedLabel; }
-    QList<ManualRow> manualRows() const { return m_manualRows; }
+    QList<ManualRow> manualRows() const { return m_manualPanel->rows(); }
     WifiUpdateCard *wifiCard() const { return m_wifiCard; }
 
 public Q_SLOTS:
@@ -112,13 +109,11 @@ Q_SIGNALS:
 private:
     bool isConfig() const;
     void buildRfCard();
-    QFrame *buildManualPanel(QWidget *parent);
     void addParameterRow(const ElrsParameter &parameter, QTreeWidgetItem *parentRow);
     void setParameterCombosEnabled();
     void writeParameter(const QString &name, int optionIndex);
     void finishWrite(const QString &name, bool ok);
     void showTimedMessage(QLabel *label, const QString &text);
-    void onManualComboChanged(int row, int index);
     void selectByData(QComboBox *combo, int data);
 
     QPointer<RigvaneController> m_controller;
@@ -132,9 +127,7 @@ private:
     QLabel *m_discoveringLabel = nullptr;
     QPushButton *m_useManual = nullptr;
     QTreeWidget *m_tree = nullptr;
-    QFrame *m_manualPanel = nullptr;
-    QLabel *m_manualHint = nullptr;
-    QList<ManualRow> m_manualRows;
+    ManualRfPanel *m_manualPanel = nullptr;
     QFrame *m_applyBar = nullptr;
     QLabel *m_unsavedLabel = nullptr;
     QPushButton *m_discard = nullptr;
@@ -147,7 +140,6 @@ private:
     QTimer *m_engageTimer = nullptr;
     // Ordered by name, so an apply writes in the same order every time.
     QMap<QString, int> m_pendingChanges;
-    QMap<int, int> m_pendingManualWrites;
     QHash<QString, PendingWrite> m_pendingWrites;
 };
 

@@ -1,19 +1,16 @@
 #include "race/control/laptimer.h"
 
 #include "cadrelui/store/settingssync.h"
-#include "core/lowdelaysocket.h"
 #include "race/control/lapbridgesearch.h"
+#include "race/control/lapbridgesocket.h"
 #include "race/control/lapdeviceregistry.h"
 #include "race/control/lapwiz.h"
 #include "race/control/lapwiztransport.h"
 #include "race/racelog.h"
 
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
-#include <QUrl>
-#include <QWebSocket>
 
 namespace rigvane {
 
@@ -36,6 +33,14 @@ LapTimer::LapTimer(const QString &raceId, QObject *parent, RaceClocks clocks)
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(ReconnectMs);
     connect(m_retryTimer, &QTimer::timeout, this, &LapTimer::onRetry);
+
+    m_bridgeSocket = new LapBridgeSocket(m_clocks, this);
+    m_bridgeSocket->setObjectName(QStringLiteral("lapBridgeSocket"));
+    connect(m_bridgeSocket, &LapBridgeSocket::connected, this, &LapTimer::onBridgeConnected);
+    connect(m_bridgeSocket, &LapBridgeSocket::errorOccurred, this, &LapTimer::onBridgeError);
+    connect(m_bridgeSocket, &LapBridgeSocket::disconnected, this, &LapTimer::onBridgeDisconnected);
+    connect(m_bridgeSocket, &LapBridgeSocket::textReceived, this, &LapTimer::onBridgeMessage);
+    connect(m_bridgeSocket, &LapBridgeSocket::checkDue, this, &LapTimer::onBridgeWatchdog);
 }
 
 LapTimer::~LapTimer()
@@ -482,52 +487,17 @@ void LapTimer::openBridge()
     m_decoderSeen = false;
     if (!m_reconnecting)
         setState(Connecting);
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
-    m_socket = socket;
-    socket->setMaxAllowedIncomingMessageSize(quint64(MaxBridgeMessageBytes));
-    socket->setMaxAllowedIncomingFrameSize(quint64(MaxBridgeMessageBytes));
-    connect(socket, &QWebSocket::connected, this, [this, socket] { onBridgeConnected(socket); });
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
-        if (socket == m_socket)
-            onBridgeMessage(text);
-    });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, socket](QAbstractSocket::SocketError) { onBridgeError(socket); });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] { onBridgeDisconnected(socket); });
-    if (!m_watchdog) {
-        m_watchdog = new QTimer(this);
-        m_watchdog->setObjectName(QStringLiteral("lapBridgeWatchdog"));
-        m_watchdog->setInterval(BridgeWatchdogMs);
-        connect(m_watchdog, &QTimer::timeout, this, &LapTimer::onBridgeWatchdog);
-    }
-    m_bridgeHeardMs = m_clocks.monotonic();
-    m_watchdog->start();
-    socket->open(QUrl(QStringLiteral("ws://%1/ws").arg(m_bridge.address)));
+    m_bridgeSocket->open(m_bridge.address);
 }
 
 void LapTimer::closeBridge()
 {
-    if (m_watchdog)
-        m_watchdog->stop();
-    if (m_socket) {
-        QWebSocket *socket = std::exchange(m_socket, nullptr);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
-    for (const BridgeCallback &done : m_bridgeCommands.takeAll()) {
-        if (done)
-            done(false, tr("The lap bridge disconnected."));
-    }
+    m_bridgeSocket->close();
     m_bridge.answered = false;
 }
 
-void LapTimer::onBridgeConnected(QWebSocket *socket)
+void LapTimer::onBridgeConnected()
 {
-    if (socket != m_socket)
-        return;
-    setLowDelay(socket);
-    m_bridgeHeardMs = m_clocks.monotonic();
     m_bridge.answered = true;
     m_wasLinked = true;
     rigvane::storeSetting(LapBridgeKey.arg(m_raceId), m_bridge.address);
@@ -535,11 +505,9 @@ void LapTimer::onBridgeConnected(QWebSocket *socket)
     Q_EMIT changed();
 }
 
-void LapTimer::onBridgeError(QWebSocket *socket)
+void LapTimer::onBridgeError(const QString &errorString)
 {
-    if (socket != m_socket)
-        return;
-    qCWarning(lcRace).noquote() << "Lap timer: lap bridge" << m_bridge.address << "-" << socket->errorString();
+    qCWarning(lcRace).noquote() << "Lap timer: lap bridge" << m_bridge.address << "-" << errorString;
     if (m_bridge.answered)
         failLink(tr("The lap bridge disconnected."));
     else
@@ -547,10 +515,8 @@ void LapTimer::onBridgeError(QWebSocket *socket)
                      .arg(m_bridge.address));
 }
 
-void LapTimer::onBridgeDisconnected(QWebSocket *socket)
+void LapTimer::onBridgeDisconnected()
 {
-    if (socket != m_socket)
-        return;
     if (m_bridge.answered)
         failLink(tr("The lap bridge disconnected."));
     else
@@ -559,9 +525,9 @@ void LapTimer::onBridgeDisconnected(QWebSocket *socket)
 
 void LapTimer::onBridgeWatchdog()
 {
-    if (!m_socket)
+    if (!m_bridgeSocket->isOpen())
         return;
-    const qint64 silent = m_clocks.monotonic() - m_bridgeHeardMs;
+    const qint64 silent = m_bridgeSocket->silentMs();
     if (m_bridge.answered && silent > BridgeSilenceMs)
         failLink(tr("The lap bridge stopped answering."));
     else if (!m_bridge.answered && silent > BridgeOpenMs)
@@ -572,7 +538,6 @@ void LapTimer::onBridgeWatchdog()
 void LapTimer::onBridgeMessage(const QString &text)
 {
     const LapBridgeMessage message = LapBridgeMessage::parse(text);
-    m_bridgeHeardMs = m_clocks.monotonic();
     switch (message.kind) {
     case LapBridgeMessage::State:
         onBridgeState(message);
@@ -597,8 +562,7 @@ void LapTimer::onBridgeMessage(const QString &text)
         break;
     }
     case LapBridgeMessage::Ack:
-        if (const BridgeCallback done = m_bridgeCommands.take(message.ackId))
-            done(message.ok, message.error);
+        m_bridgeSocket->acknowledge(message.ackId, message.ok, message.error);
         break;
     case LapBridgeMessage::Other:
         break;
@@ -643,17 +607,12 @@ void LapTimer::onBridgeState(const LapBridgeMessage &message)
 
 void LapTimer::sendBridgeCommand(QJsonObject command, BridgeCallback done)
 {
-    if (!m_socket || !m_bridge.answered) {
+    if (!m_bridgeSocket->isOpen() || !m_bridge.answered) {
         if (done)
             done(false, tr("The lap bridge isn't connected."));
         return;
     }
-    const int id = m_bridgeId++;
-    command.insert(QStringLiteral("id"), id);
-    m_bridgeCommands.add(id, done, BridgeAnswerMs, Qt::PreciseTimer, [](const BridgeCallback &expired) {
-        expired(false, tr("The lap bridge didn't answer."));
-    });
-    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
+    m_bridgeSocket->send(std::move(command), std::move(done));
 }
 
 } // namespace rigvane

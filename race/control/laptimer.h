@@ -1,6 +1,7 @@
 #pragma once
 
 #include "race/control/lapbridgemessage.h"
+#include "race/control/lapbridgesocket.h"
 #include "race/control/pendingreplies.h"
 #include "race/control/raceclocks.h"
 
@@ -14,15 +15,15 @@
 #include <functional>
 
 class QTimer;
-class QWebSocket;
 
 namespace rigvane {
 
 class LapWizTransport;
 
 // The lap timer of one race: reaches one LapWiz decoder directly over Bluetooth LE or through
-// a lap bridge on the Wi-Fi, keeps the decoder's and the bridge's state and the transponder
-// crossings, starts and stops timing, and reconnects by itself once a link has worked.
+// a lap bridge on the Wi-Fi (its LapBridgeSocket), keeps the decoder's and the bridge's state
+// and the transponder crossings, starts and stops timing, and reconnects by itself once a link
+// has worked.
 class LapTimer : public QObject
 {
     Q_OBJECT
@@ -58,11 +59,11 @@ public:
     static constexpr int PickDelayMs = 2000;
     static constexpr int ConnectCheckMs = 15000;
     static constexpr int DecoderReplyMs = 2000;
-    static constexpr int BridgeWatchdogMs = 1000;
+    static constexpr int BridgeWatchdogMs = LapBridgeSocket::WatchdogMs;
     static constexpr int BridgeSilenceMs = 10000;
     static constexpr int BridgeOpenMs = 6000;
-    static constexpr int BridgeAnswerMs = 4000;
-    static constexpr qint64 MaxBridgeMessageBytes = 1024 * 1024;
+    static constexpr int BridgeAnswerMs = LapBridgeSocket::AnswerMs;
+    static constexpr qint64 MaxBridgeMessageBytes = LapBridgeSocket::MaxMessageBytes;
 
     explicit LapTimer(const QString &raceId, QObject *parent = nullptr, RaceClocks clocks = RaceClocks());
     ~LapTimer() override;
@@ -135,9 +136,9 @@ private:
 
     // Bridge road
     void openBridge();
-    void onBridgeConnected(QWebSocket *socket);
-    void onBridgeError(QWebSocket *socket);
-    void onBridgeDisconnected(QWebSocket *socket);
+    void onBridgeConnected();
+    void onBridgeError(const QString &errorString);
+    void onBridgeDisconnected();
     void onBridgeMessage(const QString &text);
     void onBridgeState(const LapBridgeMessage &message);
 
@@ -170,12 +171,8 @@ private:
     QByteArray m_receiveBuffer;
     PendingReplies<quint8, DoneCallback> m_decoderCommands{this}; // by command code
 
-    QWebSocket *m_socket = nullptr;
-    QTimer *m_watchdog = nullptr;
-    qint64 m_bridgeHeardMs = 0;
+    LapBridgeSocket *m_bridgeSocket = nullptr;
     bool m_decoderSeen = false;
-    PendingReplies<int, BridgeCallback> m_bridgeCommands{this}; // by command id
-    int m_bridgeId = 1;
 };
 
 } // namespace rigvane

@@ -1,11 +1,10 @@
-// Force-feedback effects of InputDevice: a constant force (road feel), a spring and a damper.
-
-#include "core/inputdevice.h"
+#include "core/forcefeedbackeffects.h"
 
 #include "core/corelog.h"
 #include "core/inputbackend.h"
 #include "core/inputbackenddevice.h"
 #include "core/inputbackendeffect.h"
+#include "core/inputdevice.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -51,12 +50,30 @@ ConditionParameters condition(float strength)
 
 } // namespace
 
-quintptr InputDevice::effectWindow() const
+ForceFeedbackEffects::ForceFeedbackEffects(InputBackend *backend, const InputDeviceInfo &info)
+    : m_backend(backend)
+    , m_info(info)
 {
-    return windowHandle() ? windowHandle() : backend()->desktopWindow();
 }
 
-int InputDevice::findForceFeedbackAxes()
+ForceFeedbackEffects::~ForceFeedbackEffects() = default;
+
+InputBackend *ForceFeedbackEffects::backend() const
+{
+    return m_backend ? m_backend : InputBackend::current();
+}
+
+void ForceFeedbackEffects::setDevice(InputBackendDevice *device)
+{
+    m_device = device;
+}
+
+quintptr ForceFeedbackEffects::effectWindow() const
+{
+    return InputDevice::windowHandle() ? InputDevice::windowHandle() : backend()->desktopWindow();
+}
+
+int ForceFeedbackEffects::findForceFeedbackAxes()
 {
     m_ffAxisCount = 0;
     if (!m_device)
@@ -75,7 +92,7 @@ int InputDevice::findForceFeedbackAxes()
     return m_ffAxisCount;
 }
 
-EffectParameters InputDevice::effectParameters(const AxisSpecification &spec) const
+EffectParameters ForceFeedbackEffects::effectParameters(const AxisSpecification &spec) const
 {
     EffectParameters p;
     p.flags = spec.flags;
@@ -92,9 +109,8 @@ EffectParameters InputDevice::effectParameters(const AxisSpecification &spec) co
     return p;
 }
 
-bool InputDevice::initForceFeedback()
+bool ForceFeedbackEffects::initForceFeedback()
 {
-    const DeviceCall call(this);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
 
@@ -209,8 +225,8 @@ bool InputDevice::initForceFeedback()
     return true;
 }
 
-bool InputDevice::createConditionEffect(EffectType type, float strength,
-                                        std::unique_ptr<InputBackendEffect> *effect)
+bool ForceFeedbackEffects::createConditionEffect(EffectType type, float strength,
+                                                 std::unique_ptr<InputBackendEffect> *effect)
 {
     if (!m_device || !m_info.hasForceFeedback)
         return false;
@@ -233,7 +249,7 @@ bool InputDevice::createConditionEffect(EffectType type, float strength,
     return true;
 }
 
-void InputDevice::setConditionStrength(InputBackendEffect *effect, float strength)
+void ForceFeedbackEffects::setConditionStrength(InputBackendEffect *effect, float strength)
 {
     EffectParameters p;
     p.gain = 10000;
@@ -241,9 +257,8 @@ void InputDevice::setConditionStrength(InputBackendEffect *effect, float strengt
     effect->setParameters(p, EffectParameterFlags::Gain | EffectParameterFlags::TypeSpecific);
 }
 
-bool InputDevice::setConstantForce(float x)
+bool ForceFeedbackEffects::setConstantForce(float x)
 {
-    const DeviceCall call(this);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
 
@@ -295,9 +310,8 @@ bool InputDevice::setConstantForce(float x)
     return m_constantRunning;
 }
 
-bool InputDevice::setSpring(float x)
+bool ForceFeedbackEffects::setSpring(float x)
 {
-    const DeviceCall call(this);
     if (!m_device || !m_info.hasForceFeedback)
         return false;
     m_springStrength = clampUnit(x, 0.0f);
@@ -313,9 +327,8 @@ bool InputDevice::setSpring(float x)
     return true;
 }
 
-bool InputDevice::setDamper(float x)
+bool ForceFeedbackEffects::setDamper(float x)
 {
-    const DeviceCall call(this);
     m_damperStrength = clampUnit(x, 0.0f);
     if (m_damperStrength == 0.0f) {
         if (m_damperRunning && m_damperEffect)
@@ -334,41 +347,36 @@ bool InputDevice::setDamper(float x)
     return m_damperRunning;
 }
 
-void InputDevice::stopSpring()
+void ForceFeedbackEffects::stopSpring()
 {
-    const DeviceCall call(this);
     if (m_springRunning && m_springEffect)
         m_springEffect->stop();
     m_springRunning = false;
 }
 
-void InputDevice::stopConstantForce()
+void ForceFeedbackEffects::stopConstantForce()
 {
-    const DeviceCall call(this);
     if (m_constantRunning && m_constantEffect)
         m_constantEffect->stop();
     m_constantRunning = false;
 }
 
-void InputDevice::stopDamper()
+void ForceFeedbackEffects::stopDamper()
 {
-    const DeviceCall call(this);
     m_damperStrength = 0.0f;
     if (m_damperRunning && m_damperEffect)
         m_damperEffect->stop();
     m_damperRunning = false;
 }
 
-void InputDevice::setAutocenter(float value)
+void ForceFeedbackEffects::setAutocenter(float value)
 {
-    const DeviceCall call(this);
     if (m_device)
         m_device->setAutocenter(value > 0.0f);
 }
 
-void InputDevice::acquireExclusive(quintptr window)
+void ForceFeedbackEffects::acquireExclusive(quintptr window)
 {
-    const DeviceCall call(this);
     if (!m_device)
         return;
     m_device->unacquire();
@@ -382,11 +390,9 @@ void InputDevice::acquireExclusive(quintptr window)
     }
 }
 
-FfbStatus InputDevice::ffbStatus()
+FfbStatus ForceFeedbackEffects::status()
 {
-    const DeviceCall call(this);
     FfbStatus status;
-    status.deviceOpen = m_device && m_valid;
     status.hasForceFeedback = m_info.hasForceFeedback;
     if (m_info.hasForceFeedback && !m_exclusive && m_device)
         acquireExclusive(effectWindow());
@@ -404,7 +410,7 @@ FfbStatus InputDevice::ffbStatus()
     return status;
 }
 
-void InputDevice::releaseEffects()
+void ForceFeedbackEffects::release()
 {
     stopSpring();
     stopConstantForce();
