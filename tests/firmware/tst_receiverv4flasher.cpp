@@ -860,7 +860,7 @@ void TstReceiverV4Flasher::cancelDuringPowerCycleWait()
     }, Qt::QueuedConnection);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
     startUpdate(imageOf(100, QStringLiteral("1.2.0")));
-    QVERIFY(waitFinished(finished, 10000));
+    QVERIFY(waitFinished(finished));
     QTRY_COMPARE(order.size(), 3);
     QCOMPARE(order, QList<QString>({"powerCycle 1", "powerCycle 0", "finished 0 Cancelled."}));
     QVERIFY2(cancelledAfterMs >= 0 && cancelledAfterMs < 300, qPrintable(QString::number(cancelledAfterMs)));
@@ -874,7 +874,7 @@ void TstReceiverV4Flasher::powerCycleWaitRunsOut()
     QSignalSpy cycle(m_flasher, &ReceiverV4Flasher::powerCycleRequested);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
     startUpdate(imageOf(100, QStringLiteral("1.2.0")));
-    QVERIFY(waitFinished(finished, 10000));
+    QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral("The board did not enter the bootloader. ")
                                                            + ReceiverV4Flasher::wiringHint()}));
     QCOMPARE(cycle.size(), 2);
