@@ -377,27 +377,52 @@ private slots:
         KIT_COMPARE_COLOR(image.pixelColor(100, 17), kitprobe::blend(cadrel::Tokens::surface, 0.8, cadrel::Tokens::bg), 2);
     }
 
-    // A bar that fills itself with the card's surface repaints alone: the card under it paints
-    // nothing for a new value, and the bar's corners show the surface as before.
+    // A bar or a label that fills itself with the card's surface repaints alone: the card
+    // under it paints nothing for a new value, and it shows the surface as before. A label's
+    // style sheet rule (a background) turns the widget's opaque mark off at every polish.
+    void surfaceFill_repaintStopsAtTheWidget_data()
+    {
+        QTest::addColumn<bool>("label");
+        QTest::addColumn<bool>("repolish");
+        QTest::newRow("bar") << false << false;
+        QTest::newRow("label") << true << false;
+        QTest::newRow("label after a tone change") << true << true;
+    }
+
     void surfaceFill_repaintStopsAtTheWidget()
     {
+        QFETCH(bool, label);
+        QFETCH(bool, repolish);
         cadrel::Card card;
         auto *meter = new cadrel::Meter(&card, cadrel::Tokens::green);
+        auto *value = new QLabel(QStringLiteral("0%"), &card);
+        QWidget *widget = label ? static_cast<QWidget *>(value) : meter;
         meter->setGeometry(20, 20, 200, 8);
-        cadrel::setSurfaceFill(meter);
+        value->setGeometry(20, 32, 60, 20);
+        cadrel::setSurfaceFill(widget);
         card.resize(240, 60);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         card.repaint();
+        if (repolish) {
+            cadrel::setTextTone(value, cadrel::TextTone::Muted);
+            card.repaint();
+        }
         PaintRecorder cardPaints(&card);
-        PaintRecorder meterPaints(meter);
-        meter->setValue(0.5);
-        QTRY_COMPARE(meterPaints.rects.size(), 1);
+        PaintRecorder widgetPaints(widget);
+        if (label)
+            value->setText(QStringLiteral("100%"));
+        else
+            meter->setValue(0.5);
+        QTRY_COMPARE(widgetPaints.rects.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(cardPaints.rects.size(), 0);
         const QImage image = card.grab().toImage();
         KIT_COMPARE_COLOR(image.pixelColor(20, 20), cadrel::Tokens::surface, 0);
-        KIT_COMPARE_COLOR(image.pixelColor(20 + 50, 24), cadrel::Tokens::green, 2);
+        if (!label)
+            KIT_COMPARE_COLOR(image.pixelColor(20 + 50, 24), cadrel::Tokens::green, 2);
+        else
+            KIT_COMPARE_COLOR(image.pixelColor(78, 50), cadrel::Tokens::surface, 0);
     }
 
     // ---- Dot ----
