@@ -1,7 +1,9 @@
 #include "testmain.h"
 #include "kitprobe.h"
+#include "paintspy.h"
 #include "layoutrequestcounter.h"
 
+#include "cadrelui/components/cachedunderlay.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/dot.h"
@@ -17,10 +19,12 @@
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/tone.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 
@@ -55,6 +59,69 @@ protected:
         return false;
     }
 };
+
+// A window's bottom as the backdrop is one: a colour the test changes, painted over every pixel,
+// opaque or not by its own word; a see-through header on it and a header pill on that.
+class HeaderOnBackdrop
+{
+public:
+    class Bottom : public QWidget
+    {
+    public:
+        QColor color = QColor(40, 120, 220);
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            QLinearGradient gradient(0, 0, width(), height());
+            gradient.setColorAt(0, color);
+            gradient.setColorAt(1, Qt::white);
+            p.fillRect(rect(), gradient);
+        }
+    };
+
+    explicit HeaderOnBackdrop(bool bottomSaysOpaque)
+    {
+        bottom = new Bottom;
+        bottom->setParent(&window);
+        bottom->setAttribute(Qt::WA_OpaquePaintEvent, bottomSaysOpaque);
+        bottom->setGeometry(0, 0, 240, 80);
+        auto *header = new QWidget(bottom);
+        header->setGeometry(10, 10, 220, 60);
+        pill = new cadrel::Pill(header, cadrel::Pill::Header);
+        pill->setLabelValue(QStringLiteral("Transmitter"), QStringLiteral("Live"));
+        pill->setGeometry(QRect(QPoint(6, 8), pill->sizeHint()));
+        mark = pill->findChild<cadrel::CachedUnderlay *>();
+        window.resize(240, 80);
+    }
+
+    // What the window shows on the screen, around the pill's dot.
+    QImage shownDot() const
+    {
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+        return shown.copy(QRect(pill->mapTo(&window, pill->dotRect().topLeft()), pill->dotRect().size()))
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    QWidget window;
+    Bottom *bottom;
+    cadrel::Pill *pill;
+    cadrel::CachedUnderlay *mark;
+};
+
+bool sameWithin(const QImage &a, const QImage &b, int tolerance)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (!kitprobe::near(a.pixelColor(x, y), b.pixelColor(x, y), tolerance))
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -266,6 +333,56 @@ private slots:
         // Without a dot the pulse has nothing to repaint.
         pill->setDotVisible(false);
         QVERIFY(pill->dotRect().isEmpty());
+    }
+
+    // The header pill's dot over a see-through pill on an opaque backdrop keeps a picture of
+    // what lies under it: a pulse step repaints the dot alone, and the screen shows what the
+    // see-through dot over the same widgets shows; a change under it is seen at once.
+    void headerPill_dotRepaintsAloneOverTheBackdrop()
+    {
+        HeaderOnBackdrop cached(true);
+        HeaderOnBackdrop seeThrough(false);
+        QVERIFY(cached.mark && seeThrough.mark);
+        QVERIFY(cadreltest::PaintSpy::showSettled(&cached.window));
+        QVERIFY(cadreltest::PaintSpy::showSettled(&seeThrough.window));
+        QVERIFY(cached.mark->isCaching());
+        QVERIFY(!seeThrough.mark->isCaching());
+        QVERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+
+        cadreltest::PaintSpy spy;
+        spy.watch(cached.bottom);
+        spy.watch(cached.pill);
+        spy.watch(cached.mark);
+        const int pictures = cached.mark->picturesMade();
+        const QImage before = cached.shownDot();
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
+            each->pill->setPulsePhase(0.5);
+        QTRY_COMPARE(spy.paints(cached.mark), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.paints(cached.bottom), 0);
+        QCOMPARE(spy.paints(cached.pill), 0);
+        QCOMPARE(cached.mark->picturesMade(), pictures);
+        QVERIFY(cached.shownDot() != before);
+        QVERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+
+        // The backdrop changes under the pill: the dot shows it a frame later.
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
+            each->bottom->color = QColor(230, 60, 40);
+            each->bottom->update();
+        }
+        QTRY_VERIFY(cached.mark->picturesMade() > pictures);
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        // A hover lights the pill's fill under the dot too.
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
+            each->pill->setClickable(true);
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(each->pill, &enter);
+        }
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        // A new tone repaints the dot in its colour.
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
+            each->pill->setTone(cadrel::Tones::Red);
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
     }
 
     // The texts are laid out once; what is drawn is what drawText draws in the same box, markup
