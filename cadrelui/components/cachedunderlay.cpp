@@ -42,8 +42,28 @@ void CachedUnderlay::watchAncestors()
     }
     for (const QPointer<QWidget> &widget : std::as_const(m_chain))
         widget->installEventFilter(this);
-    setAttribute(Qt::WA_OpaquePaintEvent, opaqueBottom);
+    m_opaqueBottom = opaqueBottom;
+    applyCaching();
+}
+
+void CachedUnderlay::setCaching(bool on)
+{
+    if (on == m_wanted)
+        return;
+    m_wanted = on;
+    applyCaching();
+}
+
+void CachedUnderlay::applyCaching()
+{
+    const bool caching = m_wanted && m_opaqueBottom;
     m_stale = true;
+    if (caching == isCaching())
+        return;
+    setAttribute(Qt::WA_OpaquePaintEvent, caching);
+    m_picture = QImage();
+    // See-through again, what lies under it is painted with it once more.
+    update();
 }
 
 void CachedUnderlay::showEvent(QShowEvent *event)

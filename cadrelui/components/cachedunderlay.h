@@ -16,15 +16,19 @@ namespace cadrel {
 // alone: it paints a picture of what its ancestors show under it, then the mark. The picture is
 // made again from those ancestors, down to the first opaque one, after one of them paints next
 // to it (the backdrop's step, the pill's hover) or moves, and shown a frame after that paint
-// (the window repaints an opaque widget only when it asks). Without an opaque ancestor (a
-// widget shown alone) it stays see-through and paints the mark alone.
+// (the window repaints an opaque widget only when it asks). It keeps the picture only while its
+// owner says the mark changes often (a running pulse); otherwise, and without an opaque
+// ancestor (a widget shown alone), it stays see-through and paints the mark alone.
 class CachedUnderlay : public QWidget
 {
 public:
     // paintMark paints the mark in the owner's coordinates; the owner is the parent.
     CachedUnderlay(QWidget *owner, std::function<void(QPainter &)> paintMark);
 
-    // Whether it keeps a picture of what lies under it (it found an opaque ancestor).
+    // Whether the mark changes often enough to keep a picture; off at first.
+    void setCaching(bool on);
+    // Whether it keeps a picture of what lies under it (asked to, and it found an opaque
+    // ancestor).
     bool isCaching() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     // How many times the picture was made; tests tell a repaint from the picture from one
     // that rendered the ancestors again.
@@ -39,12 +43,15 @@ protected:
 
 private:
     void watchAncestors();
+    void applyCaching();
     void makePicture();
 
     std::function<void(QPainter &)> m_paintMark;
     // From the opaque ancestor at the bottom up to the owner.
     QList<QPointer<QWidget>> m_chain;
     QImage m_picture;
+    bool m_wanted = false;
+    bool m_opaqueBottom = false;
     bool m_stale = true;
     bool m_rendering = false;
     int m_picturesMade = 0;

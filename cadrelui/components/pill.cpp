@@ -183,6 +183,8 @@ void Pill::updateAnimation()
         m_pulse = new PulseTimer(m_pulsePeriod, this);
         connect(m_pulse, &PulseTimer::phaseChanged, this, &Pill::setPulsePhase);
     }
+    if (m_dotMark)
+        m_dotMark->setCaching(active);
     if (!m_pulse)
         return;
     if (!active) {

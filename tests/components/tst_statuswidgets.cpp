@@ -335,9 +335,10 @@ private slots:
         QVERIFY(pill->dotRect().isEmpty());
     }
 
-    // The header pill's dot over a see-through pill on an opaque backdrop keeps a picture of
-    // what lies under it: a pulse step repaints the dot alone, and the screen shows what the
-    // see-through dot over the same widgets shows; a change under it is seen at once.
+    // The header pill's pulsing dot over a see-through pill on an opaque backdrop keeps a
+    // picture of what lies under it: a pulse step repaints the dot alone, and the screen shows
+    // what the see-through dot over the same widgets shows; a change under it is seen a frame
+    // later.
     void headerPill_dotRepaintsAloneOverTheBackdrop()
     {
         HeaderOnBackdrop cached(true);
@@ -345,6 +346,12 @@ private slots:
         QVERIFY(cached.mark && seeThrough.mark);
         QVERIFY(cadreltest::PaintSpy::showSettled(&cached.window));
         QVERIFY(cadreltest::PaintSpy::showSettled(&seeThrough.window));
+        // A dot that does not pulse keeps no picture; the pill asks for one while its pulse
+        // runs, which a headless platform never does: the test asks itself.
+        QVERIFY(!cached.mark->isCaching());
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
+            each->mark->setCaching(true);
+        QCoreApplication::processEvents();
         QVERIFY(cached.mark->isCaching());
         QVERIFY(!seeThrough.mark->isCaching());
         QVERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
@@ -382,6 +389,14 @@ private slots:
         // A new tone repaints the dot in its colour.
         for (HeaderOnBackdrop *each : {&cached, &seeThrough})
             each->pill->setTone(cadrel::Tones::Red);
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        // The pulse ends: see-through again, it follows the backdrop with the pill.
+        cached.mark->setCaching(false);
+        QVERIFY(!cached.mark->isCaching());
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
+            each->bottom->color = QColor(30, 160, 90);
+            each->bottom->update();
+        }
         QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
     }
 
