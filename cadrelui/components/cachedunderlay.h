@@ -21,6 +21,7 @@ namespace cadrel {
 // ancestor (a widget shown alone), it stays see-through and paints the mark alone.
 class CachedUnderlay : public QWidget
 {
+    Q_OBJECT
 public:
     // paintMark paints the mark in the owner's coordinates; the owner is the parent.
     CachedUnderlay(QWidget *owner, std::function<void(QPainter &)> paintMark);
