@@ -13,7 +13,10 @@
 // window runs one case only (ffb: the controller alone while a 20 ms force-feedback upload runs
 // every 5 ms on the GUI thread; stall: the transmitter stops reading for 3 s and then 20 s), and
 // --backdrop-still leaves the backdrop unanimated (to tell its cost from the page's), and
-// --paints lists the widgets that paint most in the window case. On a
+// --paints lists the widgets that paint most in the window case and the repaints that reach
+// the backdrop. The window case takes its figure once the window has settled (its first paint
+// and its page's fade-in over, a second after the start); --no-settle takes it from the start,
+// as before. On a
 // display (xcb) the backdrop animates on its own; offscreen the bench steps it through its own
 // animation step at its frame rate, as its timer would.
 
@@ -589,7 +592,10 @@ int runStall(BenchRig &rig, int stallScale)
     return 0;
 }
 
-int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn, bool countPaints)
+// How long the window case lets the window settle, transmitting, before its figure.
+constexpr int SettleMs = 1000;
+
+int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn, bool countPaints, bool settle)
 {
     // A first start of the program: nothing saved that the window would reconnect by itself.
     QDir(rigvane::ProfileManager::defaultProfilesFolder()).removeRecursively();
@@ -622,7 +628,16 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn, bool
     if (!rig.startCar(controller, reader.devicePath()))
         return 2;
     const QString backend = controller.transmitTick()->backendName();
+    // The figure is the page while it transmits: the window's first paint, its page's fade-in
+    // and the start's own changes are over before it is taken.
+    if (settle) {
+        // A loop of its own: the application's would say it quits when it returns.
+        QEventLoop settling;
+        QTimer::singleShot(SettleMs, &settling, &QEventLoop::quit);
+        settling.exec();
+    }
     PaintCounter paints;
+    paints.bottom = backdrop;
     if (countPaints)
         app.installEventFilter(&paints);
     const RunFigures figures = transmitFor(app, rig, controller, reader, runMs);
@@ -676,6 +691,7 @@ int main(int argc, char *argv[])
         result = std::max(result, runStall(rig, runMs < kRunMs ? 20 : 1));
     if (only.isEmpty() || only == "window")
         result = std::max(result, runWindow(app, rig, runMs, !app.arguments().contains(QStringLiteral("--backdrop-still")),
-                                            app.arguments().contains(QStringLiteral("--paints"))));
+                                            app.arguments().contains(QStringLiteral("--paints")),
+                                            !app.arguments().contains(QStringLiteral("--no-settle"))));
     return result;
 }

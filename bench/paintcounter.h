@@ -4,8 +4,10 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPaintEvent>
 #include <QPair>
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,36 +19,67 @@ class PaintCounter : public QObject
 {
 public:
     QHash<QString, int> counts;
+    // The window's bottom widget (the backdrop): each rectangle it repaints is told by the
+    // smallest widget over it that covers it whole, the likely source of that repaint.
+    QWidget *bottom = nullptr;
+    QHash<QString, int> bottomCounts;
 
     void print(int seconds) const
     {
-        QList<QPair<int, QString>> sorted;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            sorted.append({it.value(), it.key()});
-        std::sort(sorted.begin(), sorted.end(), std::greater<>());
-        for (int i = 0; i < std::min<qsizetype>(20, sorted.size()); ++i)
-            std::printf("           %6.1f paints/s  %s\n", sorted[i].first / double(seconds),
-                        qPrintable(sorted[i].second));
+        printCounts(counts, seconds, "paints/s ");
+        if (!bottomCounts.isEmpty()) {
+            std::printf("         repaints that reach the backdrop, by the smallest widget covering them:\n");
+            printCounts(bottomCounts, seconds, "reaches/s");
+        }
     }
 
 protected:
+    static void printCounts(const QHash<QString, int> &table, int seconds, const char *unit)
+    {
+        QList<QPair<int, QString>> sorted;
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            sorted.append({it.value(), it.key()});
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        for (int i = 0; i < std::min<qsizetype>(20, sorted.size()); ++i)
+            std::printf("           %6.1f %s  %s\n", sorted[i].first / double(seconds), unit,
+                        qPrintable(sorted[i].second));
+    }
+
+    static QString nameOf(const QObject *watched)
+    {
+        // A widget without a name is told by the nearest ancestor that has one or a class
+        // of the program's own.
+        QString name = watched->objectName();
+        if (name.isEmpty()) {
+            for (QObject *up = watched->parent(); up && name.isEmpty(); up = up->parent()) {
+                const QString upClass = QString::fromLatin1(up->metaObject()->className());
+                if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_")))
+                    name = QLatin1String("in ") + up->objectName();
+                else if (upClass.contains(QLatin1String("::")))
+                    name = QLatin1String("in ") + upClass;
+            }
+        }
+        return QString::fromLatin1(watched->metaObject()->className())
+            + (name.isEmpty() ? QString() : QLatin1Char(' ') + name);
+    }
+
+    void countBottom(const QPaintEvent *paint)
+    {
+        for (const QRect &rect : paint->region()) {
+            QWidget *over = bottom->childAt(rect.center());
+            while (over && over != bottom
+                   && !QRect(over->mapTo(bottom, QPoint(0, 0)), over->size()).contains(rect))
+                over = over->parentWidget();
+            ++bottomCounts[over && over != bottom ? nameOf(over) : QStringLiteral("the backdrop itself")];
+        }
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            // A widget without a name is told by the nearest ancestor that has one or a class
-            // of the program's own.
-            QString name = watched->objectName();
-            if (name.isEmpty()) {
-                for (QObject *up = watched->parent(); up && name.isEmpty(); up = up->parent()) {
-                    const QString upClass = QString::fromLatin1(up->metaObject()->className());
-                    if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_")))
-                        name = QLatin1String("in ") + up->objectName();
-                    else if (upClass.contains(QLatin1String("::")))
-                        name = QLatin1String("in ") + upClass;
-                }
-            }
-            ++counts[QString::fromLatin1(watched->metaObject()->className())
-                     + (name.isEmpty() ? QString() : QLatin1Char(' ') + name)];
+            if (watched == bottom)
+                countBottom(static_cast<QPaintEvent *>(event));
+            ++counts[nameOf(watched)];
         }
         return false;
     }

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace cadrel {
 
 namespace {
@@ -131,12 +133,14 @@ Sidebar::Sidebar(const QString &versionText, QWidget *parent)
     itemsLayout->setContentsMargins(10, 6, 10, 6);
     itemsLayout->setSpacing(2);
     m_highlight = new Highlight(m_itemsContainer);
+    m_highlight->installEventFilter(this);
     const QString names[] = {tr("Dashboard"), tr("Motion System"), tr("Rigvane"), tr("Race control")};
     for (const QString &name : names) {
         auto *item = new NavButton(name, m_itemsContainer, NavButton::Ring);
         const int index = int(m_items.size());
         connect(item, &QAbstractButton::clicked, this, [this, index] { emit navigate(index); });
         itemsLayout->addWidget(item);
+        item->liveDot()->installEventFilter(this);
         m_items.append(item);
     }
     m_itemsContainer->installEventFilter(this);
@@ -297,7 +301,30 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_itemsContainer
         && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         placeHighlight(false);
+    const bool liveDot = std::any_of(m_items.cbegin(), m_items.cend(),
+                                     [watched](NavButton *item) { return item->liveDot() == watched; });
+    if ((watched == m_highlight || liveDot)
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+            || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        placeLiveDotsOnPlate();
     return QFrame::eventFilter(watched, event);
+}
+
+void Sidebar::placeLiveDotsOnPlate()
+{
+    // The plate the highlight paints, and the part of it its rounded corners leave whole.
+    const QRect plate = m_highlight->geometry().adjusted(14, 14, -14, -14);
+    const int radius = 10;
+    const QRect across = plate.adjusted(radius, 0, -radius, 0);
+    const QRect down = plate.adjusted(0, radius, 0, -radius);
+    for (NavButton *item : std::as_const(m_items)) {
+        Dot *dot = item->liveDot();
+        const QRect onContainer = dot->geometry().translated(item->pos());
+        // Only the current item draws nothing under its dot; the plate must rest, not pass.
+        const bool onPlate = !m_highlight->isHidden() && item->isActive()
+            && (across.contains(onContainer) || down.contains(onContainer));
+        dot->setUnderColor(onPlate ? Tokens::inverse : QColor());
+    }
 }
 
 void Sidebar::paintEvent(QPaintEvent *)

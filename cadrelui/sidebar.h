@@ -58,6 +58,8 @@ protected:
 
 private:
     void placeHighlight(bool animate);
+    // A live dot that rests on the plate under the current item sits on its solid colour.
+    void placeLiveDotsOnPlate();
     void onCollapseFinished();
     QList<NavButton *> allItems() const;
 

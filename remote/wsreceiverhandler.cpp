@@ -41,7 +41,10 @@ ReceiverConfigManager *WsReceiverHandler::manager() const
 
 void WsReceiverHandler::onPushTimer()
 {
-    Q_EMIT pushEvent(QStringLiteral("event_receiver_config"), configJson());
+    // The whole configuration is built for a client that takes it, not for nobody.
+    const QString event = QStringLiteral("event_receiver_config");
+    if (isHeard(event))
+        Q_EMIT pushEvent(event, configJson());
 }
 
 const WsRouteTable<WsReceiverHandler> &WsReceiverHandler::routes()

@@ -41,6 +41,16 @@ void Dot::setRipple(bool on, int periodMs)
     update();
 }
 
+void Dot::setUnderColor(const QColor &color)
+{
+    const QColor opaque = color.isValid() && color.alpha() == 255 ? color : QColor();
+    if (opaque == m_under)
+        return;
+    m_under = opaque;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_under.isValid());
+    update();
+}
+
 bool Dot::animating() const
 {
     return m_animation && m_animation->isRunning();
@@ -79,6 +89,8 @@ void Dot::setPhase(qreal phase)
 void Dot::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_under.isValid())
+        p.fillRect(rect(), m_under);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QPointF centre = QRectF(rect()).center();

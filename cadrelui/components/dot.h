@@ -24,6 +24,12 @@ public:
     void setColor(const QColor &color);
     void setPulsing(bool on, int periodMs = 1200);
     void setRipple(bool on, int periodMs = 2400);
+    // The opaque colour the dot sits on, where its owner knows it: the dot then paints it
+    // under itself and says it is opaque, so a pulse step repaints the dot alone instead of
+    // every see-through widget under it down to the window's backdrop. An invalid colour (the
+    // default) leaves it see-through.
+    void setUnderColor(const QColor &color);
+    QColor underColor() const { return m_under; }
     // The animation at a phase from 0 to 1; its clock calls it, and tests step it directly.
     void setPhase(qreal phase);
 
@@ -37,6 +43,7 @@ private:
     bool animating() const;
 
     QColor m_color;
+    QColor m_under;
     int m_size;
     bool m_pulsing = false;
     bool m_ripple = false;

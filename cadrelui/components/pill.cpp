@@ -1,5 +1,6 @@
 #include "cadrelui/components/pill.h"
 
+#include "cadrelui/components/cachedunderlay.h"
 #include "cadrelui/components/pulsetimer.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/motion.h"
@@ -56,6 +57,24 @@ Pill::Pill(QWidget *parent, int kind)
     , m_height(kind == Header ? 34 : 28)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (kind == Header) {
+        m_dotMark = new CachedUnderlay(this, [this](QPainter &p) { paintHeaderDot(p); });
+        placeDotMark();
+    }
+}
+
+void Pill::placeDotMark()
+{
+    if (!m_dotMark)
+        return;
+    m_dotMark->setGeometry(dotRect());
+    m_dotMark->setVisible(m_dotVisible);
+}
+
+void Pill::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeDotMark();
 }
 
 void Pill::setTone(int tone)
@@ -64,6 +83,8 @@ void Pill::setTone(int tone)
         return;
     m_tone = tone;
     update();
+    if (m_dotMark)
+        m_dotMark->update();
 }
 
 void Pill::setText(const QString &text)
@@ -106,6 +127,7 @@ void Pill::setPulsePeriod(int ms)
 void Pill::setDotVisible(bool visible)
 {
     m_dotVisible = visible;
+    placeDotMark();
     updateGeometry();
     update();
 }
@@ -114,6 +136,7 @@ void Pill::setHeight(int pixels)
 {
     m_height = pixels;
     m_textsPrepared = false;
+    placeDotMark();
     updateGeometry();
     update();
 }
@@ -160,6 +183,8 @@ void Pill::updateAnimation()
         m_pulse = new PulseTimer(m_pulsePeriod, this);
         connect(m_pulse, &PulseTimer::phaseChanged, this, &Pill::setPulsePhase);
     }
+    if (m_dotMark)
+        m_dotMark->setCaching(active);
     if (!m_pulse)
         return;
     if (!active) {
@@ -176,7 +201,11 @@ void Pill::setPulsePhase(qreal phase)
     // A shade the eye cannot tell from the last one repaints nothing.
     const bool same = qRound(opacity * 255) == qRound(m_dotOpacity * 255);
     m_dotOpacity = opacity;
-    if (!same)
+    if (same)
+        return;
+    if (m_dotMark)
+        m_dotMark->update();
+    else
         update(dotRect());
 }
 
@@ -247,15 +276,8 @@ void Pill::paintEvent(QPaintEvent *event)
         p.setBrush(fill);
         p.drawRoundedRect(r, radius, radius);
 
-        qreal x = 14;
-        if (m_dotVisible) {
-            QColor dot = toneDot(m_tone);
-            dot.setAlphaF(float(m_dotOpacity));
-            p.setPen(Qt::NoPen);
-            p.setBrush(dot);
-            p.drawEllipse(QPointF(17.5, cy), 3.5, 3.5);
-            x = 29;
-        }
+        // The dot is its mark's to paint, over the pill.
+        const qreal x = m_dotVisible ? 29 : 14;
         if (!texts)
             return;
         const int labelAdvance = QFontMetrics(headerLabelFont()).horizontalAdvance(m_label);
@@ -286,6 +308,17 @@ void Pill::paintEvent(QPaintEvent *event)
         return;
     p.setPen(textColor);
     drawLayout(p, QRectF(x, 0, width() - x, height()), m_textLayout, statusFont());
+}
+
+void Pill::paintHeaderDot(QPainter &p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal cy = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5).center().y();
+    QColor dot = toneDot(m_tone);
+    dot.setAlphaF(float(m_dotOpacity));
+    p.setPen(Qt::NoPen);
+    p.setBrush(dot);
+    p.drawEllipse(QPointF(17.5, cy), 3.5, 3.5);
 }
 
 void Pill::showEvent(QShowEvent *event)

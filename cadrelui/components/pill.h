@@ -5,6 +5,7 @@
 
 namespace cadrel {
 
+class CachedUnderlay;
 class PulseTimer;
 
 // A capsule that shows a state: the status pill (tone colours, a dot and one text) or the header
@@ -55,6 +56,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -64,6 +66,9 @@ private:
     void updateAnimation();
     // The texts laid out once per text and font, not on every paint.
     void prepareTexts();
+    // The header pill's dot, in the pill's coordinates.
+    void paintHeaderDot(QPainter &p) const;
+    void placeDotMark();
 
     const int m_kind;
     int m_tone = 0;
@@ -78,6 +83,9 @@ private:
     int m_pulsePeriod = 900;
     qreal m_dotOpacity = 1.0;
     PulseTimer *m_pulse = nullptr;
+    // The header pill's dot over the see-through pill and the backdrop: its pulse repaints
+    // the dot alone.
+    CachedUnderlay *m_dotMark = nullptr;
     QStaticText m_textLayout;
     QStaticText m_labelLayout;
     QStaticText m_valueLayout;

@@ -29,6 +29,11 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched == parent()) {
             auto *widget = static_cast<QWidget *>(watched);
+            // A style sheet rule with a background (the application's "QLabel { background:
+            // transparent; }") turns the mark off at every polish: the next repaint then stops
+            // here again.
+            if (!widget->testAttribute(Qt::WA_OpaquePaintEvent))
+                widget->setAttribute(Qt::WA_OpaquePaintEvent);
             QPainter painter(widget);
             painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), Tokens::surface);
         }

@@ -68,11 +68,29 @@ void TxButton::placeDot()
 bool TxButton::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_dot && event->type() == QEvent::Paint) {
-        QPainter painter(m_dot);
-        painter.translate(-m_dot->pos());
         QStyleOptionButton option;
         initStyleOption(&option);
-        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+        const qreal ratio = m_dot->devicePixelRatioF();
+        const QString key = QStringLiteral("%1 %2x%3 %4,%5 %6 %7 %8")
+                                .arg(int(option.state))
+                                .arg(width())
+                                .arg(height())
+                                .arg(m_dot->x())
+                                .arg(m_dot->y())
+                                .arg(property("txState").toString())
+                                .arg(palette().cacheKey())
+                                .arg(ratio);
+        if (key != m_faceKey) {
+            m_faceUnderDot = QPixmap((QSizeF(m_dot->size()) * ratio).toSize());
+            m_faceUnderDot.setDevicePixelRatio(ratio);
+            m_faceUnderDot.fill(Qt::transparent);
+            QPainter face(&m_faceUnderDot);
+            face.translate(-m_dot->pos());
+            style()->drawControl(QStyle::CE_PushButtonBevel, &option, &face, this);
+            m_faceKey = key;
+        }
+        QPainter painter(m_dot);
+        painter.drawPixmap(0, 0, m_faceUnderDot);
     }
     return QPushButton::eventFilter(watched, event);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPushButton>
+#include <QString>
 
 namespace cadrel {
 
@@ -30,6 +32,10 @@ protected:
 private:
     int m_state = Locked;
     Dot *m_dot;
+    // The button's face under the live mark, drawn by the style once per look of the face
+    // (its state, hover, size and the mark's place) rather than at every pulse step.
+    QPixmap m_faceUnderDot;
+    QString m_faceKey;
 };
 
 } // namespace cadrel

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "paintspy.h"
 
 #include "cadrelui/components/dot.h"
 #include "cadrelui/logopixmap.h"
@@ -243,6 +244,62 @@ private slots:
         sidebar.setItemLive(4, true);
         for (cadrel::NavButton *item : sidebar.items())
             QVERIFY(item->liveDot()->isHidden());
+    }
+
+    // The live dot of the current item rests on the plate's solid colour: it paints that under
+    // itself, so a pulse step repaints the dot alone, and looks as it did. Off the plate (another
+    // item, or the plate still sliding) it stays see-through.
+    void liveDot_onThePlateRepaintsAlone()
+    {
+        MovingSidebar sidebar(QStringLiteral("v1"));
+        sidebar.resize(236, 800);
+        sidebar.setCurrentIndex(2, false);
+        sidebar.setItemLive(2, true);
+        sidebar.setItemLive(1, true);
+        QVERIFY(cadreltest::PaintSpy::showSettled(&sidebar));
+        cadrel::NavButton *current = sidebar.items()[2];
+        cadrel::Dot *dot = current->liveDot();
+        QCOMPARE(dot->underColor(), cadrel::Tokens::inverse);
+        QVERIFY(dot->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(!sidebar.items()[1]->liveDot()->underColor().isValid());
+        QVERIFY(!sidebar.items()[1]->liveDot()->testAttribute(Qt::WA_OpaquePaintEvent));
+
+        cadreltest::PaintSpy spy;
+        spy.watch(dot);
+        spy.watch(current);
+        spy.watch(sidebar.highlight());
+        spy.watch(&sidebar);
+        dot->setPhase(0.5);
+        QTRY_COMPARE(spy.paints(dot), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.paints(current), 0);
+        QCOMPARE(spy.paints(sidebar.highlight()), 0);
+        QCOMPARE(spy.paints(&sidebar), 0);
+        // It looks as the see-through dot over the plate does, pixel for pixel.
+        const QRect onSidebar(dot->mapTo(&sidebar, QPoint(0, 0)), dot->size());
+        const QImage opaque = sidebar.grab(onSidebar).toImage();
+        dot->setUnderColor(QColor());
+        QVERIFY(!dot->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QImage seeThrough = sidebar.grab(onSidebar).toImage();
+        QCOMPARE(opaque, seeThrough);
+        dot->setUnderColor(cadrel::Tokens::inverse);
+
+        // Sliding to another item, no dot rests on the plate until it is under it.
+        cadrel::Dot *other = sidebar.items()[0]->liveDot();
+        sidebar.setItemLive(0, true);
+        sidebar.setCurrentIndex(0, true);
+        QVariantAnimation *slide = runningAnimation(sidebar);
+        QVERIFY(slide);
+        slide->setCurrentTime(20);
+        QVERIFY(!dot->underColor().isValid());
+        QVERIFY(!other->underColor().isValid());
+        slide->setCurrentTime(360);
+        QCOMPARE(other->underColor(), cadrel::Tokens::inverse);
+        QVERIFY(!dot->underColor().isValid());
+        QVERIFY(!dot->testAttribute(Qt::WA_OpaquePaintEvent));
+        // Without a current page item the plate is hidden.
+        sidebar.setCurrentIndex(-1, false);
+        QVERIFY(!other->underColor().isValid());
     }
 
     void logo_greyTakesInverseAndRedStays()

@@ -1,7 +1,9 @@
 #include "testmain.h"
 #include "kitprobe.h"
+#include "paintspy.h"
 #include "layoutrequestcounter.h"
 
+#include "cadrelui/components/cachedunderlay.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/dot.h"
@@ -17,10 +19,12 @@
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/tone.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 
@@ -55,6 +59,69 @@ protected:
         return false;
     }
 };
+
+// A window's bottom as the backdrop is one: a colour the test changes, painted over every pixel,
+// opaque or not by its own word; a see-through header on it and a header pill on that.
+class HeaderOnBackdrop
+{
+public:
+    class Bottom : public QWidget
+    {
+    public:
+        QColor color = QColor(40, 120, 220);
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            QLinearGradient gradient(0, 0, width(), height());
+            gradient.setColorAt(0, color);
+            gradient.setColorAt(1, Qt::white);
+            p.fillRect(rect(), gradient);
+        }
+    };
+
+    explicit HeaderOnBackdrop(bool bottomSaysOpaque)
+    {
+        bottom = new Bottom;
+        bottom->setParent(&window);
+        bottom->setAttribute(Qt::WA_OpaquePaintEvent, bottomSaysOpaque);
+        bottom->setGeometry(0, 0, 240, 80);
+        auto *header = new QWidget(bottom);
+        header->setGeometry(10, 10, 220, 60);
+        pill = new cadrel::Pill(header, cadrel::Pill::Header);
+        pill->setLabelValue(QStringLiteral("Transmitter"), QStringLiteral("Live"));
+        pill->setGeometry(QRect(QPoint(6, 8), pill->sizeHint()));
+        mark = pill->findChild<cadrel::CachedUnderlay *>();
+        window.resize(240, 80);
+    }
+
+    // What the window shows on the screen, around the pill's dot.
+    QImage shownDot() const
+    {
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+        return shown.copy(QRect(pill->mapTo(&window, pill->dotRect().topLeft()), pill->dotRect().size()))
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    QWidget window;
+    Bottom *bottom;
+    cadrel::Pill *pill;
+    cadrel::CachedUnderlay *mark;
+};
+
+bool sameWithin(const QImage &a, const QImage &b, int tolerance)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (!kitprobe::near(a.pixelColor(x, y), b.pixelColor(x, y), tolerance))
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -268,6 +335,71 @@ private slots:
         QVERIFY(pill->dotRect().isEmpty());
     }
 
+    // The header pill's pulsing dot over a see-through pill on an opaque backdrop keeps a
+    // picture of what lies under it: a pulse step repaints the dot alone, and the screen shows
+    // what the see-through dot over the same widgets shows; a change under it is seen a frame
+    // later.
+    void headerPill_dotRepaintsAloneOverTheBackdrop()
+    {
+        HeaderOnBackdrop cached(true);
+        HeaderOnBackdrop seeThrough(false);
+        QVERIFY(cached.mark && seeThrough.mark);
+        QVERIFY(cadreltest::PaintSpy::showSettled(&cached.window));
+        QVERIFY(cadreltest::PaintSpy::showSettled(&seeThrough.window));
+        // A dot that does not pulse keeps no picture; the pill asks for one while its pulse
+        // runs, which a headless platform never does: the test asks itself.
+        QVERIFY(!cached.mark->isCaching());
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
+            each->mark->setCaching(true);
+        QCoreApplication::processEvents();
+        QVERIFY(cached.mark->isCaching());
+        QVERIFY(!seeThrough.mark->isCaching());
+        QVERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+
+        cadreltest::PaintSpy spy;
+        spy.watch(cached.bottom);
+        spy.watch(cached.pill);
+        spy.watch(cached.mark);
+        const int pictures = cached.mark->picturesMade();
+        const QImage before = cached.shownDot();
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
+            each->pill->setPulsePhase(0.5);
+        QTRY_COMPARE(spy.paints(cached.mark), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.paints(cached.bottom), 0);
+        QCOMPARE(spy.paints(cached.pill), 0);
+        QCOMPARE(cached.mark->picturesMade(), pictures);
+        QVERIFY(cached.shownDot() != before);
+        QVERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+
+        // The backdrop changes under the pill: the dot shows it a frame later.
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
+            each->bottom->color = QColor(230, 60, 40);
+            each->bottom->update();
+        }
+        QTRY_VERIFY(cached.mark->picturesMade() > pictures);
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        // A hover lights the pill's fill under the dot too.
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
+            each->pill->setClickable(true);
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(each->pill, &enter);
+        }
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        // A new tone repaints the dot in its colour.
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
+            each->pill->setTone(cadrel::Tones::Red);
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        // The pulse ends: see-through again, it follows the backdrop with the pill.
+        cached.mark->setCaching(false);
+        QVERIFY(!cached.mark->isCaching());
+        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
+            each->bottom->color = QColor(30, 160, 90);
+            each->bottom->update();
+        }
+        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+    }
+
     // The texts are laid out once; what is drawn is what drawText draws in the same box, markup
     // included as plain text.
     void pill_cachedTextsDrawAsDrawText_data()
@@ -377,27 +509,52 @@ private slots:
         KIT_COMPARE_COLOR(image.pixelColor(100, 17), kitprobe::blend(cadrel::Tokens::surface, 0.8, cadrel::Tokens::bg), 2);
     }
 
-    // A bar that fills itself with the card's surface repaints alone: the card under it paints
-    // nothing for a new value, and the bar's corners show the surface as before.
+    // A bar or a label that fills itself with the card's surface repaints alone: the card
+    // under it paints nothing for a new value, and it shows the surface as before. A label's
+    // style sheet rule (a background) turns the widget's opaque mark off at every polish.
+    void surfaceFill_repaintStopsAtTheWidget_data()
+    {
+        QTest::addColumn<bool>("label");
+        QTest::addColumn<bool>("repolish");
+        QTest::newRow("bar") << false << false;
+        QTest::newRow("label") << true << false;
+        QTest::newRow("label after a tone change") << true << true;
+    }
+
     void surfaceFill_repaintStopsAtTheWidget()
     {
+        QFETCH(bool, label);
+        QFETCH(bool, repolish);
         cadrel::Card card;
         auto *meter = new cadrel::Meter(&card, cadrel::Tokens::green);
+        auto *value = new QLabel(QStringLiteral("0%"), &card);
+        QWidget *widget = label ? static_cast<QWidget *>(value) : meter;
         meter->setGeometry(20, 20, 200, 8);
-        cadrel::setSurfaceFill(meter);
+        value->setGeometry(20, 32, 60, 20);
+        cadrel::setSurfaceFill(widget);
         card.resize(240, 60);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         card.repaint();
+        if (repolish) {
+            cadrel::setTextTone(value, cadrel::TextTone::Muted);
+            card.repaint();
+        }
         PaintRecorder cardPaints(&card);
-        PaintRecorder meterPaints(meter);
-        meter->setValue(0.5);
-        QTRY_COMPARE(meterPaints.rects.size(), 1);
+        PaintRecorder widgetPaints(widget);
+        if (label)
+            value->setText(QStringLiteral("100%"));
+        else
+            meter->setValue(0.5);
+        QTRY_COMPARE(widgetPaints.rects.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(cardPaints.rects.size(), 0);
         const QImage image = card.grab().toImage();
         KIT_COMPARE_COLOR(image.pixelColor(20, 20), cadrel::Tokens::surface, 0);
-        KIT_COMPARE_COLOR(image.pixelColor(20 + 50, 24), cadrel::Tokens::green, 2);
+        if (!label)
+            KIT_COMPARE_COLOR(image.pixelColor(20 + 50, 24), cadrel::Tokens::green, 2);
+        else
+            KIT_COMPARE_COLOR(image.pixelColor(78, 50), cadrel::Tokens::surface, 0);
     }
 
     // ---- Dot ----

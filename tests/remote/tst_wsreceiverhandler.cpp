@@ -6,6 +6,8 @@
 #include "remote/wsreceiverhandler.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void commandsAreRefusedWithThePortOpen();
     void toolsWithThePortOpen();
     void burstOfChangesGivesOnePushAfterTheLast();
+    void configPushBuildsNothingWithoutASubscriber();
     void consoleLinesAreForwarded();
 
 private:
@@ -198,6 +201,30 @@ void TstWsReceiverHandler::burstOfChangesGivesOnePushAfterTheLast()
     m_w->flush();
     QCOMPARE(m_w->pushes("event_receiver_config", mark).size(), 1);
     QVERIFY(m_w->pushes("event_receiver_config", mark).at(0).contains("settings"));
+}
+
+// A change of the receiver's configuration builds no push while no client takes one; once a
+// client subscribes, the next change reaches it.
+void TstWsReceiverHandler::configPushBuildsNothingWithoutASubscriber()
+{
+    WsHandlerRig unheard;
+    QVERIFY(unheard.start({"event_receiver_console"}));
+    auto *handler = unheard.handler<rigvane::WsReceiverHandler>();
+    QVERIFY(handler);
+    auto *timer = unheard.server->findChild<QTimer *>("receiverConfigPushTimer");
+    QVERIFY(timer);
+    QSignalSpy pushes(handler, &rigvane::WsHandler::pushEvent);
+    rigvane::ReceiverConfigManager *receiver = unheard.rig.controller->receiverConfigManager();
+    Q_EMIT receiver->settingsChanged();
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY(!timer->isActive());
+    QCOMPARE(pushes.size(), 0);
+
+    const int mark = unheard.client.mark();
+    QVERIFY(unheard.client.subscribe({"event_receiver_config"}));
+    Q_EMIT receiver->settingsChanged();
+    QTRY_COMPARE(unheard.pushes("event_receiver_config", mark).size(), 1);
+    QVERIFY(unheard.pushes("event_receiver_config", mark).at(0).contains("settings"));
 }
 
 void TstWsReceiverHandler::consoleLinesAreForwarded()
