@@ -235,7 +235,8 @@ RunFigures transmitFor(QApplication &app, BenchRig &rig, rigvane::RigvaneControl
 }
 
 // Prints the figures of one run; false when no frame arrived (nothing was measured).
-bool report(const char *title, const RunFigures &f, const QString &backend, bool reference = false)
+bool report(const char *title, const RunFigures &f, const QString &backend, bool reference = false,
+            double guiTargetPercent = 15.0)
 {
     std::vector<double> intervals;
     for (std::size_t i = 1; i < f.arrivals.size(); ++i)
@@ -270,9 +271,9 @@ bool report(const char *title, const RunFigures &f, const QString &backend, bool
         std::printf("tick CPU            %.2f us without the frame's write to the port, which "
                     "took %.2f us more (mean on the loop's thread; target < 20)\n",
                     f.tickCpuUs - f.frameWriteCpuUs, f.frameWriteCpuUs);
-        std::printf("GUI thread CPU      %.1f us / frame, %.2f %% of one core (target <= 15 %%)\n",
+        std::printf("GUI thread CPU      %.1f us / frame, %.2f %% of one core (target <= %.0f %%)\n",
                     f.guiThreadCpuNs / frames / 1000.0,
-                    wallNs > 0 ? f.guiThreadCpuNs / wallNs * 100.0 : 0.0);
+                    wallNs > 0 ? f.guiThreadCpuNs / wallNs * 100.0 : 0.0, guiTargetPercent);
         std::printf("process CPU         %.1f us / frame, %.2f %% of one core "
                     "(the bench's reader thread, %.1f us / frame, taken out)\n",
                     ownCpuNs / frames / 1000.0, wallNs > 0 ? ownCpuNs / wallNs * 100.0 : 0.0,
@@ -609,6 +610,12 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn, bool
     window->resize(1280, 800);
     window->show();
     window->goToPage(rigvane::Page::RcCar);
+    // Driving with the window in front: the backdrop runs at its full rate only while the
+    // window is active (on a display with no window manager it takes the focus itself).
+    window->raise();
+    window->activateWindow();
+    waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 3000);
+    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
     // Where the platform keeps the backdrop's own animation off (offscreen), the bench steps it
     // as its timer would: at its frame rate, through its own step, which repaints what moved.
     QTimer backdropStep;
@@ -647,7 +654,10 @@ int runWindow(QApplication &app, BenchRig &rig, int runMs, bool backdropOn, bool
     const char *title = !backdropOn ? "main window on the car page, backdrop still"
         : drivesBackdrop ? "main window on the car page, backdrop stepped by the bench at its own rate"
                          : "main window on the car page, backdrop animating on its own";
-    const bool ok = report(title, figures, backend);
+    // On a display the window costs what its real backdrop costs; offscreen less is drawn.
+    const bool onDisplay = QGuiApplication::platformName() == QLatin1String("xcb");
+    const bool ok = report(title, figures, backend, false, onDisplay ? 8.0 : 6.0);
+    std::printf("  the window was %s\n", active ? "active" : "not active (the backdrop at its quarter rate)");
     std::printf("  telemetry from the transmitter: %zu frames, one every %d ms\n",
                 reader.telemetryWritten(), kTelemetryEveryMs);
     if (countPaints)

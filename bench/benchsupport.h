@@ -6,6 +6,7 @@
 #include "core/scriptedinputbackend.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <ctime>
@@ -24,6 +25,15 @@ void useBenchHome(const QString &folder);
 double percentile(std::vector<double> values, double p);
 // Runs the event loop for the time; it sleeps whenever nothing is due, as the program's does.
 void runFor(int ms);
+// Runs the event loop until the condition holds or the time is up; whether it holds.
+template <typename Condition>
+bool waitUntil(Condition condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        runFor(20);
+    return condition();
+}
 // Nanoseconds on CLOCK_MONOTONIC, the clock the pty reader stamps with.
 int64_t monotonicNs();
 
