@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QPaintEvent>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -12,11 +13,13 @@
 #include <functional>
 
 // Which widgets paint, and how often, while a figure is taken (the benches' --paints): installed
-// on the application, it counts every paint event by class and object name.
+// on the application, it counts every paint event and the pixels it asks for, by class and object
+// name.
 class PaintCounter : public QObject
 {
 public:
     QHash<QString, int> counts;
+    QHash<QString, qint64> pixels;
 
     void print(int seconds) const
     {
@@ -25,8 +28,8 @@ public:
             sorted.append({it.value(), it.key()});
         std::sort(sorted.begin(), sorted.end(), std::greater<>());
         for (int i = 0; i < std::min<qsizetype>(20, sorted.size()); ++i)
-            std::printf("           %6.1f paints/s  %s\n", sorted[i].first / double(seconds),
-                        qPrintable(sorted[i].second));
+            std::printf("           %6.1f paints/s %8.1f kpx/s  %s\n", sorted[i].first / double(seconds),
+                        pixels.value(sorted[i].second) / 1000.0 / seconds, qPrintable(sorted[i].second));
     }
 
 protected:
@@ -45,8 +48,11 @@ protected:
                         name = QLatin1String("in ") + upClass;
                 }
             }
-            ++counts[QString::fromLatin1(watched->metaObject()->className())
-                     + (name.isEmpty() ? QString() : QLatin1Char(' ') + name)];
+            const QString key = QString::fromLatin1(watched->metaObject()->className())
+                + (name.isEmpty() ? QString() : QLatin1Char(' ') + name);
+            ++counts[key];
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                pixels[key] += qint64(rect.width()) * rect.height();
         }
         return false;
     }
