@@ -34,6 +34,7 @@
 #include <QEventLoop>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLoggingCategory>
@@ -78,6 +79,16 @@ QStringList runningClocks(const QList<QObject *> &roots)
                 out << QStringLiteral("timer %1 %2 ms (in %3)")
                            .arg(timer->objectName(), QString::number(timer->interval()),
                                 QString::fromLatin1(timer->parent()->metaObject()->className()));
+        }
+        // A widget drawn through an effect is drawn whole into the effect's image whenever
+        // anything under it repaints.
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            if (widget->graphicsEffect() && widget->isVisible())
+                out << QStringLiteral("effect on %1 %2 (%3x%4)")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                widget->objectName())
+                           .arg(widget->width())
+                           .arg(widget->height());
         }
         for (QAbstractAnimation *animation : root->findChildren<QAbstractAnimation *>()) {
             if (animation->state() == QAbstractAnimation::Running)

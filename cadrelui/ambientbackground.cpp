@@ -73,10 +73,11 @@ QPainterPath curvePath(int index, qreal w, qreal h)
 }
 
 // The band a curve's dashes can touch: short boxes along it, a few pixels wider than the pen
-// and its antialiasing. Short enough that where the curve climbs its boxes stay thin.
+// and its antialiasing. Short enough that where the curve climbs its boxes stay thin, and few
+// enough that the region stays cheap to clip to for every widget that repaints over it.
 QRegion curveBand(const QPainterPath &path)
 {
-    const int segments = std::max(12, int(std::ceil(path.length() / 24.0)));
+    const int segments = std::max(12, int(std::ceil(path.length() / 96.0)));
     QRegion band;
     QPointF previous = path.pointAtPercent(0);
     for (int k = 1; k <= segments; ++k) {
@@ -91,7 +92,7 @@ QRegion curveBand(const QPainterPath &path)
 // square stay untouched (the gradient has faded out there).
 QRegion discRegion(const QPointF &centre, qreal radius)
 {
-    constexpr qreal BandHeight = 16;
+    constexpr qreal BandHeight = 40;
     QRegion disc;
     const qreal r = radius + 1;
     for (qreal top = centre.y() - r; top < centre.y() + r; top += BandHeight) {

@@ -334,7 +334,7 @@ private slots:
 
         const QRegion glowStep = background.advanceTo(3.0);
         const QRegion dashStep = background.advanceTo(3.1);
-        QVERIFY2(area(dashStep) < 0.05 * whole, qPrintable(QString::number(area(dashStep) / whole)));
+        QVERIFY2(area(dashStep) < 0.1 * whole, qPrintable(QString::number(area(dashStep) / whole)));
         QVERIFY(area(glowStep) > area(dashStep));
         // Glow 1 has moved since time zero; its centre lies in the step's region.
         QVERIFY(glowStep.contains(cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 3.0)[0]
@@ -345,7 +345,7 @@ private slots:
         for (int y = 700; y < 840; ++y)
             bandRows += dashStep.contains(QPoint(2, y)) ? 1 : 0;
         QVERIFY(bandRows > 0);
-        QVERIFY2(bandRows < 60, qPrintable(QString::number(bandRows)));
+        QVERIFY2(bandRows < 100, qPrintable(QString::number(bandRows)));
     }
 
     // What the window shows after steps that each repainted only their region is the picture
