@@ -525,8 +525,9 @@ void CarPage::showEvent(QShowEvent *event)
 
 void CarPage::onInputChanged()
 {
-    // Every 16 ms: a hidden page draws nothing, so it reads nothing either.
-    if (isVisible())
+    // Every 16 ms: a hidden page, or one in a minimised window, draws nothing, so it reads
+    // nothing either; the next tick after it comes back brings it up to date.
+    if (isVisible() && !window()->isMinimized())
         updateLiveInput();
 }
 

@@ -8,7 +8,11 @@
 //
 //   bench_idle [--seconds=10] [--case=NAME] [--paints]
 //     NAME: a page key, "telemetry-closed", "dashboard-fullscreen", "minimised" or "inactive";
-//     --paints lists the widgets that paint most while each figure is taken.
+//     --paints lists the widgets that paint most while each figure is taken, and the timers that
+//     fire.
+//
+// Each figure counts the event loop's wake-ups and the paints as well (the deterministic side of
+// it), and each state ends with its floor: the timers that ran, alone in an empty program.
 
 #include "benchsupport.h"
 #include "paintcounter.h"
@@ -24,11 +28,13 @@
 #include "cadrelui/theme/theme.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLoggingCategory>
@@ -52,15 +58,6 @@ namespace {
 
 constexpr int kSettleMs = 1500;
 
-template <typename Condition>
-bool waitFor(Condition condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        runFor(20);
-    return condition();
-}
-
 bool g_countPaints = false;
 
 // With --paints as well: the timers and animations that run in the window and the controller.
@@ -73,6 +70,16 @@ QStringList runningClocks(const QList<QObject *> &roots)
                 out << QStringLiteral("timer %1 %2 ms (in %3)")
                            .arg(timer->objectName(), QString::number(timer->interval()),
                                 QString::fromLatin1(timer->parent()->metaObject()->className()));
+        }
+        // A widget drawn through an effect is drawn whole into the effect's image whenever
+        // anything under it repaints.
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            if (widget->graphicsEffect() && widget->isVisible())
+                out << QStringLiteral("effect on %1 %2 (%3x%4)")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                widget->objectName())
+                           .arg(widget->width())
+                           .arg(widget->height());
         }
         for (QAbstractAnimation *animation : root->findChildren<QAbstractAnimation *>()) {
             if (animation->state() == QAbstractAnimation::Running)
@@ -100,6 +107,59 @@ struct Cost
 {
     double guiThread = 0; // percent of a core
     double process = 0;   // all threads, the painting helpers of the raster engine among them
+    double wakeups = 0;   // times a second the GUI thread's event loop woke
+    double paints = 0;    // paint events a second, every widget's
+    double kpixels = 0;   // thousands of pixels a second those paint events asked for
+};
+
+// The deterministic side of a figure: how often the event loop wakes, which timers wake it, and
+// what is painted. With --paints it lists the timers by how often they fire.
+class WakeCounter : public QObject
+{
+public:
+    int wakeups = 0;
+    int paints = 0;
+    qint64 pixels = 0;
+    QHash<QString, int> timers;
+
+    WakeCounter()
+    {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+                [this] { ++wakeups; });
+        qApp->installEventFilter(this);
+    }
+
+    void printTimers(int seconds) const
+    {
+        QList<QPair<int, QString>> sorted;
+        for (auto it = timers.cbegin(); it != timers.cend(); ++it)
+            sorted.append({it.value(), it.key()});
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        for (const auto &entry : std::as_const(sorted))
+            std::printf("           %6.1f a second  %s\n", entry.first / double(seconds),
+                        qPrintable(entry.second));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(rect.width()) * rect.height();
+        } else if (event->type() == QEvent::Timer && g_countPaints) {
+            const auto *timer = qobject_cast<QTimer *>(watched);
+            QObject *owner = timer && timer->parent() ? timer->parent() : watched;
+            QString name = QString::fromLatin1(owner->metaObject()->className());
+            if (timer)
+                name += QStringLiteral(" timer %1 %2 ms").arg(timer->objectName()).arg(timer->interval());
+            ++timers[name];
+        } else if (g_countPaints) {
+            ++timers[QStringLiteral("event %1 to %2").arg(int(event->type()))
+                         .arg(QString::fromLatin1(watched->metaObject()->className()))];
+        }
+        return false;
+    }
 };
 
 // What the GUI thread and the whole process used while the event loop ran for the given time.
@@ -108,6 +168,7 @@ Cost idleCost(int seconds)
     PaintCounter paints;
     if (g_countPaints)
         qApp->installEventFilter(&paints);
+    WakeCounter wakes;
     const double cpuStart = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer wall;
@@ -115,18 +176,84 @@ Cost idleCost(int seconds)
     runFor(seconds * 1000);
     const double cpu = cpuNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     const double process = cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    const double wallNs = double(wall.nsecsElapsed());
     if (g_countPaints) {
         qApp->removeEventFilter(&paints);
         paints.print(seconds);
+        wakes.printTimers(seconds);
     }
-    const double wallNs = double(wall.nsecsElapsed());
-    return {100.0 * cpu / wallNs, 100.0 * process / wallNs};
+    const double wallS = wallNs / 1e9;
+    return {100.0 * cpu / wallNs, 100.0 * process / wallNs, wakes.wakeups / wallS,
+            wakes.paints / wallS, wakes.pixels / 1000.0 / wallS};
+}
+
+// The timers that run at the moment in the window and the controller, as "interval:type" each.
+QStringList runningTimers()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QTimer *timer : top->findChildren<QTimer *>()) {
+            if (timer->isActive() && !timer->isSingleShot())
+                out << QStringLiteral("%1:%2").arg(timer->interval()).arg(int(timer->timerType()));
+        }
+    }
+    return out;
+}
+
+// The floor: the same timers in a program with nothing else, each tick doing nothing.
+int runFloor(int argc, char *argv[], const QByteArray &timers, int seconds)
+{
+    QApplication app(argc, argv);
+    for (const QByteArray &entry : timers.split(',')) {
+        const QList<QByteArray> parts = entry.split(':');
+        if (parts.size() != 2)
+            continue;
+        auto *timer = new QTimer(&app);
+        timer->setInterval(parts[0].toInt());
+        timer->setTimerType(Qt::TimerType(parts[1].toInt()));
+        QObject::connect(timer, &QTimer::timeout, &app, [] {});
+        timer->start();
+    }
+    runFor(kSettleMs);
+    const Cost cost = idleCost(seconds);
+    std::printf("%f %f %f\n", cost.guiThread, cost.process, cost.wakeups);
+    return 0;
+}
+
+Cost floorCost(int seconds)
+{
+    const QStringList timers = runningTimers();
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--floor=%1").arg(timers.join(QLatin1Char(','))),
+                        QStringLiteral("--seconds=%1").arg(seconds)});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    Cost cost;
+    if (!child.waitForFinished(1000 * (seconds + 30)))
+        return cost;
+    const QList<QByteArray> numbers = child.readAllStandardOutput().trimmed().split(' ');
+    if (numbers.size() == 3)
+        cost = {numbers[0].toDouble(), numbers[1].toDouble(), numbers[2].toDouble(), 0, 0};
+    return cost;
+}
+
+void printFloor(const char *state, int seconds)
+{
+    const int timers = int(runningTimers().size());
+    const Cost cost = floorCost(seconds);
+    std::printf("%-10s %-34s GUI thread %6.2f %% of a core (process %6.2f %%), %5.1f wake-ups/s\n",
+                state, qPrintable(QStringLiteral("floor: %1 timers alone").arg(timers)),
+                cost.guiThread, cost.process, cost.wakeups);
+    std::fflush(stdout);
 }
 
 void printFigure(const char *state, const QString &what, const Cost &cost)
 {
-    std::printf("%-10s %-34s GUI thread %6.2f %% of a core (process %6.2f %%)\n", state,
-                qPrintable(what), cost.guiThread, cost.process);
+    std::printf("%-10s %-34s GUI thread %6.2f %% of a core (process %6.2f %%), %5.1f wake-ups/s, "
+                "%5.1f paints/s, %7.1f kpx/s\n",
+                state, qPrintable(what), cost.guiThread, cost.process, cost.wakeups, cost.paints,
+                cost.kpixels);
     std::fflush(stdout);
 }
 
@@ -163,7 +290,7 @@ int runFocusThief(int argc, char *argv[])
     window.show();
     window.raise();
     window.activateWindow();
-    waitFor([&] { return window.isActiveWindow(); }, 3000);
+    waitUntil([&] { return window.isActiveWindow(); }, 3000);
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();
@@ -178,7 +305,7 @@ void activate(MainWindow &window)
 {
     window.raise();
     window.activateWindow();
-    waitFor([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 3000);
+    waitUntil([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 3000);
 }
 
 } // namespace
@@ -187,6 +314,8 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && QByteArray(argv[1]) == "--focus-thief")
         return runFocusThief(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]).startsWith("--floor="))
+        return runFloor(argc, argv, QByteArray(argv[1]).mid(8), intArgument(argc, argv, "seconds", 10));
 
     QTemporaryDir home;
     if (!home.isValid())
@@ -214,6 +343,7 @@ int main(int argc, char *argv[])
     runFor(kSettleMs);
 
     const QList<int> pages = rigvane::SnapshotRunner::pageSchedule();
+    bool anyPage = false;
     for (int page : pages) {
         const QString key = rigvane::pageEntry(page).key;
         if (!wanted(only, key))
@@ -222,7 +352,10 @@ int main(int argc, char *argv[])
         runFor(kSettleMs);
         printFigure("active", key, idleCost(seconds));
         printClocks();
+        anyPage = true;
     }
+    if (anyPage)
+        printFloor("active", seconds);
 
     if (wanted(only, QStringLiteral("telemetry-closed"))) {
         window->goToPage(rigvane::Page::RcCar);
@@ -263,7 +396,7 @@ int main(int argc, char *argv[])
         printFigure("active", QStringLiteral("full-screen dashboard, no data"),
                     idleCost(seconds));
         dashboard->close();
-        waitFor([&] { return guard.isNull(); }, 3000);
+        waitUntil([&] { return guard.isNull(); }, 3000);
         activate(*window);
     }
 
@@ -272,7 +405,7 @@ int main(int argc, char *argv[])
         if (!thief.start(QCoreApplication::applicationFilePath())) {
             std::printf("inactive: the focus window did not start\n");
         } else {
-            waitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000);
+            waitUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000);
             const bool inactive = QGuiApplication::applicationState() != Qt::ApplicationActive;
             for (int page : pages) {
                 window->goToPage(page);
@@ -280,6 +413,7 @@ int main(int argc, char *argv[])
                 printFigure(inactive ? "inactive" : "active(!)", rigvane::pageEntry(page).key,
                             idleCost(seconds));
             }
+            printFloor(inactive ? "inactive" : "active(!)", seconds);
         }
     }
 
@@ -288,6 +422,7 @@ int main(int argc, char *argv[])
         window->showMinimized();
         runFor(kSettleMs);
         printFigure("minimised", QStringLiteral("rc-car"), idleCost(seconds));
+        printFloor("minimised", seconds);
         window->showNormal();
     }
 

@@ -19,6 +19,8 @@ class PaintCounter : public QObject
 {
 public:
     QHash<QString, int> counts;
+    // The pixels each painted, beside its count: a few large repaints cost more than many small.
+    QHash<QString, qint64> pixels;
     // The window's bottom widget (the backdrop): each rectangle it repaints is told by the
     // smallest widget over it that covers it whole, the likely source of that repaint.
     QWidget *bottom = nullptr;
@@ -26,7 +28,7 @@ public:
 
     void print(int seconds) const
     {
-        printCounts(counts, seconds, "paints/s ");
+        printCounts(counts, seconds, "paints/s ", &pixels);
         if (!bottomCounts.isEmpty()) {
             std::printf("         repaints that reach the backdrop, by the smallest widget covering them:\n");
             printCounts(bottomCounts, seconds, "reaches/s");
@@ -34,15 +36,23 @@ public:
     }
 
 protected:
-    static void printCounts(const QHash<QString, int> &table, int seconds, const char *unit)
+    static void printCounts(const QHash<QString, int> &table, int seconds, const char *unit,
+                            const QHash<QString, qint64> *pixelTable = nullptr)
     {
         QList<QPair<int, QString>> sorted;
         for (auto it = table.cbegin(); it != table.cend(); ++it)
             sorted.append({it.value(), it.key()});
         std::sort(sorted.begin(), sorted.end(), std::greater<>());
-        for (int i = 0; i < std::min<qsizetype>(20, sorted.size()); ++i)
-            std::printf("           %6.1f %s  %s\n", sorted[i].first / double(seconds), unit,
-                        qPrintable(sorted[i].second));
+        for (int i = 0; i < std::min<qsizetype>(20, sorted.size()); ++i) {
+            if (pixelTable) {
+                std::printf("           %6.1f %s %8.1f kpx/s  %s\n", sorted[i].first / double(seconds),
+                            unit, pixelTable->value(sorted[i].second) / 1000.0 / seconds,
+                            qPrintable(sorted[i].second));
+            } else {
+                std::printf("           %6.1f %s  %s\n", sorted[i].first / double(seconds), unit,
+                            qPrintable(sorted[i].second));
+            }
+        }
     }
 
     static QString nameOf(const QObject *watched)
@@ -79,7 +89,10 @@ protected:
         if (event->type() == QEvent::Paint) {
             if (watched == bottom)
                 countBottom(static_cast<QPaintEvent *>(event));
-            ++counts[nameOf(watched)];
+            const QString key = nameOf(watched);
+            ++counts[key];
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                pixels[key] += qint64(rect.width()) * rect.height();
         }
         return false;
     }

@@ -1,6 +1,7 @@
 #include "cadrelui/ambientbackground.h"
 
 #include "cadrelui/components/card.h"
+#include "cadrelui/components/paintbands.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/tokens.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace cadrel {
@@ -71,18 +73,38 @@ QPainterPath curvePath(int index, qreal w, qreal h)
 }
 
 // The band a curve's dashes can touch: short boxes along it, a few pixels wider than the pen
-// and its antialiasing.
+// and its antialiasing. Short enough that where the curve climbs its boxes stay thin, and few
+// enough that the region stays cheap to clip to for every widget that repaints over it.
 QRegion curveBand(const QPainterPath &path)
 {
-    constexpr int Segments = 12;
+    const int segments = std::max(12, int(std::ceil(path.length() / 96.0)));
     QRegion band;
     QPointF previous = path.pointAtPercent(0);
-    for (int k = 1; k <= Segments; ++k) {
-        const QPointF next = path.pointAtPercent(qreal(k) / Segments);
+    for (int k = 1; k <= segments; ++k) {
+        const QPointF next = path.pointAtPercent(qreal(k) / segments);
         band += QRectF(previous, next).normalized().adjusted(-4, -4, 4, 4).toAlignedRect();
         previous = next;
     }
     return band;
+}
+
+// What a glow covers: its disc, in bands a little larger than the circle; the corners of its
+// square stay untouched (the gradient has faded out there).
+QRegion discRegion(const QPointF &centre, qreal radius)
+{
+    constexpr qreal BandHeight = 40;
+    QRegion disc;
+    const qreal r = radius + 1;
+    for (qreal top = centre.y() - r; top < centre.y() + r; top += BandHeight) {
+        const qreal bottom = std::min(top + BandHeight, centre.y() + r);
+        // The band is as wide as the circle where it comes nearest the centre.
+        const qreal nearest = top <= centre.y() && centre.y() <= bottom
+            ? 0
+            : std::min(std::abs(top - centre.y()), std::abs(bottom - centre.y()));
+        const qreal half = std::sqrt(std::max<qreal>(0, r * r - nearest * nearest)) + 1;
+        disc += QRectF(centre.x() - half, top, 2 * half, bottom - top).toAlignedRect();
+    }
+    return disc;
 }
 
 } // namespace
@@ -196,9 +218,8 @@ QRegion AmbientBackground::glowRegion(qreal t) const
 {
     QRegion region;
     for (const Glow &glow : glows(size(), t)) {
-        const QRectF box(glow.centre.x() - glow.radius, glow.centre.y() - glow.radius,
-                         2 * glow.radius, 2 * glow.radius);
-        region += box.adjusted(-1, -1, 1, 1).toAlignedRect();
+        if (glow.radius > 0)
+            region += discRegion(glow.centre, glow.radius);
     }
     return region;
 }
@@ -390,19 +411,27 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
 {
     ensureCache();
     QPainter painter(this);
-    // The paint is clipped to the parts asked for: the fill, and each glow that reaches them
-    // moved and scaled from its image.
-    const QRect asked = event->region().boundingRect();
-    painter.fillRect(asked, Tokens::bg);
+    // Only the rectangles asked for are painted (not their bounding box, which may span the
+    // window): the fill, and each glow moved and scaled from its image into each band of them
+    // it reaches, one small clipped draw each.
+    const QRegion asked = event->region();
+    for (const QRect &rect : asked)
+        painter.fillRect(rect, Tokens::bg);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QList<Glow> now = glows(size(), glowTime());
+    painter.save();
     for (int i = 0; i < now.size() && i < m_glowImages.size(); ++i) {
         const Glow &glow = now.at(i);
+        if (glow.radius <= 0)
+            continue;
         const QRectF box(glow.centre.x() - glow.radius, glow.centre.y() - glow.radius,
                          2 * glow.radius, 2 * glow.radius);
-        if (glow.radius > 0 && box.intersects(asked))
+        for (const QRect &rect : paintBands(asked, box.toAlignedRect())) {
+            painter.setClipRect(rect);
             painter.drawImage(box, m_glowImages.at(i));
+        }
     }
+    painter.restore();
 
     const QRegion curves = event->region() & m_curveRegion;
     if (curves.isEmpty())

@@ -5,6 +5,9 @@ namespace rigvane {
 bool DriveHandover::putLive(const DriveLive &live)
 {
     const std::lock_guard lock(m_lock);
+    if (m_liveTaken && live == m_newestLive)
+        return false;
+    m_liveTaken = false;
     m_newestLive = live;
     if (m_liveNoticePending)
         return false;
@@ -26,6 +29,7 @@ DriveLive DriveHandover::takeLive()
 {
     const std::lock_guard lock(m_lock);
     m_liveNoticePending = false;
+    m_liveTaken = true;
     return m_newestLive;
 }
 

@@ -23,6 +23,15 @@ struct DriveLive
     // A wheel button mapped to the pit limiter is held.
     bool pitLimiterHeld = false;
     uint frameCount = 0;
+
+    bool operator==(const DriveLive &other) const
+    {
+        return generation == other.generation && channels == other.channels && gear == other.gear
+            && reverseToggled == other.reverseToggled && throttle == other.throttle
+            && brake == other.brake && clutch == other.clutch
+            && pitLimiterHeld == other.pitLimiterHeld && frameCount == other.frameCount;
+    }
+    bool operator!=(const DriveLive &other) const { return !(*this == other); }
 };
 
 // One frame written: the run it belongs to and its number in that run (from 1).

@@ -146,10 +146,14 @@ void drawShadow(QPainter *painter, const QRectF &rect, qreal radius, qreal dy, q
     const qreal dstX[4] = {dest.left(), dest.left() + cw, dest.right() - cw, dest.right()};
     const qreal dstY[4] = {dest.top(), dest.top() + ch, dest.bottom() - ch, dest.bottom()};
 
+    // A caller that repaints a small part clips to it: the slices outside it are not drawn.
+    const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QRectF to(QPointF(dstX[column], dstY[row]), QPointF(dstX[column + 1], dstY[row + 1]));
             if (to.width() <= 0 || to.height() <= 0)
+                continue;
+            if (!clip.isNull() && !clip.intersects(to))
                 continue;
             const QRectF from(QPointF(srcX[column], srcY[row]), QPointF(srcX[column + 1], srcY[row + 1]));
             painter->drawImage(to, s.image, from);

@@ -1,6 +1,7 @@
 #include "cadrelui/components/shadowlayer.h"
 
 #include "cadrelui/components/card.h"
+#include "cadrelui/components/paintbands.h"
 #include "cadrelui/components/shadow.h"
 #include "cadrelui/theme/tokens.h"
 
@@ -145,17 +146,22 @@ void ShadowLayer::paintEvent(QPaintEvent *event)
     if (!owner)
         return;
     QPainter p(this);
-    const QRect exposed = event->rect();
+    // The rectangles asked for, not their bounding box: the backdrop's thin bands span the
+    // page, and most shadows lie between them.
+    const QRegion exposed = event->region();
     for (QObject *child : owner->children()) {
         auto *card = qobject_cast<Card *>(child);
         if (!card || !castsShadow(card, owner))
             continue;
         const QRectF rect = card->geometry();
         const Recipe &lift = liftRecipe(card);
-        if (!recipeBounds(rect, contactRecipe).united(recipeBounds(rect, lift)).intersects(exposed))
-            continue;
-        drawRecipe(p, rect, contactRecipe);
-        drawRecipe(p, rect, lift);
+        const QRect bounds =
+            recipeBounds(rect, contactRecipe).united(recipeBounds(rect, lift)).toAlignedRect();
+        for (const QRect &band : paintBands(exposed, bounds)) {
+            p.setClipRect(band);
+            drawRecipe(p, rect, contactRecipe);
+            drawRecipe(p, rect, lift);
+        }
     }
 }
 

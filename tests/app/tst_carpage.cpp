@@ -696,7 +696,8 @@ private slots:
         QCOMPARE(first->valueLabel()->text(), idle);
     }
 
-    // The 16 ms refresh reads nothing for a hidden page, and showing it brings it up to date.
+    // The 16 ms refresh reads nothing for a hidden page or a minimised window, and showing it
+    // brings it up to date.
     void liveInput_hiddenPageWaitsUntilShown()
     {
         PageRig r;
@@ -713,6 +714,15 @@ private slots:
         emit r.controller()->inputChanged();
         QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("0%"));
         QCOMPARE(live->valueLabel(1)->text(), QStringLiteral("100%"));
+
+        r.page->showMinimized();
+        r.rig.setPedals(1.0f, -1.0f);
+        r.settle();
+        emit r.controller()->inputChanged();
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("0%"));
+        r.page->showNormal();
+        emit r.controller()->inputChanged();
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
     }
 
     // The gauge, bars and values fill their rectangles: a new input repaints them alone, not

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -307,7 +308,7 @@ private slots:
     }
 
     // An animation step repaints what moved, not the window: the curves' thin bands every
-    // frame, the glows' old and new places when they step.
+    // frame, the glows' old and new discs when they step (not the corners of their squares).
     void ambient_stepRepaintsOnlyWhatMoved()
     {
         MotionBackground background;
@@ -323,23 +324,87 @@ private slots:
             return sum;
         };
 
+        background.advanceTo(0.0);
+        const QRegion firstStep = background.advanceTo(0.25);
+        // Inside the first glow's square, outside its disc, away from the others and the curves.
+        const auto glow = cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 0.25)[0];
+        const QPoint corner = (glow.centre + QPointF(-0.96, 0.96) * glow.radius).toPoint();
+        QVERIFY(!firstStep.contains(corner));
+        QVERIFY(firstStep.contains((glow.centre + QPointF(-0.6, 0.6) * glow.radius).toPoint()));
+
         const QRegion glowStep = background.advanceTo(3.0);
         const QRegion dashStep = background.advanceTo(3.1);
-        QVERIFY2(area(dashStep) < 0.2 * whole, qPrintable(QString::number(area(dashStep) / whole)));
+        QVERIFY2(area(dashStep) < 0.1 * whole, qPrintable(QString::number(area(dashStep) / whole)));
         QVERIFY(area(glowStep) > area(dashStep));
         // Glow 1 has moved since time zero; its centre lies in the step's region.
         QVERIFY(glowStep.contains(cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 3.0)[0]
                                       .centre.toPoint()));
-        // The dashes' band covers the first curve's start at the left edge.
-        QVERIFY(dashStep.contains(QPoint(2, 760 - 2)) || dashStep.contains(QPoint(2, 758 + 4)));
+        // The dashes' band reaches the left edge, where the curves start (near 760 and 820 of
+        // the 1000 the curves are drawn on), and is thin there.
+        int bandRows = 0;
+        for (int y = 700; y < 840; ++y)
+            bandRows += dashStep.contains(QPoint(2, y)) ? 1 : 0;
+        QVERIFY(bandRows > 0);
+        QVERIFY2(bandRows < 100, qPrintable(QString::number(bandRows)));
+    }
 
-        // Painted step by step, only where things moved, it matches one painted whole.
-        MotionBackground fresh;
-        fresh.resize(1600, 1000);
-        fresh.show(); // animating, but not painted yet: its first layer is drawn whole at 3.0 s
-        fresh.advanceTo(3.0);
-        fresh.advanceTo(3.1);
-        QCOMPARE(background.grab().toImage(), fresh.grab().toImage());
+    // What the window shows after steps that each repainted only their region is the picture
+    // painted whole at the last step's time: nothing that moved was left out of a region.
+    void ambient_stepsPaintTheWholePicture_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<qreal>>("steps");
+        QTest::newRow("a glow step, then dashes") << QSize(1600, 1000) << QList<qreal>{3.0, 3.1};
+        QList<qreal> quarterSeconds;
+        for (int i = 1; i <= 16; ++i)
+            quarterSeconds << 0.25 * i;
+        QTest::newRow("glow steps in a row") << QSize(1280, 720) << quarterSeconds;
+        QTest::newRow("grown glows, fast") << QSize(1280, 720) << QList<qreal>{6.0, 6.25, 6.5, 6.6, 6.7};
+        QTest::newRow("back to the start") << QSize(1280, 720) << QList<qreal>{5.0, 0.1};
+        QTest::newRow("a card in front") << QSize(1280, 720) << QList<qreal>{2.0, 2.25, 2.3};
+    }
+    void ambient_stepsPaintTheWholePicture()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QList<qreal>, steps);
+        MotionBackground background;
+        background.resize(size);
+        if (QByteArray(QTest::currentDataTag()) == "a card in front")
+            (new cadrel::Card(&background))->setGeometry(300, 350, 700, 300);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        // Each step is painted into the window as the program paints it, with no timer of its
+        // own stepping in between.
+        const auto paintStep = [&background](qreal t) {
+            background.advanceTo(t);
+            QCoreApplication::sendPostedEvents(&background, QEvent::UpdateRequest);
+        };
+        background.advanceTo(steps.first() - 0.05);
+        background.repaint();
+        for (qreal t : std::as_const(steps))
+            paintStep(t);
+        const QImage shown = background.screen()->grabWindow(background.winId())
+                                 .toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), size);
+        const QImage whole = background.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // A glow drawn into a part of the window samples its image a rounding apart from one
+        // drawn whole; a stale pixel (a glow that moved, a dash that travelled) is further off.
+        int worst = 0;
+        QRect stale;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                const int d = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                        qAbs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                if (d > 2)
+                    stale |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("%1 levels apart within %2,%3 %4x%5")
+                                                 .arg(worst).arg(stale.x()).arg(stale.y())
+                                                 .arg(stale.width()).arg(stale.height())));
     }
 
     // The glows are moved and scaled from images drawn once: the picture is the gradients' own

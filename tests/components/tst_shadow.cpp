@@ -185,6 +185,47 @@ private slots:
         QCOMPARE(qAlpha(image.pixel(covered.bottomRight())), 200);
     }
 
+    // A shadow repainted band by band under a clip (as the shadow layer repaints the parts the
+    // backdrop asks for) is the shadow drawn whole, in every band: no slice that reaches a band
+    // is left out, whether the band cuts a corner, an edge, or the middle.
+    void drawShadow_clippedBandsMatchTheWholeShadow_data()
+    {
+        QTest::addColumn<QList<QRect>>("bands");
+        QTest::newRow("a thin band across") << QList<QRect>{QRect(0, 60, 200, 8)};
+        QTest::newRow("corners and edges") << QList<QRect>{QRect(0, 0, 40, 40), QRect(150, 100, 50, 60),
+                                                           QRect(90, 0, 10, 160)};
+        QTest::newRow("inside the middle only") << QList<QRect>{QRect(80, 70, 20, 10)};
+    }
+    void drawShadow_clippedBandsMatchTheWholeShadow()
+    {
+        QFETCH(QList<QRect>, bands);
+        const QRectF rect(30, 30, 140, 90);
+        const QColor color(0, 0, 0, 90);
+        QImage whole = transparentImage(200, 160);
+        {
+            QPainter p(&whole);
+            cadrel::drawShadow(&p, rect, 18, 8, 22, -6, color);
+        }
+        QImage banded = transparentImage(200, 160);
+        {
+            QPainter p(&banded);
+            for (const QRect &band : std::as_const(bands)) {
+                p.setClipRect(band);
+                cadrel::drawShadow(&p, rect, 18, 8, 22, -6, color);
+            }
+        }
+        bool anyShadow = false;
+        for (const QRect &band : std::as_const(bands)) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    QCOMPARE(banded.pixel(x, y), whole.pixel(x, y));
+                    anyShadow = anyShadow || qAlpha(whole.pixel(x, y)) > 0;
+                }
+            }
+        }
+        QVERIFY(anyShadow);
+    }
+
     void drawShadow_emptyAfterSpreadDrawsNothing()
     {
         QImage image = transparentImage(40, 40);

@@ -151,6 +151,39 @@ private slots:
         QCOMPARE(ranOn == QThread::currentThread(), !ownThread);
     }
 
+    // Idle, the loop reads the controls for the screens at every refresh, but it wakes the GUI
+    // thread only for values it has not had yet: nothing moving costs that thread nothing, and
+    // a pedal that moves is told at the next refresh.
+    void idleRefresh_wakesTheGuiOnlyForNewValues()
+    {
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        QVERIFY(rig.connect(ControllerRig::Pedals));
+        rig.settle();
+        rigvane::DriveLoop *loop = rig.controller->driveLoop();
+        QVERIFY(loop->hasOwnThread());
+        int notices = 0;
+        QObject receiver;
+        connect(loop, &rigvane::DriveLoop::liveAvailable, &receiver, [&notices] { ++notices; });
+        const auto refresh = [&] {
+            loop->refreshIdle();
+            loop->inspect([] {});
+            // The notices cross to this thread as queued calls.
+            QCoreApplication::processEvents();
+        };
+        refresh();
+        notices = 0;
+        for (int i = 0; i < 10; ++i)
+            refresh();
+        QCOMPARE(notices, 0);
+
+        rig.setPedals(1.0f, -1.0f);
+        refresh();
+        QCOMPARE(notices, 1);
+        QCOMPARE(rig.controller->motionTelemetrySender()->controlsProvider().throttle, 1.0f);
+        refresh();
+        QCOMPARE(notices, 1);
+    }
+
     // A setting changed between two ticks drives the very next frame.
     void settingChangedMidRun_drivesTheNextFrame_data()
     {

@@ -1,0 +1,24 @@
+#include "cadrelui/components/paintbands.h"
+
+#include <algorithm>
+
+namespace cadrel {
+
+QList<QRect> paintBands(const QRegion &region, const QRect &bounds)
+{
+    const QRegion part = region & bounds;
+    qint64 area = 0;
+    for (const QRect &rect : part)
+        area += qint64(rect.width()) * rect.height();
+    if (area >= PaintBandsWholeArea)
+        return {part.boundingRect()};
+    QList<QRect> bands;
+    for (const QRect &rect : part) {
+        for (int top = rect.top(); top <= rect.bottom(); top += PaintBandMaxRows)
+            bands.append(QRect(rect.left(), top, rect.width(),
+                               std::min(PaintBandMaxRows, rect.bottom() - top + 1)));
+    }
+    return bands;
+}
+
+} // namespace cadrel
