@@ -18,11 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -125,17 +123,11 @@ QString FirmwareUpdateDialog::findUf2BootDrive()
 void FirmwareUpdateDialog::onStart()
 {
     if (m_target == TransmitterSocV2 && m_state == OtaUpdating) {
-        setStatus(tr("Cancelling update..."));
-        m_ui.startButton->setEnabled(false);
+        m_ui.showCancelling();
         sendCommand("SOC_OTA_CANCEL");
         return;
     }
-    m_ui.startButton->setEnabled(false);
-    setDetail(QString());
-    m_ui.progress->hide();
-    m_ui.instructionsCard->hide();
-    if (m_ui.receiverCard)
-        m_ui.receiverCard->hide();
+    m_ui.showStarted();
     if (m_target == Receiver || m_target == Transmitter)
         startVersionCheck();
     else
@@ -146,8 +138,8 @@ void FirmwareUpdateDialog::startVersionCheck()
 {
     m_reconnecting = false;
     m_state = CheckingVersion;
-    setStatus(tr("Checking current version..."));
-    setProgress(5);
+    m_ui.setStatus(tr("Checking current version..."));
+    m_ui.setProgress(5);
     if (!linkOpen()) {
         fail(tr("%1 is not connected.").arg(deviceName(m_target)));
         return;
@@ -166,11 +158,11 @@ void FirmwareUpdateDialog::onLineReceived(const QString &line)
     m_pollTimer->stop();
     if (m_state == CheckingVersion) {
         m_deviceVersion = version;
-        setDetail(tr("Current version: %1").arg(version));
-        setProgress(10);
+        m_ui.setDetail(tr("Current version: %1").arg(version));
+        m_ui.setProgress(10);
         m_state = CheckingForUpdate;
-        setStatus(tr("Checking for updates..."));
-        setProgress(15);
+        m_ui.setStatus(tr("Checking for updates..."));
+        m_ui.setProgress(15);
         requestVersionFile(m_target == Receiver ? receiverVersionUrl() : transmitterVersionUrl());
         return;
     }
@@ -212,13 +204,13 @@ void FirmwareUpdateDialog::onVersionFileReply(QNetworkReply *reply)
 
 bool FirmwareUpdateDialog::offerUpdate()
 {
-    setDetail(tr("Current: %1\nLatest:  %2").arg(m_deviceVersion, m_latestVersion));
-    setProgress(20);
+    m_ui.setDetail(tr("Current: %1\nLatest:  %2").arg(m_deviceVersion, m_latestVersion));
+    m_ui.setProgress(20);
     if (m_deviceVersion == m_latestVersion) {
         finish(tr("Already up to date.\nVersion: %1").arg(m_deviceVersion));
         return false;
     }
-    setStatus(tr("New update available! %1 \u2192 %2").arg(m_deviceVersion, m_latestVersion));
+    m_ui.setStatus(tr("New update available! %1 \u2192 %2").arg(m_deviceVersion, m_latestVersion));
     const bool yes = ask(tr("Update Available"),
                          tr("A new version is available.\n\nCurrent: %1\nLatest:  %2\n\nDo you want to update now?")
                              .arg(m_deviceVersion, m_latestVersion));
@@ -234,15 +226,15 @@ bool FirmwareUpdateDialog::offerUpdate()
 void FirmwareUpdateDialog::startDownload()
 {
     m_state = Downloading;
-    setStatus(tr("Downloading update..."));
-    setProgress(25);
+    m_ui.setStatus(tr("Downloading update..."));
+    m_ui.setProgress(25);
     const QString url = m_target == Receiver ? receiverFirmwareUrl() : transmitterFirmwareUrl();
     QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url)));
     m_reply = reply;
     abortReplyBeyond(reply, MaxUf2ImageBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total >= 1)
-            setProgress(25 + int(25 * qMin(received, total) / total));
+            m_ui.setProgress(25 + int(25 * qMin(received, total) / total));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
 }
@@ -270,15 +262,15 @@ void FirmwareUpdateDialog::onDownloadFinished(QNetworkReply *reply)
         return;
     }
     file.close();
-    setProgress(50);
+    m_ui.setProgress(50);
     prepareDevice();
 }
 
 void FirmwareUpdateDialog::prepareDevice()
 {
     m_state = Preparing;
-    setStatus(tr("Preparing device for update..."));
-    setProgress(55);
+    m_ui.setStatus(tr("Preparing device for update..."));
+    m_ui.setProgress(55);
     m_portName = m_target == Receiver ? m_controller->receiverConsoleLink()->portName()
                                       : m_controller->transmitterLink()->portName();
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
@@ -296,8 +288,8 @@ void FirmwareUpdateDialog::prepareDevice()
         else
             m_controller->disconnectTransmitter();
         m_state = WaitingForDrive;
-        setStatus(tr("Waiting for device..."));
-        setProgress(60);
+        m_ui.setStatus(tr("Waiting for device..."));
+        m_ui.setProgress(60);
         startPolling();
     });
 }
@@ -305,8 +297,8 @@ void FirmwareUpdateDialog::prepareDevice()
 void FirmwareUpdateDialog::installUpdate()
 {
     m_state = Installing;
-    setStatus(tr("Installing update..."));
-    setProgress(70);
+    m_ui.setStatus(tr("Installing update..."));
+    m_ui.setProgress(70);
     const QString drive = findUf2BootDrive();
     if (drive.isEmpty()) {
         fail(tr("Connection to device lost. Please try again."));
@@ -331,17 +323,17 @@ void FirmwareUpdateDialog::installUpdate()
         fail(tr("Could not write the update to the device."));
         return;
     }
-    setProgress(85);
+    m_ui.setProgress(85);
     m_state = Restarting;
-    setStatus(tr("Update applied. Device restarting..."));
-    setProgress(90);
+    m_ui.setStatus(tr("Update applied. Device restarting..."));
+    m_ui.setProgress(90);
     startPolling();
 }
 
 void FirmwareUpdateDialog::onDeviceBack()
 {
-    setStatus(tr("Reconnecting to %1...").arg(deviceName(m_target)));
-    setProgress(95);
+    m_ui.setStatus(tr("Reconnecting to %1...").arg(deviceName(m_target)));
+    m_ui.setProgress(95);
     m_reconnecting = true;
     startPolling();
 }
@@ -362,7 +354,7 @@ void FirmwareUpdateDialog::verifyAfterRestart()
     }
     m_reconnecting = false;
     m_state = Verifying;
-    setStatus(tr("Verifying update..."));
+    m_ui.setStatus(tr("Verifying update..."));
     sendCommand("VER");
     m_tick = 0;
 }
@@ -395,7 +387,7 @@ void FirmwareUpdateDialog::pollUf2()
     case WaitingForDrive:
         if (!findUf2BootDrive().isEmpty()) {
             m_pollTimer->stop();
-            setDetail(tr("Device ready"));
+            m_ui.setDetail(tr("Device ready"));
             installUpdate();
             return;
         }
@@ -403,22 +395,22 @@ void FirmwareUpdateDialog::pollUf2()
             fail(tr("Could not connect to device for update.\nPlease disconnect and reconnect, then try again."));
             return;
         }
-        setStatus(tr("Preparing device for update... (%1s)").arg(m_tick * PollIntervalMs / 1000));
+        m_ui.setStatus(tr("Preparing device for update... (%1s)").arg(m_tick * PollIntervalMs / 1000));
         break;
     case Restarting: {
         // The boot loader is still copying while its drive is mounted: no limit meanwhile.
         if (!findUf2BootDrive().isEmpty()) {
-            setStatus(tr("Installing update, please wait..."));
+            m_ui.setStatus(tr("Installing update, please wait..."));
             m_tick = 0;
             return;
         }
-        setStatus(tr("Device restarting..."));
+        m_ui.setStatus(tr("Device restarting..."));
         const QString port = findReturningPort(m_controller->availableSerialPorts(), m_portName,
                                                m_usbVendorId, m_usbProductId);
         if (!port.isEmpty()) {
             m_portName = port;
             m_pollTimer->stop();
-            setStatus(tr("Device found. Starting up..."));
+            m_ui.setStatus(tr("Device found. Starting up..."));
             QTimer::singleShot(2000, this, &FirmwareUpdateDialog::onDeviceBack);
             return;
         }
@@ -448,10 +440,7 @@ void FirmwareUpdateDialog::finish(const QString &text)
     m_state = Done;
     m_reconnecting = false;
     m_pollTimer->stop();
-    setStatus(text);
-    setProgress(100);
-    m_ui.startButton->hide();
-    m_ui.closeButton->setText(tr("Done"));
+    m_ui.showDone(text);
 }
 
 void FirmwareUpdateDialog::fail(const QString &message)
@@ -462,27 +451,7 @@ void FirmwareUpdateDialog::fail(const QString &message)
     // An open question about an update that has just failed would only start it again.
     if (m_question)
         m_question->done(QMessageBox::No);
-    setStatus(tr("Error: %1").arg(message));
-    setDetail(tr("Please close this dialog and try again."));
-    m_ui.startButton->setText(tr("Retry"));
-    m_ui.startButton->setEnabled(true);
-    m_ui.startButton->show();
-}
-
-void FirmwareUpdateDialog::setProgress(int value)
-{
-    m_ui.progress->show();
-    m_ui.progress->setValue(value);
-}
-
-void FirmwareUpdateDialog::setStatus(const QString &text)
-{
-    m_ui.statusLabel->setText(text);
-}
-
-void FirmwareUpdateDialog::setDetail(const QString &text)
-{
-    m_ui.detailLabel->setText(text);
+    m_ui.showError(message);
 }
 
 void FirmwareUpdateDialog::sendCommand(const QByteArray &command)
@@ -513,8 +482,8 @@ void FirmwareUpdateDialog::startSoc()
 {
     const bool selfUpdate = m_target == TransmitterSoc;
     m_state = selfUpdate ? SocCheckingVersion : OtaChecking;
-    setStatus(selfUpdate ? tr("Checking current version...") : tr("Checking for updates..."));
-    setProgress(5);
+    m_ui.setStatus(selfUpdate ? tr("Checking current version...") : tr("Checking for updates..."));
+    m_ui.setProgress(5);
     if (!m_controller->transmitterLink()->isConnected()) {
         fail(tr("Transmitter is not connected.\nPlease connect the VEQ Transmitter first."));
         return;
@@ -535,12 +504,12 @@ void FirmwareUpdateDialog::onSocLine(const QString &line)
         if (m_state == SocCheckingVersion) {
             m_pollTimer->stop();
             m_deviceVersion = version;
-            setDetail(tr("Current version: %1")
+            m_ui.setDetail(tr("Current version: %1")
                           .arg(version == QLatin1String("unknown") ? tr("Not installed") : version));
-            setProgress(10);
+            m_ui.setProgress(10);
             m_state = SocCheckingForUpdate;
-            setStatus(tr("Checking for updates..."));
-            setProgress(15);
+            m_ui.setStatus(tr("Checking for updates..."));
+            m_ui.setProgress(15);
             requestVersionFile(socVersionUrl());
         } else if (m_state == SocVerifying) {
             m_pollTimer->stop();
@@ -557,15 +526,15 @@ void FirmwareUpdateDialog::onSocLine(const QString &line)
         return;
     if (socreply::takePrefix(line, socreply::AutoProgress, &rest)) {
         m_pollTimer->stop();
-        setStatus(rest);
-        setProgress(qMin(m_ui.progress->value() + 15, 90));
+        m_ui.setStatus(rest);
+        m_ui.setProgress(qMin(m_ui.progressValue() + 15, 90));
         startPolling();
     } else if (socreply::takePrefix(line, socreply::AutoDone, &rest)) {
         m_pollTimer->stop();
-        setProgress(95);
+        m_ui.setProgress(95);
         m_state = SocVerifying;
-        setStatus(tr("Verifying update..."));
-        setProgress(96);
+        m_ui.setStatus(tr("Verifying update..."));
+        m_ui.setProgress(96);
         sendCommand("SOC_VER");
         startPolling();
     }
@@ -585,8 +554,8 @@ void FirmwareUpdateDialog::onSocVersionFile(const QString &body)
 void FirmwareUpdateDialog::startSocUpdate()
 {
     m_state = SocUpdating;
-    setStatus(tr("Downloading and installing update..."));
-    setProgress(50);
+    m_ui.setStatus(tr("Downloading and installing update..."));
+    m_ui.setProgress(50);
     sendCommand("SOC_UPDATE_AUTO:" + m_latestVersion.toLatin1());
     startPolling();
 }
@@ -627,8 +596,8 @@ void FirmwareUpdateDialog::onOtaCheckReply(const QJsonObject &reply)
     m_deviceVersion = reply.value(QLatin1String("current_version")).toString();
     m_latestVersion = reply.value(QLatin1String("latest_version")).toString();
     const QString current = shownVersion(m_deviceVersion);
-    setDetail(tr("Current: %1\nLatest:  %2").arg(current, m_latestVersion));
-    setProgress(10);
+    m_ui.setDetail(tr("Current: %1\nLatest:  %2").arg(current, m_latestVersion));
+    m_ui.setProgress(10);
     if (!reply.value(QLatin1String("update_available")).toBool()) {
         finish(tr("Already up to date.\nVersion: %1").arg(current));
         return;
@@ -649,11 +618,9 @@ void FirmwareUpdateDialog::onOtaCheckReply(const QJsonObject &reply)
         return;
     }
     m_state = OtaUpdating;
-    setStatus(tr("Starting update..."));
-    setProgress(0);
-    m_ui.startButton->setText(tr("Cancel"));
-    m_ui.startButton->setEnabled(true);
-    m_ui.startButton->show();
+    m_ui.setStatus(tr("Starting update..."));
+    m_ui.setProgress(0);
+    m_ui.offerCancel();
     sendCommand("SOC_OTA_START");
     startPolling();
 }
@@ -662,7 +629,7 @@ void FirmwareUpdateDialog::onOtaStatusReply(const QJsonObject &reply)
 {
     const QString state = reply.value(QLatin1String("state")).toString();
     if (state == QLatin1String("success")) {
-        setProgress(100);
+        m_ui.setProgress(100);
         m_pollTimer->stop();
         m_state = Done;
         if (ask(tr("Update Installed"),
@@ -679,15 +646,12 @@ void FirmwareUpdateDialog::onOtaStatusReply(const QJsonObject &reply)
     } else if (state == QLatin1String("cancelled")) {
         m_pollTimer->stop();
         m_state = Idle;
-        setStatus(tr("Update cancelled."));
-        setDetail(QString());
-        m_ui.startButton->setText(tr("Check for Updates"));
-        m_ui.startButton->setEnabled(true);
+        m_ui.showCancelled();
     } else {
         const int percent = reply.value(QLatin1String("percent")).toInt();
         if (percent > 0)
-            setProgress(qMin(percent, 100));
-        setStatus(state == QLatin1String("installing") ? tr("Installing update\u2026")
+            m_ui.setProgress(qMin(percent, 100));
+        m_ui.setStatus(state == QLatin1String("installing") ? tr("Installing update\u2026")
                                                        : tr("Downloading update\u2026"));
     }
 }

@@ -110,9 +110,6 @@ private:
     bool ask(const QString &title, const QString &text);
     void finish(const QString &text);
     void fail(const QString &message);
-    void setProgress(int value);
-    void setStatus(const QString &text);
-    void setDetail(const QString &text);
     void sendCommand(const QByteArray &command);
     bool linkOpen() const;
     void startPolling();
