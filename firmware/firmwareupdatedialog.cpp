@@ -1,45 +1,28 @@
 #include "firmware/firmwareupdatedialog.h"
 
 #include "cadrelui/dialogchrome.h"
-#include "cadrelui/messagebox.h"
 #include "core/receiverconsolelink.h"
 #include "core/releaseaddresses.h"
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 #include "firmware/boundeddownload.h"
 #include "firmware/deviceversionline.h"
-#include "firmware/plainversion.h"
+#include "firmware/firmwareupdaterun.h"
 #include "firmware/receiverportcard.h"
 #include "firmware/returningport.h"
-#include "firmware/socreply.h"
+#include "firmware/socupdater.h"
 #include "firmware/uf2bootdrive.h"
 #include "firmware/uf2image.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonObject>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 namespace rigvane {
-
-namespace {
-
-constexpr int SocTickLimit = 480;
-
-QString shownVersion(const QString &version)
-{
-    return version.isEmpty() || version == QLatin1String("unknown")
-        ? FirmwareUpdateDialog::tr("Not installed")
-        : version;
-}
-
-} // namespace
 
 FirmwareUpdateDialog::FirmwareUpdateDialog(RigvaneController *controller, int target, QWidget *parent)
     : QDialog(parent), m_controller(controller), m_target(target)
@@ -48,10 +31,8 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(RigvaneController *controller, int ta
     setModal(true);
     setMinimumSize(480, 380);
     m_network = new QNetworkAccessManager(this);
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setObjectName(QStringLiteral("firmwarePollTimer"));
-    m_pollTimer->setInterval(PollIntervalMs);
     m_ui.setupUi(this, target, controller);
+    m_run = std::make_unique<FirmwareUpdateRun>(controller, target, m_ui, this);
     connect(m_ui.closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui.startButton, &QPushButton::clicked, this, &FirmwareUpdateDialog::onStart);
 
@@ -61,19 +42,15 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(RigvaneController *controller, int ta
     else if (target == Transmitter)
         connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this,
                 &FirmwareUpdateDialog::onLineReceived);
-    else if (target == TransmitterSoc)
-        connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this,
-                &FirmwareUpdateDialog::onSocLine);
     else
-        connect(controller->transmitterLink(), &TransmitterLink::lineReceived, this,
-                &FirmwareUpdateDialog::onOtaLine);
-    connect(m_pollTimer, &QTimer::timeout, this, &FirmwareUpdateDialog::onPollTimer);
+        startSocUpdater();
+    connect(m_run->pollTimer(), &QTimer::timeout, this, &FirmwareUpdateDialog::onPollTimer);
     cadrel::applyDialogChrome(this, QString());
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog()
 {
-    m_pollTimer->stop();
+    m_run->stopPolling();
     // A pending request must not answer into a half-destroyed dialog: the widget base deletes
     // the network manager (and with it the reply) before the connections go.
     if (m_reply) {
@@ -100,6 +77,43 @@ QString FirmwareUpdateDialog::deviceName(int target)
     }
 }
 
+void FirmwareUpdateDialog::startSocUpdater()
+{
+    m_soc = std::make_unique<SocUpdater>(*m_run);
+    connect(m_soc.get(), &SocUpdater::versionFileWanted, this, &FirmwareUpdateDialog::requestVersionFile);
+    if (m_target == TransmitterSoc)
+        connect(m_controller->transmitterLink(), &TransmitterLink::lineReceived, m_soc.get(),
+                &SocUpdater::onSocLine);
+    else
+        connect(m_controller->transmitterLink(), &TransmitterLink::lineReceived, m_soc.get(),
+                &SocUpdater::onOtaLine);
+}
+
+FirmwareUpdateDialog::State FirmwareUpdateDialog::state() const
+{
+    return m_run->state;
+}
+
+int FirmwareUpdateDialog::tick() const
+{
+    return m_run->tick;
+}
+
+QString FirmwareUpdateDialog::deviceVersion() const
+{
+    return m_run->deviceVersion;
+}
+
+QString FirmwareUpdateDialog::latestVersion() const
+{
+    return m_run->latestVersion;
+}
+
+QTimer *FirmwareUpdateDialog::pollTimer() const
+{
+    return m_run->pollTimer();
+}
+
 bool FirmwareUpdateDialog::openedReceiverPort() const
 {
     return m_ui.receiverCard && m_ui.receiverCard->openedPort();
@@ -124,62 +138,55 @@ QString FirmwareUpdateDialog::findUf2BootDrive()
 
 void FirmwareUpdateDialog::onStart()
 {
-    if (m_target == TransmitterSocV2 && m_state == OtaUpdating) {
-        setStatus(tr("Cancelling update..."));
-        m_ui.startButton->setEnabled(false);
-        sendCommand("SOC_OTA_CANCEL");
+    if (m_target == TransmitterSocV2 && m_run->state == OtaUpdating) {
+        m_soc->cancel();
         return;
     }
-    m_ui.startButton->setEnabled(false);
-    setDetail(QString());
-    m_ui.progress->hide();
-    m_ui.instructionsCard->hide();
-    if (m_ui.receiverCard)
-        m_ui.receiverCard->hide();
+    m_ui.showStarted();
     if (m_target == Receiver || m_target == Transmitter)
         startVersionCheck();
     else
-        startSoc();
+        m_soc->start();
 }
 
 void FirmwareUpdateDialog::startVersionCheck()
 {
-    m_reconnecting = false;
-    m_state = CheckingVersion;
-    setStatus(tr("Checking current version..."));
-    setProgress(5);
-    if (!linkOpen()) {
-        fail(tr("%1 is not connected.").arg(deviceName(m_target)));
+    m_run->reconnecting = false;
+    m_run->state = CheckingVersion;
+    m_ui.setStatus(tr("Checking current version..."));
+    m_ui.setProgress(5);
+    if (!m_run->linkOpen()) {
+        m_run->fail(tr("%1 is not connected.").arg(deviceName(m_target)));
         return;
     }
-    sendCommand("VER");
-    startPolling();
+    m_run->sendCommand("VER");
+    m_run->startPolling();
 }
 
 void FirmwareUpdateDialog::onLineReceived(const QString &line)
 {
-    if (m_state != CheckingVersion && m_state != Verifying)
+    if (m_run->state != CheckingVersion && m_run->state != Verifying)
         return;
     const QString version = deviceVersionFromLine(line);
     if (version.isNull())
         return;
-    m_pollTimer->stop();
-    if (m_state == CheckingVersion) {
-        m_deviceVersion = version;
-        setDetail(tr("Current version: %1").arg(version));
-        setProgress(10);
-        m_state = CheckingForUpdate;
-        setStatus(tr("Checking for updates..."));
-        setProgress(15);
+    m_run->stopPolling();
+    if (m_run->state == CheckingVersion) {
+        m_run->deviceVersion = version;
+        m_ui.setDetail(tr("Current version: %1").arg(version));
+        m_ui.setProgress(10);
+        m_run->state = CheckingForUpdate;
+        m_ui.setStatus(tr("Checking for updates..."));
+        m_ui.setProgress(15);
         requestVersionFile(m_target == Receiver ? receiverVersionUrl() : transmitterVersionUrl());
         return;
     }
-    if (version.trimmed() == m_latestVersion.trimmed())
-        finish(tr("Updated successfully!\nVersion: %1").arg(version));
-    else if (version == m_deviceVersion)
-        fail(tr("Update may not have been applied.\nPlease try again."));
+    if (version.trimmed() == m_run->latestVersion.trimmed())
+        m_run->finish(tr("Updated successfully!\nVersion: %1").arg(version));
+    else if (version == m_run->deviceVersion)
+        m_run->fail(tr("Update may not have been applied.\nPlease try again."));
     else
-        finish(tr("Updated successfully.\nVersion: %1").arg(version));
+        m_run->finish(tr("Updated successfully.\nVersion: %1").arg(version));
 }
 
 void FirmwareUpdateDialog::requestVersionFile(const QString &url)
@@ -198,51 +205,30 @@ void FirmwareUpdateDialog::onVersionFileReply(QNetworkReply *reply)
         ? reply->read(MaxVersionFileBytes + 1)
         : QByteArray();
     if (reply->error() != QNetworkReply::NoError || body.size() > MaxVersionFileBytes) {
-        fail(tr("Could not check for updates.\nPlease check your internet connection."));
+        m_run->fail(tr("Could not check for updates.\nPlease check your internet connection."));
         return;
     }
-    m_latestVersion = QString::fromUtf8(body).trimmed();
+    m_run->latestVersion = QString::fromUtf8(body).trimmed();
     if (m_target == TransmitterSoc) {
-        onSocVersionFile(m_latestVersion);
+        m_soc->onVersionFile();
         return;
     }
-    if (offerUpdate())
+    if (m_run->offerUpdate())
         startDownload();
-}
-
-bool FirmwareUpdateDialog::offerUpdate()
-{
-    setDetail(tr("Current: %1\nLatest:  %2").arg(m_deviceVersion, m_latestVersion));
-    setProgress(20);
-    if (m_deviceVersion == m_latestVersion) {
-        finish(tr("Already up to date.\nVersion: %1").arg(m_deviceVersion));
-        return false;
-    }
-    setStatus(tr("New update available! %1 \u2192 %2").arg(m_deviceVersion, m_latestVersion));
-    const bool yes = ask(tr("Update Available"),
-                         tr("A new version is available.\n\nCurrent: %1\nLatest:  %2\n\nDo you want to update now?")
-                             .arg(m_deviceVersion, m_latestVersion));
-    if (m_state == Error)
-        return false;
-    if (!yes) {
-        finish(tr("Update canceled. You can check again anytime."));
-        return false;
-    }
-    return true;
 }
 
 void FirmwareUpdateDialog::startDownload()
 {
-    m_state = Downloading;
-    setStatus(tr("Downloading update..."));
-    setProgress(25);
+    m_run->state = Downloading;
+    m_ui.setStatus(tr("Downloading update..."));
+    m_ui.setProgress(25);
     const QString url = m_target == Receiver ? receiverFirmwareUrl() : transmitterFirmwareUrl();
     QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url)));
     m_reply = reply;
     abortReplyBeyond(reply, MaxUf2ImageBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total >= 1)
-            setProgress(25 + int(25 * qMin(received, total) / total));
+            m_ui.setProgress(25 + int(25 * qMin(received, total) / total));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
 }
@@ -254,31 +240,31 @@ void FirmwareUpdateDialog::onDownloadFinished(QNetworkReply *reply)
         ? reply->read(MaxUf2ImageBytes + 1)
         : QByteArray();
     if (reply->error() != QNetworkReply::NoError || image.size() > MaxUf2ImageBytes) {
-        fail(tr("Could not download the update.\nPlease check your internet connection."));
+        m_run->fail(tr("Could not download the update.\nPlease check your internet connection."));
         return;
     }
     // The boot loader takes whatever lands on its drive; only a whole RP2040 image goes there.
     if (!isUf2Image(image)) {
-        fail(tr("The downloaded update is not a valid firmware image."));
+        m_run->fail(tr("The downloaded update is not a valid firmware image."));
         return;
     }
     m_imagePath = QDir(m_tempDir.path()).filePath(QStringLiteral("firmware.uf2"));
     QFile file(m_imagePath);
     if (!m_tempDir.isValid() || !file.open(QIODevice::WriteOnly)
         || file.write(image) != image.size() || !file.flush()) {
-        fail(tr("Could not save the update file."));
+        m_run->fail(tr("Could not save the update file."));
         return;
     }
     file.close();
-    setProgress(50);
+    m_ui.setProgress(50);
     prepareDevice();
 }
 
 void FirmwareUpdateDialog::prepareDevice()
 {
-    m_state = Preparing;
-    setStatus(tr("Preparing device for update..."));
-    setProgress(55);
+    m_run->state = Preparing;
+    m_ui.setStatus(tr("Preparing device for update..."));
+    m_ui.setProgress(55);
     m_portName = m_target == Receiver ? m_controller->receiverConsoleLink()->portName()
                                       : m_controller->transmitterLink()->portName();
     const QList<SerialPortInfo> ports = m_controller->availableSerialPorts();
@@ -289,37 +275,37 @@ void FirmwareUpdateDialog::prepareDevice()
             break;
         }
     }
-    sendCommand("DFU");
+    m_run->sendCommand("DFU");
     QTimer::singleShot(500, this, [this] {
         if (m_target == Receiver)
             m_controller->receiverConsoleLink()->close();
         else
             m_controller->disconnectTransmitter();
-        m_state = WaitingForDrive;
-        setStatus(tr("Waiting for device..."));
-        setProgress(60);
-        startPolling();
+        m_run->state = WaitingForDrive;
+        m_ui.setStatus(tr("Waiting for device..."));
+        m_ui.setProgress(60);
+        m_run->startPolling();
     });
 }
 
 void FirmwareUpdateDialog::installUpdate()
 {
-    m_state = Installing;
-    setStatus(tr("Installing update..."));
-    setProgress(70);
+    m_run->state = Installing;
+    m_ui.setStatus(tr("Installing update..."));
+    m_ui.setProgress(70);
     const QString drive = findUf2BootDrive();
     if (drive.isEmpty()) {
-        fail(tr("Connection to device lost. Please try again."));
+        m_run->fail(tr("Connection to device lost. Please try again."));
         return;
     }
     QFile image(m_imagePath);
     if (!image.open(QIODevice::ReadOnly)) {
-        fail(tr("Could not read the update file."));
+        m_run->fail(tr("Could not read the update file."));
         return;
     }
     QFile target(QDir(drive).filePath(QStringLiteral("firmware.uf2")));
     if (!target.open(QIODevice::WriteOnly)) {
-        fail(tr("Could not write the update to the device."));
+        m_run->fail(tr("Could not write the update to the device."));
         return;
     }
     const QByteArray bytes = image.readAll();
@@ -328,387 +314,107 @@ void FirmwareUpdateDialog::installUpdate()
     const bool written = target.write(bytes) == bytes.size() && target.flush();
     target.close();
     if (!written) {
-        fail(tr("Could not write the update to the device."));
+        m_run->fail(tr("Could not write the update to the device."));
         return;
     }
-    setProgress(85);
-    m_state = Restarting;
-    setStatus(tr("Update applied. Device restarting..."));
-    setProgress(90);
-    startPolling();
+    m_ui.setProgress(85);
+    m_run->state = Restarting;
+    m_ui.setStatus(tr("Update applied. Device restarting..."));
+    m_ui.setProgress(90);
+    m_run->startPolling();
 }
 
 void FirmwareUpdateDialog::onDeviceBack()
 {
-    setStatus(tr("Reconnecting to %1...").arg(deviceName(m_target)));
-    setProgress(95);
-    m_reconnecting = true;
-    startPolling();
+    m_ui.setStatus(tr("Reconnecting to %1...").arg(deviceName(m_target)));
+    m_ui.setProgress(95);
+    m_run->reconnecting = true;
+    m_run->startPolling();
 }
 
 void FirmwareUpdateDialog::verifyAfterRestart()
 {
-    if (!linkOpen()) {
+    if (!m_run->linkOpen()) {
         const bool opened = m_target == Receiver
             ? m_controller->receiverConsoleLink()->open(m_portName, 115200)
             : m_controller->transmitterLink()->open(m_portName, 115200);
         if (!opened) {
-            if (m_tick <= 10)
+            if (m_run->tick <= 10)
                 return;
-            m_reconnecting = false;
-            fail(tr("Could not reconnect to verify the update.\nPlease reconnect and check manually."));
+            m_run->reconnecting = false;
+            m_run->fail(tr("Could not reconnect to verify the update.\nPlease reconnect and check manually."));
             return;
         }
     }
-    m_reconnecting = false;
-    m_state = Verifying;
-    setStatus(tr("Verifying update..."));
-    sendCommand("VER");
-    m_tick = 0;
+    m_run->reconnecting = false;
+    m_run->state = Verifying;
+    m_ui.setStatus(tr("Verifying update..."));
+    m_run->sendCommand("VER");
+    m_run->tick = 0;
 }
 
 void FirmwareUpdateDialog::onPollTimer()
 {
-    ++m_tick;
-    if (m_reconnecting) {
+    ++m_run->tick;
+    if (m_run->reconnecting) {
         verifyAfterRestart();
         return;
     }
-    if (m_state >= SocCheckingVersion && m_state <= OtaUpdating)
-        pollSoc();
+    if (m_run->state >= SocCheckingVersion && m_run->state <= OtaUpdating)
+        m_soc->poll();
     else
         pollUf2();
 }
 
 void FirmwareUpdateDialog::pollUf2()
 {
-    switch (m_state) {
+    switch (m_run->state) {
     case CheckingVersion:
     case Verifying:
-        if (m_tick > 20) {
-            fail(tr("Could not reach the %1.\nMake sure it is connected.").arg(deviceName(m_target)));
+        if (m_run->tick > 20) {
+            m_run->fail(tr("Could not reach the %1.\nMake sure it is connected.").arg(deviceName(m_target)));
             return;
         }
-        if (m_tick % 6 == 0)
-            sendCommand("VER");
+        if (m_run->tick % 6 == 0)
+            m_run->sendCommand("VER");
         break;
     case WaitingForDrive:
         if (!findUf2BootDrive().isEmpty()) {
-            m_pollTimer->stop();
-            setDetail(tr("Device ready"));
+            m_run->stopPolling();
+            m_ui.setDetail(tr("Device ready"));
             installUpdate();
             return;
         }
-        if (m_tick > 30) {
-            fail(tr("Could not connect to device for update.\nPlease disconnect and reconnect, then try again."));
+        if (m_run->tick > 30) {
+            m_run->fail(tr("Could not connect to device for update.\nPlease disconnect and reconnect, then try again."));
             return;
         }
-        setStatus(tr("Preparing device for update... (%1s)").arg(m_tick * PollIntervalMs / 1000));
+        m_ui.setStatus(
+            tr("Preparing device for update... (%1s)").arg(m_run->tick * PollIntervalMs / 1000));
         break;
     case Restarting: {
         // The boot loader is still copying while its drive is mounted: no limit meanwhile.
         if (!findUf2BootDrive().isEmpty()) {
-            setStatus(tr("Installing update, please wait..."));
-            m_tick = 0;
+            m_ui.setStatus(tr("Installing update, please wait..."));
+            m_run->tick = 0;
             return;
         }
-        setStatus(tr("Device restarting..."));
+        m_ui.setStatus(tr("Device restarting..."));
         const QString port = findReturningPort(m_controller->availableSerialPorts(), m_portName,
                                                m_usbVendorId, m_usbProductId);
         if (!port.isEmpty()) {
             m_portName = port;
-            m_pollTimer->stop();
-            setStatus(tr("Device found. Starting up..."));
+            m_run->stopPolling();
+            m_ui.setStatus(tr("Device found. Starting up..."));
             QTimer::singleShot(2000, this, &FirmwareUpdateDialog::onDeviceBack);
             return;
         }
-        if (m_tick > 40)
-            fail(tr("Device is taking longer than expected to restart.\nThe update may have completed. Please reconnect and check."));
+        if (m_run->tick > 40)
+            m_run->fail(tr("Device is taking longer than expected to restart.\nThe update may have completed. Please reconnect and check."));
         break;
     }
     default:
         break;
-    }
-}
-
-bool FirmwareUpdateDialog::ask(const QString &title, const QString &text)
-{
-    m_pollTimer->stop();
-    // The versions and notes in the text come from outside: shown as plain text.
-    cadrel::MessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::Yes);
-    m_question = &box;
-    const bool yes = box.exec() == QMessageBox::Yes;
-    m_question = nullptr;
-    return yes && m_state != Error;
-}
-
-void FirmwareUpdateDialog::finish(const QString &text)
-{
-    m_state = Done;
-    m_reconnecting = false;
-    m_pollTimer->stop();
-    setStatus(text);
-    setProgress(100);
-    m_ui.startButton->hide();
-    m_ui.closeButton->setText(tr("Done"));
-}
-
-void FirmwareUpdateDialog::fail(const QString &message)
-{
-    m_state = Error;
-    m_reconnecting = false;
-    m_pollTimer->stop();
-    // An open question about an update that has just failed would only start it again.
-    if (m_question)
-        m_question->done(QMessageBox::No);
-    setStatus(tr("Error: %1").arg(message));
-    setDetail(tr("Please close this dialog and try again."));
-    m_ui.startButton->setText(tr("Retry"));
-    m_ui.startButton->setEnabled(true);
-    m_ui.startButton->show();
-}
-
-void FirmwareUpdateDialog::setProgress(int value)
-{
-    m_ui.progress->show();
-    m_ui.progress->setValue(value);
-}
-
-void FirmwareUpdateDialog::setStatus(const QString &text)
-{
-    m_ui.statusLabel->setText(text);
-}
-
-void FirmwareUpdateDialog::setDetail(const QString &text)
-{
-    m_ui.detailLabel->setText(text);
-}
-
-void FirmwareUpdateDialog::sendCommand(const QByteArray &command)
-{
-    const QByteArray line = command + '\n';
-    if (m_target == Receiver)
-        m_controller->receiverConsoleLink()->write(line);
-    else
-        m_controller->transmitterLink()->write(line);
-}
-
-bool FirmwareUpdateDialog::linkOpen() const
-{
-    return m_target == Receiver ? m_controller->receiverConsoleLink()->isConnected()
-                                : m_controller->transmitterLink()->isConnected();
-}
-
-void FirmwareUpdateDialog::startPolling()
-{
-    m_tick = 0;
-    m_pollTimer->start();
-}
-
-// ---- the system-on-chip paths: the chip updates itself to the version named, or runs its
-// own A/B update while the dialog asks for its status; the transmitter port stays open ----
-
-void FirmwareUpdateDialog::startSoc()
-{
-    const bool selfUpdate = m_target == TransmitterSoc;
-    m_state = selfUpdate ? SocCheckingVersion : OtaChecking;
-    setStatus(selfUpdate ? tr("Checking current version...") : tr("Checking for updates..."));
-    setProgress(5);
-    if (!m_controller->transmitterLink()->isConnected()) {
-        fail(tr("Transmitter is not connected.\nPlease connect the VEQ Transmitter first."));
-        return;
-    }
-    sendCommand(selfUpdate ? "SOC_VER" : "SOC_OTA_CHECK");
-    startPolling();
-}
-
-void FirmwareUpdateDialog::onSocLine(const QString &line)
-{
-    QString rest;
-    if (socreply::takePrefix(line, socreply::UpdateError, &rest)) {
-        fail(rest);
-        return;
-    }
-    if (socreply::takePrefix(line, socreply::Version, &rest)) {
-        const QString version = rest.trimmed();
-        if (m_state == SocCheckingVersion) {
-            m_pollTimer->stop();
-            m_deviceVersion = version;
-            setDetail(tr("Current version: %1")
-                          .arg(version == QLatin1String("unknown") ? tr("Not installed") : version));
-            setProgress(10);
-            m_state = SocCheckingForUpdate;
-            setStatus(tr("Checking for updates..."));
-            setProgress(15);
-            requestVersionFile(socVersionUrl());
-        } else if (m_state == SocVerifying) {
-            m_pollTimer->stop();
-            if (version.trimmed() == m_latestVersion.trimmed())
-                finish(tr("Updated successfully!\nVersion: %1").arg(version));
-            else if (version != m_deviceVersion && version != QLatin1String("unknown"))
-                finish(tr("Updated successfully.\nVersion: %1").arg(version));
-            else
-                fail(tr("Update could not be verified.\nPlease restart the device and try again."));
-        }
-        return;
-    }
-    if (m_state != SocUpdating)
-        return;
-    if (socreply::takePrefix(line, socreply::AutoProgress, &rest)) {
-        m_pollTimer->stop();
-        setStatus(rest);
-        setProgress(qMin(m_ui.progress->value() + 15, 90));
-        startPolling();
-    } else if (socreply::takePrefix(line, socreply::AutoDone, &rest)) {
-        m_pollTimer->stop();
-        setProgress(95);
-        m_state = SocVerifying;
-        setStatus(tr("Verifying update..."));
-        setProgress(96);
-        sendCommand("SOC_VER");
-        startPolling();
-    }
-}
-
-void FirmwareUpdateDialog::onSocVersionFile(const QString &body)
-{
-    // The version goes into a one-line command to the chip: only a plain version may.
-    if (!isPlainVersion(body)) {
-        fail(tr("The published version could not be read.\nPlease try again later."));
-        return;
-    }
-    if (offerUpdate())
-        startSocUpdate();
-}
-
-void FirmwareUpdateDialog::startSocUpdate()
-{
-    m_state = SocUpdating;
-    setStatus(tr("Downloading and installing update..."));
-    setProgress(50);
-    sendCommand("SOC_UPDATE_AUTO:" + m_latestVersion.toLatin1());
-    startPolling();
-}
-
-void FirmwareUpdateDialog::onOtaLine(const QString &line)
-{
-    QString rest;
-    if (socreply::takePrefix(line, socreply::UpdateError, &rest)) {
-        if (m_state == OtaChecking || m_state == OtaQuestion || m_state == OtaUpdating)
-            fail(rest);
-        return;
-    }
-    QJsonObject reply;
-    if (parseReplyJson(line, socreply::OtaCheck, &reply)) {
-        if (m_state == OtaChecking)
-            onOtaCheckReply(reply);
-    } else if (parseReplyJson(line, socreply::OtaStart, &reply)) {
-        if (m_state != OtaUpdating || reply.value(QLatin1String("ok")).toBool())
-            return;
-        QString message = reply.value(QLatin1String("message")).toString();
-        if (message.isEmpty())
-            message = reply.value(QLatin1String("error")).toString();
-        fail(message.isEmpty() ? tr("Could not start the update.") : message);
-    } else if (parseReplyJson(line, socreply::OtaStatus, &reply)) {
-        if (m_state == OtaUpdating)
-            onOtaStatusReply(reply);
-    }
-}
-
-void FirmwareUpdateDialog::onOtaCheckReply(const QJsonObject &reply)
-{
-    m_pollTimer->stop();
-    if (!reply.value(QLatin1String("ok")).toBool()) {
-        const QString error = reply.value(QLatin1String("error")).toString();
-        fail(error.isEmpty() ? tr("Could not check for updates.") : error);
-        return;
-    }
-    m_deviceVersion = reply.value(QLatin1String("current_version")).toString();
-    m_latestVersion = reply.value(QLatin1String("latest_version")).toString();
-    const QString current = shownVersion(m_deviceVersion);
-    setDetail(tr("Current: %1\nLatest:  %2").arg(current, m_latestVersion));
-    setProgress(10);
-    if (!reply.value(QLatin1String("update_available")).toBool()) {
-        finish(tr("Already up to date.\nVersion: %1").arg(current));
-        return;
-    }
-    QString text = tr("A new version is available.\n\nCurrent: %1\nLatest:  %2").arg(current, m_latestVersion);
-    const QString notes = reply.value(QLatin1String("notes")).toString();
-    if (!notes.isEmpty())
-        text += tr("\n\nWhat's new:\n%1").arg(notes);
-    text += tr("\n\nDo you want to update now?");
-    // While the question is open the check is over: a late or repeated check reply finds no
-    // checking state and opens no second box.
-    m_state = OtaQuestion;
-    const bool yes = ask(tr("Update Available"), text);
-    if (m_state != OtaQuestion)
-        return;
-    if (!yes) {
-        finish(tr("Update canceled. You can check again anytime."));
-        return;
-    }
-    m_state = OtaUpdating;
-    setStatus(tr("Starting update..."));
-    setProgress(0);
-    m_ui.startButton->setText(tr("Cancel"));
-    m_ui.startButton->setEnabled(true);
-    m_ui.startButton->show();
-    sendCommand("SOC_OTA_START");
-    startPolling();
-}
-
-void FirmwareUpdateDialog::onOtaStatusReply(const QJsonObject &reply)
-{
-    const QString state = reply.value(QLatin1String("state")).toString();
-    if (state == QLatin1String("success")) {
-        setProgress(100);
-        m_pollTimer->stop();
-        m_state = Done;
-        if (ask(tr("Update Installed"),
-                tr("The update was installed successfully.\n\nThe transmitter must restart to boot "
-                   "the new firmware. Restart now?"))) {
-            sendCommand("SOC_OTA_REBOOT");
-            finish(tr("Update installed. The transmitter is restarting..."));
-        } else {
-            finish(tr("Update installed.\nRestart the transmitter to apply it."));
-        }
-    } else if (state == QLatin1String("failed")) {
-        const QString message = reply.value(QLatin1String("message")).toString();
-        fail(message.isEmpty() ? tr("The update failed.") : message);
-    } else if (state == QLatin1String("cancelled")) {
-        m_pollTimer->stop();
-        m_state = Idle;
-        setStatus(tr("Update cancelled."));
-        setDetail(QString());
-        m_ui.startButton->setText(tr("Check for Updates"));
-        m_ui.startButton->setEnabled(true);
-    } else {
-        const int percent = reply.value(QLatin1String("percent")).toInt();
-        if (percent > 0)
-            setProgress(qMin(percent, 100));
-        setStatus(state == QLatin1String("installing") ? tr("Installing update\u2026")
-                                                       : tr("Downloading update\u2026"));
-    }
-}
-
-void FirmwareUpdateDialog::pollSoc()
-{
-    const bool checking = m_state == SocCheckingVersion || m_state == SocVerifying || m_state == OtaChecking;
-    if (m_tick > SocTickLimit) {
-        fail(checking ? tr("Could not reach the device.\nMake sure the transmitter is connected.")
-                      : tr("The update is taking too long.\nPlease try again."));
-        return;
-    }
-    if (m_state == SocCheckingVersion || m_state == SocVerifying) {
-        if (m_tick % 6 == 0)
-            sendCommand("SOC_VER");
-    } else if (m_state == OtaChecking) {
-        if (m_tick % 6 == 0)
-            sendCommand("SOC_OTA_CHECK");
-    } else if (m_state == OtaUpdating) {
-        if (m_tick % 2 == 0)
-            sendCommand("SOC_OTA_STATUS");
     }
 }
 

@@ -7,24 +7,25 @@
 #include <QString>
 #include <QTemporaryDir>
 
-class QJsonObject;
+#include <memory>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
-namespace cadrel {
-class MessageBox;
-}
-
 namespace rigvane {
 
+class FirmwareUpdateRun;
 class RigvaneController;
+class SocUpdater;
 
 // Updates one of four things over its serial link, for one use: the receiver's or the
 // transmitter's microcontroller (a UF2 image copied onto the RP2040 boot drive), or the
 // transmitter's system-on-chip software (it updates itself to a named version, or runs its own
 // A/B update while the dialog asks for its status). The window keeps the controller's error
 // boxes quiet while it runs, because the UF2 path closes and reopens the device's port.
+// The dialog runs the UF2 path itself and hands the system-on-chip paths to its SoC updater;
+// the state, versions and polling they share are the run's.
 class FirmwareUpdateDialog : public QDialog
 {
     Q_OBJECT
@@ -59,13 +60,13 @@ public:
     ~FirmwareUpdateDialog() override;
 
     int target() const { return m_target; }
-    State state() const { return m_state; }
-    int tick() const { return m_tick; }
-    QString deviceVersion() const { return m_deviceVersion; }
-    QString latestVersion() const { return m_latestVersion; }
+    State state() const;
+    int tick() const;
+    QString deviceVersion() const;
+    QString latestVersion() const;
     QString portName() const { return m_portName; }
     bool openedReceiverPort() const;
-    QTimer *pollTimer() const { return m_pollTimer; }
+    QTimer *pollTimer() const;
 
     // The device's name as the dialog shows it ("VEQ Receiver", ...).
     static QString deviceName(int target);
@@ -80,7 +81,9 @@ public Q_SLOTS:
     void onReceiverConnectClicked();
 
 private:
-    // The UF2 path.
+    void startSocUpdater();
+
+    // The UF2 path; the system-on-chip paths are the SoC updater's.
     void startVersionCheck();
     void requestVersionFile(const QString &url);
     void onVersionFileReply(QNetworkReply *reply);
@@ -92,39 +95,8 @@ private:
     void verifyAfterRestart();
     void pollUf2();
 
-    // The system-on-chip paths.
-    void startSoc();
-    void onSocLine(const QString &line);
-    void onOtaLine(const QString &line);
-    void onSocVersionFile(const QString &body);
-    void startSocUpdate();
-    void onOtaCheckReply(const QJsonObject &reply);
-    void onOtaStatusReply(const QJsonObject &reply);
-    void pollSoc();
-
-    // Both: the published version has arrived; compares and asks. False when the user said No,
-    // the versions are the same (the dialog has then finished) or a failure closed the question.
-    bool offerUpdate();
-    // Yes or No from the user; a failure while the box is open closes it (the state then is
-    // Error and the answer means nothing).
-    bool ask(const QString &title, const QString &text);
-    void finish(const QString &text);
-    void fail(const QString &message);
-    void setProgress(int value);
-    void setStatus(const QString &text);
-    void setDetail(const QString &text);
-    void sendCommand(const QByteArray &command);
-    bool linkOpen() const;
-    void startPolling();
-
-
     RigvaneController *m_controller;
     int m_target;
-    State m_state = Idle;
-    int m_tick = 0;
-    bool m_reconnecting = false;
-    QString m_deviceVersion;
-    QString m_latestVersion;
     QString m_imagePath;
     QString m_portName;
     quint16 m_usbVendorId = 0;
@@ -133,10 +105,12 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTemporaryDir m_tempDir;
-    QTimer *m_pollTimer = nullptr;
-    QPointer<cadrel::MessageBox> m_question;
 
     FirmwareUpdateForm m_ui;
+    // The state, versions and poll timer both paths share. The SoC updater (the two
+    // system-on-chip targets only) works in the run, so it is declared after it and goes first.
+    std::unique_ptr<FirmwareUpdateRun> m_run;
+    std::unique_ptr<SocUpdater> m_soc;
 };
 
 } // namespace rigvane

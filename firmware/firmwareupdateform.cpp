@@ -108,6 +108,75 @@ void FirmwareUpdateForm::setupUi(QDialog *dialog, int target, RigvaneController 
     layout->addLayout(buttons);
 }
 
+void FirmwareUpdateForm::showStarted()
+{
+    startButton->setEnabled(false);
+    setDetail(QString());
+    progress->hide();
+    instructionsCard->hide();
+    if (receiverCard)
+        receiverCard->hide();
+}
+
+void FirmwareUpdateForm::setStatus(const QString &text)
+{
+    statusLabel->setText(text);
+}
+
+void FirmwareUpdateForm::setDetail(const QString &text)
+{
+    detailLabel->setText(text);
+}
+
+void FirmwareUpdateForm::setProgress(int value)
+{
+    progress->show();
+    progress->setValue(value);
+}
+
+int FirmwareUpdateForm::progressValue() const
+{
+    return progress->value();
+}
+
+void FirmwareUpdateForm::showDone(const QString &text)
+{
+    setStatus(text);
+    setProgress(100);
+    startButton->hide();
+    closeButton->setText(tr("Done"));
+}
+
+void FirmwareUpdateForm::showError(const QString &message)
+{
+    setStatus(tr("Error: %1").arg(message));
+    setDetail(tr("Please close this dialog and try again."));
+    startButton->setText(tr("Retry"));
+    startButton->setEnabled(true);
+    startButton->show();
+}
+
+void FirmwareUpdateForm::offerCancel()
+{
+    startButton->setText(tr("Cancel"));
+    startButton->setEnabled(true);
+    startButton->show();
+}
+
+void FirmwareUpdateForm::showCancelling()
+{
+    setStatus(tr("Cancelling update..."));
+    startButton->setEnabled(false);
+}
+
+void FirmwareUpdateForm::showCancelled()
+{
+    setStatus(tr("Update cancelled."));
+    setDetail(QString());
+    startButton->setText(tr("Check for Updates"));
+    startButton->setEnabled(true);
+}
+
 QString FirmwareUpdateForm::instructionsHtml(int target)
 {
     // Fixed product wording, not translated.
