@@ -23,6 +23,11 @@ namespace cadrel {
 
 namespace {
 
+// The plate sits this far inside the highlight (room for its shadow), with this corner radius;
+// the live dots read both to know whether they rest on it.
+constexpr int kPlateInset = 14;
+constexpr int kPlateRadius = 10;
+
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
@@ -46,11 +51,12 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF inner = QRectF(rect()).adjusted(14, 14, -14, -14);
-        drawShadow(&painter, inner, 10, 6, 16, -6, withAlpha(Tokens::shadow, 0.35));
+        const QRectF inner =
+            QRectF(rect()).adjusted(kPlateInset, kPlateInset, -kPlateInset, -kPlateInset);
+        drawShadow(&painter, inner, kPlateRadius, 6, 16, -6, withAlpha(Tokens::shadow, 0.35));
         painter.setPen(Qt::NoPen);
         painter.setBrush(Tokens::inverse);
-        painter.drawRoundedRect(inner, 10, 10);
+        painter.drawRoundedRect(inner, kPlateRadius, kPlateRadius);
     }
 };
 
@@ -301,11 +307,12 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_itemsContainer
         && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         placeHighlight(false);
-    const bool liveDot = std::any_of(m_items.cbegin(), m_items.cend(),
-                                     [watched](NavButton *item) { return item->liveDot() == watched; });
-    if ((watched == m_highlight || liveDot)
-        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
-            || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize
+        || event->type() == QEvent::Show || event->type() == QEvent::Hide;
+    if (placed
+        && (watched == m_highlight
+            || std::any_of(m_items.cbegin(), m_items.cend(),
+                           [watched](NavButton *item) { return item->liveDot() == watched; })))
         placeLiveDotsOnPlate();
     return QFrame::eventFilter(watched, event);
 }
@@ -313,10 +320,10 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
 void Sidebar::placeLiveDotsOnPlate()
 {
     // The plate the highlight paints, and the part of it its rounded corners leave whole.
-    const QRect plate = m_highlight->geometry().adjusted(14, 14, -14, -14);
-    const int radius = 10;
-    const QRect across = plate.adjusted(radius, 0, -radius, 0);
-    const QRect down = plate.adjusted(0, radius, 0, -radius);
+    const QRect plate =
+        m_highlight->geometry().adjusted(kPlateInset, kPlateInset, -kPlateInset, -kPlateInset);
+    const QRect across = plate.adjusted(kPlateRadius, 0, -kPlateRadius, 0);
+    const QRect down = plate.adjusted(0, kPlateRadius, 0, -kPlateRadius);
     for (NavButton *item : std::as_const(m_items)) {
         Dot *dot = item->liveDot();
         const QRect onContainer = dot->geometry().translated(item->pos());
