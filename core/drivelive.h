@@ -31,7 +31,6 @@ struct DriveLive
             && brake == other.brake && clutch == other.clutch
             && pitLimiterHeld == other.pitLimiterHeld && frameCount == other.frameCount;
     }
-    bool operator!=(const DriveLive &other) const { return !(*this == other); }
 };
 
 // One frame written: the run it belongs to and its number in that run (from 1).
