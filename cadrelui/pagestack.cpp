@@ -1,5 +1,6 @@
 #include "cadrelui/pagestack.h"
 
+#include "cadrelui/heaprelease.h"
 #include "cadrelui/theme/motion.h"
 
 #include <QGraphicsOpacityEffect>
@@ -12,6 +13,7 @@ namespace cadrel {
 PageStack::PageStack(QWidget *parent)
     : QStackedWidget(parent)
     , m_animation(new QVariantAnimation(this))
+    , m_heapRelease(new HeapRelease(this))
 {
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -37,8 +39,10 @@ void PageStack::setCurrentIndexAnimated(int index)
     setCurrentIndex(index);
 
     QWidget *page = currentWidget();
-    if (!page || !motionEnabled())
+    if (!page || !motionEnabled()) {
+        m_heapRelease->request();
         return;
+    }
 
     // The layout places a newly shown page only later; take its resting place now.
     page->setGeometry(contentsRect());
@@ -70,6 +74,7 @@ void PageStack::finishTransition()
     if (m_fadingPage) {
         m_fadingPage->setGraphicsEffect(nullptr);
         m_fadingPage->move(m_restingPos);
+        m_heapRelease->request();
     }
     m_fadingPage = nullptr;
 }

@@ -1,0 +1,39 @@
+#include "cadrelui/heaprelease.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace cadrel {
+
+HeapRelease::HeapRelease(QObject *parent)
+    : QObject(parent)
+    , m_release(&HeapRelease::releaseFreeMemory)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(DelayMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_release)
+            m_release();
+    });
+}
+
+void HeapRelease::request()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void HeapRelease::setReleaseFunction(std::function<void()> release)
+{
+    m_release = std::move(release);
+}
+
+void HeapRelease::releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace cadrel
