@@ -11,6 +11,7 @@
 #include "motion/motionsystemwidget.h"
 #include "race/screens/racecontrolpage.h"
 
+#include "cadrelui/components/stackstandin.h"
 #include "cadrelui/pagestack.h"
 
 #include <QScrollArea>
@@ -83,10 +84,7 @@ void LazyPages::ensure(int index)
         m_built.reset(size_t(index));
         return;
     }
-    QWidget *standIn = m_parts.stack->widget(index);
-    m_parts.stack->insertWidget(index, page);
-    m_parts.stack->removeWidget(standIn);
-    delete standIn;
+    cadrel::replaceStandIn(m_parts.stack, index, page);
 }
 
 QWidget *LazyPages::buildRaceControlPage()

@@ -3,6 +3,7 @@
 // view on every tick.
 #include "race/screens/racecontrolpage.h"
 
+#include "cadrelui/components/stackstandin.h"
 #include "cadrelui/messagebox.h"
 #include "cadrelui/theme/tokens.h"
 #include "race/control/racecontrol.h"
@@ -223,8 +224,17 @@ void RaceControlPage::buildStack()
     m_stack->addWidget(scroll);
     m_raceView = new RaceView(m_manager, m_stack);
     m_stack->addWidget(m_raceView);
-    m_historyView = new RaceHistoryView(m_manager, m_stack);
-    m_stack->addWidget(m_historyView);
+    // The history is built when it is first shown: a stand-in holds its place until then.
+    m_stack->addWidget(new QWidget(m_stack));
+}
+
+RaceHistoryView *RaceControlPage::historyView()
+{
+    if (!m_historyView) {
+        m_historyView = new RaceHistoryView(m_manager, m_stack);
+        cadrel::replaceStandIn(m_stack, HistoryView, m_historyView);
+    }
+    return m_historyView;
 }
 
 void RaceControlPage::buildGate()
@@ -424,7 +434,7 @@ void RaceControlPage::showHistory()
     m_commands->setRace(QString());
     m_history = true;
     m_commands->resumeTimer()->stop();
-    m_stack->setCurrentIndex(HistoryView);
+    m_stack->setCurrentWidget(historyView());
     setBarsVisible(true);
     refresh();
 }

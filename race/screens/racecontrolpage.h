@@ -93,7 +93,8 @@ public:
 
     RaceTvBoard *tvBoard() const { return m_tvBoard; }
     RaceView *raceView() const { return m_raceView; }
-    RaceHistoryView *historyView() const { return m_historyView; }
+    // Built on the first call: the page shows the history only when asked.
+    RaceHistoryView *historyView();
     QString selectedRace() const { return m_selectedRace; }
     bool historyShown() const { return m_history; }
     QStackedWidget *stack() const { return m_stack; }

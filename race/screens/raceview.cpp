@@ -18,6 +18,8 @@
 #include "race/rcui/palette.h"
 #include "race/rcui/stylesheets.h"
 
+#include "cadrelui/components/stackstandin.h"
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -59,11 +61,9 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
         refreshLive();
     });
     m_pages->addWidget(buildLive());
-    m_results = new RaceResultsPane(m_manager, m_pages);
-    m_pages->addWidget(m_results);
-    connect(m_results, &RaceResultsPane::newSessionRequested, this, &RaceView::backToSetup);
-    m_countdown = new RaceCountdownPane(m_manager, m_pages);
-    m_pages->addWidget(m_countdown);
+    // The results and the countdown are built when first needed; stand-ins hold their places.
+    m_pages->addWidget(new QWidget(m_pages));
+    m_pages->addWidget(new QWidget(m_pages));
 
     m_confirmTimer->setSingleShot(true);
     m_confirmTimer->setInterval(ConfirmMs);
@@ -82,34 +82,57 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
 
 RaceView::~RaceView() = default;
 
+RaceResultsPane *RaceView::results() const
+{
+    if (!m_results) {
+        m_results = new RaceResultsPane(m_manager, m_pages);
+        connect(m_results, &RaceResultsPane::newSessionRequested, const_cast<RaceView *>(this),
+                &RaceView::backToSetup);
+        cadrel::replaceStandIn(m_pages, ResultsPage, m_results);
+        m_results->setRace(m_raceId);
+        m_results->refresh();
+    }
+    return m_results;
+}
+
+RaceCountdownPane *RaceView::countdown() const
+{
+    if (!m_countdown) {
+        m_countdown = new RaceCountdownPane(m_manager, m_pages);
+        cadrel::replaceStandIn(m_pages, CountdownPage, m_countdown);
+        m_countdown->setRace(m_raceId);
+    }
+    return m_countdown;
+}
+
 QLabel *RaceView::resultsCaption() const
 {
-    return m_results->caption();
+    return results()->caption();
 }
 
 QLabel *RaceView::resultsTitle() const
 {
-    return m_results->title();
+    return results()->title();
 }
 
 QLabel *RaceView::resultsDetail() const
 {
-    return m_results->detail();
+    return results()->detail();
 }
 
 QPushButton *RaceView::newSessionButton() const
 {
-    return m_results->newSessionButton();
+    return results()->newSessionButton();
 }
 
 QFrame *RaceView::resultsCard() const
 {
-    return m_results->card();
+    return results()->card();
 }
 
 QVBoxLayout *RaceView::resultsLayout() const
 {
-    return m_results->resultsLayout();
+    return results()->resultsLayout();
 }
 
 void RaceView::showRace(const QString &raceId)
@@ -117,9 +140,11 @@ void RaceView::showRace(const QString &raceId)
     m_raceId = raceId;
     m_setup->setRace(raceId);
     m_prestart->setRace(raceId);
-    m_countdown->setRace(raceId);
+    if (m_countdown)
+        m_countdown->setRace(raceId);
     m_standingsSignature.clear();
-    m_results->setRace(raceId);
+    if (m_results)
+        m_results->setRace(raceId);
     const RaceSession *session = m_manager->session(raceId);
     m_seenPhase = session ? int(session->phase()) : -1;
     if (!m_manager->isRaceOpen(raceId))
@@ -129,7 +154,8 @@ void RaceView::showRace(const QString &raceId)
     else
         m_tab = 1;
     rebuild();
-    m_results->refresh();
+    if (m_results)
+        m_results->refresh();
     Q_EMIT tabChanged(m_tab);
 }
 
@@ -165,7 +191,8 @@ bool RaceView::canShowTab(int tab) const
 void RaceView::backToSetup()
 {
     m_manager->closeRace(m_raceId);
-    m_results->invalidate();
+    if (m_results)
+        m_results->invalidate();
     if (m_tab != 0)
         changeTab(0);
     refreshLive();
@@ -178,7 +205,7 @@ void RaceView::refreshLive()
         return;
     choosePage();
     if (session->phase() == RaceSession::Countdown) {
-        m_countdown->refresh();
+        countdown()->refresh();
         return;
     }
     if (m_tab == 0) {
@@ -195,7 +222,7 @@ void RaceView::refreshLive()
             fillStandings();
         }
     } else {
-        m_results->refresh();
+        results()->refresh();
     }
 }
 
@@ -211,7 +238,8 @@ void RaceView::choosePage()
         // A timed session that ends while the operator watches it live shows its results,
         // once; coming back to an already finished session does not.
         if (phase == RaceSession::Finished && before != -1 && m_tab == 1 && !noTimer) {
-            m_results->invalidate();
+            if (m_results)
+                m_results->invalidate();
             changeTab(2);
         }
     }
@@ -223,12 +251,18 @@ void RaceView::choosePage()
         if (fitting != m_tab)
             changeTab(fitting);
     }
-    const bool countdown = phase == RaceSession::Countdown;
-    if (countdown != m_countdownShown) {
-        m_countdownShown = countdown;
-        Q_EMIT countdownChanged(countdown);
+    const bool countingDown = phase == RaceSession::Countdown;
+    if (countingDown != m_countdownShown) {
+        m_countdownShown = countingDown;
+        Q_EMIT countdownChanged(countingDown);
     }
-    m_pages->setCurrentIndex(countdown ? int(CountdownPage) : m_tab);
+    const int page = countingDown ? int(CountdownPage) : m_tab;
+    // A pane built on first use is in its place before the stack shows it.
+    if (page == CountdownPage)
+        countdown();
+    else if (page == ResultsPage)
+        results();
+    m_pages->setCurrentIndex(page);
 }
 
 // The tab an unfinished session may show: the current one when it fits, else the one the

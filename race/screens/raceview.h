@@ -74,6 +74,8 @@ protected:
 private:
     QWidget *buildLive();
     void choosePage();
+    RaceResultsPane *results() const;
+    RaceCountdownPane *countdown() const;
     void rebuild();
     void openTagDialog(const QString &stationId);
     void refreshLivePanel();
@@ -92,8 +94,9 @@ private:
     QStackedWidget *m_pages = nullptr;
     RaceSetupPane *m_setup = nullptr;
     RacePrestartPane *m_prestart = nullptr;
-    RaceCountdownPane *m_countdown = nullptr;
-    RaceResultsPane *m_results = nullptr;
+    // Built on first use (results(), countdown()), by const accessors too.
+    mutable RaceCountdownPane *m_countdown = nullptr;
+    mutable RaceResultsPane *m_results = nullptr;
     QTimer *m_confirmTimer;
     QString m_standingsSignature;
 

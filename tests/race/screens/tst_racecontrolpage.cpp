@@ -219,6 +219,25 @@ private Q_SLOTS:
         QCOMPARE(p->title()->text(), QStringLiteral("History"));
     }
 
+    // The history's widgets exist only once it has been shown, and only once.
+    void history_builtWhenFirstShown()
+    {
+        QVERIFY(online(1));
+        RaceControlPage *p = page();
+        QVERIFY(!p->findChild<RaceHistoryView *>());
+        const int pages = p->stack()->count();
+        p->showHistory();
+        auto *view = p->findChild<RaceHistoryView *>();
+        QVERIFY(view);
+        QCOMPARE(p->stack()->currentWidget(), view);
+        QCOMPARE(p->stack()->indexOf(view), int(RaceControlPage::HistoryView));
+        QCOMPARE(p->stack()->count(), pages);
+        p->selectRace(R1);
+        p->showHistory();
+        QCOMPARE(p->findChildren<RaceHistoryView *>().size(), 1);
+        QCOMPARE(p->historyView(), view);
+    }
+
     // Four races and more in the width the page gets in a 1280x720 window: the page is no
     // wider than that, and every race pill still reads its whole name (the row scrolls).
     void racePills_manyRacesFitTheSmallestWindow_data()

@@ -4,6 +4,8 @@
 
 #include "race/screens/clickarea.h"
 #include "race/screens/racescrollarea.h"
+#include "race/screens/racecountdownpane.h"
+#include "race/screens/raceresultspane.h"
 #include "race/screens/raceview.h"
 #include "race/screens/resulttable.h"
 
@@ -245,6 +247,47 @@ private Q_SLOTS:
         QCOMPARE(countdown.at(0).at(0).toBool(), true);
         QCOMPARE(countdown.at(1).at(0).toBool(), false);
         QCOMPARE(m_view->pages()->currentIndex(), 1);
+    }
+
+    // The results and the countdown exist only once the race calls for them, and then in their
+    // own place in the stack.
+    void panes_builtWhenTheRaceCallsForThem_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("results");
+        QTest::addColumn<bool>("countdown");
+        QTest::newRow("idle") << int(OpenIdle) << 1 << false << false;
+        QTest::newRow("counting down") << int(OpenCountdown) << int(RaceView::CountdownPage) << false << true;
+        QTest::newRow("finished") << int(FinishedTimer) << int(RaceView::ResultsPage) << true << false;
+    }
+
+    void panes_builtWhenTheRaceCallsForThem()
+    {
+        QFETCH(int, setup);
+        QFETCH(int, page);
+        QFETCH(bool, results);
+        QFETCH(bool, countdown);
+        QVERIFY(prepare(Setup(setup)));
+        QVERIFY(!m_view->findChild<RaceResultsPane *>());
+        QVERIFY(!m_view->findChild<RaceCountdownPane *>());
+        m_view->showRace(R1);
+        m_view->refreshLive();
+        QCOMPARE(m_view->pages()->count(), 4);
+        QCOMPARE(m_view->pages()->currentIndex(), page);
+        auto *resultsPane = m_view->findChild<RaceResultsPane *>();
+        auto *countdownPane = m_view->findChild<RaceCountdownPane *>();
+        QCOMPARE(bool(resultsPane), results);
+        QCOMPARE(bool(countdownPane), countdown);
+        if (resultsPane)
+            QCOMPARE(m_view->pages()->widget(RaceView::ResultsPage), resultsPane);
+        if (countdownPane)
+            QCOMPARE(m_view->pages()->widget(RaceView::CountdownPage), countdownPane);
+
+        // Asking for the results builds them, filled for the race shown.
+        QVERIFY(m_view->resultsTitle());
+        QCOMPARE(m_view->pages()->widget(RaceView::ResultsPage), m_view->findChild<RaceResultsPane *>());
+        QCOMPARE(m_view->findChildren<RaceResultsPane *>().size(), 1);
     }
 
     void liveTimer_runsOnlyWhileVisible()
