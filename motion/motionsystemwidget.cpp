@@ -226,9 +226,9 @@ void MotionSystemWidget::rebuildTestTargets()
     for (int i = 0; i < m_targets.size(); ++i) {
         const TestTarget &t = m_targets.at(i);
         bool match = false;
-        if (m_testCard->hapticsSection()->isVisible())
+        if (m_testCard->isHapticsSectionShown())
             match = t.kind == Haptics;
-        else if (m_testCard->fullSection()->isVisible())
+        else if (m_testCard->isFullSectionShown())
             match = t.kind == FullSystem;
         else if (m_testCard->freeSection()->isVisible())
             match = t.kind == Free;

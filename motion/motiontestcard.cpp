@@ -86,48 +86,6 @@ MotionTestCard::MotionTestCard(MotionSystemController *controller, Clock clock, 
     layout->addWidget(m_duration);
     body->addWidget(m_dofSection);
 
-    m_fullSection = makeSection(10, this, &layout);
-    layout->addWidget(makeMutedText(
-        tr("Overall mechanical test: cycles every actuator through gentle full sweeps, punchy "
-           "short-throws, all-together passes and the platform's mixed motions (traction loss on "
-           "2DOF, pitch/roll on 3/5DOF) for the selected time. Release aborts."),
-        m_fullSection));
-    m_totalTime = makeRow(tr("Total time"), 1, 30, 5, [](int v) { return tr("%1 min").arg(v); },
-                          m_fullSection);
-    layout->addWidget(m_totalTime);
-    m_fullSection->hide();
-    body->addWidget(m_fullSection);
-
-    m_hapticsSection = makeSection(12, this, &layout);
-    layout->addWidget(makeMutedText(tr("How in-game haptics will feel: a small, fast vibration "
-                                       "of all actuators around park. Pick a preset or set your "
-                                       "own."),
-                                    m_hapticsSection));
-    auto *presetRow = new QHBoxLayout;
-    presetRow->setSpacing(8);
-    layout->addLayout(presetRow);
-    m_amplitude = makeRow(tr("Amplitude"), 1, 50, 5,
-                          [](int v) { return tr("%1 mm").arg(v / 10.0, 0, 'f', 1); },
-                          m_hapticsSection);
-    m_frequency = makeRow(tr("Frequency"), 5, 80, 30, [](int v) { return tr("%1 Hz").arg(v); },
-                          m_hapticsSection);
-    m_hapticDuration = makeRow(tr("Duration"), 1, 30, 3, [](int v) { return tr("%1 s").arg(v); },
-                               m_hapticsSection);
-    for (const HapticPreset &preset : hapticPresets()) {
-        QPushButton *button = cadrel::makeButton(tr(preset.name), false, m_hapticsSection);
-        presetRow->addWidget(button, 1);
-        m_presets.append(button);
-        connect(button, &QPushButton::clicked, this, [this, preset] {
-            m_amplitude->setValue(preset.amplitudeTenthMm);
-            m_frequency->setValue(preset.hz);
-        });
-    }
-    layout->addWidget(m_amplitude);
-    layout->addWidget(m_frequency);
-    layout->addWidget(m_hapticDuration);
-    m_hapticsSection->hide();
-    body->addWidget(m_hapticsSection);
-
     m_freeSection = makeSection(10, this, &layout);
     layout->addWidget(makeMutedText(tr("Direct actuator control — position in mm. Speed and "
                                        "acceleration follow the platform settings."),
@@ -178,6 +136,105 @@ MotionTestCard::MotionTestCard(MotionSystemController *controller, Clock clock, 
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     body->addWidget(m_hint);
+}
+
+void MotionTestCard::placeSection(QWidget *section, QWidget *before)
+{
+    section->hide();
+    QVBoxLayout *body = bodyLayout();
+    body->insertWidget(body->indexOf(before), section);
+}
+
+void MotionTestCard::buildFullSection()
+{
+    QVBoxLayout *layout = nullptr;
+    m_fullSection = makeSection(10, this, &layout);
+    layout->addWidget(makeMutedText(
+        tr("Overall mechanical test: cycles every actuator through gentle full sweeps, punchy "
+           "short-throws, all-together passes and the platform's mixed motions (traction loss on "
+           "2DOF, pitch/roll on 3/5DOF) for the selected time. Release aborts."),
+        m_fullSection));
+    m_totalTime = makeRow(tr("Total time"), 1, 30, 5, [](int v) { return tr("%1 min").arg(v); },
+                          m_fullSection);
+    layout->addWidget(m_totalTime);
+    placeSection(m_fullSection, m_hapticsSection ? m_hapticsSection : m_freeSection);
+}
+
+void MotionTestCard::buildHapticsSection()
+{
+    QVBoxLayout *layout = nullptr;
+    m_hapticsSection = makeSection(12, this, &layout);
+    layout->addWidget(makeMutedText(tr("How in-game haptics will feel: a small, fast vibration "
+                                       "of all actuators around park. Pick a preset or set your "
+                                       "own."),
+                                    m_hapticsSection));
+    auto *presetRow = new QHBoxLayout;
+    presetRow->setSpacing(8);
+    layout->addLayout(presetRow);
+    m_amplitude = makeRow(tr("Amplitude"), 1, 50, 5,
+                          [](int v) { return tr("%1 mm").arg(v / 10.0, 0, 'f', 1); },
+                          m_hapticsSection);
+    m_frequency = makeRow(tr("Frequency"), 5, 80, 30, [](int v) { return tr("%1 Hz").arg(v); },
+                          m_hapticsSection);
+    m_hapticDuration = makeRow(tr("Duration"), 1, 30, 3, [](int v) { return tr("%1 s").arg(v); },
+                               m_hapticsSection);
+    for (const HapticPreset &preset : hapticPresets()) {
+        QPushButton *button = cadrel::makeButton(tr(preset.name), false, m_hapticsSection);
+        presetRow->addWidget(button, 1);
+        m_presets.append(button);
+        connect(button, &QPushButton::clicked, this, [this, preset] {
+            m_amplitude->setValue(preset.amplitudeTenthMm);
+            m_frequency->setValue(preset.hz);
+        });
+    }
+    layout->addWidget(m_amplitude);
+    layout->addWidget(m_frequency);
+    layout->addWidget(m_hapticDuration);
+    placeSection(m_hapticsSection, m_freeSection);
+}
+
+QWidget *MotionTestCard::fullSection()
+{
+    if (!m_fullSection)
+        buildFullSection();
+    return m_fullSection;
+}
+
+cadrel::SliderRow *MotionTestCard::totalTimeRow()
+{
+    fullSection();
+    return m_totalTime;
+}
+
+QWidget *MotionTestCard::hapticsSection()
+{
+    if (!m_hapticsSection)
+        buildHapticsSection();
+    return m_hapticsSection;
+}
+
+QList<QPushButton *> MotionTestCard::presetButtons()
+{
+    hapticsSection();
+    return m_presets;
+}
+
+cadrel::SliderRow *MotionTestCard::amplitudeRow()
+{
+    hapticsSection();
+    return m_amplitude;
+}
+
+cadrel::SliderRow *MotionTestCard::frequencyRow()
+{
+    hapticsSection();
+    return m_frequency;
+}
+
+cadrel::SliderRow *MotionTestCard::hapticDurationRow()
+{
+    hapticsSection();
+    return m_hapticDuration;
 }
 
 QPushButton *MotionTestCard::makeActionButton(const QString &label, cadrel::Dot **dot,
@@ -283,8 +340,10 @@ void MotionTestCard::showSections(bool dofParameters, bool free, bool fullSystem
 {
     m_dofSection->setVisible(dofParameters);
     m_freeSection->setVisible(free);
-    m_fullSection->setVisible(fullSystem);
-    m_hapticsSection->setVisible(haptics);
+    if (fullSystem || m_fullSection)
+        fullSection()->setVisible(fullSystem);
+    if (haptics || m_hapticsSection)
+        hapticsSection()->setVisible(haptics);
 }
 
 } // namespace rigvane

@@ -70,13 +70,17 @@ public:
     cadrel::SliderRow *speedRow() const { return m_speed; }
     cadrel::SliderRow *durationRow() const { return m_duration; }
     QWidget *dofSection() const { return m_dofSection; }
-    QWidget *fullSection() const { return m_fullSection; }
-    cadrel::SliderRow *totalTimeRow() const { return m_totalTime; }
-    QWidget *hapticsSection() const { return m_hapticsSection; }
-    QList<QPushButton *> presetButtons() const { return m_presets; }
-    cadrel::SliderRow *amplitudeRow() const { return m_amplitude; }
-    cadrel::SliderRow *frequencyRow() const { return m_frequency; }
-    cadrel::SliderRow *hapticDurationRow() const { return m_hapticDuration; }
+    // The full-system and haptics sections are built when first shown or asked for; until then
+    // their rows hold their first values.
+    QWidget *fullSection();
+    cadrel::SliderRow *totalTimeRow();
+    QWidget *hapticsSection();
+    QList<QPushButton *> presetButtons();
+    cadrel::SliderRow *amplitudeRow();
+    cadrel::SliderRow *frequencyRow();
+    cadrel::SliderRow *hapticDurationRow();
+    bool isFullSectionShown() const { return m_fullSection && m_fullSection->isVisible(); }
+    bool isHapticsSectionShown() const { return m_hapticsSection && m_hapticsSection->isVisible(); }
     QWidget *freeSection() const { return m_freeSection; }
     cadrel::Segmented *actuatorSelector() const { return m_actuators; }
     QMap<int, AxisRow> axisRows() const { return m_axisRows; }
@@ -90,6 +94,10 @@ public:
 
 private:
     QPushButton *makeActionButton(const QString &label, cadrel::Dot **dot, QWidget *parent);
+    void buildFullSection();
+    void buildHapticsSection();
+    // Puts a section built late into its place among the card's sections, hidden.
+    void placeSection(QWidget *section, QWidget *before);
 
     MotionSystemController *m_controller;
     Clock m_clock;

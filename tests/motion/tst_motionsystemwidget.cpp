@@ -33,7 +33,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using motiontest::MotionRig;
@@ -282,6 +284,42 @@ private Q_SLOTS:
         QCOMPARE(rig.selectedLabel(), QStringLiteral("Haptics"));
         QVERIFY(rig.test()->hapticsSection()->isVisible());
         QVERIFY(!rig.test()->dofSection()->isVisible());
+    }
+
+    // The full-system and haptics sections exist once their test is chosen, in their place
+    // between the DOF and free sections, with their first values.
+    void targets_sectionsBuiltWhenFirstChosen()
+    {
+        PageRig rig;
+        rig.makePage();
+        rig.page->show();
+        rigvane::MotionTestCard *card = rig.test();
+        auto hasButton = [card](const QString &text) {
+            const QList<QPushButton *> buttons = card->findChildren<QPushButton *>();
+            return std::any_of(buttons.cbegin(), buttons.cend(),
+                               [&text](QPushButton *b) { return b->text() == text; });
+        };
+        const int rowsAtFirst = int(card->findChildren<cadrel::SliderRow *>().size());
+        QVERIFY(!hasButton(QStringLiteral("Kerb")));
+        QVERIFY(!card->isHapticsSectionShown());
+
+        rig.chooseTarget(QStringLiteral("Haptics"));
+        QVERIFY(hasButton(QStringLiteral("Kerb")));
+        QVERIFY(card->isHapticsSectionShown());
+        QCOMPARE(card->findChildren<cadrel::SliderRow *>().size(), rowsAtFirst + 3);
+        rig.chooseTarget(QStringLiteral("Full system"));
+        QVERIFY(card->isFullSectionShown());
+        QVERIFY(!card->isHapticsSectionShown());
+        QCOMPARE(card->findChildren<cadrel::SliderRow *>().size(), rowsAtFirst + 4);
+
+        QVBoxLayout *body = card->bodyLayout();
+        QVERIFY(body->indexOf(card->dofSection()) < body->indexOf(card->fullSection()));
+        QVERIFY(body->indexOf(card->fullSection()) < body->indexOf(card->hapticsSection()));
+        QVERIFY(body->indexOf(card->hapticsSection()) < body->indexOf(card->freeSection()));
+        QCOMPARE(card->totalTimeRow()->value(), 5);
+        QCOMPARE(card->amplitudeRow()->value(), 5);
+        QCOMPARE(card->frequencyRow()->value(), 30);
+        QCOMPARE(card->hapticDurationRow()->value(), 3);
     }
 
     void countdown_dofTestInSeconds()
