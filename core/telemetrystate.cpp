@@ -141,7 +141,13 @@ void TelemetryState::onCrsfTelemetryFrame(uint8_t type, const QByteArray &payloa
 
 void TelemetryState::updateSensors(uint8_t type, const QByteArray &payload, int mode)
 {
-    const QList<TelemetryField> fields = CrsfProtocol::describeTelemetry(type, payload, mode);
+    Described &last = m_described[type];
+    if (last.mode != mode || last.payload != payload) {
+        last.fields = CrsfProtocol::describeTelemetry(type, payload, mode);
+        last.payload = payload;
+        last.mode = mode;
+    }
+    const QList<TelemetryField> &fields = last.fields;
     if (fields.isEmpty())
         return;
 
