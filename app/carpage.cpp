@@ -526,9 +526,19 @@ void CarPage::showEvent(QShowEvent *event)
 void CarPage::onInputChanged()
 {
     // Every 16 ms: a hidden page, or one in a minimised window, draws nothing, so it reads
-    // nothing either; the next tick after it comes back brings it up to date.
-    if (isVisible() && !window()->isMinimized())
-        updateLiveInput();
+    // nothing either, and neither does a card scrolled out of sight; the next tick after it
+    // comes back brings it up to date.
+    if (!isVisible() || window()->isMinimized())
+        return;
+    if (inSight(m_live))
+        m_live->showInputs(*m_controller);
+    if (m_controller->isRunning() && inSight(m_channels))
+        m_channels->showChannels(*m_controller);
+}
+
+bool CarPage::inSight(const QWidget *card) const
+{
+    return viewport()->rect().intersects(QRect(card->mapTo(viewport(), QPoint(0, 0)), card->size()));
 }
 
 void CarPage::updateLiveInput()
