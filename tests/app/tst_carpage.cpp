@@ -146,6 +146,17 @@ void answerPedalCheck(cadreltest::ModalAnswerer &answerer, bool accept,
     });
 }
 
+// Releases the pedals and starts through the pedal check, as a driver does.
+bool startReleased(PageRig &r)
+{
+    r.rig.setPedals(-1.0f, -1.0f);
+    r.settle();
+    cadreltest::ModalAnswerer answerer;
+    answerPedalCheck(answerer, true);
+    r.page->onStartStop();
+    return r.controller()->isRunning();
+}
+
 } // namespace
 
 class TestCarPage : public QObject
@@ -682,12 +693,7 @@ private slots:
         QCOMPARE(r.page->channelActivityCard()->subtitleLabel()->text(),
                  QStringLiteral("Start transmission to see output"));
 
-        r.rig.setPedals(-1.0f, -1.0f);
-        r.settle();
-        cadreltest::ModalAnswerer answerer;
-        answerPedalCheck(answerer, true);
-        r.page->onStartStop();
-        QVERIFY(r.controller()->isRunning());
+        QVERIFY(startReleased(r));
         r.page->updateLiveInput();
         for (int j = 0; j < 16; ++j) {
             QCOMPARE(r.page->channelActivityCard()->cells().at(j)->valueLabel()->text(),
@@ -735,12 +741,7 @@ private slots:
         r.page->show();
         QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
         QVERIFY(r.connectCarByRows());
-        r.rig.setPedals(-1.0f, -1.0f);
-        r.settle();
-        cadreltest::ModalAnswerer answerer;
-        answerPedalCheck(answerer, true);
-        r.page->onStartStop();
-        QVERIFY(r.controller()->isRunning());
+        QVERIFY(startReleased(r));
         const cadrel::ChannelCell *first = r.page->channelActivityCard()->cells().first();
         const QString idle = first->valueLabel()->text();
         rigvane::LiveControlCard *live = r.page->liveControlCard();

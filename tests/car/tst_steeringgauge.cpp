@@ -98,27 +98,6 @@ QImage paintedWhole(QSize size, float value, const QString &number)
     return image;
 }
 
-// The largest difference of any channel of any pixel; -1 when the sizes differ.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            worst = qMax(worst, qAbs(qRed(p[col]) - qRed(q[col])));
-            worst = qMax(worst, qAbs(qGreen(p[col]) - qGreen(q[col])));
-            worst = qMax(worst, qAbs(qBlue(p[col]) - qBlue(q[col])));
-            worst = qMax(worst, qAbs(qAlpha(p[col]) - qAlpha(q[col])));
-        }
-    }
-    return worst;
-}
-
 // Sets a theme colour for the life of the object.
 class TokenOverride
 {
@@ -278,7 +257,7 @@ private slots:
         rigvane::SteeringGaugeWidget twin;
         twin.resize(size);
         twin.setValue(value, degrees);
-        QCOMPARE(largestDifference(onSurface(gauge), onSurface(twin)), 0);
+        QCOMPARE(onSurface(gauge), onSurface(twin));
     }
 
     // The kept ring and caption under a freshly drawn arc and number look, pixel for pixel, as
@@ -300,8 +279,7 @@ private slots:
         rigvane::SteeringGaugeWidget gauge;
         gauge.resize(size);
         gauge.setValue(value);
-        const int difference = largestDifference(onSurface(gauge), paintedWhole(size, value, gauge.angleText()));
-        QVERIFY2(difference == 0, qPrintable(QString::number(difference)));
+        QCOMPARE(onSurface(gauge), paintedWhole(size, value, gauge.angleText()));
     }
 
     void arc_followsTheSteeringSide()
