@@ -114,7 +114,9 @@ void TelemetryState::onCrsfTelemetryFrame(uint8_t type, const QByteArray &payloa
 
     emit crsfFrameReceived(type, payload);
 
-    const int mode = batteryFrameMode();
+    // Only the battery frame is read by the mode; asking the receiver's settings for every
+    // frame would cost each of them a lookup.
+    const int mode = type == CrsfProtocol::BatterySensorFrame ? batteryFrameMode() : 0;
     updateSensors(type, payload, mode);
 
     switch (type) {
