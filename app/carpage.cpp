@@ -33,7 +33,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -48,15 +47,16 @@ namespace {
 constexpr int RefreshBusyMs = 600;
 constexpr int TransmitterBaud = 115200;
 
-using SensorTable = QHash<QString, TelemetryField>;
-
-SensorTable sensorTable(const RigvaneController &controller)
+// Each pinned tile's sensor straight from the table, without a copy of every sensor: the tiles
+// refresh with every telemetry frame.
+TelemetryCard::SensorLookup sensorLookup(const RigvaneController &controller)
 {
-    SensorTable table;
-    const QList<TelemetryField> sensors = controller.telemetryState()->telemetrySensors();
-    for (const TelemetryField &field : sensors)
-        table.insert(field.key, field);
-    return table;
+    const TelemetryState *telemetry = controller.telemetryState();
+    return [telemetry](const QString &id) {
+        TelemetryField field;
+        telemetry->findTelemetrySensor(id, &field);
+        return field;
+    };
 }
 
 } // namespace
@@ -526,9 +526,19 @@ void CarPage::showEvent(QShowEvent *event)
 void CarPage::onInputChanged()
 {
     // Every 16 ms: a hidden page, or one in a minimised window, draws nothing, so it reads
-    // nothing either; the next tick after it comes back brings it up to date.
-    if (isVisible() && !window()->isMinimized())
-        updateLiveInput();
+    // nothing either, and neither does a card scrolled out of sight; the next tick after it
+    // comes back brings it up to date.
+    if (!isVisible() || window()->isMinimized())
+        return;
+    if (inSight(m_live))
+        m_live->showInputs(*m_controller);
+    if (m_controller->isRunning() && inSight(m_channels))
+        m_channels->showChannels(*m_controller);
+}
+
+bool CarPage::inSight(const QWidget *card) const
+{
+    return viewport()->rect().intersects(QRect(card->mapTo(viewport(), QPoint(0, 0)), card->size()));
 }
 
 void CarPage::updateLiveInput()
@@ -563,16 +573,13 @@ void CarPage::onLinkStatisticsUpdated(const LinkStatistics &stats)
 
 void CarPage::rebuildTelemetryDashboard()
 {
-    const SensorTable table = sensorTable(*m_controller);
     m_telemetry->rebuildDashboard(m_controller->telemetryState()->telemetryDashboard(),
-                                  [&table](const QString &id) { return table.value(id); });
+                                  sensorLookup(*m_controller));
 }
 
 void CarPage::updateTelemetryDashboard()
 {
-    const SensorTable table = sensorTable(*m_controller);
-    m_telemetry->refreshDashboard([&table](const QString &id) { return table.value(id); },
-                                  QDateTime::currentMSecsSinceEpoch());
+    m_telemetry->refreshDashboard(sensorLookup(*m_controller), QDateTime::currentMSecsSinceEpoch());
 }
 
 void CarPage::toggleDebugConsole()

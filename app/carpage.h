@@ -98,6 +98,8 @@ protected:
 private:
     struct DeviceSlot;
     void onInputChanged();
+    // Some part of the card lies inside the scrolled view.
+    bool inSight(const QWidget *card) const;
     void buildPage();
     void wire();
     void runDeviceSlot(const DeviceSlot &slot);

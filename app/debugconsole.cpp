@@ -19,11 +19,17 @@ QString timeText(const QTime &time)
     return time.toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
+QTime localTimeOf(const QDateTime &moment)
+{
+    return moment.toLocalTime().time();
+}
+
 } // namespace
 
 DebugConsole::DebugConsole(QTextEdit *view, QObject *parent)
     : QObject(parent)
-    , m_clock([] { return QTime::currentTime(); })
+    // Universal time costs no time-zone lookup; each line turns it into local time when shown.
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
     , m_flushTimer(new QTimer(this))
 {
     m_flushTimer->setSingleShot(true);
@@ -88,7 +94,7 @@ void DebugConsole::setCategoryFilter(const QString &category)
     m_replaceView = false;
     for (const Line &line : std::as_const(m_lines))
         if (passes(m_filter, line.category))
-            m_pending.append(line.text);
+            m_pending.append(line);
     flush();
 }
 
@@ -128,11 +134,8 @@ QString DebugConsole::logLine(const QTime &time, QtMsgType type, const QString &
 
 QString DebugConsole::hexLine(const QTime &time, const QByteArray &data)
 {
-    QString hex;
-    hex.reserve(data.size() * 3);
-    for (const char byte : data)
-        hex += QStringLiteral("%1 ").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("[%1] RX: %2").arg(timeText(time), hex.trimmed());
+    return QStringLiteral("[%1] RX: %2").arg(timeText(time),
+                                             QString::fromLatin1(data.toHex(' ').toUpper()));
 }
 
 QString DebugConsole::receiverLine(const QTime &time, const QString &line)
@@ -149,19 +152,24 @@ void DebugConsole::onLogMessage(QtMsgType type, const QString &category, const Q
                             category);
         emit categoriesChanged();
     }
-    addLine(category, logLine(m_clock(), type, category, message));
+    addLine(category, logLine(localTimeOf(m_clock()), type, category, message));
 }
 
 void DebugConsole::onTelemetryReceived(const QByteArray &data)
 {
-    if (takesLines())
-        addLine(QString(), hexLine(m_clock(), data));
+    if (!takesLines())
+        return;
+    Line line;
+    line.isChunk = true;
+    line.chunk = data;
+    line.at = m_clock();
+    addLine(std::move(line));
 }
 
 void DebugConsole::onReceiverDataReceived(const QString &line)
 {
     if (takesLines())
-        addLine(QString(), receiverLine(m_clock(), line));
+        addLine(QString(), receiverLine(localTimeOf(m_clock()), line));
 }
 
 void DebugConsole::onClearConsole()
@@ -173,14 +181,27 @@ void DebugConsole::onClearConsole()
         m_view->clear();
 }
 
+QString DebugConsole::textOf(const Line &line)
+{
+    return line.isChunk ? hexLine(localTimeOf(line.at), line.chunk) : line.text;
+}
+
 void DebugConsole::addLine(const QString &category, const QString &text)
 {
-    m_lines.append({category, text});
+    Line line;
+    line.category = category;
+    line.text = text;
+    addLine(std::move(line));
+}
+
+void DebugConsole::addLine(Line line)
+{
+    m_lines.append(line);
     if (m_lines.size() > MaxBlocks)
         m_lines.remove(0, m_lines.size() - MaxBlocks);
-    if (!passes(m_filter, category))
+    if (!passes(m_filter, line.category))
         return;
-    m_pending.append(text);
+    m_pending.append(std::move(line));
     if (m_pending.size() > MaxBlocks) {
         // The view would trim everything it shows now before these were in.
         m_pending.remove(0, m_pending.size() - MaxBlocks);
@@ -199,7 +220,9 @@ void DebugConsole::appendLine(const QString &line)
 {
     if (!takesLines())
         return;
-    m_pending.append(line);
+    Line shown;
+    shown.text = line;
+    m_pending.append(std::move(shown));
     flush();
 }
 
@@ -215,12 +238,12 @@ void DebugConsole::flush()
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    for (const QString &line : std::as_const(m_pending)) {
+    for (const Line &line : std::as_const(m_pending)) {
         if (!document->isEmpty())
             cursor.insertBlock();
         // Inserted as text, never read as markup; a line break inside a message keeps it one
         // paragraph, so a trim takes it whole.
-        QString text = line;
+        QString text = textOf(line);
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         cursor.insertText(text);
     }

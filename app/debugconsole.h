@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +12,6 @@
 
 #include <functional>
 
-class QByteArray;
 class QTextEdit;
 class QTimer;
 
@@ -22,13 +23,16 @@ namespace rigvane {
 // category filter shows only the lines of that category and its children ("cadrel.core" shows
 // "cadrel.core.link" too); the device lines have no category and show only unfiltered.
 // A line per telemetry frame would lay the view out again for each of them: lines are gathered
-// and added together every FlushMs while the view is shown, and when it is shown again.
+// and added together every FlushMs while the view is shown, and when it is shown again. The
+// transmitter's chunks arrive many times a second: each keeps its bytes and the moment it came,
+// and is written out in hex, at the local time of that moment, only when a view shows it.
 class DebugConsole : public QObject
 {
     Q_OBJECT
 
 public:
-    using Clock = std::function<QTime()>;
+    // The moment a line comes; the line shows it as a local time of day.
+    using Clock = std::function<QDateTime()>;
 
     // Beyond this many blocks the oldest TrimLines laid-out lines go.
     static constexpr int MaxBlocks = 500;
@@ -44,7 +48,7 @@ public:
     // once it is visible. A console that already has (or had) a view keeps it.
     void setView(QTextEdit *view);
 
-    // Local time of day by default; tests give a fixed one.
+    // The system clock by default; tests give a fixed moment.
     void setClock(Clock clock);
     QTextEdit *view() const;
 
@@ -83,10 +87,15 @@ private:
     struct Line
     {
         QString category; // empty for the device lines
-        QString text;
+        QString text; // the line as shown; empty for a chunk not written out yet
+        bool isChunk = false;
+        QByteArray chunk;
+        QDateTime at;
     };
+    static QString textOf(const Line &line);
     // Keeps the line for a later filter change and shows it if the filter lets it through.
     void addLine(const QString &category, const QString &text);
+    void addLine(Line line);
     void scheduleFlush();
     void trim();
     // No view yet, or one that is still there.
@@ -98,7 +107,7 @@ private:
     QString m_filter;
     QStringList m_categories;
     QList<Line> m_lines; // the newest MaxBlocks lines, shown or not
-    QStringList m_pending; // lines the filter lets through, not in the view yet
+    QList<Line> m_pending; // lines the filter lets through, not in the view yet
     // More lines waited than the view keeps: the next flush replaces what it shows.
     bool m_replaceView = false;
     QTimer *m_flushTimer;

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QtMath>
 
 #include <cmath>
 
@@ -69,38 +70,61 @@ QString SteeringGaugeWidget::angleText() const
     return QString::number(number) + QChar(0x00B0);
 }
 
+const QPixmap &SteeringGaugeWidget::stillParts()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+    if (!m_still.isNull() && m_still.size() == pixels && m_still.devicePixelRatio() == ratio
+        && m_stillTrack == cadrel::Tokens::subtle && m_stillCaption == cadrel::Tokens::faint)
+        return m_still;
+
+    ++m_stillBuilds;
+    m_stillTrack = cadrel::Tokens::subtle;
+    m_stillCaption = cadrel::Tokens::faint;
+    m_still = QPixmap(pixels);
+    m_still.setDevicePixelRatio(ratio);
+    m_still.fill(Qt::transparent);
+
+    // The circle is a square of side s - t centred on the smaller side s, t the stroke.
+    const QRectF area = rect();
+    const qreal s = qMin(area.width(), area.height());
+    m_stroke = s * 8.0 / 140.0;
+    m_circle = QRectF(0, 0, s - m_stroke, s - m_stroke);
+    m_circle.moveCenter(area.center());
+    m_numberFont = cadrel::font(s * 30.0 / 140.0, 600);
+    m_numberFont.setStyleStrategy(QFont::PreferAntialias);
+    const qreal h = QFontMetricsF(m_numberFont).height();
+    m_numberRect = QRectF(0, area.center().y() - 0.62 * h, area.width(), h);
+
+    QPainter p(&m_still);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(m_stillTrack, m_stroke, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.drawEllipse(m_circle);
+    // The caption lies under the number, clear of the ring and the arc: drawn before the arc it
+    // looks as drawn after it.
+    p.setFont(cadrel::font(s * 12.0 / 140.0, 400));
+    p.setPen(m_stillCaption);
+    p.drawText(QRectF(0, m_numberRect.bottom() - 2, area.width(), s * 0.14),
+               Qt::AlignHCenter | Qt::AlignTop, m_caption);
+    return m_still;
+}
+
 void SteeringGaugeWidget::paintEvent(QPaintEvent *)
 {
+    const QPixmap &still = stillParts();
     QPainter p(this);
+    p.drawPixmap(0, 0, still);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(Qt::NoBrush);
 
-    const QRectF area = rect();
-    const qreal s = qMin(area.width(), area.height());
-    const qreal t = s * 8.0 / 140.0;
-    QRectF circle(0, 0, s - t, s - t);
-    circle.moveCenter(area.center());
-
-    p.setPen(QPen(cadrel::Tokens::subtle, t, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    p.drawEllipse(circle);
-
     if (std::fabs(m_value) > 0.002f) {
-        p.setPen(QPen(cadrel::Tokens::accent, t, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
-        p.drawArc(circle, 90 * 16, int(-m_value * 180.0f * 16.0f));
+        p.setPen(QPen(cadrel::Tokens::accent, m_stroke, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+        p.drawArc(m_circle, 90 * 16, int(-m_value * 180.0f * 16.0f));
     }
-
-    QFont numberFont = cadrel::font(s * 30.0 / 140.0, 600);
-    numberFont.setStyleStrategy(QFont::PreferAntialias);
-    const qreal h = QFontMetricsF(numberFont).height();
-    const QRectF numberRect(0, area.center().y() - 0.62 * h, area.width(), h);
-    p.setFont(numberFont);
+    p.setFont(m_numberFont);
     p.setPen(cadrel::Tokens::ink);
-    p.drawText(numberRect, Qt::AlignHCenter | Qt::AlignVCenter, angleText());
-
-    p.setFont(cadrel::font(s * 12.0 / 140.0, 400));
-    p.setPen(cadrel::Tokens::faint);
-    p.drawText(QRectF(0, numberRect.bottom() - 2, area.width(), s * 0.14),
-               Qt::AlignHCenter | Qt::AlignTop, m_caption);
+    p.drawText(m_numberRect, Qt::AlignHCenter | Qt::AlignVCenter, angleText());
 }
 
 } // namespace rigvane

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -7,7 +11,8 @@ namespace rigvane {
 
 // The round steering indicator of the live-control card: an arc from the top of a ring in the
 // direction of the steering, the angle in whole degrees in the middle and a caption below. It
-// repaints only when what it shows changes, since it is fed on every 16 ms input refresh.
+// repaints only when what it shows changes, since it is fed on every 16 ms input refresh, and
+// then draws the ring and the caption from a picture kept until the size or the theme changes.
 class SteeringGaugeWidget : public QWidget
 {
     Q_OBJECT
@@ -24,6 +29,8 @@ public:
     QString caption() const { return m_caption; }
     // The number in the middle, with its degree sign.
     QString angleText() const;
+    // How many times the ring and the caption were drawn into the kept picture.
+    int stillPartBuilds() const { return m_stillBuilds; }
 
 public Q_SLOTS:
     // Normalised steering -1..1; out-of-range values (and NaN) are clamped.
@@ -35,10 +42,22 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The ring and the caption for the current size, pixel ratio and theme colours; with them
+    // the places of the arc and the number, which follow the size alone.
+    const QPixmap &stillParts();
+
     float m_value = 0.0f;
     float m_degrees = 0.0f;
     bool m_hasDegrees = false;
     QString m_caption;
+    QPixmap m_still;
+    QColor m_stillTrack;
+    QColor m_stillCaption;
+    qreal m_stroke = 0;
+    QRectF m_circle;
+    QFont m_numberFont;
+    QRectF m_numberRect;
+    int m_stillBuilds = 0;
 };
 
 } // namespace rigvane

@@ -114,7 +114,9 @@ void TelemetryState::onCrsfTelemetryFrame(uint8_t type, const QByteArray &payloa
 
     emit crsfFrameReceived(type, payload);
 
-    const int mode = batteryFrameMode();
+    // Only the battery frame is read by the mode; asking the receiver's settings for every
+    // frame would cost each of them a lookup.
+    const int mode = type == CrsfProtocol::BatterySensorFrame ? batteryFrameMode() : 0;
     updateSensors(type, payload, mode);
 
     switch (type) {
@@ -141,7 +143,13 @@ void TelemetryState::onCrsfTelemetryFrame(uint8_t type, const QByteArray &payloa
 
 void TelemetryState::updateSensors(uint8_t type, const QByteArray &payload, int mode)
 {
-    const QList<TelemetryField> fields = CrsfProtocol::describeTelemetry(type, payload, mode);
+    Described &last = m_described[type];
+    if (last.mode != mode || last.payload != payload) {
+        last.fields = CrsfProtocol::describeTelemetry(type, payload, mode);
+        last.payload = payload;
+        last.mode = mode;
+    }
+    const QList<TelemetryField> &fields = last.fields;
     if (fields.isEmpty())
         return;
 

@@ -157,6 +157,15 @@ private:
     bool m_linkHeard = false;
 
     QHash<uint8_t, int> m_lengthByType;
+    // The last payload of each frame type and what it said: the same bytes again (a battery,
+    // a flight mode, a car standing still) say the same and are not described again.
+    struct Described
+    {
+        QByteArray payload;
+        int mode = -1;
+        QList<TelemetryField> fields;
+    };
+    QHash<uint8_t, Described> m_described;
     QHash<QString, TelemetryField> m_sensors;
     QStringList m_sensorOrder;
     int m_staleCount = -1;

@@ -64,11 +64,19 @@ void ChannelCell::setActive(bool active)
     setTextColor(m_value, active ? Tokens::muted : Tokens::faint);
 }
 
+void ChannelCell::showNumber(int number)
+{
+    if (number == m_number)
+        return;
+    m_number = number;
+    m_value->setText(number >= 0 ? QString::number(number) : idleText);
+}
+
 void ChannelCell::setPulseWidth(int us)
 {
     const bool active = us >= 0;
     setActive(active);
-    m_value->setText(active ? QString::number(us) : idleText);
+    showNumber(active ? us : -1);
     m_meter->setValue(active ? (us - 1000) / 1000.0 : 0.0);
 }
 
@@ -79,7 +87,7 @@ void ChannelCell::setValue(int value)
         return;
     }
     setActive(true);
-    m_value->setText(QString::number(value));
+    showNumber(value);
     m_meter->setValue(std::clamp(value / 2047.0, 0.0, 1.0));
 }
 

@@ -27,12 +27,17 @@ public:
 
 private:
     void setActive(bool active);
+    // The value label's text: the number, or the idle dash for -1.
+    void showNumber(int number);
 
     QLabel *m_caption;
     VMeter *m_meter;
     QLabel *m_value;
     // Unknown until the first call, so the first one always sets the colours.
     int m_active = -1;
+    // The number the value label shows, -1 for the idle dash: the cells are fed every 16 ms and
+    // most channels hold still.
+    int m_number = -1;
 };
 
 } // namespace cadrel

@@ -45,6 +45,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -143,6 +144,17 @@ void answerPedalCheck(cadreltest::ModalAnswerer &answerer, bool accept,
             dialog->reject();
         }
     });
+}
+
+// Releases the pedals and starts through the pedal check, as a driver does.
+bool startReleased(PageRig &r)
+{
+    r.rig.setPedals(-1.0f, -1.0f);
+    r.settle();
+    cadreltest::ModalAnswerer answerer;
+    answerPedalCheck(answerer, true);
+    r.page->onStartStop();
+    return r.controller()->isRunning();
 }
 
 } // namespace
@@ -681,12 +693,7 @@ private slots:
         QCOMPARE(r.page->channelActivityCard()->subtitleLabel()->text(),
                  QStringLiteral("Start transmission to see output"));
 
-        r.rig.setPedals(-1.0f, -1.0f);
-        r.settle();
-        cadreltest::ModalAnswerer answerer;
-        answerPedalCheck(answerer, true);
-        r.page->onStartStop();
-        QVERIFY(r.controller()->isRunning());
+        QVERIFY(startReleased(r));
         r.page->updateLiveInput();
         for (int j = 0; j < 16; ++j) {
             QCOMPARE(r.page->channelActivityCard()->cells().at(j)->valueLabel()->text(),
@@ -723,6 +730,43 @@ private slots:
         r.page->showNormal();
         emit r.controller()->inputChanged();
         QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
+    }
+
+    // A card scrolled out of sight is not fed by the 16 ms refresh (its channel cells keep
+    // what they showed); scrolled back, the next refresh brings it up to date.
+    void liveInput_cardOutOfSightWaitsUntilScrolledBack()
+    {
+        PageRig r;
+        r.page->resize(1300, 420);
+        r.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.page.get()));
+        QVERIFY(r.connectCarByRows());
+        QVERIFY(startReleased(r));
+        const cadrel::ChannelCell *first = r.page->channelActivityCard()->cells().first();
+        const QString idle = first->valueLabel()->text();
+        rigvane::LiveControlCard *live = r.page->liveControlCard();
+        QScrollBar *bar = r.page->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+
+        r.rig.setPedals(1.0f, -1.0f);
+        r.settle();
+        emit r.controller()->inputChanged();
+        QCOMPARE(first->valueLabel()->text(), idle);
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
+
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        r.rig.setPedals(-1.0f, -1.0f);
+        r.settle();
+        emit r.controller()->inputChanged();
+        QCOMPARE(first->valueLabel()->text(), QString::number(r.controller()->channelValue(0)));
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
+
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        emit r.controller()->inputChanged();
+        QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("0%"));
+        r.page->onStartStop();
     }
 
     // The gauge, bars and values fill their rectangles: a new input repaints them alone, not

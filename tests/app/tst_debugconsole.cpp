@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,13 +42,19 @@ namespace {
 
 const QTime kAt(14, 3, 7, 250);
 
+// A moment whose local time of day is kAt.
+QDateTime atKAt()
+{
+    return QDateTime(QDate(2026, 3, 2), kAt);
+}
+
 // A console on its own view at a fixed time of day.
 struct Bench
 {
     Bench()
         : console(&view)
     {
-        console.setClock([] { return kAt; });
+        console.setClock(atKAt);
         view.resize(480, 300);
         view.show();
     }
@@ -209,6 +216,30 @@ private slots:
         QCOMPARE(bench.view.document()->blockCount(), 2);
     }
 
+    // Chunks that come while the view is hidden are written out when it shows, each with the
+    // local time it came at, not the time it is shown; log lines between them keep their place.
+    void hiddenChunks_showTheTimeTheyCame()
+    {
+        Bench bench;
+        bench.view.hide();
+        QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0, 5)).toUTC();
+        bench.console.setClock([&now] { return now; });
+        bench.console.onTelemetryReceived(QByteArray("\xC8\x0c", 2));
+        now = now.addMSecs(1500);
+        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("cadrel.core"), QStringLiteral("between"));
+        now = now.addSecs(61);
+        bench.console.onTelemetryReceived(QByteArray("\x14", 1));
+        now = now.addSecs(3600);
+        bench.view.show();
+        QTRY_COMPARE(bench.view.toPlainText(), QStringLiteral("[09:00:00.005] RX: C8 0C\n"
+                                                              "[09:00:01.505] WARN cadrel.core: between\n"
+                                                              "[09:01:02.505] RX: 14"));
+        // A filter chosen later writes them out again, still at their own times.
+        bench.console.setCategoryFilter(QStringLiteral("cadrel.core"));
+        bench.console.setCategoryFilter(QString());
+        QCOMPARE(bench.view.document()->lastBlock().text(), QStringLiteral("[09:01:02.505] RX: 14"));
+    }
+
     // A burst of lines waits for one flush: nothing in the view before it, every line in its
     // order after it, and the view at the newest.
     void burst_isShownTogetherInOrderWithinAFlush()
@@ -343,7 +374,7 @@ private slots:
     void noViewYet_keepsLinesForTheViewToCome()
     {
         DebugConsole console(nullptr);
-        console.setClock([] { return kAt; });
+        console.setClock(atKAt);
         console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("r"));
         console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("a"));
         console.onTelemetryReceived(QByteArray("\xC8", 1));
@@ -372,7 +403,7 @@ private slots:
         QVERIFY(!window.isPageBuilt(rigvane::Page::RcCar));
         QVERIFY(window.debugConsole());
         QVERIFY(!window.isDebugPanelVisible());
-        window.debugConsole()->setClock([] { return kAt; });
+        window.debugConsole()->setClock(atKAt);
         rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.race"),
                                                QStringLiteral("early"));
         emit window.controller()->transmitterLink()->dataReceived(QByteArray("\xC8\x01", 2));
@@ -391,7 +422,7 @@ private slots:
         QTextEdit *view = window.carPage()->debugConsoleCard()->console();
         QVERIFY(window.debugConsole());
         QCOMPARE(window.debugConsole()->view(), view);
-        window.debugConsole()->setClock([] { return kAt; });
+        window.debugConsole()->setClock(atKAt);
 
         rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.app"),
                                                QStringLiteral("routed"));
@@ -415,7 +446,7 @@ private slots:
         rigvane::DebugConsoleCard *card = window.carPage()->debugConsoleCard();
         QComboBox *filter = card->categoryFilter();
         QCOMPARE(filter->count(), 1);
-        window.debugConsole()->setClock([] { return kAt; });
+        window.debugConsole()->setClock(atKAt);
 
         window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("r"));
         window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.link"), QStringLiteral("l"));

@@ -1,11 +1,15 @@
 #include "testmain.h"
+#include "paintspy.h"
 
 #include "car/steeringgaugewidget.h"
+#include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
@@ -51,6 +55,65 @@ QPair<int, int> accentPixels(rigvane::SteeringGaugeWidget &gauge)
     }
     return {left, right};
 }
+
+// The gauge drawn over a plain surface, as the car page's card shows it.
+QImage onSurface(QWidget &gauge)
+{
+    QImage image(gauge.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(cadrel::Tokens::surface);
+    gauge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The whole gauge in one go, ring, arc, number and caption in that order, as it looks.
+QImage paintedWhole(QSize size, float value, const QString &number)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(cadrel::Tokens::surface);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    const qreal s = qMin(area.width(), area.height());
+    const qreal t = s * 8.0 / 140.0;
+    QRectF circle(0, 0, s - t, s - t);
+    circle.moveCenter(area.center());
+    p.setPen(QPen(cadrel::Tokens::subtle, t, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.drawEllipse(circle);
+    if (std::fabs(value) > 0.002f) {
+        p.setPen(QPen(cadrel::Tokens::accent, t, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+        p.drawArc(circle, 90 * 16, int(-value * 180.0f * 16.0f));
+    }
+    QFont numberFont = cadrel::font(s * 30.0 / 140.0, 600);
+    numberFont.setStyleStrategy(QFont::PreferAntialias);
+    const qreal h = QFontMetricsF(numberFont).height();
+    const QRectF numberRect(0, area.center().y() - 0.62 * h, area.width(), h);
+    p.setFont(numberFont);
+    p.setPen(cadrel::Tokens::ink);
+    p.drawText(numberRect, Qt::AlignHCenter | Qt::AlignVCenter, number);
+    p.setFont(cadrel::font(s * 12.0 / 140.0, 400));
+    p.setPen(cadrel::Tokens::faint);
+    p.drawText(QRectF(0, numberRect.bottom() - 2, area.width(), s * 0.14),
+               Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Steering"));
+    return image;
+}
+
+// Sets a theme colour for the life of the object.
+class TokenOverride
+{
+public:
+    TokenOverride(QColor &token, const QColor &value)
+        : m_token(token)
+        , m_saved(token)
+    {
+        m_token = value;
+    }
+    ~TokenOverride() { m_token = m_saved; }
+
+private:
+    QColor &m_token;
+    QColor m_saved;
+};
 
 } // namespace
 
@@ -122,6 +185,101 @@ private slots:
         QCOMPARE(gauge.angleText(), QStringLiteral("11°"));
         QVERIFY(paintsAfter([&] { gauge.setValue(0.0f); }) > 0);
         QVERIFY(paintsAfter([&] { gauge.setValue(0.0001f); }) > 0);
+    }
+
+    void stillParts_drawnOnceUntilTheSizeOrThemeChanges()
+    {
+        rigvane::SteeringGaugeWidget gauge;
+        gauge.resize(140, 140);
+        QVERIFY(cadreltest::PaintSpy::showSettled(&gauge));
+        const int first = gauge.stillPartBuilds();
+        QCOMPARE(first, 1);
+        for (float v : {0.2f, -0.4f, 0.9f, 0.0f}) {
+            gauge.setValue(v, v * 270.0f);
+            gauge.repaint();
+        }
+        QCOMPARE(gauge.stillPartBuilds(), first);
+
+        gauge.resize(160, 160);
+        gauge.repaint();
+        QCOMPARE(gauge.stillPartBuilds(), first + 1);
+        {
+            const TokenOverride track(cadrel::Tokens::subtle, QColor(0x2A, 0x31, 0x3C));
+            gauge.repaint();
+            QCOMPARE(gauge.stillPartBuilds(), first + 2);
+        }
+        const TokenOverride caption(cadrel::Tokens::faint, QColor(0x6B, 0x74, 0x82));
+        gauge.repaint();
+        QCOMPARE(gauge.stillPartBuilds(), first + 3);
+    }
+
+    // A gauge that lived through the change shows what a gauge made after it shows.
+    void picture_matchesAFreshTwin_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("value") << QStringLiteral("value");
+        QTest::newRow("back to centre") << QStringLiteral("centre");
+        QTest::newRow("size") << QStringLiteral("size");
+        QTest::newRow("wide") << QStringLiteral("wide");
+        QTest::newRow("theme") << QStringLiteral("theme");
+    }
+
+    void picture_matchesAFreshTwin()
+    {
+        QFETCH(QString, change);
+        const TokenOverride track(cadrel::Tokens::subtle, cadrel::Tokens::subtle);
+        const TokenOverride caption(cadrel::Tokens::faint, cadrel::Tokens::faint);
+        rigvane::SteeringGaugeWidget gauge;
+        gauge.resize(140, 140);
+        gauge.setValue(0.7f, 126.0f);
+        onSurface(gauge);
+
+        QSize size(140, 140);
+        float value = 0.7f;
+        float degrees = 126.0f;
+        if (change == QLatin1String("value")) {
+            value = -0.35f;
+            degrees = -63.0f;
+        } else if (change == QLatin1String("centre")) {
+            value = 0.0f;
+            degrees = 0.0f;
+        } else if (change == QLatin1String("size")) {
+            size = QSize(180, 180);
+        } else if (change == QLatin1String("wide")) {
+            size = QSize(260, 140);
+        } else {
+            cadrel::Tokens::subtle = QColor(0x2A, 0x31, 0x3C);
+            cadrel::Tokens::faint = QColor(0x6B, 0x74, 0x82);
+        }
+        gauge.resize(size);
+        gauge.setValue(value, degrees);
+
+        rigvane::SteeringGaugeWidget twin;
+        twin.resize(size);
+        twin.setValue(value, degrees);
+        QCOMPARE(onSurface(gauge), onSurface(twin));
+    }
+
+    // The kept ring and caption under a freshly drawn arc and number look, pixel for pixel, as
+    // the whole gauge drawn in one go.
+    void picture_looksAsPaintedWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<float>("value");
+        QTest::newRow("centre") << QSize(140, 140) << 0.0f;
+        QTest::newRow("full right") << QSize(140, 140) << 1.0f;
+        QTest::newRow("a third left") << QSize(140, 140) << -0.33f;
+        QTest::newRow("wide, half right") << QSize(300, 140) << 0.5f;
+    }
+
+    void picture_looksAsPaintedWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(float, value);
+        rigvane::SteeringGaugeWidget gauge;
+        gauge.resize(size);
+        gauge.setValue(value);
+        QCOMPARE(onSurface(gauge), paintedWhole(size, value, gauge.angleText()));
     }
 
     void arc_followsTheSteeringSide()

@@ -435,6 +435,44 @@ private slots:
         }
     }
 
+    // The same bytes again say the same: each frame still stamps its sensors and announces
+    // them; a value the lost link zeroed comes back with the next frame though its bytes are
+    // not new; new bytes, or the same bytes read in another battery mode, are described anew.
+    void repeatedFrame_stampsAndAnnouncesEachTime()
+    {
+        Rig rig;
+        QSignalSpy updated(rig.state.get(), &TelemetryState::telemetrySensorsUpdated);
+        rig.link(100);
+        QCOMPARE(rig.sensor(QStringLiteral("RQly")).value, QStringLiteral("100 %"));
+        const int first = updated.size();
+        rig.now = 400;
+        rig.link(100);
+        QCOMPARE(updated.size(), first + 1);
+        QCOMPARE(rig.sensor(QStringLiteral("RQly")).updatedMs, EpochBase + 400);
+
+        rig.state->setCarLinked(false);
+        QCOMPARE(rig.sensor(QStringLiteral("RQly")).value, QStringLiteral("0 %"));
+        rig.now = 800;
+        rig.link(100);
+        QCOMPARE(rig.sensor(QStringLiteral("RQly")).value, QStringLiteral("100 %"));
+        QCOMPARE(rig.sensor(QStringLiteral("RQly")).updatedMs, EpochBase + 800);
+        rig.link(98);
+        QCOMPARE(rig.sensor(QStringLiteral("RQly")).value, QStringLiteral("98 %"));
+
+        QByteArray battery;
+        appendBigEndian16(battery, 981);
+        appendBigEndian16(battery, -150);
+        appendBigEndian16(battery, 0);
+        battery.append(char(0)).append(char(50));
+        rig.batteryMode = 1;
+        rig.frame(0x08, battery);
+        QVERIFY(rig.keys().contains(QStringLiteral("Bat%")));
+        QVERIFY(!rig.keys().contains(QStringLiteral("yawR")));
+        rig.batteryMode = 0;
+        rig.frame(0x08, battery);
+        QCOMPARE(rig.sensor(QStringLiteral("yawR")).value, QStringLiteral("-1.50 rad/s"));
+    }
+
     void gps_invalidFrameKeepsTheLastFix()
     {
         Rig rig;
