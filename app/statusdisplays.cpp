@@ -181,7 +181,12 @@ void StatusDisplays::wire()
     connect(c->wheelBaseDevice(), &InputDevice::connectedChanged, this, &StatusDisplays::updateRigCards);
     if (MotionTelemetrySender *sender = c->motionTelemetrySender())
         connect(sender, &MotionTelemetrySender::enabledChanged, this, &StatusDisplays::updateRigCards);
-    connect(m_rigTimer, &QTimer::timeout, this, &StatusDisplays::updateRigCards);
+    // Each second while the car page shows; a minimised window shows nothing, and its next
+    // second after it comes back brings the cards up to date.
+    connect(m_rigTimer, &QTimer::timeout, this, [this] {
+        if (!m_window || !m_window->isMinimized())
+            updateRigCards();
+    });
 
     wireCarPage();
 

@@ -54,6 +54,25 @@ qreal opacityOf(QWidget *page)
     return effect ? effect->opacity() : -1;
 }
 
+// The most two pictures of one size differ by in a colour channel; beyond, the pixels further
+// apart than allowed.
+int levelsApart(const QImage &a, const QImage &b, int allowed = 255, QRect *beyond = nullptr)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int d = std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                                    qAbs(qBlue(p) - qBlue(q))});
+            worst = std::max(worst, d);
+            if (beyond && d > allowed)
+                *beyond |= QRect(x, y, 1, 1);
+        }
+    }
+    return worst;
+}
+
 bool near(const QPointF &a, const QPointF &b)
 {
     return qAbs(a.x() - b.x()) < 1e-6 && qAbs(a.y() - b.y()) < 1e-6;
@@ -396,19 +415,8 @@ private slots:
         const QImage whole = background.grab().toImage().convertToFormat(QImage::Format_RGB32);
         // A glow drawn into a part of the window samples its image a rounding apart from one
         // drawn whole; a stale pixel (a glow that moved, a dash that travelled) is further off.
-        int worst = 0;
         QRect stale;
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                const QRgb a = shown.pixel(x, y);
-                const QRgb b = whole.pixel(x, y);
-                const int d = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
-                                        qAbs(qBlue(a) - qBlue(b))});
-                worst = std::max(worst, d);
-                if (d > 2)
-                    stale |= QRect(x, y, 1, 1);
-            }
-        }
+        const int worst = levelsApart(shown, whole, 2, &stale);
         QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("%1 levels apart within %2,%3 %4x%5")
                                                  .arg(worst).arg(stale.x()).arg(stale.y())
                                                  .arg(stale.width()).arg(stale.height())));
@@ -493,16 +501,7 @@ private slots:
             stroked.advanceTo(t);
             const QImage a = kept.grab().toImage().convertToFormat(QImage::Format_RGB32);
             const QImage b = stroked.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            int worst = 0;
-            for (int y = 0; y < size.height(); ++y) {
-                for (int x = 0; x < size.width(); ++x) {
-                    const QRgb p = a.pixel(x, y);
-                    const QRgb q = b.pixel(x, y);
-                    const int d = std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
-                                            qAbs(qBlue(p) - qBlue(q))});
-                    worst = std::max(worst, d);
-                }
-            }
+            const int worst = levelsApart(a, b);
             QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 levels apart at t %2").arg(worst).arg(t)));
         }
         const qint64 oneRound = [&kept] {
