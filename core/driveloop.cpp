@@ -11,6 +11,7 @@
 #include "core/transmitterreader.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 
@@ -117,10 +118,13 @@ quint64 DriveLoop::post(std::function<void()> work)
         first = m_posted.empty();
         m_posted.push_back(std::move(work));
     }
-    // One wake-up for everything queued until the loop gets to it; the slot by its pointer,
-    // looked up by no name.
+    // One wake-up for everything queued until the loop gets to it, through the slot looked up
+    // once (by name it would be looked up at every post; the call Qt makes and frees itself,
+    // under its own locks).
+    static const QMetaMethod runPostedSlot
+        = staticMetaObject.method(staticMetaObject.indexOfSlot("runPosted()"));
     if (first)
-        QMetaObject::invokeMethod(this, &DriveLoop::runPosted, Qt::QueuedConnection);
+        runPostedSlot.invoke(this, Qt::QueuedConnection);
     return number;
 }
 
