@@ -135,22 +135,29 @@ void LiveControlCard::showInputs(const RigvaneController &controller)
     showPedal(1, controller.brake());
     showPedal(2, controller.clutch());
 
+    // This runs every 16 ms: the gear's text and style are made only when the gear changed
+    // (a new style sheet re-polishes the label).
     const int gear = controller.gear();
+    if (gear == m_shownGear)
+        return;
+    m_shownGear = gear;
     m_gear->setText(gear == -1 ? QStringLiteral("R")
                     : gear == 0 ? QStringLiteral("N")
                                 : QString::number(gear));
-    const QString gearStyle = QStringLiteral("color: %1;").arg(
-        cadrel::colorName(gear == 0 ? cadrel::Tokens::disabled : cadrel::Tokens::ink));
-    // A new style sheet re-polishes the label; this runs every 16 ms.
-    if (m_gear->styleSheet() != gearStyle)
-        m_gear->setStyleSheet(gearStyle);
+    m_gear->setStyleSheet(QStringLiteral("color: %1;").arg(
+        cadrel::colorName(gear == 0 ? cadrel::Tokens::disabled : cadrel::Tokens::ink)));
 }
 
 void LiveControlCard::showPedal(int row, float input)
 {
     const double fraction = (double(input) + 1.0) * 0.5;
     m_meters[row]->setValue(fraction);
-    m_values[row]->setText(QStringLiteral("%1%").arg(percentOf(fraction)));
+    // Formatted only when the number shown changes.
+    const int percent = percentOf(fraction);
+    if (percent == m_shownPercent[row])
+        return;
+    m_shownPercent[row] = percent;
+    m_values[row]->setText(QStringLiteral("%1%").arg(percent));
 }
 
 void LiveControlCard::showFfbLevel(float level)

@@ -2,6 +2,8 @@
 
 #include "cadrelui/components/card.h"
 
+#include <climits>
+
 class QLabel;
 class QPushButton;
 
@@ -51,6 +53,9 @@ private:
     QPushButton *m_info = nullptr;
     cadrel::Meter *m_meters[4] = {};
     QLabel *m_values[4] = {};
+    // What the pedals' labels and the gear show now (nothing yet: the first reading is shown).
+    int m_shownPercent[3] = {INT_MIN, INT_MIN, INT_MIN};
+    int m_shownGear = INT_MIN;
 };
 
 } // namespace rigvane

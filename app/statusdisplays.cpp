@@ -181,7 +181,12 @@ void StatusDisplays::wire()
     connect(c->wheelBaseDevice(), &InputDevice::connectedChanged, this, &StatusDisplays::updateRigCards);
     if (MotionTelemetrySender *sender = c->motionTelemetrySender())
         connect(sender, &MotionTelemetrySender::enabledChanged, this, &StatusDisplays::updateRigCards);
-    connect(m_rigTimer, &QTimer::timeout, this, &StatusDisplays::updateRigCards);
+    // Each second while the car page shows; a minimised window shows nothing, and its next
+    // second after it comes back brings the cards up to date.
+    connect(m_rigTimer, &QTimer::timeout, this, [this] {
+        if (!m_window || !m_window->isMinimized())
+            updateRigCards();
+    });
 
     wireCarPage();
 
@@ -196,7 +201,7 @@ void StatusDisplays::wire()
         connect(monitor, &SteeringMonitor::healthChanged, this, &StatusDisplays::updateWheelHealth);
 
     connect(c->raceHold(), &RaceHold::stateChanged, this, &StatusDisplays::updateOverlays);
-    connect(c, &RigvaneController::inputChanged, this, &StatusDisplays::updateOverlays);
+    connect(c, &RigvaneController::inputChanged, this, &StatusDisplays::onInputChanged);
     if (m_widgets.pageStack)
         connect(m_widgets.pageStack, &QStackedWidget::currentChanged, this,
                 &StatusDisplays::updateOverlays);
@@ -391,6 +396,17 @@ void StatusDisplays::updateOverlays()
     } else {
         m_pitLimiter->hide();
     }
+}
+
+void StatusDisplays::onInputChanged()
+{
+    // Every 16 ms: of the overlays only the pit limiter follows the controls (the banner has
+    // signals of its own), so only a change of it is worth placing them again.
+    const int held = m_controller && m_controller->isPitLimiterActive() ? 1 : 0;
+    if (held == m_pitLimiterInput)
+        return;
+    m_pitLimiterInput = held;
+    updateOverlays();
 }
 
 void StatusDisplays::updateRaceControlBanner()

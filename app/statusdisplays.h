@@ -95,6 +95,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void onInputChanged();
     void wire();
     void wireMotion();
     void wireCarPage();
@@ -108,6 +109,8 @@ private:
     QPointer<MotionSystemController> m_motion;
     QPointer<RaceControl> m_raceControl;
     QLabel *m_pitLimiter = nullptr;
+    // Whether the controls held the pit limiter at the last input (-1: not read yet).
+    int m_pitLimiterInput = -1;
     QPointer<QLabel> m_banner;
     QTimer *m_rigTimer = nullptr;
 };

@@ -155,35 +155,74 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
     m_elapsed = seconds;
     if (m_curveRegion.isEmpty())
         ensureCache();
-    QRegion dirty = m_curveRegion;
+    const QRegion &hidden = hiddenByCards();
+    if (!m_curvesShownValid) {
+        m_curvesShown = (m_curveRegion & rect()) - hidden;
+        m_curvesShownValid = true;
+    }
     // The glows move on in steps; between them only the dashes travel. A step repaints much,
     // so while the frames come slower the steps do too.
     const qreal glowStep = GlowStepSeconds * m_timer->interval() / FrameMs;
-    if (seconds < m_glowElapsed || seconds - m_glowElapsed >= glowStep) {
-        dirty += glowRegion(glowTime());
-        m_glowElapsed = seconds;
-        dirty += glowRegion(glowTime());
+    if (seconds >= m_glowElapsed && seconds - m_glowElapsed < glowStep) {
+        update(m_curvesShown);
+        return m_curvesShown;
     }
-    dirty &= rect();
-    dirty -= hiddenByCards();
+    // Where the glows stood is where they were drawn at the last step.
+    QRegion glowsMoved = glowRegion(glowTime());
+    m_glowElapsed = seconds;
+    glowsMoved += glowRegion(glowTime());
+    const QRegion dirty = m_curvesShown + ((glowsMoved & rect()) - hidden);
     update(dirty);
     return dirty;
 }
 
-QRegion AmbientBackground::hiddenByCards()
+const QRegion &AmbientBackground::hiddenByCards()
 {
     // Walking the whole tree every frame costs more than the paint it saves: the list is taken
-    // again now and then. A card newer than the list is painted around, which only costs.
+    // again when a card or a parent of one gains or loses a child, and now and then for a card
+    // elsewhere. A card newer than the list is painted around, which only costs.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_cardsTakenMs >= CardListMs || now < m_cardsTakenMs) {
-        m_cards.clear();
-        const QList<QWidget *> widgets = findChildren<QWidget *>();
-        for (QWidget *widget : widgets) {
-            if (!opaqueBodyOf(widget).isEmpty() || qobject_cast<Card *>(widget))
-                m_cards.append(widget);
-        }
+    if (m_cardsStale || now - m_cardsTakenMs >= CardListMs || now < m_cardsTakenMs) {
+        takeCards();
         m_cardsTakenMs = now;
+        m_cardsStale = false;
     }
+    // What they hide changes only with the layout, which the cards and their parents are
+    // watched for.
+    if (!m_hiddenValid) {
+        m_hidden = hiddenNow();
+        m_hiddenValid = true;
+        m_curvesShownValid = false;
+    }
+    return m_hidden;
+}
+
+void AmbientBackground::takeCards()
+{
+    QList<QWidget *> cards;
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        // Every card, whatever it hides now (its region is made later, when it counts).
+        if (qobject_cast<Card *>(widget) || !opaqueBodyOf(widget).isEmpty())
+            cards.append(widget);
+    }
+    bool same = cards.size() == m_cards.size();
+    for (qsizetype i = 0; same && i < cards.size(); ++i)
+        same = cards.at(i) == m_cards.at(i).data();
+    if (same)
+        return;
+    m_cards.clear();
+    for (QWidget *card : std::as_const(cards)) {
+        m_cards.append(card);
+        // Installing a filter twice keeps one.
+        for (QWidget *w = card; w && w != this; w = w->parentWidget())
+            w->installEventFilter(this);
+    }
+    m_hiddenValid = false;
+}
+
+QRegion AmbientBackground::hiddenNow() const
+{
     QRegion hidden;
     for (const QPointer<QWidget> &card : std::as_const(m_cards)) {
         // A card in a window of its own (a popup, a dialog) hides nothing of this one.
@@ -209,18 +248,16 @@ qreal AmbientBackground::glowTime() const
     return m_moving ? m_glowElapsed : 0.0;
 }
 
-qreal AmbientBackground::dashTime() const
+QRegion AmbientBackground::glowRegion(qreal t)
 {
-    return m_moving ? m_elapsed : 0.0;
-}
-
-QRegion AmbientBackground::glowRegion(qreal t) const
-{
+    if (m_glowRegion.time == t && m_glowRegion.size == size())
+        return m_glowRegion.region;
     QRegion region;
     for (const Glow &glow : glows(size(), t)) {
         if (glow.radius > 0)
             region += discRegion(glow.centre, glow.radius);
     }
+    m_glowRegion = {t, size(), region};
     return region;
 }
 
@@ -228,6 +265,7 @@ void AmbientBackground::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_curveRegion = QRegion();
+    m_curvesShownValid = false;
 }
 
 void AmbientBackground::ensureCache()
@@ -238,6 +276,7 @@ void AmbientBackground::ensureCache()
             m_curveRegion += curveBand(m_curves[i]);
         }
         buildCurvePieces();
+        m_dashPictures.clear();
     }
     const qreal ratio = devicePixelRatioF();
     if (!m_glowImages.isEmpty() && m_glowImages.first().devicePixelRatio() == ratio)
@@ -262,6 +301,8 @@ qint64 AmbientBackground::cachedBytes() const
 {
     qint64 bytes = 0;
     for (const QImage &image : m_glowImages)
+        bytes += image.sizeInBytes();
+    for (const QImage &image : m_dashPictures)
         bytes += image.sizeInBytes();
     return bytes;
 }
@@ -324,6 +365,26 @@ void AmbientBackground::watchWindow()
 
 bool AmbientBackground::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    // A card or one of its parents moved, showed, hid, or took or lost a child: a graphics
+    // effect (a dimmed card, a fading page) is one; the opaque body is a property.
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+    case QEvent::DynamicPropertyChange:
+        m_hiddenValid = false;
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        m_hiddenValid = false;
+        m_cardsStale = true;
+        break;
+    default:
+        break;
+    }
     if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
         m_covered = !m_watchedWindow->isExposed();
         updateTimer();
@@ -331,6 +392,15 @@ bool AmbientBackground::eventFilter(QObject *watched, QEvent *event)
         updateTimer();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void AmbientBackground::childEvent(QChildEvent *event)
+{
+    QWidget::childEvent(event);
+    if (event->added() || event->removed()) {
+        m_cardsStale = true;
+        m_hiddenValid = false;
+    }
 }
 
 void AmbientBackground::showEvent(QShowEvent *event)
@@ -436,32 +506,118 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     const QRegion curves = event->region() & m_curveRegion;
     if (curves.isEmpty())
         return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setOpacity(0.9);
     const qreal t = dashTime();
-
-    QPen pens[2] = {QPen(QColor(159, 196, 227), 1.4), QPen(QColor(188, 208, 226), 1.2)};
-    pens[0].setDashPattern({6 / 1.4, 10});
-    pens[1].setDashPattern({2 / 1.2, 15});
-    const qreal offsets[2] = {std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4,
-                              -std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2};
+    const int phase = m_moving && keepsDashPictures() ? dashPhase(t) : -1;
     // Stroking dashes costs by the length of the line, wherever the clip is: only the strips
     // with something to repaint are stroked, each piece with the dash phase it has along the
-    // whole curve, so the strips join seamlessly.
-    for (const CurvePiece &piece : std::as_const(m_pieces)) {
+    // whole curve, so the strips join seamlessly. While it moves, each strip's dashes are
+    // stroked once per phase and drawn from there.
+    for (int k = 0; k < m_pieces.size(); ++k) {
+        const CurvePiece &piece = m_pieces.at(k);
         const QRegion clip = curves & piece.strip;
         if (clip.isEmpty())
             continue;
         painter.setClipRegion(clip);
+        if (phase < 0) {
+            strokePiece(painter, piece, t);
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
-            if (piece.line[i].size() < 2)
-                continue;
-            pens[i].setDashOffset(offsets[i] + piece.startLength[i] / pens[i].widthF());
-            painter.setPen(pens[i]);
-            painter.drawPolyline(piece.line[i]);
+            const QImage &picture = dashPicture(k, i, phase % dashPhasesOf(i));
+            if (!picture.isNull())
+                painter.drawImage(piece.box[i].topLeft(), picture);
         }
     }
+}
+
+namespace {
+
+QPen dashPen(int curve, qreal t)
+{
+    QPen pen = curve == 0 ? QPen(QColor(159, 196, 227), 1.4) : QPen(QColor(188, 208, 226), 1.2);
+    pen.setDashPattern(curve == 0 ? QList<qreal>{6 / 1.4, 10} : QList<qreal>{2 / 1.2, 15});
+    pen.setDashOffset(curve == 0 ? std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4
+                                 : -std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2);
+    return pen;
+}
+
+} // namespace
+
+void AmbientBackground::strokePiece(QPainter &painter, const CurvePiece &piece, qreal t,
+                                    int only) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setOpacity(DashOpacity);
+    for (int i = 0; i < 2; ++i) {
+        if (piece.line[i].size() < 2 || (only >= 0 && i != only))
+            continue;
+        QPen pen = dashPen(i, t);
+        pen.setDashOffset(pen.dashOffset() + piece.startLength[i] / pen.widthF());
+        painter.setPen(pen);
+        painter.drawPolyline(piece.line[i]);
+    }
+}
+
+qreal AmbientBackground::dashTime() const
+{
+    if (!m_moving)
+        return 0.0;
+    // On the frames' grid, where the dashes take one of DashPhases pictures.
+    return std::round(m_elapsed * 1000.0 / FrameMs) * FrameMs / 1000.0;
+}
+
+int AmbientBackground::dashPhasesOf(int curve)
+{
+    // 60 px a second: three periods a second; 40 px a second: two, each one half the phases.
+    return curve == 0 ? DashPhases : DashPhases / 2;
+}
+
+int AmbientBackground::dashPhase(qreal t)
+{
+    const qint64 frame = qint64(std::llround(t * 1000.0 / FrameMs));
+    return int(((frame % DashPhases) + DashPhases) % DashPhases);
+}
+
+const QImage &AmbientBackground::dashPicture(int piece, int curve, int phase)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_dashRatio != ratio) {
+        m_dashPictures.clear();
+        m_dashRatio = ratio;
+    }
+    if (m_dashPictures.isEmpty())
+        m_dashPictures.resize(m_pieces.size() * 2 * DashPhases);
+    QImage &picture = m_dashPictures[(piece * 2 + curve) * DashPhases + phase];
+    Q_ASSERT(phase < dashPhasesOf(curve));
+    const CurvePiece &p = m_pieces.at(piece);
+    if (!picture.isNull() || p.box[curve].isEmpty())
+        return picture;
+    // Stroked as the paint would stroke it, with its clip, into a clear image; kept as one
+    // byte a pixel: the pen's colour at each pixel's coverage.
+    QImage stroke((p.box[curve].size() * ratio), QImage::Format_ARGB32_Premultiplied);
+    stroke.setDevicePixelRatio(ratio);
+    stroke.fill(Qt::transparent);
+    {
+        QPainter painter(&stroke);
+        painter.translate(-p.box[curve].topLeft());
+        painter.setClipRegion(m_curveRegion & p.strip);
+        strokePiece(painter, p, qreal(phase) * FrameMs / 1000.0, curve);
+    }
+    picture = QImage(stroke.size(), QImage::Format_Indexed8);
+    const QRgb color = dashPen(curve, 0).color().rgb();
+    QList<QRgb> table(256);
+    for (int a = 0; a < 256; ++a)
+        table[a] = qRgba(qRed(color), qGreen(color), qBlue(color), a);
+    picture.setColorTable(table);
+    for (int y = 0; y < stroke.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(stroke.constScanLine(y));
+        uchar *to = picture.scanLine(y);
+        for (int x = 0; x < stroke.width(); ++x)
+            to[x] = uchar(qAlpha(from[x]));
+    }
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 void AmbientBackground::buildCurvePieces()
@@ -504,6 +660,9 @@ void AmbientBackground::buildCurvePieces()
             last = std::min(int(lines[i].size()) - 1, last + 1);
             piece.line[i] = lines[i].mid(first, last - first + 1);
             piece.startLength[i] = lengths[i][first];
+            // The pen, its square caps and their antialiasing stay within 3 px of the line.
+            piece.box[i] = piece.line[i].boundingRect().adjusted(-3, -3, 3, 3).toAlignedRect()
+                & (m_curveRegion & piece.strip).boundingRect();
         }
         m_pieces.append(piece);
     }

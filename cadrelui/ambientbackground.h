@@ -78,6 +78,14 @@ public:
     static constexpr int GlowImageScale = 2;
     // Bytes of the images it keeps to paint itself.
     qint64 cachedBytes() const;
+    // Both dash patterns are 20 px long and travel 60 and 40 px a second: on the frames' grid
+    // the dashes take this many pictures, over and over.
+    static constexpr int DashPhases = 1000 / FrameMs;
+    static constexpr qreal DashOpacity = 0.9;
+    // The phase of the dashes at t seconds, on the frames' grid.
+    static int dashPhase(qreal t);
+    // How many of those phases the dashes of a curve take before they repeat.
+    static int dashPhasesOf(int curve);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -86,11 +94,15 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void childEvent(QChildEvent *event) override;
     // Whether the backdrop may animate; the kit's motion switch unless a test says otherwise.
     virtual bool motionEnabled() const;
     // Whether a window of the program is active; the application's state unless a test says
     // otherwise.
     virtual bool isProgramActive() const;
+    // Whether the moving dashes are drawn from pictures kept per phase (a test's twin strokes
+    // them at every paint).
+    virtual bool keepsDashPictures() const { return true; }
 
 private:
     void onTick();
@@ -100,11 +112,22 @@ private:
     bool isPaused() const;
     bool isCoveredByActiveWindow() const;
     // What the cards in front of the backdrop hide of it, in its coordinates.
-    QRegion hiddenByCards();
+    const QRegion &hiddenByCards();
+    // Takes the list of cards again; a new list is watched and hides anew.
+    void takeCards();
+    QRegion hiddenNow() const;
     // The time the glows and the dashes are drawn at: their step's while animating, else zero.
     qreal glowTime() const;
     qreal dashTime() const;
-    QRegion glowRegion(qreal t) const;
+    // What the glows cover at t; the last one asked is kept, as each step asks it again.
+    QRegion glowRegion(qreal t);
+    struct GlowRegionAt
+    {
+        qreal time = -1;
+        QSize size;
+        QRegion region;
+    };
+    GlowRegionAt m_glowRegion;
     // The curves for the present size and the glows' images for the present pixel ratio.
     void ensureCache();
 
@@ -118,24 +141,38 @@ private:
     // The window's surface was reported not exposed (covered, or off the screen).
     bool m_covered = false;
     QPointer<QWindow> m_watchedWindow;
-    static constexpr qint64 CardListMs = 1000;
+    static constexpr qint64 CardListMs = 5000;
+    bool m_cardsStale = true;
     // The cards and the other opaque panels in front of it.
     QList<QPointer<QWidget>> m_cards;
     qint64 m_cardsTakenMs = -CardListMs;
+    QRegion m_hidden;
+    bool m_hiddenValid = false;
+    // The curves' band less what the cards hide: what every step repaints.
+    QRegion m_curvesShown;
+    bool m_curvesShownValid = false;
     // Each glow at its own size and in its own colour, drawn once.
     QList<QImage> m_glowImages;
     QPainterPath m_curves[2];
     QRegion m_curveRegion;
-    // The curves cut into vertical strips, each piece with its length from the curve's start.
+    // The curves cut into vertical strips, each piece with its length from the curve's start
+    // and the box in the strip its dashes can reach.
     struct CurvePiece
     {
         QRect strip;
         QPolygonF line[2];
         qreal startLength[2] = {0, 0};
+        QRect box[2];
     };
     static constexpr int CurveStripWidth = 64;
     QList<CurvePiece> m_pieces;
     void buildCurvePieces();
+    // Strokes the piece's dashes at t, both curves or only the one given.
+    void strokePiece(QPainter &painter, const CurvePiece &piece, qreal t, int only = -1) const;
+    // The dashes of one curve in one strip at one phase, made at their first use.
+    const QImage &dashPicture(int piece, int curve, int phase);
+    QList<QImage> m_dashPictures;
+    qreal m_dashRatio = 0;
 };
 
 } // namespace cadrel

@@ -11,6 +11,7 @@
 #include "core/transmitterreader.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 
@@ -104,11 +105,12 @@ void DriveLoop::publish(DriveSettingsPtr settings)
     m_published = std::move(settings);
 }
 
-void DriveLoop::post(std::function<void()> work)
+quint64 DriveLoop::post(std::function<void()> work)
 {
+    const quint64 number = ++m_commandsSent;
     if (!m_thread || QThread::currentThread() == m_thread.get()) {
         work();
-        return;
+        return number;
     }
     bool first = false;
     {
@@ -116,9 +118,14 @@ void DriveLoop::post(std::function<void()> work)
         first = m_posted.empty();
         m_posted.push_back(std::move(work));
     }
-    // One wake-up for everything queued until the loop gets to it.
+    // One wake-up for everything queued until the loop gets to it, through the slot looked up
+    // once (by name it would be looked up at every post; the call Qt makes and frees itself,
+    // under its own locks).
+    static const QMetaMethod runPostedSlot
+        = staticMetaObject.method(staticMetaObject.indexOfSlot("runPosted()"));
     if (first)
-        QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+        runPostedSlot.invoke(this, Qt::QueuedConnection);
+    return number;
 }
 
 void DriveLoop::noteHeartbeat(qint64 ms)
@@ -163,6 +170,7 @@ const LoungeState &DriveLoop::lounge() const
 void DriveLoop::call(const std::function<void()> &work)
 {
     if (!m_thread || QThread::currentThread() == m_thread.get()) {
+        ++m_commandsSent;
         work();
         return;
     }
@@ -213,7 +221,31 @@ void DriveLoop::resetSteeringMonitor()
 
 void DriveLoop::refreshIdle()
 {
-    post([this] { runRefreshIdle(); });
+    DriveSettingsPtr settings;
+    {
+        const std::lock_guard lock(m_settingsLock);
+        settings = m_published;
+    }
+    // Nothing to poll, and nothing the readings depend on changed since the last one: the
+    // loop's thread would read and compare the very values it delivered then.
+    const bool nothingToPoll = !anyDeviceConnected();
+    if (nothingToPoll && m_idleSent.nothingToPoll && m_idleSent.settings == settings
+        && m_idleSent.command == m_commandsSent.load())
+        return;
+    m_idleSent.command = post([this] { runRefreshIdle(); });
+    m_idleSent.nothingToPoll = nothingToPoll;
+    m_idleSent.settings = std::move(settings);
+}
+
+bool DriveLoop::anyDeviceConnected() const
+{
+    const Devices &d = m_devices;
+    for (const InputDevice *device :
+         {d.wheelBase, d.pedals, d.shifter, d.heliJoystick, d.heliThrottle, d.heliPedals}) {
+        if (device && device->isConnected())
+            return true;
+    }
+    return false;
 }
 
 void DriveLoop::stepTick()
@@ -489,6 +521,7 @@ void DriveLoop::onTick()
 
 void DriveLoop::runRefreshIdle()
 {
+    ++m_idleRefreshesRun;
     takeSettings();
     m_frame.pollDevices(*m_settings, m_live);
     if (!m_running)

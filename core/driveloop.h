@@ -107,7 +107,9 @@ public:
     void restartProtections();
     void resetSteeringMonitor();
     // Polls the devices and, while nothing is sent, reads the controls the tick would read,
-    // then delivers the live values: the screens' one source while stopped.
+    // then delivers the live values: the screens' one source while stopped. With no device
+    // connected, the same settings and no other command since the last refresh it would read
+    // what it read then: it sends nothing. Called from one thread.
     void refreshIdle();
     // One tick now, as the transmit clock would run it.
     void stepTick();
@@ -140,6 +142,8 @@ public:
     quint64 framesWritten() const { return m_framesWritten.load(); }
     double meanTickCpuUs() const;
     double meanFrameWriteCpuUs() const;
+    // Idle refreshes the loop has run since construction (each one a wake-up of its thread).
+    quint64 idleRefreshesRun() const { return m_idleRefreshesRun.load(); }
     // The newest live values; each liveAvailable has one take, however late it is handled.
     DriveLive takeLive();
     // Every frame written since the last take, oldest first; each framesAvailable has one.
@@ -172,8 +176,10 @@ Q_SIGNALS:
 private:
     // Every command goes through one of these two: post queues work behind what was sent
     // before (one wake-up for a batch), call does the same and waits for it.
-    void post(std::function<void()> work);
+    // Every command counts, from any thread; post returns its number.
+    quint64 post(std::function<void()> work);
     void call(const std::function<void()> &work);
+    bool anyDeviceConnected() const;
 
     // The commands' bodies, on the loop's thread.
     void runStart(quint64 generation);
@@ -220,6 +226,16 @@ private:
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};
     std::atomic<quint64> m_framesWritten{0};
+    std::atomic<quint64> m_commandsSent{0};
+    std::atomic<quint64> m_idleRefreshesRun{0};
+    // What the last idle refresh was sent with, on the thread that sends them.
+    struct IdleRefreshSent
+    {
+        bool nothingToPoll = false;
+        DriveSettingsPtr settings;
+        quint64 command = 0;
+    };
+    IdleRefreshSent m_idleSent;
     TickCpuMeter m_cpu;
     DriveHandover m_handover;
 

@@ -1488,6 +1488,10 @@ void RigvaneController::setRaceWatchdog(bool on, int timeoutMs)
 
 void RigvaneController::setDriverCheckPassThrough(bool on)
 {
+    // Asked every 200 ms: an open window moves its stamp on each time, a closed one stays as
+    // the loop has it.
+    if (!on && m_raceHold->driverCheckOpenedMs() < 0)
+        return;
     m_raceHold->setDriverCheckPassThrough(on);
     publishDriveSettings();
 }

@@ -525,6 +525,22 @@ private slots:
         QVERIFY(card->wheelHealthBox()->isHidden());
     }
 
+    // The driver's own pit limiter shows and goes with the input monitor's next reading.
+    void window_pitLimiterBadge_followsTheControls()
+    {
+        MainWindow window;
+        window.show();
+        QLabel *badge = window.statusDisplays()->pitLimiterOverlay();
+        QVERIFY(badge->isHidden());
+        rigvane::AxisSettings settings = window.controller()->axisSettings();
+        settings.pitLimiterEnabled = true;
+        window.controller()->setAxisSettings(settings);
+        QTRY_VERIFY(!badge->isHidden());
+        settings.pitLimiterEnabled = false;
+        window.controller()->setAxisSettings(settings);
+        QTRY_VERIFY(badge->isHidden());
+    }
+
     void window_pitLimiterBadge_givesWayToTheRaceStop()
     {
         MainWindow window;

@@ -41,10 +41,36 @@ protected:
     bool isProgramActive() const override { return programActive; }
 };
 
+// Its twin, which strokes the moving dashes at every paint.
+class StrokingBackground : public MotionBackground
+{
+protected:
+    bool keepsDashPictures() const override { return false; }
+};
+
 qreal opacityOf(QWidget *page)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
     return effect ? effect->opacity() : -1;
+}
+
+// The most two pictures of one size differ by in a colour channel; beyond, the pixels further
+// apart than allowed.
+int levelsApart(const QImage &a, const QImage &b, int allowed = 255, QRect *beyond = nullptr)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int d = std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                                    qAbs(qBlue(p) - qBlue(q))});
+            worst = std::max(worst, d);
+            if (beyond && d > allowed)
+                *beyond |= QRect(x, y, 1, 1);
+        }
+    }
+    return worst;
 }
 
 bool near(const QPointF &a, const QPointF &b)
@@ -389,19 +415,8 @@ private slots:
         const QImage whole = background.grab().toImage().convertToFormat(QImage::Format_RGB32);
         // A glow drawn into a part of the window samples its image a rounding apart from one
         // drawn whole; a stale pixel (a glow that moved, a dash that travelled) is further off.
-        int worst = 0;
         QRect stale;
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                const QRgb a = shown.pixel(x, y);
-                const QRgb b = whole.pixel(x, y);
-                const int d = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
-                                        qAbs(qBlue(a) - qBlue(b))});
-                worst = std::max(worst, d);
-                if (d > 2)
-                    stale |= QRect(x, y, 1, 1);
-            }
-        }
+        const int worst = levelsApart(shown, whole, 2, &stale);
         QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("%1 levels apart within %2,%3 %4x%5")
                                                  .arg(worst).arg(stale.x()).arg(stale.y())
                                                  .arg(stale.width()).arg(stale.height())));
@@ -452,9 +467,60 @@ private slots:
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 levels apart at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
         // The glows tint what they cover: the comparison is not of two plain fills.
         QVERIFY(expected.pixelColor(size.width() - 170, 130) != cadrel::Tokens::bg);
-        // A window-sized image would be 6.4 MB; the glows' images are well under one.
+        // A window-sized image would be 6.4 MB; the glows' images, with the dashes' pictures
+        // of the phase shown, are well under a fifth of it.
         QVERIFY(background.cachedBytes() > 0);
-        QVERIFY2(background.cachedBytes() < 1024 * 1024, qPrintable(QString::number(background.cachedBytes())));
+        QVERIFY2(background.cachedBytes() < 1200 * 1024, qPrintable(QString::number(background.cachedBytes())));
+    }
+
+    // The moving dashes are drawn from a picture per phase, stroked once: the window shows
+    // what a twin stroking them at every paint shows (within a rounding of their coverage),
+    // and a second round of the phases adds no pictures.
+    void ambient_dashPicturesPaintAsTheStrokes_data()
+    {
+        QTest::addColumn<QList<qreal>>("steps");
+        QTest::newRow("first frames") << QList<qreal>{0.1, 0.2, 0.3};
+        QTest::newRow("between the frames' grid") << QList<qreal>{4.04, 4.17};
+        QTest::newRow("a glow step, the next second") << QList<qreal>{12.5, 13.5, 13.6};
+        QTest::newRow("quarter rate") << QList<qreal>{0.4, 0.8, 1.2, 1.6};
+    }
+    void ambient_dashPicturesPaintAsTheStrokes()
+    {
+        QFETCH(QList<qreal>, steps);
+        const QSize size(1280, 720);
+        MotionBackground kept;
+        StrokingBackground stroked;
+        for (cadrel::AmbientBackground *b : {static_cast<cadrel::AmbientBackground *>(&kept),
+                                             static_cast<cadrel::AmbientBackground *>(&stroked)}) {
+            b->resize(size);
+            b->show();
+            QVERIFY(QTest::qWaitForWindowExposed(b));
+        }
+        for (qreal t : std::as_const(steps)) {
+            kept.advanceTo(t);
+            stroked.advanceTo(t);
+            const QImage a = kept.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage b = stroked.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const int worst = levelsApart(a, b);
+            QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 levels apart at t %2").arg(worst).arg(t)));
+        }
+        const qint64 oneRound = [&kept] {
+            for (int phase = 0; phase < cadrel::AmbientBackground::DashPhases; ++phase) {
+                kept.advanceTo(20 + phase * 0.1);
+                kept.grab();
+            }
+            return kept.cachedBytes();
+        }();
+        for (int phase = 0; phase < cadrel::AmbientBackground::DashPhases; ++phase) {
+            kept.advanceTo(21 + phase * 0.1);
+            kept.grab();
+        }
+        QCOMPARE(kept.cachedBytes(), oneRound);
+        // The twin keeps the glows' images alone.
+        QVERIFY(oneRound > stroked.cachedBytes());
+        // A window-sized image would be 3.7 MB; the glows' images take 0.8 of it, the dashes'
+        // pictures of every phase less.
+        QVERIFY2(oneRound < 1600 * 1024, qPrintable(QString::number(oneRound)));
     }
 
     // Nobody watches it: it pauses while its window is minimised or an active window of the
@@ -518,6 +584,26 @@ private slots:
         card->setDimmed(true);
         step = background.advanceTo(3.2);
         QVERIFY(step.intersects(inside));
+        card->setDimmed(false);
+        QVERIFY(!background.advanceTo(3.3).intersects(inside));
+
+        // Narrowed to its right half: the band shows again where the card was, and still not
+        // where it is.
+        card->setGeometry(800, 600, 600, 300);
+        const QRect left = QRect(200, 600, 600, 300).adjusted(corner, 1, 0, -1);
+        const QRect right = card->geometry().adjusted(corner, 1, -corner, -1);
+        step = background.advanceTo(3.4);
+        QVERIFY(step.intersects(left));
+        QVERIFY(!step.intersects(right));
+        card->hide();
+        QVERIFY(background.advanceTo(3.5).intersects(right));
+
+        // A card made after the list was taken is left out from the next step on.
+        auto *later = new cadrel::Card(&background);
+        later->setGeometry(0, 600, 700, 300);
+        later->show();
+        const QRect laterInside = later->geometry().adjusted(corner, 1, -corner, -1);
+        QVERIFY(!background.advanceTo(3.6).intersects(laterInside));
     }
 
     void ambient_timerRunsWhileVisibleWithMotion()

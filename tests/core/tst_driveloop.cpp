@@ -184,6 +184,44 @@ private slots:
         QCOMPARE(notices, 1);
     }
 
+    // With no device connected an idle refresh would read what it read last time: it does not
+    // wake the loop's thread until a setting or a command changes what it reads, or a device
+    // to poll is connected. The driver check's window, asked shut every 200 ms while it is
+    // shut, changes nothing.
+    void idleRefresh_withNothingToPoll_staysOffTheLoopsThread()
+    {
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        rig.settle();
+        RigvaneController *c = rig.controller.get();
+        rigvane::DriveLoop *loop = c->driveLoop();
+        // The refreshes that ran of five sent after between.
+        const auto refreshesAfter = [loop](const std::function<void()> &between) {
+            const quint64 before = (loop->inspect([] {}), loop->idleRefreshesRun());
+            loop->refreshIdle();   // after a command: it reads
+            between();
+            for (int i = 0; i < 5; ++i)
+                loop->refreshIdle();
+            loop->inspect([] {});
+            return loop->idleRefreshesRun() - before - 1;
+        };
+        AxisSettings inverted = plainSettings();
+        inverted.axes[AxisSettings::Throttle].inverted = true;
+        QCOMPARE(refreshesAfter([] {}), quint64(0));
+        QCOMPARE(refreshesAfter([c] { c->setDriverCheckPassThrough(false); }), quint64(0));
+        const auto shapedThrottle = [c] {
+            return c->motionTelemetrySender()->controlsProvider().throttle;
+        };
+        QCOMPARE(shapedThrottle(), 0.0f);
+        // An inverted throttle at rest reads fully pressed, device or none.
+        QCOMPARE(refreshesAfter([c, &inverted] { c->setAxisSettings(inverted); }), quint64(1));
+        QTRY_COMPARE(shapedThrottle(), 1.0f);
+        QCOMPARE(refreshesAfter([loop] { loop->setReverseToggled(false); }), quint64(1));
+
+        QVERIFY(rig.connect(ControllerRig::Pedals));
+        rig.settle();
+        QCOMPARE(refreshesAfter([] {}), quint64(5));
+    }
+
     // A setting changed between two ticks drives the very next frame.
     void settingChangedMidRun_drivesTheNextFrame_data()
     {
