@@ -1,5 +1,6 @@
 #include "cadrelui/titlebar.h"
 
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/winbutton.h"
@@ -7,6 +8,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -15,6 +17,7 @@ namespace cadrel {
 TitleBar::TitleBar(QWidget *window, QWidget *parent)
     : QWidget(parent)
     , m_window(window)
+    , m_face(new PaintCache(this))
 {
     setFixedHeight(38);
     auto *layout = new QHBoxLayout(this);
@@ -74,9 +77,16 @@ bool TitleBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TitleBar::paintEvent(QPaintEvent *)
+void TitleBar::paintEvent(QPaintEvent *event)
 {
+    const QString key = m_window ? m_window->windowTitle() : QString();
+    m_face->picture(size(), m_window ? QLatin1Char('+') + key : key, [this](QPainter &p) { paintFace(p); });
     QPainter painter(this);
+    m_face->draw(painter, event->region());
+}
+
+void TitleBar::paintFace(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Tokens::red);
