@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace cadrel {
 
 TitleBar::TitleBar(QWidget *window, QWidget *parent)
@@ -79,8 +81,11 @@ bool TitleBar::eventFilter(QObject *watched, QEvent *event)
 
 void TitleBar::paintEvent(QPaintEvent *event)
 {
-    const QString key = m_window ? m_window->windowTitle() : QString();
-    m_face->picture(size(), m_window ? QLatin1Char('+') + key : key, [this](QPainter &p) { paintFace(p); });
+    // The mark and the title are all it paints: the picture ends where the title does.
+    const QString title = m_window ? m_window->windowTitle() : QString();
+    const int titleEnd = m_window ? 34 + QFontMetrics(cadrel::font(12.5, 500)).horizontalAdvance(title) + 4 : 26;
+    const QSize picture(std::min(width(), titleEnd), height());
+    m_face->picture(picture, m_window ? QLatin1Char('+') + title : title, [this](QPainter &p) { paintFace(p); });
     QPainter painter(this);
     m_face->draw(painter, event->region());
 }

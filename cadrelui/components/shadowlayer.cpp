@@ -57,18 +57,27 @@ void drawRecipe(QPainter &p, const QRectF &rect, const Recipe &recipe)
     drawShadow(&p, rect, cardRadius, recipe.dy, recipe.blur, recipe.spread, color);
 }
 
-// The strips of bounds around card that a card's shadow can show in: all of bounds but the
-// middle of the card's body, which the card covers whatever lies under it.
-std::array<QRect, 4> stripRects(const QRect &card, const QRect &bounds)
+// The pieces of bounds that a card's shadow can show in: the strips around the card with the
+// card's own outer two lines (its border may let some through), and the squares of its rounded
+// corners. The rest of the card's body covers whatever lies under it.
+std::array<QRect, 8> stripRects(const QRect &card, const QRect &bounds)
 {
+    constexpr int edge = 2;
     const int inset = int(cardRadius) + 2;
-    const QRect inner = card.adjusted(inset, inset, -inset, -inset) & bounds;
-    if (inner.isEmpty())
-        return {bounds, QRect(), QRect(), QRect()};
-    return {QRect(QPoint(bounds.left(), bounds.top()), QPoint(bounds.right(), inner.top() - 1)),
-            QRect(QPoint(bounds.left(), inner.bottom() + 1), QPoint(bounds.right(), bounds.bottom())),
-            QRect(QPoint(bounds.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())),
-            QRect(QPoint(inner.right() + 1, inner.top()), QPoint(bounds.right(), inner.bottom()))};
+    if (card.width() <= 2 * inset || card.height() <= 2 * inset || !bounds.contains(card))
+        return {bounds};
+    const int left = card.left();
+    const int top = card.top();
+    const int right = card.right();
+    const int bottom = card.bottom();
+    return {QRect(QPoint(bounds.left(), bounds.top()), QPoint(bounds.right(), top + edge - 1)),
+            QRect(QPoint(bounds.left(), bottom - edge + 1), QPoint(bounds.right(), bounds.bottom())),
+            QRect(QPoint(bounds.left(), top + edge), QPoint(left + edge - 1, bottom - edge)),
+            QRect(QPoint(right - edge + 1, top + edge), QPoint(bounds.right(), bottom - edge)),
+            QRect(QPoint(left + edge, top + edge), QPoint(left + inset - 1, top + inset - 1)),
+            QRect(QPoint(right - inset + 1, top + edge), QPoint(right - edge, top + inset - 1)),
+            QRect(QPoint(left + edge, bottom - inset + 1), QPoint(left + inset - 1, bottom - edge)),
+            QRect(QPoint(right - inset + 1, bottom - inset + 1), QPoint(right - edge, bottom - edge))};
 }
 
 int lookOf(const Recipe &lift)
@@ -238,7 +247,7 @@ void ShadowLayer::paintEvent(QPaintEvent *event)
             recipeBounds(rect, contactRecipe).united(recipeBounds(rect, lift)).toAlignedRect();
         if (!exposed.intersects(bounds))
             continue;
-        const std::array<QRect, 4> rects = stripRects(card->geometry(), bounds);
+        const std::array<QRect, 8> rects = stripRects(card->geometry(), bounds);
         const int look = lookOf(lift);
         Strips &strips = stripsOf(card);
         for (size_t k = 0; k < rects.size(); ++k) {

@@ -25,7 +25,7 @@ public:
     // here, though it runs the layouts up to the page.
     void refresh();
 
-    // Pictures kept of the cards' shadows, four strips a card; tests tell a blit from a paint.
+    // Pictures kept of the cards' shadows, a few pieces a card; tests tell a blit from a paint.
     int picturesMade() const;
 
 protected:
@@ -48,9 +48,9 @@ private:
     explicit ShadowLayer(QWidget *parent);
     QVector<Cast> casts() const;
 
-    // The shadow of a card as pictures of the four strips around its body that it can show in
-    // (above, below, left, right); what falls under the body the card itself hides.
-    using Strips = std::array<PaintCache *, 4>;
+    // The shadow of a card as pictures of the pieces it can show in: the strips around the card
+    // and its rounded corners; what falls under the rest of its body the card itself hides.
+    using Strips = std::array<PaintCache *, 8>;
     Strips &stripsOf(const QObject *card);
     void dropStrips(const QObject *card);
 

@@ -380,13 +380,17 @@ private slots:
             p.end();
             return image;
         };
-        // Outside the cards, where the shadows show; what a card covers does not matter.
+        // Around the cards and through their rounded corners and border, where the shadows
+        // show; what the rest of a card's body covers does not matter.
         const auto outsideCards = [&](const QImage &image) {
             QImage out = image;
             QPainter p(&out);
             p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.fillRect(first->geometry(), Qt::transparent);
-            p.fillRect(second->geometry(), Qt::transparent);
+            for (const cadrel::Card *card : {first, second}) {
+                const int inset = cadrel::Card::CornerRadius + 2;
+                p.fillRect(card->geometry().adjusted(2, inset, -2, -inset), Qt::transparent);
+                p.fillRect(card->geometry().adjusted(inset, 2, -inset, -2), Qt::transparent);
+            }
             return out;
         };
         COMPARE_PICTURES(outsideCards(renderAlone(layer)), outsideCards(expected()));
