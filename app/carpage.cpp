@@ -25,7 +25,6 @@
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/pill.h"
-#include "cadrelui/components/scrollbar.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/components/txbutton.h"
@@ -80,8 +79,6 @@ CarPage::CarPage(RigvaneController *controller, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Over the animated backdrop: it repaints at every step, from a picture of its own.
-    setVerticalScrollBar(new cadrel::ScrollBar(Qt::Vertical, this));
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     buildPage();
     wire();

@@ -51,7 +51,11 @@ void FadedButton::paintEvent(QPaintEvent *event)
     for (const QByteArray &name : names)
         key += QLatin1Char('|') + QLatin1String(name) + QLatin1Char('=') + property(name).toString();
     m_face->picture(size(), key, [this, &option](QPainter &picture) {
-        // As the button paints itself.
+        // As a painter on the button itself starts, and as the button paints itself.
+        picture.setFont(font());
+        picture.setPen(palette().color(foregroundRole()));
+        picture.setBackground(palette().brush(backgroundRole()));
+        picture.setLayoutDirection(layoutDirection());
         picture.setRenderHint(QPainter::SmoothPixmapTransform);
         style()->drawControl(QStyle::CE_PushButton, &option, &picture, this);
     });

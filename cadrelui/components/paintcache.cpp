@@ -56,11 +56,6 @@ const QImage &PaintCache::picture(const QSize &size, const QString &key,
     m_picture.fill(Qt::transparent);
     if (!m_picture.isNull()) {
         QPainter painter(&m_picture);
-        // As a painter on the widget itself starts.
-        painter.setFont(m_widget->font());
-        painter.setPen(m_widget->palette().color(m_widget->foregroundRole()));
-        painter.setBackground(m_widget->palette().brush(m_widget->backgroundRole()));
-        painter.setLayoutDirection(m_widget->layoutDirection());
         paint(painter);
     }
     ++m_picturesMade;

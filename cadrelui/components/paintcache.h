@@ -26,8 +26,7 @@ public:
     explicit PaintCache(QWidget *widget);
 
     // The picture of size for key, painted by paint (into a transparent picture, in the
-    // picture's own logical coordinates, with the widget's font, pen and background as a
-    // painter on the widget starts) when it is not kept already.
+    // picture's own logical coordinates) when it is not kept already.
     const QImage &picture(const QSize &size, const QString &key,
                           const std::function<void(QPainter &)> &paint);
     // Draws the picture's part under region, its top left at topLeft (a picture of part of the

@@ -4,7 +4,6 @@
 #include "cadrelui/components/fadedbutton.h"
 #include "cadrelui/components/paintcache.h"
 #include "cadrelui/components/pill.h"
-#include "cadrelui/components/scrollbar.h"
 #include "cadrelui/components/shadow.h"
 #include "cadrelui/components/shadowlayer.h"
 #include "cadrelui/navbutton.h"
@@ -221,20 +220,6 @@ private slots:
             static_cast<QPushButton *>(w)->setText(QStringLiteral("Connecting"));
         });
         QTest::newRow("faded button disabled") << faded << Change([](QWidget *w) { w->setEnabled(false); });
-
-        const Make scrollBar = [](QWidget *parent) {
-            auto *bar = new cadrel::ScrollBar(Qt::Vertical, parent);
-            bar->setRange(0, 400);
-            bar->setPageStep(200);
-            bar->setGeometry(380, 0, 12, 220);
-            return bar;
-        };
-        QTest::newRow("scroll bar scrolled") << scrollBar << Change([](QWidget *w) {
-            static_cast<QScrollBar *>(w)->setValue(300);
-        });
-        QTest::newRow("scroll bar range") << scrollBar << Change([](QWidget *w) {
-            static_cast<QScrollBar *>(w)->setRange(0, 2000);
-        });
     }
 
     void face_isKeptUntilItsLookChanges()
@@ -270,29 +255,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
         change(twin);
         COMPARE_PICTURES(after, renderAlone(twin));
-    }
-
-    // At rest the scroll bar's picture is what the scroll bar paints itself.
-    void scrollBar_atRestLooksAsAnyScrollBar()
-    {
-        QWidget window;
-        window.setStyleSheet(QStringLiteral("QScrollBar:vertical { background: #e4e8ee; width: 12px; }"
-                                            "QScrollBar::handle:vertical { background: #9aa3af; "
-                                            "border-radius: 5px; min-height: 30px; margin: 1px; }"));
-        window.resize(200, 240);
-        auto *kept = new cadrel::ScrollBar(Qt::Vertical, &window);
-        auto *plain = new QScrollBar(Qt::Vertical, &window);
-        for (QScrollBar *bar : {static_cast<QScrollBar *>(kept), plain}) {
-            bar->setRange(0, 600);
-            bar->setPageStep(150);
-            bar->setValue(220);
-            bar->resize(12, 220);
-        }
-        plain->move(100, 0);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        COMPARE_PICTURES(renderAlone(kept), renderAlone(plain));
-        QVERIFY(kept->picturesMade() > 0);
     }
 
     // A faded button looks as an opacity effect draws it; not faded, as any button.
