@@ -1,9 +1,11 @@
 #include "cadrelui/navbutton.h"
 
 #include "cadrelui/components/dot.h"
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,6 +17,7 @@ NavButton::NavButton(const QString &text, QWidget *parent, IconKind kind)
     : QAbstractButton(parent)
     , m_kind(kind)
     , m_dot(new Dot(this, 6))
+    , m_face(new PaintCache(this))
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -51,9 +54,16 @@ void NavButton::resizeEvent(QResizeEvent *event)
     m_dot->move(width() - 18, (height() - 6) / 2);
 }
 
-void NavButton::paintEvent(QPaintEvent *)
+void NavButton::paintEvent(QPaintEvent *event)
 {
+    const QString key = QStringLiteral("%1%2%3").arg(int(m_active)).arg(int(m_hovered)).arg(int(m_collapsed)) + text();
+    m_face->picture(size(), key, [this](QPainter &p) { paintFace(p); });
     QPainter painter(this);
+    m_face->draw(painter, event->region());
+}
+
+void NavButton::paintFace(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     const qreal cy = r.center().y();

@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace cadrel {
 
 class Dot;
+class PaintCache;
 
 // One item of the sidebar: an icon, its text (hidden while collapsed) and a live dot that pulses
 // while the item's activity runs.
@@ -37,11 +40,15 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void paintFace(QPainter &painter) const;
+
     IconKind m_kind;
     bool m_active = false;
     bool m_hovered = false;
     bool m_collapsed = false;
     Dot *m_dot;
+    // The face as last painted: the backdrop's steps repaint through the sidebar's glass.
+    PaintCache *m_face;
 };
 
 } // namespace cadrel

@@ -1,6 +1,8 @@
 #include "cadrelui/sidebar.h"
 
+#include "cadrelui/components/card.h"
 #include "cadrelui/components/dot.h"
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/components/shadow.h"
 #include "cadrelui/logopixmap.h"
 #include "cadrelui/navbutton.h"
@@ -13,6 +15,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -109,6 +112,7 @@ private:
 
 Sidebar::Sidebar(const QString &versionText, QWidget *parent)
     : QFrame(parent)
+    , m_glass(new PaintCache(this))
 {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(ExpandedWidth);
@@ -334,13 +338,11 @@ void Sidebar::placeLiveDotsOnPlate()
     }
 }
 
-void Sidebar::paintEvent(QPaintEvent *)
+void Sidebar::paintEvent(QPaintEvent *event)
 {
+    // The glass is a card's face in a see-through surface.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Tokens::line, 1));
-    painter.setBrush(withAlpha(Tokens::surface, 0.72));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    paintCardFace(m_glass, painter, event->region(), rect(), Tokens::line, withAlpha(Tokens::surface, 0.72));
 }
 
 } // namespace cadrel

@@ -12,6 +12,7 @@ namespace cadrel {
 class Hamburger;
 class Highlight;
 class NavButton;
+class PaintCache;
 
 // The main window's navigation column: the logo, four page items under a sliding highlight, the
 // theme and Info items and a card with the collapse button and the version. It only emits what
@@ -77,6 +78,8 @@ private:
     Hamburger *m_hamburger = nullptr;
     QVariantAnimation *m_highlightAnimation = nullptr;
     QVariantAnimation *m_widthAnimation = nullptr;
+    // The glass, kept between paints: the backdrop's steps repaint through it.
+    PaintCache *m_glass = nullptr;
 };
 
 } // namespace cadrel

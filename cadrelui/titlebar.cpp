@@ -1,5 +1,6 @@
 #include "cadrelui/titlebar.h"
 
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/winbutton.h"
@@ -7,14 +8,18 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace cadrel {
 
 TitleBar::TitleBar(QWidget *window, QWidget *parent)
     : QWidget(parent)
     , m_window(window)
+    , m_face(new PaintCache(this))
 {
     setFixedHeight(38);
     auto *layout = new QHBoxLayout(this);
@@ -74,9 +79,19 @@ bool TitleBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TitleBar::paintEvent(QPaintEvent *)
+void TitleBar::paintEvent(QPaintEvent *event)
 {
+    // The mark and the title are all it paints: the picture ends where the title does.
+    const QString title = m_window ? m_window->windowTitle() : QString();
+    const int titleEnd = m_window ? 34 + QFontMetrics(cadrel::font(12.5, 500)).horizontalAdvance(title) + 4 : 26;
+    const QSize picture(std::min(width(), titleEnd), height());
+    m_face->picture(picture, m_window ? QLatin1Char('+') + title : title, [this](QPainter &p) { paintFace(p); });
     QPainter painter(this);
+    m_face->draw(painter, event->region());
+}
+
+void TitleBar::paintFace(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Tokens::red);

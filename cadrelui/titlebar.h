@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
+
 namespace cadrel {
 
+class PaintCache;
 class WinButton;
 
 // The frameless main window's title bar: the window title and the minimise, maximise and close
@@ -38,8 +41,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void paintFace(QPainter &painter) const;
+
     QPointer<QWidget> m_window;
     QList<WinButton *> m_buttons;
+    // The mark and the title as last painted: the backdrop's steps repaint through the bar.
+    PaintCache *m_face;
 };
 
 } // namespace cadrel

@@ -1,19 +1,24 @@
 #include "cadrelui/components/card.h"
 
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/components/shadowlayer.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace cadrel {
 
 Card::Card(QWidget *parent, int elevation)
     : QFrame(parent)
     , m_elevation(elevation)
+    , m_face(new PaintCache(this))
 {
     setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_Hover);
@@ -130,13 +135,37 @@ void Card::leaveEvent(QEvent *event)
     QFrame::leaveEvent(event);
 }
 
-void Card::paintEvent(QPaintEvent *)
+namespace {
+
+// The corners of the face's model, as wide as the rounded corner and its antialiased border;
+// the one row and column between them repeat along the straight edges.
+constexpr int FaceSlice = Card::CornerRadius + 2;
+constexpr int FaceModelSide = 2 * FaceSlice + 1;
+
+} // namespace
+
+void paintCardFace(PaintCache *cache, QPainter &painter, const QRegion &region, const QRect &rect,
+                   const QColor &line, const QColor &fill)
+{
+    // Stroking the rounded border costs its whole length however little is repainted (the
+    // backdrop's steps reach only the corners): the face is painted once, small.
+    const QSize model(std::min(rect.width(), FaceModelSide), std::min(rect.height(), FaceModelSide));
+    const QString key = QString::number(line.rgba(), 16) + QLatin1Char('/') + QString::number(fill.rgba(), 16);
+    cache->picture(model, key, [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(line, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(model)).adjusted(0.5, 0.5, -0.5, -0.5),
+                          Card::CornerRadius, Card::CornerRadius);
+    });
+    cache->drawNineSlice(painter, region, rect, FaceSlice);
+}
+
+void Card::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_clickable && m_hovered ? Tokens::lineHover : Tokens::line, 1));
-    p.setBrush(Tokens::surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CornerRadius, CornerRadius);
+    paintCardFace(m_face, p, event->region(), rect(),
+                  m_clickable && m_hovered ? Tokens::lineHover : Tokens::line, Tokens::surface);
 }
 
 void Card::moveEvent(QMoveEvent *event)

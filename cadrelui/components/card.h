@@ -3,9 +3,13 @@
 #include <QFrame>
 #include <QRegion>
 
+class QColor;
+class QPainter;
 class QVBoxLayout;
 
 namespace cadrel {
+
+class PaintCache;
 
 // A rounded surface panel that floats on the window background. Its shadow is painted by the
 // parent's ShadowLayer, below every card of that parent.
@@ -58,11 +62,17 @@ private:
     bool m_pressed = false;
     bool m_dimmed = false;
     QVBoxLayout *m_body = nullptr;
+    PaintCache *m_face;
 };
 
 // A panel of another kit that paints itself as an opaque rounded rectangle says so here, so
 // that the backdrop leaves what it hides out of its repaints, as it does for cards.
 void setOpaqueBody(QWidget *widget, int cornerRadius);
+// Paints a card's rounded face (radius CornerRadius, a one-pixel border in line, filled with
+// fill) over rect where region asks, from the picture cache keeps: a model of the face at its
+// smallest, stretched to rect, so a repaint of a few pixels blends those pixels only.
+void paintCardFace(PaintCache *cache, QPainter &painter, const QRegion &region, const QRect &rect,
+                   const QColor &line, const QColor &fill);
 // What a card, or a widget given setOpaqueBody, hides of whatever lies behind it, in its own
 // coordinates; nothing for any other widget.
 QRegion opaqueBodyOf(const QWidget *widget);

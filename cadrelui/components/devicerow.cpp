@@ -1,6 +1,7 @@
 #include "cadrelui/components/devicerow.h"
 
 #include "cadrelui/components/elidedcombobox.h"
+#include "cadrelui/components/fadedbutton.h"
 #include "cadrelui/components/monogram.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
@@ -10,7 +11,6 @@
 #include "cadrelui/theme/tone.h"
 
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +26,7 @@ DeviceRow::DeviceRow(const QString &monogramText, const QString &title, const QS
     , m_subtitle(new QLabel(this))
     , m_combo(new ElidedComboBox(this))
     , m_pill(new Pill(this, Pill::Status))
-    , m_button(new QPushButton(tr("Connect"), this))
+    , m_button(new FadedButton(tr("Connect"), this))
     , m_grid(new QGridLayout(this))
 {
     setProperty("row", true);
@@ -130,15 +130,8 @@ void DeviceRow::updateButton()
     if (m_button->property("primary").toBool() != primary)
         setStyleProperty(m_button, "primary", primary);
 
-    if (m_state == Connected || able) {
-        if (qobject_cast<QGraphicsOpacityEffect *>(m_button->graphicsEffect()))
-            m_button->setGraphicsEffect(nullptr);
-    } else if (!m_button->graphicsEffect()) {
-        // Looks inactive but stays clickable, so that a click can say what is missing.
-        auto *effect = new QGraphicsOpacityEffect(m_button);
-        effect->setOpacity(0.5);
-        m_button->setGraphicsEffect(effect);
-    }
+    // Looks inactive but stays clickable, so that a click can say what is missing.
+    m_button->setOpacity(m_state == Connected || able ? 1.0 : 0.5);
 
     const bool placeholder = !able && !m_locked;
     if (m_combo->property("placeholder").toBool() != placeholder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cadrelui/components/fadedbutton.h"
+
 #include <QFrame>
 
 #include <functional>
@@ -7,7 +9,6 @@
 class QComboBox;
 class QGridLayout;
 class QLabel;
-class QPushButton;
 
 namespace cadrel {
 
@@ -27,7 +28,7 @@ public:
               QWidget *parent = nullptr);
 
     QComboBox *combo() const { return m_combo; }
-    QPushButton *button() const { return m_button; }
+    FadedButton *button() const { return m_button; }
     Pill *pill() const { return m_pill; }
     Monogram *monogram() const { return m_monogram; }
     QLabel *titleLabel() const { return m_title; }
@@ -62,7 +63,7 @@ private:
     QLabel *m_subtitle;
     QComboBox *m_combo;
     Pill *m_pill;
-    QPushButton *m_button;
+    FadedButton *m_button;
     QGridLayout *m_grid;
     int m_state = NotConnected;
     bool m_wide = true;

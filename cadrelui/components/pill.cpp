@@ -1,6 +1,7 @@
 #include "cadrelui/components/pill.h"
 
 #include "cadrelui/components/cachedunderlay.h"
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/components/pulsetimer.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/motion.h"
@@ -55,6 +56,7 @@ Pill::Pill(QWidget *parent, int kind)
     : QWidget(parent)
     , m_kind(kind)
     , m_height(kind == Header ? 34 : 28)
+    , m_face(new PaintCache(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (kind == Header) {
@@ -260,13 +262,23 @@ void Pill::leaveEvent(QEvent *event)
 void Pill::paintEvent(QPaintEvent *event)
 {
     prepareTexts();
-    // The pulse repaints the dot alone: the texts are left as they are then.
-    const bool texts = !dotRect().contains(event->rect());
+    const QString key = QStringLiteral("%1/%2/%3/%4|").arg(m_tone).arg(int(m_clickable && m_hovered))
+                            .arg(int(m_dotVisible)).arg(m_height)
+        + m_text + QLatin1Char('|') + m_label + QLatin1Char('|') + m_value;
+    m_face->picture(size(), key, [this](QPainter &p) { paintFace(p); });
     QPainter p(this);
+    m_face->draw(p, event->region());
+    // The header pill's dot is its mark's to paint, over the pill; the status pill's pulses
+    // over the face.
+    if (m_kind != Header && m_dotVisible && event->region().intersects(dotRect()))
+        paintStatusDot(p);
+}
+
+void Pill::paintFace(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = r.height() / 2;
-    const qreal cy = r.center().y();
 
     if (m_kind == Header) {
         const bool lit = m_clickable && m_hovered;
@@ -276,10 +288,7 @@ void Pill::paintEvent(QPaintEvent *event)
         p.setBrush(fill);
         p.drawRoundedRect(r, radius, radius);
 
-        // The dot is its mark's to paint, over the pill.
         const qreal x = m_dotVisible ? 29 : 14;
-        if (!texts)
-            return;
         const int labelAdvance = QFontMetrics(headerLabelFont()).horizontalAdvance(m_label);
         p.setPen(Tokens::muted);
         drawLayout(p, QRectF(x, 0, labelAdvance + 1, height()), m_labelLayout, headerLabelFont());
@@ -294,31 +303,30 @@ void Pill::paintEvent(QPaintEvent *event)
     p.setPen(Qt::NoPen);
     p.setBrush(toneBackground(m_tone));
     p.drawRoundedRect(r, radius, radius);
-
-    const QColor textColor = toneForeground(m_tone);
-    qreal x = statusStartX();
-    if (m_dotVisible) {
-        QColor dot = textColor;
-        dot.setAlphaF(float(m_dotOpacity));
-        p.setBrush(dot);
-        p.drawEllipse(QPointF(x + 3, cy), 3, 3);
-        x += 13;
-    }
-    if (!texts)
-        return;
-    p.setPen(textColor);
+    const qreal x = statusStartX() + (m_dotVisible ? 13 : 0);
+    p.setPen(toneForeground(m_tone));
     drawLayout(p, QRectF(x, 0, width() - x, height()), m_textLayout, statusFont());
+}
+
+void Pill::paintDot(QPainter &p, const QColor &color, qreal x, qreal radius) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal cy = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5).center().y();
+    QColor dot = color;
+    dot.setAlphaF(float(m_dotOpacity));
+    p.setPen(Qt::NoPen);
+    p.setBrush(dot);
+    p.drawEllipse(QPointF(x, cy), radius, radius);
+}
+
+void Pill::paintStatusDot(QPainter &p) const
+{
+    paintDot(p, toneForeground(m_tone), statusStartX() + 3, 3);
 }
 
 void Pill::paintHeaderDot(QPainter &p) const
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal cy = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5).center().y();
-    QColor dot = toneDot(m_tone);
-    dot.setAlphaF(float(m_dotOpacity));
-    p.setPen(Qt::NoPen);
-    p.setBrush(dot);
-    p.drawEllipse(QPointF(17.5, cy), 3.5, 3.5);
+    paintDot(p, toneDot(m_tone), 17.5, 3.5);
 }
 
 void Pill::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 namespace cadrel {
 
 class CachedUnderlay;
+class PaintCache;
 class PulseTimer;
 
 // A capsule that shows a state: the status pill (tone colours, a dot and one text) or the header
@@ -68,6 +69,11 @@ private:
     void prepareTexts();
     // The header pill's dot, in the pill's coordinates.
     void paintHeaderDot(QPainter &p) const;
+    // The capsule and its texts, without the pulsing dot.
+    void paintFace(QPainter &p) const;
+    void paintStatusDot(QPainter &p) const;
+    // A dot of colour at the pulse's opacity, centred at x on the pill's middle line.
+    void paintDot(QPainter &p, const QColor &color, qreal x, qreal radius) const;
     void placeDotMark();
 
     const int m_kind;
@@ -90,6 +96,8 @@ private:
     QStaticText m_labelLayout;
     QStaticText m_valueLayout;
     bool m_textsPrepared = false;
+    // The face as last painted: the backdrop's steps repaint through the pill.
+    PaintCache *m_face;
 };
 
 } // namespace cadrel

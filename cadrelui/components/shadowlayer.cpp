@@ -1,13 +1,15 @@
 #include "cadrelui/components/shadowlayer.h"
 
 #include "cadrelui/components/card.h"
-#include "cadrelui/components/paintbands.h"
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/components/shadow.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace cadrel {
 
@@ -53,6 +55,43 @@ void drawRecipe(QPainter &p, const QRectF &rect, const Recipe &recipe)
     QColor color = Tokens::shadow;
     color.setAlphaF(float(recipe.alpha));
     drawShadow(&p, rect, cardRadius, recipe.dy, recipe.blur, recipe.spread, color);
+}
+
+// The pieces of bounds that a card's shadow can show in: the strips around the card with the
+// card's own outer two lines (its border may let some through), and the squares of its rounded
+// corners. The rest of the card's body covers whatever lies under it.
+std::array<QRect, 8> stripRects(const QRect &card, const QRect &bounds)
+{
+    constexpr int edge = 2;
+    const int inset = int(cardRadius) + 2;
+    if (card.width() <= 2 * inset || card.height() <= 2 * inset || !bounds.contains(card))
+        return {bounds};
+    const int left = card.left();
+    const int top = card.top();
+    const int right = card.right();
+    const int bottom = card.bottom();
+    return {QRect(QPoint(bounds.left(), bounds.top()), QPoint(bounds.right(), top + edge - 1)),
+            QRect(QPoint(bounds.left(), bottom - edge + 1), QPoint(bounds.right(), bounds.bottom())),
+            QRect(QPoint(bounds.left(), top + edge), QPoint(left + edge - 1, bottom - edge)),
+            QRect(QPoint(right - edge + 1, top + edge), QPoint(bounds.right(), bottom - edge)),
+            QRect(QPoint(left + edge, top + edge), QPoint(left + inset - 1, top + inset - 1)),
+            QRect(QPoint(right - inset + 1, top + edge), QPoint(right - edge, top + inset - 1)),
+            QRect(QPoint(left + edge, bottom - inset + 1), QPoint(left + inset - 1, bottom - edge)),
+            QRect(QPoint(right - inset + 1, bottom - inset + 1), QPoint(right - edge, bottom - edge))};
+}
+
+int lookOf(const Recipe &lift)
+{
+    return &lift == &hoverRecipe ? 2 : &lift == &raisedRecipe ? 1 : 0;
+}
+
+// What a strip's picture shows: the card's place, the strip's and the lift. Raw, as the paint
+// asks for it at every step.
+QString stripKey(const QRect &card, const QRect &strip, int look)
+{
+    const int values[] = {card.x(), card.y(), card.width(), card.height(),
+                          strip.x(), strip.y(), strip.width(), strip.height(), look};
+    return QString(reinterpret_cast<const QChar *>(values), int(sizeof(values)) / int(sizeof(QChar)));
 }
 
 } // namespace
@@ -117,8 +156,7 @@ QVector<ShadowLayer::Cast> ShadowLayer::casts() const
         const QRectF rect = card->geometry();
         const QRect bounds =
             recipeBounds(rect, contactRecipe).united(recipeBounds(rect, lift)).toAlignedRect();
-        const int look = &lift == &hoverRecipe ? 2 : &lift == &raisedRecipe ? 1 : 0;
-        result.append({card, bounds, look});
+        result.append({card, bounds, lookOf(lift)});
     }
     return result;
 }
@@ -135,9 +173,58 @@ void ShadowLayer::refresh()
         if (!m_shown.contains(cast))
             dirty += cast.bounds;
     }
+    for (const Cast &cast : std::as_const(m_shown)) {
+        const bool still = std::any_of(now.cbegin(), now.cend(),
+                                       [&cast](const Cast &c) { return c.card == cast.card; });
+        if (!still)
+            dropStrips(cast.card);
+    }
     m_shown = now;
     if (!dirty.isEmpty())
         update(dirty);
+}
+
+ShadowLayer::Strips &ShadowLayer::stripsOf(const QObject *card)
+{
+    auto found = m_strips.find(card);
+    if (found == m_strips.end()) {
+        Strips strips;
+        for (PaintCache *&strip : strips)
+            strip = new PaintCache(this);
+        found = m_strips.insert(card, strips);
+    }
+    return found.value();
+}
+
+void ShadowLayer::dropStrips(const QObject *card)
+{
+    const auto found = m_strips.constFind(card);
+    if (found == m_strips.constEnd())
+        return;
+    for (PaintCache *strip : found.value()) {
+        m_droppedPictures += strip->picturesMade();
+        delete strip;
+    }
+    m_strips.erase(found);
+}
+
+int ShadowLayer::picturesMade() const
+{
+    int made = m_droppedPictures;
+    for (const Strips &strips : m_strips) {
+        for (const PaintCache *strip : strips)
+            made += strip->picturesMade();
+    }
+    return made;
+}
+
+void ShadowLayer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A hidden page keeps no pictures: they come back at its next paint.
+    const QList<const QObject *> cards = m_strips.keys();
+    for (const QObject *card : cards)
+        dropStrips(card);
 }
 
 void ShadowLayer::paintEvent(QPaintEvent *event)
@@ -146,8 +233,9 @@ void ShadowLayer::paintEvent(QPaintEvent *event)
     if (!owner)
         return;
     QPainter p(this);
-    // The rectangles asked for, not their bounding box: the backdrop's thin bands span the
-    // page, and most shadows lie between them.
+    // The backdrop's steps repaint thin bands across the page, through the shadows around the
+    // cards: each shadow is kept as pictures of the strips it shows in, and a step blends the
+    // few pixels it asks for.
     const QRegion exposed = event->region();
     for (QObject *child : owner->children()) {
         auto *card = qobject_cast<Card *>(child);
@@ -157,10 +245,22 @@ void ShadowLayer::paintEvent(QPaintEvent *event)
         const Recipe &lift = liftRecipe(card);
         const QRect bounds =
             recipeBounds(rect, contactRecipe).united(recipeBounds(rect, lift)).toAlignedRect();
-        for (const QRect &band : paintBands(exposed, bounds)) {
-            p.setClipRect(band);
-            drawRecipe(p, rect, contactRecipe);
-            drawRecipe(p, rect, lift);
+        if (!exposed.intersects(bounds))
+            continue;
+        const std::array<QRect, 8> rects = stripRects(card->geometry(), bounds);
+        const int look = lookOf(lift);
+        Strips &strips = stripsOf(card);
+        for (size_t k = 0; k < rects.size(); ++k) {
+            const QRect &strip = rects[k];
+            if (strip.isEmpty() || !exposed.intersects(strip))
+                continue;
+            const QString key = stripKey(card->geometry(), strip, look);
+            strips[k]->picture(strip.size(), key, [&](QPainter &picture) {
+                picture.translate(-strip.topLeft());
+                drawRecipe(picture, rect, contactRecipe);
+                drawRecipe(picture, rect, lift);
+            });
+            strips[k]->draw(p, exposed, strip.topLeft());
         }
     }
 }

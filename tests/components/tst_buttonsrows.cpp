@@ -17,7 +17,6 @@
 #include "cadrelui/theme/tone.h"
 
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QFontMetrics>
@@ -380,9 +379,7 @@ private slots:
         QVERIFY(!row->canConnect());
         QCOMPARE(row->button()->text(), QStringLiteral("Connect"));
         QVERIFY(!row->button()->property("primary").toBool());
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->button()->graphicsEffect());
-        QVERIFY(effect);
-        QCOMPARE(effect->opacity(), 0.5);
+        QCOMPARE(row->button()->opacity(), 0.5);
         QVERIFY(row->button()->isEnabled());
         QCOMPARE(row->combo()->property("placeholder").toBool(), true);
 
@@ -399,7 +396,7 @@ private slots:
         // Choosing a device makes the button primary and opaque, and a click asks to connect.
         row->combo()->setCurrentIndex(1);
         QVERIFY(row->button()->property("primary").toBool());
-        QVERIFY(!row->button()->graphicsEffect());
+        QVERIFY(!row->button()->isFaded());
         QCOMPARE(row->combo()->property("placeholder").toBool(), false);
         row->button()->click();
         QCOMPARE(connectSpy.size(), 1);
@@ -413,7 +410,7 @@ private slots:
         QVERIFY(!row.combo()->isEnabled());
         QVERIFY(row.canConnect());
         QVERIFY(row.button()->property("primary").toBool());
-        QVERIFY(!row.button()->graphicsEffect());
+        QVERIFY(!row.button()->isFaded());
         QCOMPARE(row.combo()->property("placeholder").toBool(), false);
         QSignalSpy connectSpy(&row, &cadrel::DeviceRow::connectRequested);
         row.button()->click();
@@ -504,14 +501,14 @@ private slots:
         QVERIFY(!row.canConnect());
         QCOMPARE(row.button()->text(), QStringLiteral("Disconnect"));
         QVERIFY(!row.button()->property("primary").toBool());
-        QVERIFY(!row.button()->graphicsEffect());
+        QVERIFY(!row.button()->isFaded());
         QSignalSpy disconnectSpy(&row, &cadrel::DeviceRow::disconnectRequested);
         row.button()->click();
         QCOMPARE(disconnectSpy.size(), 1);
         QVERIFY(!toastOf(&row));
         // Back to not connected with nothing chosen: the faded look returns.
         row.setState(0);
-        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(row.button()->graphicsEffect()));
+        QCOMPARE(row.button()->opacity(), 0.5);
     }
 
     void deviceRow_rearrangesAt640_data()

@@ -1,0 +1,144 @@
+#include "cadrelui/components/paintcache.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+
+#include <utility>
+
+namespace cadrel {
+
+namespace {
+
+// One axis of a nine-slice draw: from where in the picture to where on the target.
+struct Span
+{
+    int from;
+    int fromLength;
+    int to;
+    int toLength;
+};
+
+// The picture's length drawn 1:1 when the target is as long; otherwise the two ends slice long
+// and the one line between them stretched over the rest.
+int spans(int pictureLength, int targetLength, int slice, Span out[3])
+{
+    if (targetLength == pictureLength || pictureLength < 2 * slice + 1) {
+        out[0] = {0, pictureLength, 0, targetLength};
+        return 1;
+    }
+    out[0] = {0, slice, 0, slice};
+    out[1] = {slice, pictureLength - 2 * slice, slice, targetLength - 2 * slice};
+    out[2] = {pictureLength - slice, slice, targetLength - slice, slice};
+    return 3;
+}
+
+} // namespace
+
+PaintCache::PaintCache(QWidget *widget)
+    : QObject(widget)
+    , m_widget(widget)
+{
+    widget->installEventFilter(this);
+}
+
+const QImage &PaintCache::picture(const QSize &size, const QString &key,
+                                  const std::function<void(QPainter &)> &paint)
+{
+    const qreal ratio = m_widget->devicePixelRatioF();
+    if (!m_picture.isNull() && key == m_key && m_picture.devicePixelRatio() == ratio
+        && m_picture.deviceIndependentSize().toSize() == size)
+        return m_picture;
+    m_key = key;
+    m_picture = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    if (!m_picture.isNull()) {
+        QPainter painter(&m_picture);
+        paint(painter);
+    }
+    ++m_picturesMade;
+    return m_picture;
+}
+
+void PaintCache::draw(QPainter &painter, const QRegion &region, const QPoint &topLeft) const
+{
+    if (m_picture.isNull())
+        return;
+    const qreal ratio = m_picture.devicePixelRatio();
+    const QRect bounds(topLeft, m_picture.deviceIndependentSize().toSize());
+    const QRegion part = region & bounds;
+    // A few rectangles one by one; beyond that their bounding box, which the paint's own clip
+    // keeps to the region.
+    const auto draw = [&](const QRect &rect) {
+        const QRectF source(QPointF(rect.topLeft() - topLeft) * ratio, QSizeF(rect.size()) * ratio);
+        painter.drawImage(QRectF(rect), m_picture, source);
+    };
+    if (part.rectCount() > 8) {
+        draw(part.boundingRect());
+        return;
+    }
+    for (const QRect &rect : part)
+        draw(rect);
+}
+
+void PaintCache::drawNineSlice(QPainter &painter, const QRegion &region, const QRect &target,
+                               int slice) const
+{
+    if (m_picture.isNull() || target.isEmpty())
+        return;
+    const qreal ratio = m_picture.devicePixelRatio();
+    const QSize model = m_picture.deviceIndependentSize().toSize();
+    Span columns[3];
+    Span rows[3];
+    const int columnCount = spans(model.width(), target.width(), slice, columns);
+    const int rowCount = spans(model.height(), target.height(), slice, rows);
+    // Along one axis, the picture's part behind [start, start + length) of the target's span: the
+    // same offset where the span is drawn 1:1, the whole line where it is stretched.
+    const auto source = [ratio](const Span &span, int start, int length) {
+        if (span.fromLength == span.toLength)
+            return std::pair<qreal, qreal>((span.from + start) * ratio, length * ratio);
+        return std::pair<qreal, qreal>(span.from * ratio, span.fromLength * ratio);
+    };
+    const QRect asked = region.boundingRect();
+    for (int row = 0; row < rowCount; ++row) {
+        for (int column = 0; column < columnCount; ++column) {
+            const QRect to(target.x() + columns[column].to, target.y() + rows[row].to,
+                           columns[column].toLength, rows[row].toLength);
+            if (to.isEmpty() || !asked.intersects(to) || !region.intersects(to))
+                continue;
+            for (const QRect &rect : region & to) {
+                const auto [x, width] = source(columns[column], rect.x() - to.x(), rect.width());
+                const auto [y, height] = source(rows[row], rect.y() - to.y(), rect.height());
+                painter.drawImage(QRectF(rect), m_picture, QRectF(x, y, width, height));
+            }
+        }
+    }
+}
+
+void PaintCache::invalidate()
+{
+    m_picture = QImage();
+}
+
+bool PaintCache::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_widget) {
+        switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::EnabledChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::ThemeChange:
+            invalidate();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace cadrel

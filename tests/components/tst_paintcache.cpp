@@ -1,0 +1,371 @@
+#include "testmain.h"
+
+#include "cadrelui/components/card.h"
+#include "cadrelui/components/fadedbutton.h"
+#include "cadrelui/components/paintcache.h"
+#include "cadrelui/components/pill.h"
+#include "cadrelui/components/shadow.h"
+#include "cadrelui/components/shadowlayer.h"
+#include "cadrelui/navbutton.h"
+#include "cadrelui/sidebar.h"
+#include "cadrelui/theme/theme.h"
+#include "cadrelui/theme/tokens.h"
+#include "cadrelui/titlebar.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+// A widget rendered alone onto a transparent picture, as its own paint draws it.
+QImage renderAlone(QWidget *widget, const QRegion &region = QRegion())
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), region, QWidget::RenderFlags());
+    return image;
+}
+
+const cadrel::PaintCache *cacheOf(const QWidget *widget)
+{
+    return widget->findChild<cadrel::PaintCache *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void hover(QWidget *widget)
+{
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(widget, &enter);
+}
+
+// The index of the first pixel where two pictures differ, or -1.
+int firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (lineA[x] != lineB[x])
+                return y * a.width() + x;
+        }
+    }
+    return -1;
+}
+
+// Where two pictures first differ and their pixels there; empty when they are the same.
+QString difference(const QImage &a, const QImage &b)
+{
+    const int at = firstDifference(a, b);
+    if (at < 0)
+        return QString();
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    const int x = at % a.width();
+    const int y = at / a.width();
+    return QStringLiteral("differ at (%1, %2): %3 != %4")
+        .arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
+}
+
+#define COMPARE_PICTURES(actual, expected)                                                       \
+    do {                                                                                         \
+        const QString difference_ = difference((actual), (expected));                            \
+        QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                                \
+    } while (false)
+
+using Make = std::function<QWidget *(QWidget *parent)>;
+using Change = std::function<void(QWidget *widget)>;
+
+} // namespace
+
+class TestPaintCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("VEQCADREL_THEME");
+        cadrel::installTheme(*qApp);
+    }
+    void init() { cadreltest::failOnUnexpectedWarnings(); }
+
+    // A card's face is a small model stretched to the card: at every size, in both looks, it
+    // is the rounded rectangle painted whole, pixel for pixel, and so is any part of it.
+    void cardFace_equalsTheFacePaintedWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("lit");
+        QTest::newRow("smaller than the model") << QSize(30, 26) << false;
+        QTest::newRow("the model's size") << QSize(41, 41) << false;
+        QTest::newRow("one line wider") << QSize(42, 41) << true;
+        QTest::newRow("narrow and tall") << QSize(36, 300) << false;
+        QTest::newRow("a card") << QSize(517, 333) << false;
+        QTest::newRow("a hovered card") << QSize(517, 333) << true;
+    }
+
+    void cardFace_equalsTheFacePaintedWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, lit);
+        cadrel::Card card(nullptr, cadrel::Card::Flat);
+        card.setClickable(true);
+        card.resize(size);
+        if (lit)
+            hover(&card);
+
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(lit ? cadrel::Tokens::lineHover : cadrel::Tokens::line, 1));
+            p.setBrush(cadrel::Tokens::surface);
+            p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+        }
+        COMPARE_PICTURES(renderAlone(&card), whole);
+
+        // A corner and a thin band across the card, as the backdrop's steps ask for.
+        const QRegion part = QRegion(0, 0, 12, 12) + QRegion(0, size.height() / 2, size.width(), 5);
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setClipRegion(part);
+            p.drawImage(0, 0, whole);
+        }
+        COMPARE_PICTURES(renderAlone(&card, part), expected);
+    }
+
+    // Each widget that keeps its face: a repaint with nothing changed blends the picture it
+    // has; a change of what it shows paints a new one, which equals the face of a twin made
+    // in that state.
+    void face_isKeptUntilItsLookChanges_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Change>("change");
+
+        const Make card = [](QWidget *parent) {
+            auto *c = new cadrel::Card(parent);
+            c->setClickable(true);
+            c->setGeometry(20, 20, 240, 140);
+            return c;
+        };
+        QTest::newRow("card hovered") << card << Change(hover);
+
+        const Make nav = [](QWidget *parent) {
+            auto *b = new cadrel::NavButton(QStringLiteral("Dashboard"), parent);
+            b->setGeometry(10, 10, 200, 40);
+            return b;
+        };
+        QTest::newRow("nav button hovered") << nav << Change(hover);
+        QTest::newRow("nav button active") << nav << Change([](QWidget *w) {
+            static_cast<cadrel::NavButton *>(w)->setActive(true);
+        });
+        QTest::newRow("nav button collapsed") << nav << Change([](QWidget *w) {
+            static_cast<cadrel::NavButton *>(w)->setCollapsed(true);
+        });
+        QTest::newRow("nav button renamed") << nav << Change([](QWidget *w) {
+            static_cast<cadrel::NavButton *>(w)->setText(QStringLiteral("Race control"));
+        });
+
+        const Make header = [](QWidget *parent) {
+            auto *p = new cadrel::Pill(parent, cadrel::Pill::Header);
+            p->setLabelValue(QStringLiteral("Profile"), QStringLiteral("Default"));
+            p->setClickable(true);
+            p->setGeometry(10, 10, 180, 34);
+            return p;
+        };
+        QTest::newRow("header pill value") << header << Change([](QWidget *w) {
+            static_cast<cadrel::Pill *>(w)->setLabelValue(QStringLiteral("Profile"), QStringLiteral("Drift"));
+        });
+        QTest::newRow("header pill hovered") << header << Change(hover);
+
+        const Make status = [](QWidget *parent) {
+            auto *p = new cadrel::Pill(parent, cadrel::Pill::Status);
+            p->setText(QStringLiteral("Offline"));
+            p->setGeometry(10, 10, 120, 28);
+            return p;
+        };
+        QTest::newRow("status pill tone") << status << Change([](QWidget *w) {
+            static_cast<cadrel::Pill *>(w)->setTone(2);
+        });
+        QTest::newRow("status pill text") << status << Change([](QWidget *w) {
+            static_cast<cadrel::Pill *>(w)->setText(QStringLiteral("Connected"));
+        });
+
+        const Make titleBar = [](QWidget *parent) {
+            auto *bar = new cadrel::TitleBar(parent->window(), parent);
+            bar->setGeometry(0, 0, parent->width(), 38);
+            return bar;
+        };
+        QTest::newRow("title bar retitled") << titleBar << Change([](QWidget *w) {
+            w->window()->setWindowTitle(QStringLiteral("Cadrel - Drift"));
+            QCoreApplication::processEvents();
+        });
+
+        const Make faded = [](QWidget *parent) {
+            auto *b = new cadrel::FadedButton(QStringLiteral("Connect"), parent);
+            b->setOpacity(0.5);
+            b->setGeometry(10, 10, 104, 36);
+            return b;
+        };
+        QTest::newRow("faded button primary") << faded << Change([](QWidget *w) {
+            cadrel::setStyleProperty(w, "primary", true);
+        });
+        QTest::newRow("faded button renamed") << faded << Change([](QWidget *w) {
+            static_cast<QPushButton *>(w)->setText(QStringLiteral("Connecting"));
+        });
+        QTest::newRow("faded button disabled") << faded << Change([](QWidget *w) { w->setEnabled(false); });
+    }
+
+    void face_isKeptUntilItsLookChanges()
+    {
+        QFETCH(Make, make);
+        QFETCH(Change, change);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Cadrel"));
+        window.resize(400, 220);
+        QWidget *widget = make(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const cadrel::PaintCache *cache = cacheOf(widget);
+        QVERIFY(cache);
+
+        const QImage before = renderAlone(widget);
+        const int made = cache->picturesMade();
+        QVERIFY(made > 0);
+        widget->repaint();
+        COMPARE_PICTURES(renderAlone(widget), before);
+        QCOMPARE(cache->picturesMade(), made);
+
+        change(widget);
+        const QImage after = renderAlone(widget);
+        QCOMPARE(cache->picturesMade(), made + 1);
+        QVERIFY(firstDifference(after, before) >= 0);
+
+        QWidget twinWindow;
+        twinWindow.setWindowTitle(QStringLiteral("Cadrel"));
+        twinWindow.resize(window.size());
+        QWidget *twin = make(&twinWindow);
+        twinWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        change(twin);
+        COMPARE_PICTURES(after, renderAlone(twin));
+    }
+
+    // A faded button looks as an opacity effect draws it; not faded, as any button.
+    void fadedButton_looksAsThroughAnOpacityEffect()
+    {
+        const QString sheet = QStringLiteral("QPushButton { background: #2a6df4; color: white; "
+                                             "border: 1px solid #1b4fbf; border-radius: 10px; }");
+        QWidget window;
+        window.resize(300, 100);
+        auto *faded = new cadrel::FadedButton(QStringLiteral("Connect"), &window);
+        auto *plain = new QPushButton(QStringLiteral("Connect"), &window);
+        for (QPushButton *b : {static_cast<QPushButton *>(faded), plain}) {
+            b->setStyleSheet(sheet);
+            b->resize(104, 36);
+        }
+        faded->move(10, 10);
+        plain->move(150, 10);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto onSurface = [](QWidget *w) {
+            QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(cadrel::Tokens::bg);
+            w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            return image;
+        };
+        COMPARE_PICTURES(onSurface(faded), onSurface(plain));
+
+        // What an opacity effect draws: the button painted whole, then blended at half.
+        faded->setOpacity(0.5);
+        QImage expected(plain->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(cadrel::Tokens::bg);
+        {
+            QPainter p(&expected);
+            p.setOpacity(0.5);
+            p.drawImage(0, 0, renderAlone(plain));
+        }
+        COMPARE_PICTURES(onSurface(faded), expected);
+        QCOMPARE(faded->picturesMade(), 1);
+    }
+
+    // The shadows are kept as pictures of the strips around each card: a step of the backdrop
+    // blends them again, a card that moves or lifts paints its own anew, and what shows
+    // around the cards is what drawing the shadows whole gives.
+    void shadowLayer_keepsEachCardsShadowUntilItMoves()
+    {
+        QWidget window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, cadrel::Tokens::bg);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.resize(500, 400);
+        auto *first = new cadrel::Card(&window, cadrel::Card::Normal);
+        first->setGeometry(40, 40, 200, 120);
+        auto *second = new cadrel::Card(&window, cadrel::Card::Raised);
+        second->setClickable(true);
+        second->setGeometry(60, 200, 300, 140);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        cadrel::ShadowLayer *layer = cadrel::ShadowLayer::ensure(&window);
+        QCoreApplication::processEvents();
+        layer->repaint();
+        const int made = layer->picturesMade();
+        QVERIFY(made > 0);
+
+        // A band across the window, as the backdrop's dashes ask, repaints from the pictures.
+        layer->repaint(QRect(0, 150, 500, 60));
+        layer->repaint(QRect(0, 150, 500, 60));
+        QCOMPARE(layer->picturesMade(), made);
+
+        const auto expected = [&] {
+            QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            const struct { cadrel::Card *card; qreal alpha, dy, blur, spread; } recipes[] = {
+                {first, 0.04, 1, 2, 0}, {first, 0.10, 8, 22, -16},
+                {second, 0.04, 1, 2, 0},
+                {second, second->isHovered() ? 0.28 : 0.18, second->isHovered() ? 22.0 : 12.0,
+                 second->isHovered() ? 40.0 : 32.0, second->isHovered() ? -20.0 : -18.0}};
+            for (const auto &r : recipes) {
+                QColor color = cadrel::Tokens::shadow;
+                color.setAlphaF(float(r.alpha));
+                cadrel::drawShadow(&p, QRectF(r.card->geometry()), 18, r.dy, r.blur, r.spread, color);
+            }
+            p.end();
+            return image;
+        };
+        // Around the cards and through their rounded corners and border, where the shadows
+        // show; what the rest of a card's body covers does not matter.
+        const auto outsideCards = [&](const QImage &image) {
+            QImage out = image;
+            QPainter p(&out);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            for (const cadrel::Card *card : {first, second}) {
+                const int inset = cadrel::Card::CornerRadius + 2;
+                p.fillRect(card->geometry().adjusted(2, inset, -2, -inset), Qt::transparent);
+                p.fillRect(card->geometry().adjusted(inset, 2, -inset, -2), Qt::transparent);
+            }
+            return out;
+        };
+        COMPARE_PICTURES(outsideCards(renderAlone(layer)), outsideCards(expected()));
+
+        // The second card lifts under the pointer and the first moves: both paint anew.
+        hover(second);
+        first->move(120, 30);
+        QCoreApplication::processEvents();
+        const QImage moved = renderAlone(layer);
+        QVERIFY(layer->picturesMade() > made);
+        COMPARE_PICTURES(outsideCards(moved), outsideCards(expected()));
+    }
+};
+
+CADREL_TEST_MAIN(TestPaintCache)
+#include "tst_paintcache.moc"
