@@ -1,10 +1,11 @@
 #pragma once
 
+#include "cadrelui/components/elidedcombobox.h"
+
 #include <QFrame>
 
 #include <functional>
 
-class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -60,7 +61,7 @@ private:
     Monogram *m_monogram = nullptr;
     QLabel *m_title;
     QLabel *m_subtitle;
-    QComboBox *m_combo;
+    ElidedComboBox *m_combo;
     Pill *m_pill;
     QPushButton *m_button;
     QGridLayout *m_grid;
