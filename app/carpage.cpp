@@ -98,7 +98,9 @@ CarPage::CarPage(RigvaneController *controller, QWidget *parent)
 
 void CarPage::buildPage()
 {
-    m_content = new QWidget;
+    // Under the viewport from the start: moved there when built, every combo box on the page
+    // would be restyled and make its popup at once.
+    m_content = new QWidget(viewport());
     m_content->setMaximumWidth(1336);
     auto *page = new QVBoxLayout(m_content);
     page->setContentsMargins(8, 0, 8, 28);

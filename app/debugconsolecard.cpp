@@ -1,6 +1,7 @@
 #include "app/debugconsolecard.h"
 
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/lazypopupcombobox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ DebugConsoleCard::DebugConsoleCard(QWidget *parent)
     m_snr = statLabel("SNR: --", "snrLabel");
     m_rfMode = statLabel("RF: --", "rfModeLabel");
     stats->addStretch();
-    m_categoryFilter = new QComboBox(this);
+    m_categoryFilter = new cadrel::LazyPopupComboBox(this);
     m_categoryFilter->setObjectName(QStringLiteral("consoleCategoryFilter"));
     m_categoryFilter->setToolTip(tr("Show only the log lines of this category"));
     m_categoryFilter->addItem(tr("All categories"));

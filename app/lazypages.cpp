@@ -20,13 +20,15 @@
 namespace rigvane {
 
 namespace {
-QScrollArea *scrolled(QWidget *content)
+// Pages and their contents are built under their final parents: a built tree moved to a new
+// parent is restyled, and every combo box restyled makes its whole popup (list, viewport, scroll
+// bars) there and then, long before anyone opens it.
+QScrollArea *newScrollArea(QWidget *parent)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
     return scroll;
 }
 } // namespace
@@ -54,28 +56,29 @@ void LazyPages::ensure(int index)
         return;
     m_built.set(size_t(index));
     QWidget *page = nullptr;
+    QWidget *stack = m_parts.stack;
     switch (index) {
     case Page::RcCar:
         if (m_parts.buildCarPage)
-            page = m_parts.buildCarPage();
+            page = m_parts.buildCarPage(stack);
         break;
     case Page::Info:
-        page = new InfoPage;
+        page = new InfoPage(stack);
         break;
     case Page::VehicleChooser:
-        page = buildVehicleChooser();
+        page = buildVehicleChooser(stack);
         break;
     case Page::RcHelicopter:
-        page = buildHelicopterPage();
+        page = buildHelicopterPage(stack);
         break;
     case Page::MotionChooser:
-        page = buildMotionChooser();
+        page = buildMotionChooser(stack);
         break;
     case Page::MotionPanel:
-        page = buildMotionPanel();
+        page = buildMotionPanel(stack);
         break;
     case Page::RaceControl:
-        page = buildRaceControlPage();
+        page = buildRaceControlPage(stack);
         break;
     default:
         return;
@@ -87,9 +90,9 @@ void LazyPages::ensure(int index)
     cadrel::replaceStandIn(m_parts.stack, index, page);
 }
 
-QWidget *LazyPages::buildRaceControlPage()
+QWidget *LazyPages::buildRaceControlPage(QWidget *parent)
 {
-    m_raceControlPage = new RaceControlPage(m_parts.raceControl, m_parts.raceManager);
+    m_raceControlPage = new RaceControlPage(m_parts.raceControl, m_parts.raceManager, parent);
     // A run that photographs the program shows the page without reaching for the venue's
     // stations.
     if (SnapshotRunner::requested())
@@ -97,19 +100,23 @@ QWidget *LazyPages::buildRaceControlPage()
     return m_raceControlPage;
 }
 
-QWidget *LazyPages::buildMotionPanel()
+QWidget *LazyPages::buildMotionPanel(QWidget *parent)
 {
     // The motion controller lives as long as the window; the page only borrows it.
     m_motionController = new MotionSystemController(m_parts.window);
     if (m_statusDisplays)
         m_statusDisplays->setMotionController(m_motionController);
-    m_motionPage = new MotionSystemWidget(m_motionController);
-    return scrolled(m_motionPage);
+    QScrollArea *scroll = newScrollArea(parent);
+    m_motionPage = new MotionSystemWidget(m_motionController, scroll->viewport());
+    scroll->setWidget(m_motionPage);
+    return scroll;
 }
 
-QWidget *LazyPages::buildHelicopterPage()
+QWidget *LazyPages::buildHelicopterPage(QWidget *parent)
 {
-    m_helicopterPage = new HelicopterSetupWidget(m_parts.controller);
+    QScrollArea *scroll = newScrollArea(parent);
+    auto *holder = new QWidget(scroll->viewport());
+    m_helicopterPage = new HelicopterSetupWidget(m_parts.controller, holder);
     // The same firmware actions as the car page's firmware rows, so both open in one place.
     connect(m_helicopterPage, &HelicopterSetupWidget::updateReceiverFirmwareRequested, this,
             [this] { emit configureActionRequested(ConfigureCard::FirmwareReceiver); });
@@ -118,23 +125,23 @@ QWidget *LazyPages::buildHelicopterPage()
     connect(m_helicopterPage, &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested, this,
             [this] { emit configureActionRequested(ConfigureCard::FirmwareTransmitterSoc); });
 
-    auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(m_helicopterPage);
-    return scrolled(holder);
+    scroll->setWidget(holder);
+    return scroll;
 }
 
-QWidget *LazyPages::buildVehicleChooser()
+QWidget *LazyPages::buildVehicleChooser(QWidget *parent)
 {
-    auto *page = new VehicleChooserPage;
+    auto *page = new VehicleChooserPage(parent);
     connect(page, &VehicleChooserPage::vehicleChosen, this, &LazyPages::vehicleChosen);
     return page;
 }
 
-QWidget *LazyPages::buildMotionChooser()
+QWidget *LazyPages::buildMotionChooser(QWidget *parent)
 {
-    auto *page = new MotionChooserPage;
+    auto *page = new MotionChooserPage(parent);
     connect(page, &MotionChooserPage::platformChosen, this, &LazyPages::motionPlatformChosen);
     return page;
 }

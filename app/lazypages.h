@@ -40,8 +40,8 @@ public:
         RaceManager *raceManager = nullptr;
         // Owns the motion controller, which lives as long as the window.
         QObject *window = nullptr;
-        // The car page is the window's: it builds and wires it.
-        std::function<QWidget *()> buildCarPage;
+        // The car page is the window's: it builds and wires it, under the parent it is given.
+        std::function<QWidget *(QWidget *parent)> buildCarPage;
     };
 
     // Adds the stand-ins after the pages the stack already holds, which count as built.
@@ -68,11 +68,11 @@ Q_SIGNALS:
     void configureActionRequested(int action);
 
 private:
-    QWidget *buildVehicleChooser();
-    QWidget *buildMotionChooser();
-    QWidget *buildMotionPanel();
-    QWidget *buildHelicopterPage();
-    QWidget *buildRaceControlPage();
+    QWidget *buildVehicleChooser(QWidget *parent);
+    QWidget *buildMotionChooser(QWidget *parent);
+    QWidget *buildMotionPanel(QWidget *parent);
+    QWidget *buildHelicopterPage(QWidget *parent);
+    QWidget *buildRaceControlPage(QWidget *parent);
 
     Parts m_parts;
     StatusDisplays *m_statusDisplays = nullptr;

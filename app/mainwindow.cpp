@@ -234,7 +234,7 @@ void MainWindow::setupPages()
     parts.raceControl = m_raceControl;
     parts.raceManager = m_raceManager;
     parts.window = this;
-    parts.buildCarPage = [this] { return buildCarPage(); };
+    parts.buildCarPage = [this](QWidget *parent) { return buildCarPage(parent); };
     m_pages = new rigvane::LazyPages(parts, this);
     connect(m_pages, &rigvane::LazyPages::vehicleChosen, this, &MainWindow::selectProduct);
     connect(m_pages, &rigvane::LazyPages::motionPlatformChosen, this,
@@ -296,9 +296,9 @@ QWidget *MainWindow::buildDashboardPage()
     return page;
 }
 
-QWidget *MainWindow::buildCarPage()
+QWidget *MainWindow::buildCarPage(QWidget *parent)
 {
-    m_carPage = new rigvane::CarPage(m_controller);
+    m_carPage = new rigvane::CarPage(m_controller, parent);
     connect(m_carPage, &rigvane::CarPage::configureActionRequested, this,
             &MainWindow::onConfigureAction);
     m_consoleWiring->attachCarPage(m_carPage);

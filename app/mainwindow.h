@@ -137,7 +137,7 @@ private:
     void buildShell();
     void setupPages();
     QWidget *buildDashboardPage();
-    QWidget *buildCarPage();
+    QWidget *buildCarPage(QWidget *parent);
     // Builds the page at the index in its place in the stack unless it is there already.
     void ensurePage(int index);
     void startAutoConnect();

@@ -24,6 +24,7 @@
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/listrow.h"
@@ -245,11 +246,12 @@ QWidget *HelicopterSetupWidget::buildTransmitterSection()
     body->setSpacing(12);
     body->addLayout(cadrel::makeCardHeader(tr("VEQ Transmitter"), tr("Same hardware as RC Car")));
 
-    m_portPicker = new QComboBox(card);
+    auto *portPicker = new cadrel::ElidedComboBox(card);
+    portPicker->setSizedByContentsLength(true);
+    m_portPicker = portPicker;
     m_portPicker->setObjectName(QStringLiteral("heliTransmitterCombo"));
     m_portPicker->setCursor(Qt::PointingHandCursor);
     m_portPicker->setMinimumContentsLength(14);
-    m_portPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(m_portPicker, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &HelicopterSetupWidget::updateTransmissionUi);
     body->addWidget(m_portPicker);

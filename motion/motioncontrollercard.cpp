@@ -3,6 +3,7 @@
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/dot.h"
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/lazypopupcombobox.h"
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
@@ -46,7 +47,7 @@ MotionControllerCard::MotionControllerCard(QWidget *parent)
     blockRow->addLayout(column);
     flow->addWidget(block);
 
-    m_ports = new QComboBox(this);
+    m_ports = new cadrel::LazyPopupComboBox(this);
     m_ports->setMinimumWidth(300);
     m_ports->setFixedHeight(38);
     m_ports->setCursor(Qt::PointingHandCursor);

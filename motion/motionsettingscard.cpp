@@ -1,6 +1,7 @@
 #include "motion/motionsettingscard.h"
 
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/lazypopupcombobox.h"
 #include "cadrelui/components/responsivegrid.h"
 #include "cadrelui/components/sliderrow.h"
 #include "cadrelui/components/toast.h"
@@ -264,7 +265,7 @@ void MotionSettingsCard::rebuildPositionRows(int count, int platformDof)
         label->setFont(cadrel::font(14, 500));
         label->setMinimumWidth(110);
         h->addWidget(label);
-        row.combo = new QComboBox(row.row);
+        row.combo = new cadrel::LazyPopupComboBox(row.row);
         row.combo->setCursor(Qt::PointingHandCursor);
         row.combo->setFixedHeight(36);
         row.combo->setMinimumWidth(240);

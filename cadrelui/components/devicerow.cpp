@@ -52,7 +52,7 @@ DeviceRow::DeviceRow(const QString &monogramText, const QString &title, const QS
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_combo->setMinimumWidth(180);
     m_combo->setMinimumContentsLength(18);
-    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_combo->setSizedByContentsLength(true);
 
     m_pill->setHeight(26);
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/fadedbutton.h"
 
 #include <QFrame>
 
 #include <functional>
 
-class QComboBox;
 class QGridLayout;
 class QLabel;
 
@@ -61,7 +61,7 @@ private:
     Monogram *m_monogram = nullptr;
     QLabel *m_title;
     QLabel *m_subtitle;
-    QComboBox *m_combo;
+    ElidedComboBox *m_combo;
     Pill *m_pill;
     FadedButton *m_button;
     QGridLayout *m_grid;

@@ -3,10 +3,12 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <cmath>
+
 namespace cadrel {
 
 ElidedComboBox::ElidedComboBox(QWidget *parent)
-    : QComboBox(parent)
+    : LazyPopupComboBox(parent)
 {
     connect(this, &QComboBox::currentTextChanged, this, [this] { updateToolTip(); });
 }
@@ -30,6 +32,36 @@ QString ElidedComboBox::shownText() const
     QStyleOptionComboBox option;
     initStyleOption(&option);
     return elided(fullText(), option);
+}
+
+void ElidedComboBox::setSizedByContentsLength(bool on)
+{
+    if (m_sizedByContentsLength == on)
+        return;
+    m_sizedByContentsLength = on;
+    updateGeometry();
+}
+
+QSize ElidedComboBox::sizeHint() const
+{
+    return m_sizedByContentsLength ? contentsLengthSize() : QComboBox::sizeHint();
+}
+
+QSize ElidedComboBox::minimumSizeHint() const
+{
+    return m_sizedByContentsLength ? contentsLengthSize() : QComboBox::minimumSizeHint();
+}
+
+QSize ElidedComboBox::contentsLengthSize() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QSize icon = iconSize();
+    QSize contents(minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4,
+                   qMax(int(std::ceil(QFontMetricsF(metrics).height())), 14) + 2);
+    contents.setHeight(qMax(contents.height(), icon.height() + 2));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
 }
 
 void ElidedComboBox::paintEvent(QPaintEvent *)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QComboBox>
+#include "cadrelui/components/lazypopupcombobox.h"
 
 namespace cadrel {
 
 // A combo box whose shown text, when the box is narrower than it, ends in "…" instead of being
 // cut mid-word; the whole text is then its tool tip.
-class ElidedComboBox : public QComboBox
+class ElidedComboBox : public LazyPopupComboBox
 {
     Q_OBJECT
 
@@ -16,6 +16,14 @@ public:
     // The text as the box paints it at its present width.
     QString shownText() const;
 
+    // Sizes the box from minimumContentsLength() and the icon size alone, never from its items:
+    // what AdjustToMinimumContentsLengthWithIcon gives, without setting that policy, which makes
+    // the box build its whole popup at once.
+    void setSizedByContentsLength(bool on);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -24,8 +32,10 @@ private:
     QString fullText() const;
     QString elided(const QString &text, const QStyleOptionComboBox &option) const;
     void updateToolTip();
+    QSize contentsLengthSize() const;
 
     QString m_ownToolTip;
+    bool m_sizedByContentsLength = false;
 };
 
 } // namespace cadrel

@@ -12,6 +12,7 @@
 #include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
+#include "cadrelui/theme/theme.h"
 #include "core/rigvanecontroller.h"
 #include "heli/helicoptersetupwidget.h"
 #include "motion/motionsystemwidget.h"
@@ -23,6 +24,7 @@
 #include "profiles/profilemanager.h"
 #include "cadrelui/messagebox.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +36,7 @@
 #include <QSignalSpy>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 using cadreltest::ControllerRig;
@@ -712,6 +715,29 @@ private slots:
         // Written before the port closed, or it could not have arrived.
         QVERIFY(rig.transmitter.waitForLine("STOP"));
         QCOMPARE(rig.linesReceived("STOP"), 1);
+    }
+
+    // Building and showing every page makes no combo box's popup (nine widgets each): not
+    // when a page's tree is built and then moved to its place, not at the first polish. Under
+    // the application's style sheet, which makes both; last, as the theme stays installed.
+    void pages_comboBoxesMakeTheirPopupsOnlyWhenOpened()
+    {
+        cadrel::installTheme(*qApp);
+        MainWindow w;
+        Shell shell(w);
+        for (int index : rigvane::SnapshotRunner::pageSchedule()) {
+            w.goToPage(index);
+            QCoreApplication::processEvents();
+        }
+        const QList<QComboBox *> combos = w.findChildren<QComboBox *>();
+        QVERIFY(combos.size() >= 10);
+        for (QComboBox *combo : combos) {
+            const QList<QWidget *> children = combo->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+            const bool popup = std::any_of(children.begin(), children.end(),
+                                           [](QWidget *child) { return child->isWindow(); });
+            QVERIFY2(!popup, qPrintable(combo->objectName() + QLatin1Char(' ')
+                                        + QString::fromLatin1(combo->parent()->metaObject()->className())));
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 #include "kitprobe.h"
 
 #include "cadrelui/components/elidedcombobox.h"
+#include "cadrelui/components/lazypopupcombobox.h"
 #include "cadrelui/components/segmented.h"
 #include "cadrelui/components/sliderrow.h"
 #include "cadrelui/components/toggle.h"
@@ -9,12 +10,15 @@
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +30,13 @@ QImage renderOn(QWidget *widget, const QColor &background)
     image.fill(background);
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A combo box's popup is its one child that is a window of its own.
+bool hasPopupWindow(const QComboBox &combo)
+{
+    const QList<QWidget *> children = combo.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(), [](QWidget *child) { return child->isWindow(); });
 }
 
 QColor mix(const QColor &off, const QColor &on, qreal p)
@@ -383,6 +394,91 @@ private slots:
         empty.setPlaceholderText(QStringLiteral("Choose VEQ Transmitter"));
         empty.resize(120, empty.sizeHint().height());
         QVERIFY(empty.shownText().endsWith(QChar(0x2026)));
+    }
+
+    // Under the application's style sheet (which gives combo boxes their own font size) a plain
+    // combo box makes its popup at its first polish; the lazy one only when opened, and then
+    // the same popup: the box's font, every item, and the same size hints as the plain box.
+    void lazyPopupCombo_popupOnlyWhenOpened()
+    {
+        QWidget holder;
+        auto *layout = new QHBoxLayout(&holder);
+        auto *plain = new QComboBox(&holder);
+        auto *lazy = new cadrel::LazyPopupComboBox(&holder);
+        const QStringList items{QStringLiteral("Platform 2 DOF"), QStringLiteral("Platform 3 DOF"),
+                                QStringLiteral("Seat mover")};
+        for (QComboBox *combo : {static_cast<QComboBox *>(plain), static_cast<QComboBox *>(lazy)}) {
+            combo->addItems(items);
+            layout->addWidget(combo);
+        }
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QVERIFY2(hasPopupWindow(*plain), "the fixture no longer provokes the popup");
+        QVERIFY(!hasPopupWindow(*lazy));
+        QVERIFY(!lazy->hasPopup());
+        QCOMPARE(lazy->font(), plain->font());
+        QCOMPARE(lazy->sizeHint(), plain->sizeHint());
+        QCOMPARE(lazy->minimumSizeHint(), plain->minimumSizeHint());
+
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support grabbing the keyboard");
+        lazy->showPopup();
+        QVERIFY(lazy->hasPopup());
+        QTRY_VERIFY(lazy->view()->isVisible());
+        QCOMPARE(lazy->view()->model()->rowCount(), items.size());
+        QCOMPARE(lazy->view()->font(), plain->view()->font());
+        QCOMPARE(lazy->view()->window()->font(), plain->view()->window()->font());
+        lazy->hidePopup();
+    }
+
+    // Sized from the contents length and the icon alone, as QComboBox's
+    // AdjustToMinimumContentsLengthWithIcon sizes it, never from its items.
+    void elidedCombo_sizedByContentsLength_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QSize>("iconSize");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<qreal>("pointSize");
+        // An invalid icon size keeps the style's (setting one makes the popup: Qt sizes its list).
+        QTest::newRow("device row") << 18 << QSize() << QStringLiteral("USB Serial (ttyUSB0)") << 0.0;
+        QTest::newRow("longer item than the length")
+            << 14 << QSize() << QStringLiteral("A much longer transmitter name than fourteen") << 0.0;
+        QTest::newRow("no items") << 14 << QSize() << QString() << 0.0;
+        QTest::newRow("tall icon") << 10 << QSize(40, 40) << QStringLiteral("x") << 0.0;
+        QTest::newRow("own font") << 18 << QSize() << QStringLiteral("Port") << 16.0;
+    }
+
+    void elidedCombo_sizedByContentsLength()
+    {
+        QFETCH(int, characters);
+        QFETCH(QSize, iconSize);
+        QFETCH(QString, item);
+        QFETCH(qreal, pointSize);
+        QWidget holder;
+        auto *layout = new QHBoxLayout(&holder);
+        auto *policy = new QComboBox(&holder);
+        auto *sized = new cadrel::ElidedComboBox(&holder);
+        for (QComboBox *combo : {policy, static_cast<QComboBox *>(sized)}) {
+            combo->setMinimumContentsLength(characters);
+            if (iconSize.isValid())
+                combo->setIconSize(iconSize);
+            if (!item.isEmpty())
+                combo->addItem(item);
+            if (pointSize > 0) {
+                QFont font = combo->font();
+                font.setPointSizeF(pointSize);
+                combo->setFont(font);
+            }
+            layout->addWidget(combo);
+        }
+        policy->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        sized->setSizedByContentsLength(true);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(sized->sizeHint(), policy->sizeHint());
+        QCOMPARE(sized->minimumSizeHint(), policy->minimumSizeHint());
+        if (!iconSize.isValid())
+            QVERIFY(!sized->hasPopup());
     }
 };
 
