@@ -33,10 +33,12 @@
 #include "receiver/receiverconfigmanager.h"
 #include "remote/websocketserver.h"
 #include "race/station/stationwshandlers.h"
+#include "remote/freedmemory.h"
 #include "remote/wshandlerregistry.h"
 
 #include "cadrelui/ambientbackground.h"
 #include "cadrelui/components/pill.h"
+#include "cadrelui/heaprelease.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/messagebox.h"
 #include "cadrelui/pageheader.h"
@@ -210,6 +212,7 @@ void MainWindow::buildShell()
 
     m_pageStack = new cadrel::PageStack(m_background);
     m_pageStack->setObjectName(QStringLiteral("contentStack"));
+    m_pageStack->heapRelease()->setReleaseFunction(&rigvane::returnFreedMemory);
     column->addWidget(m_pageStack, 1);
 
     m_frameGrip = new rigvane::FrameGrip(this);

@@ -1,14 +1,9 @@
 #include "cadrelui/heaprelease.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace cadrel {
 
 HeapRelease::HeapRelease(QObject *parent)
     : QObject(parent)
-    , m_release(&HeapRelease::releaseFreeMemory)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(DelayMs);
@@ -27,13 +22,6 @@ void HeapRelease::request()
 void HeapRelease::setReleaseFunction(std::function<void()> release)
 {
     m_release = std::move(release);
-}
-
-void HeapRelease::releaseFreeMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 } // namespace cadrel

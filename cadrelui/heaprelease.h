@@ -27,11 +27,9 @@ public:
     void request();
     bool isPending() const { return m_timer.isActive(); }
 
-    // What a release does; the C library's trim unless a test counts the calls instead.
+    // What a release does: the owner gives the engine's return of freed memory (a test counts
+    // the calls instead). Without one a release does nothing.
     void setReleaseFunction(std::function<void()> release);
-    // Returns the free memory of every allocator arena to the system now, where the C library
-    // can; elsewhere it does nothing.
-    static void releaseFreeMemory();
 
 private:
     QTimer m_timer;
