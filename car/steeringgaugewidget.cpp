@@ -1,12 +1,13 @@
 #include "car/steeringgaugewidget.h"
 
+#include "cadrelui/components/paintcache.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QtMath>
 
 #include <cmath>
 
@@ -25,6 +26,7 @@ int roundHalfAway(float v)
 SteeringGaugeWidget::SteeringGaugeWidget(QWidget *parent)
     : QWidget(parent)
     , m_caption(QStringLiteral("Steering"))
+    , m_still(new cadrel::PaintCache(this))
 {
     setMinimumSize(120, 120);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -70,22 +72,10 @@ QString SteeringGaugeWidget::angleText() const
     return QString::number(number) + QChar(0x00B0);
 }
 
-const QPixmap &SteeringGaugeWidget::stillParts()
+void SteeringGaugeWidget::placeParts()
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
-    if (!m_still.isNull() && m_still.size() == pixels && m_still.devicePixelRatio() == ratio
-        && m_stillTrack == cadrel::Tokens::subtle && m_stillCaption == cadrel::Tokens::faint)
-        return m_still;
-
-    ++m_stillBuilds;
-    m_stillTrack = cadrel::Tokens::subtle;
-    m_stillCaption = cadrel::Tokens::faint;
-    m_still = QPixmap(pixels);
-    m_still.setDevicePixelRatio(ratio);
-    m_still.fill(Qt::transparent);
-
     // The circle is a square of side s - t centred on the smaller side s, t the stroke.
+    m_placedFor = size();
     const QRectF area = rect();
     const qreal s = qMin(area.width(), area.height());
     m_stroke = s * 8.0 / 140.0;
@@ -95,26 +85,39 @@ const QPixmap &SteeringGaugeWidget::stillParts()
     m_numberFont.setStyleStrategy(QFont::PreferAntialias);
     const qreal h = QFontMetricsF(m_numberFont).height();
     m_numberRect = QRectF(0, area.center().y() - 0.62 * h, area.width(), h);
+}
 
-    QPainter p(&m_still);
+void SteeringGaugeWidget::paintStillParts(QPainter &p) const
+{
+    const qreal s = qMin(width(), height());
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(m_stillTrack, m_stroke, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setPen(QPen(cadrel::Tokens::subtle, m_stroke, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.drawEllipse(m_circle);
     // The caption lies under the number, clear of the ring and the arc: drawn before the arc it
     // looks as drawn after it.
     p.setFont(cadrel::font(s * 12.0 / 140.0, 400));
-    p.setPen(m_stillCaption);
-    p.drawText(QRectF(0, m_numberRect.bottom() - 2, area.width(), s * 0.14),
-               Qt::AlignHCenter | Qt::AlignTop, m_caption);
-    return m_still;
+    p.setPen(cadrel::Tokens::faint);
+    p.drawText(QRectF(0, m_numberRect.bottom() - 2, width(), s * 0.14), Qt::AlignHCenter | Qt::AlignTop,
+               m_caption);
 }
 
-void SteeringGaugeWidget::paintEvent(QPaintEvent *)
+int SteeringGaugeWidget::stillPartBuilds() const
 {
-    const QPixmap &still = stillParts();
+    return m_still->picturesMade();
+}
+
+void SteeringGaugeWidget::paintEvent(QPaintEvent *event)
+{
+    if (m_placedFor != size())
+        placeParts();
+    // The ring and the caption come from a picture kept until the size, the pixel ratio or the
+    // theme's colours change.
+    const QString key = QString::number(cadrel::Tokens::subtle.rgba(), 16) + QLatin1Char('/')
+        + QString::number(cadrel::Tokens::faint.rgba(), 16) + QLatin1Char('/') + m_caption;
+    m_still->picture(size(), key, [this](QPainter &picture) { paintStillParts(picture); });
     QPainter p(this);
-    p.drawPixmap(0, 0, still);
+    m_still->draw(p, event->region());
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(Qt::NoBrush);
 

@@ -1,11 +1,15 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
-#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
+
+namespace cadrel {
+class PaintCache;
+}
 
 namespace rigvane {
 
@@ -30,7 +34,7 @@ public:
     // The number in the middle, with its degree sign.
     QString angleText() const;
     // How many times the ring and the caption were drawn into the kept picture.
-    int stillPartBuilds() const { return m_stillBuilds; }
+    int stillPartBuilds() const;
 
 public Q_SLOTS:
     // Normalised steering -1..1; out-of-range values (and NaN) are clamped.
@@ -42,22 +46,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The ring and the caption for the current size, pixel ratio and theme colours; with them
-    // the places of the arc and the number, which follow the size alone.
-    const QPixmap &stillParts();
+    // The places of the ring, the arc and the number, which follow the size alone.
+    void placeParts();
+    // The ring and the caption, which change only with the size and the theme.
+    void paintStillParts(QPainter &p) const;
 
     float m_value = 0.0f;
     float m_degrees = 0.0f;
     bool m_hasDegrees = false;
     QString m_caption;
-    QPixmap m_still;
-    QColor m_stillTrack;
-    QColor m_stillCaption;
+    cadrel::PaintCache *m_still;
+    QSize m_placedFor;
     qreal m_stroke = 0;
     QRectF m_circle;
     QFont m_numberFont;
     QRectF m_numberRect;
-    int m_stillBuilds = 0;
 };
 
 } // namespace rigvane
