@@ -4,7 +4,7 @@
 #include "cadrelui/components/shadowlayer.h"
 #include "cadrelui/theme/tokens.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QChildEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +19,7 @@ Card::Card(QWidget *parent, int elevation)
     : QFrame(parent)
     , m_elevation(elevation)
     , m_face(new PaintCache(this))
+    , m_dimmedPicture(new PaintCache(this))
 {
     setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_Hover);
@@ -30,17 +31,102 @@ void Card::setClickable(bool clickable)
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+namespace {
+
+// Set on a card while it is dimmed: whoever leaves out what cards hide (the backdrop) hears of it
+// as a property change.
+const char *const DimmedProperty = "cadrelDimmed";
+
+} // namespace
+
 void Card::setDimmed(bool dimmed)
 {
-    m_dimmed = dimmed;
-    if (dimmed) {
-        auto *effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(0.6);
-        setGraphicsEffect(effect);
-    } else {
-        setGraphicsEffect(nullptr);
+    if (dimmed != m_dimmed) {
+        m_dimmed = dimmed;
+        setProperty(DimmedProperty, dimmed);
+        const QList<QWidget *> contents = findChildren<QWidget *>();
+        for (QWidget *widget : contents)
+            watchContents(widget, dimmed);
+        m_dimmedPicture->invalidate();
+        update();
     }
     repaintShadow();
+}
+
+int Card::dimmedPicturesMade() const
+{
+    return m_dimmedPicture->picturesMade();
+}
+
+void Card::watchContents(QWidget *widget, bool watch)
+{
+    if (watch)
+        widget->installEventFilter(this);
+    else
+        widget->removeEventFilter(this);
+}
+
+void Card::dimmedContentsChanged()
+{
+    m_dimmedPicture->invalidate();
+    update();
+}
+
+bool Card::event(QEvent *event)
+{
+    if (m_dimmed && !m_paintingDimmed) {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+                watchContents(static_cast<QWidget *>(child), true);
+            dimmedContentsChanged();
+            break;
+        case QEvent::ChildRemoved:
+        case QEvent::LayoutRequest:
+            dimmedContentsChanged();
+            break;
+        default:
+            break;
+        }
+    }
+    return QFrame::event(event);
+}
+
+bool Card::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_dimmed || m_paintingDimmed || !watched->isWidgetType())
+        return QFrame::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    // A widget moved out of the card, or a window of its own (a dialog), is not part of its face.
+    if (!isAncestorOf(widget) || widget->window() != window())
+        return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Paint:
+        // The card's picture shows it, faded with the card.
+        return true;
+    case QEvent::ChildAdded:
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+            watchContents(static_cast<QWidget *>(child), true);
+        dimmedContentsChanged();
+        break;
+    case QEvent::ChildRemoved:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+    case QEvent::LayoutRequest:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+        dimmedContentsChanged();
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 QVBoxLayout *Card::bodyLayout()
@@ -161,11 +247,34 @@ void paintCardFace(PaintCache *cache, QPainter &painter, const QRegion &region, 
     cache->drawNineSlice(painter, region, rect, FaceSlice);
 }
 
+void Card::paintFace(QPainter &painter, const QRegion &region)
+{
+    paintCardFace(m_face, painter, region, rect(),
+                  m_clickable && m_hovered ? Tokens::lineHover : Tokens::line, Tokens::surface);
+}
+
 void Card::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    paintCardFace(m_face, p, event->region(), rect(),
-                  m_clickable && m_hovered ? Tokens::lineHover : Tokens::line, Tokens::surface);
+    if (!m_dimmed) {
+        paintFace(p, event->region());
+        return;
+    }
+    // The whole card as it paints undimmed, contents and all, blended at the dimmed opacity, as
+    // an opacity effect draws it. The contents render themselves into the picture one by one:
+    // the card is in its own paint already.
+    m_dimmedPicture->picture(size(), QString(), [this](QPainter &picture) {
+        m_paintingDimmed = true;
+        paintFace(picture, QRegion(rect()));
+        for (QObject *object : children()) {
+            auto *child = qobject_cast<QWidget *>(object);
+            if (child && !child->isWindow() && child->isVisibleTo(this))
+                child->render(&picture, child->pos(), QRegion(), QWidget::DrawChildren);
+        }
+        m_paintingDimmed = false;
+    });
+    p.setOpacity(DimmedOpacity);
+    m_dimmedPicture->draw(p, event->region());
 }
 
 void Card::moveEvent(QMoveEvent *event)

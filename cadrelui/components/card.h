@@ -29,8 +29,16 @@ public:
 
     // A clickable card follows the pointer with its border and shadow and emits clicked().
     void setClickable(bool clickable);
-    // A dimmed card is drawn at 60 % opacity and casts no shadow.
+    // A dimmed card is drawn at 60 % opacity, its contents and all, and casts no shadow. It is
+    // blended from a kept picture of the whole card, as an opacity effect would draw it, but
+    // painted again only when the card or a widget in it changes size, place, visibility, look
+    // (palette, font, style, enabled state) or layout; an effect renders the card again whenever
+    // anything under it repaints (the backdrop's steps). Contents that change in place otherwise
+    // (an animation) are not for a dimmed card.
     void setDimmed(bool dimmed);
+    static constexpr qreal DimmedOpacity = 0.6;
+    // How many pictures of the dimmed card were painted: tests tell a blit from a paint.
+    int dimmedPicturesMade() const;
     // The body, created on first request with margins 22 and spacing 16.
     QVBoxLayout *bodyLayout();
     // Where the card's fill hides whatever lies behind it, in its own coordinates: its rounded
@@ -47,6 +55,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -55,14 +65,20 @@ protected:
 
 private:
     void repaintShadow();
+    void paintFace(QPainter &painter, const QRegion &region);
+    void watchContents(QWidget *widget, bool watch);
+    void dimmedContentsChanged();
 
     const int m_elevation;
     bool m_clickable = false;
     bool m_hovered = false;
     bool m_pressed = false;
     bool m_dimmed = false;
+    // Set while the dimmed picture is painted: the card and its contents then paint as usual.
+    bool m_paintingDimmed = false;
     QVBoxLayout *m_body = nullptr;
     PaintCache *m_face;
+    PaintCache *m_dimmedPicture;
 };
 
 // A panel of another kit that paints itself as an opaque rounded rectangle says so here, so

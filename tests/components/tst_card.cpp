@@ -7,7 +7,6 @@
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -160,9 +159,7 @@ private slots:
     {
         Host host(1);
         host.card->setDimmed(true);
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(host.card->graphicsEffect());
-        QVERIFY(effect);
-        QCOMPARE(effect->opacity(), 0.6);
+        QVERIFY(host.card->isDimmed());
         QImage image = kitprobe::render(&host.window);
         KIT_COMPARE_COLOR(image.pixelColor(200, 110),
                           kitprobe::blend(cadrel::Tokens::surface, 0.6, cadrel::Tokens::bg), 2);

@@ -1,7 +1,9 @@
 #include "testmain.h"
+#include "kitprobe.h"
 
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/fadedbutton.h"
+#include "cadrelui/components/monogram.h"
 #include "cadrelui/components/paintcache.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/shadow.h"
@@ -13,6 +15,10 @@
 #include "cadrelui/titlebar.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 
@@ -78,6 +84,51 @@ QString difference(const QImage &a, const QImage &b)
 
 using Make = std::function<QWidget *(QWidget *parent)>;
 using Change = std::function<void(QWidget *widget)>;
+
+// A window whose background changes across it, so that what shows through a see-through
+// widget counts.
+class Striped : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(30, 90, 200));
+        gradient.setColorAt(1, QColor(240, 200, 40));
+        p.fillRect(rect(), gradient);
+    }
+};
+
+// A card with contents of every kind the kit puts in one: a monogram, a pill and labels.
+struct ContentCard
+{
+    Striped window;
+    cadrel::Card *card;
+    QLabel *title;
+    cadrel::Pill *pill;
+
+    explicit ContentCard(int elevation)
+        : card(new cadrel::Card(&window, elevation))
+    {
+        window.resize(420, 300);
+        card->setGeometry(40, 30, 320, 220);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new cadrel::Monogram(QStringLiteral("RA"), cadrel::Monogram::Neutral, 52, card));
+        top->addStretch();
+        pill = new cadrel::Pill(card, cadrel::Pill::Status);
+        pill->setDotVisible(false);
+        pill->setText(QStringLiteral("Coming soon"));
+        top->addWidget(pill, 0, Qt::AlignTop);
+        card->bodyLayout()->addLayout(top);
+        card->bodyLayout()->addStretch();
+        title = new QLabel(QStringLiteral("RC Airplane"), card);
+        card->bodyLayout()->addWidget(title);
+        card->bodyLayout()->addWidget(new QLabel(QStringLiteral("Fixed-wing support is on the way."), card));
+    }
+};
+
+using CardChange = std::function<void(ContentCard &)>;
 
 } // namespace
 
@@ -294,6 +345,73 @@ private slots:
         }
         COMPARE_PICTURES(onSurface(faded), expected);
         QCOMPARE(faded->picturesMade(), 1);
+    }
+
+    // A dimmed card draws as an opacity effect at 60 % draws the card and everything in it,
+    // over whatever lies behind; a repaint asked from under it blends the kept picture, and
+    // any change to what the card shows paints one new picture, the same as the effect's.
+    void dimmedCard_looksAsThroughAnOpacityEffect_data()
+    {
+        QTest::addColumn<CardChange>("change");
+        QTest::addColumn<bool>("paintsAnew");
+
+        QTest::newRow("repaint from under it") << CardChange([](ContentCard &c) {
+            c.window.repaint(QRect(0, 100, 420, 60));
+        }) << false;
+        QTest::newRow("title text") << CardChange([](ContentCard &c) {
+            c.title->setText(QStringLiteral("RC Glider and Airplane"));
+        }) << true;
+        QTest::newRow("pill text") << CardChange([](ContentCard &c) {
+            c.pill->setText(QStringLiteral("Soon"));
+        }) << true;
+        QTest::newRow("content hidden") << CardChange([](ContentCard &c) { c.pill->hide(); }) << true;
+        QTest::newRow("content added") << CardChange([](ContentCard &c) {
+            c.card->bodyLayout()->addWidget(new QLabel(QStringLiteral("Later"), c.card));
+        }) << true;
+        QTest::newRow("card resized") << CardChange([](ContentCard &c) { c.card->resize(300, 230); }) << true;
+        QTest::newRow("content palette") << CardChange([](ContentCard &c) {
+            QPalette palette = c.title->palette();
+            palette.setColor(QPalette::WindowText, Qt::red);
+            c.title->setPalette(palette);
+        }) << true;
+    }
+
+    void dimmedCard_looksAsThroughAnOpacityEffect()
+    {
+        QFETCH(CardChange, change);
+        QFETCH(bool, paintsAnew);
+
+        ContentCard dimmed(cadrel::Card::Normal);
+        dimmed.card->setDimmed(true);
+        // The twin casts no shadow, as a dimmed card does not, and is faded by an effect.
+        ContentCard twin(cadrel::Card::Flat);
+        auto *effect = new QGraphicsOpacityEffect(twin.card);
+        effect->setOpacity(cadrel::Card::DimmedOpacity);
+        twin.card->setGraphicsEffect(effect);
+        for (QWidget *w : {&dimmed.window, &twin.window}) {
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+        }
+        QVERIFY(!dimmed.card->graphicsEffect());
+        COMPARE_PICTURES(kitprobe::render(&dimmed.window), kitprobe::render(&twin.window));
+        const int made = dimmed.card->dimmedPicturesMade();
+        QCOMPARE(made, 1);
+
+        change(dimmed);
+        change(twin);
+        QCoreApplication::processEvents();
+        dimmed.window.repaint();
+        COMPARE_PICTURES(kitprobe::render(&dimmed.window), kitprobe::render(&twin.window));
+        QCOMPARE(dimmed.card->dimmedPicturesMade(), paintsAnew ? made + 1 : made);
+
+        // Undimmed, it is a card as any other again.
+        ContentCard plain(cadrel::Card::Normal);
+        change(plain);
+        plain.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain.window));
+        dimmed.card->setDimmed(false);
+        QCoreApplication::processEvents();
+        COMPARE_PICTURES(kitprobe::render(&dimmed.window), kitprobe::render(&plain.window));
     }
 
     // The shadows are kept as pictures of the strips around each card: a step of the backdrop
