@@ -3,6 +3,7 @@
 // view on every tick.
 #include "race/screens/racecontrolpage.h"
 
+#include "cadrelui/components/card.h"
 #include "cadrelui/components/stackstandin.h"
 #include "cadrelui/messagebox.h"
 #include "cadrelui/theme/tokens.h"
@@ -59,7 +60,10 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     setAttribute(Qt::WA_StyledBackground);
     setProperty("cadrelKeepColors", true);
     setStyleSheet(
-        QStringLiteral("QWidget#rcPage { background: %1; border-radius: 14px; }").arg(cadrel::colorName(p.page)));
+        QStringLiteral("QWidget#rcPage { background: %1; border-radius: %2px; }").arg(cadrel::colorName(p.page)).arg(PageRadius));
+    // The page hides the window's animated backdrop: its steps need not repaint anything here.
+    if (p.page.alpha() == 255)
+        cadrel::setOpaqueBody(this, PageRadius);
     m_refreshTimer->setObjectName(QStringLiteral("racePageRefresh"));
     m_refreshTimer->setInterval(RefreshMs);
     m_deactivateTimer->setObjectName(QStringLiteral("racePageDeactivateConfirm"));

@@ -48,6 +48,7 @@ class RaceControlPage : public QWidget
 
 public:
     static constexpr int RefreshMs = 150;
+    static constexpr int PageRadius = 14;
     static constexpr int ConfirmMs = RaceCommandBar::ConfirmMs;
     enum View { AllRacesView = 0, OneRaceView = 1, HistoryView = 2 };
 

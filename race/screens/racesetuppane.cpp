@@ -281,7 +281,7 @@ RaceSetupPane::RaceSetupPane(RaceManager *manager, QWidget *parent)
     m_bridgeSettingsButton->setObjectName(QStringLiteral("rvBridgeSettingsButton"));
     connect(m_bridgeSettingsButton, &QPushButton::clicked, this, &RaceSetupPane::onBridgeSettings);
     timerBox->addWidget(m_bridgeSettingsButton);
-    m_timerFailureLine = cadrel::race::plainLabel(QString(), 12, 400, p.muted, m_lapTimerCard);
+    m_timerFailureLine = cadrel::race::plainLabel(QString(), 12, 600, p.redText, m_lapTimerCard);
     m_timerFailureLine->setObjectName(QStringLiteral("rvTimerFailureLine"));
     m_timerFailureLine->setWordWrap(true);
     timerBox->addWidget(m_timerFailureLine);
@@ -582,7 +582,6 @@ void RaceSetupPane::refreshLapTimerLines(bool idle)
     m_decoderLine->setText(statusLine(false, bridge.timerName.isEmpty() ? tr("Lap timer") : bridge.timerName,
                                       bridge.answered ? tr("not found, check it is turned on")
                                                       : tr("waiting for the bridge")));
-    cadrel::race::styleLabel(m_timerFailureLine, 12, 600, p.redText, false);
     m_timerFailureLine->setText(m_timerError);
     m_timerFailureLine->setVisible(!active && !m_timerError.isEmpty());
 }
