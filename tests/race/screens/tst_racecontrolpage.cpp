@@ -13,8 +13,11 @@
 #include "race/rcui/statusline.h"
 #include "race/rcui/steppill.h"
 
+#include "cadrelui/components/card.h"
+
 #include <QDialog>
 #include <QHideEvent>
+#include <QImage>
 #include <QPointer>
 #include <QLabel>
 #include <QPushButton>
@@ -99,6 +102,36 @@ private Q_SLOTS:
         QVERIFY(p->secondBar()->isEnabled());
         // The page was shown: the links open with activation.
         QTRY_COMPARE(m_rig->station(0).clientCount(), 1);
+    }
+
+    // The page tells the window's animated backdrop that it hides it, and it does: every pixel
+    // it claims is painted opaque, gate or not, so the backdrop's steps need repaint nothing
+    // under it.
+    void page_hidesTheBackdropWhereItSays()
+    {
+        QVERIFY(m_rig->startStations(1));
+        m_rig->build();
+        RaceControlPage *p = m_rig->makePage();
+        p->show();
+        const QRegion body = cadrel::opaqueBodyOf(p);
+        const int radius = RaceControlPage::PageRadius;
+        QVERIFY(body.contains(p->rect().adjusted(radius + 1, radius + 1, -radius - 1, -radius - 1)));
+        QVERIFY(!body.contains(QPoint(0, 0)));
+        for (const bool on : {false, true}) {
+            m_rig->control()->setActive(on);
+            QCOMPARE(p->gate()->isVisible(), !on);
+            QImage image(p->size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            p->render(&image);
+            for (const QRect &rect : body) {
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    for (int x = rect.left(); x <= rect.right(); ++x) {
+                        if (qAlpha(image.pixel(x, y)) != 255)
+                            QFAIL(qPrintable(QStringLiteral("see-through at (%1, %2)").arg(x).arg(y)));
+                    }
+                }
+            }
+        }
     }
 
     void deactivate_data()

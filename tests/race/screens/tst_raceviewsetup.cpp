@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "modalanswerer.h"
+#include "paintspy.h"
 #include "../control/racemanagerrig.h"
 
 #include "race/screens/lapbridgeconnectdialog.h"
@@ -481,6 +482,25 @@ private Q_SLOTS:
         // Without the bridge link up there are no bridge settings to open.
         find<QPushButton>("rvBridgeSettingsButton")->click();
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Nor restyles one: a style sheet set again re-polishes its widget (a new font and palette)
+    // and repaints it, at every refresh.
+    void unchangedRefresh_restylesNothing()
+    {
+        QVERIFY(start(2));
+        Q_EMIT m_rig->manager()->timerFailed(R1, QStringLiteral("Another race is using that lap bridge."));
+        QVERIFY(cadreltest::PaintSpy::showSettled(m_view.get()));
+        m_view->refreshLive();
+        cadreltest::PaintSpy spy;
+        const QList<QWidget *> widgets = m_view->findChildren<QWidget *>();
+        for (QWidget *widget : widgets)
+            spy.watch(widget);
+        for (int i = 0; i < 3; ++i)
+            m_view->refreshLive();
+        for (QWidget *widget : widgets)
+            QVERIFY2(spy.styleChanges(widget) == 0, qPrintable(widget->objectName()));
+        QVERIFY(shown("rvTimerFailureLine"));
     }
 
     void unchangedRefresh_createsNoWidget()
