@@ -163,7 +163,11 @@ void HeliLiveControlCard::showSticks(const HelicopterConfig &config)
     for (int axis = 0; axis < LiveAxisCount; ++axis) {
         const int us = crsfToMicroseconds(live.ticks[std::size_t(axis)]);
         m_meters[std::size_t(axis)]->setValue((us - 1000) / 1000.0);
-        m_valueLabels[std::size_t(axis)]->setText(tr("%1 µs").arg(us));
+        // Formatted only when the number changes: the monitor asks every 16 ms.
+        if (us != m_shownUs[std::size_t(axis)]) {
+            m_shownUs[std::size_t(axis)] = us;
+            m_valueLabels[std::size_t(axis)]->setText(tr("%1 µs").arg(us));
+        }
     }
 }
 

@@ -43,6 +43,8 @@ private:
     HeliControlGaugeWidget *m_gauge = nullptr;
     std::array<cadrel::Meter *, LiveAxisCount> m_meters{};
     std::array<QLabel *, LiveAxisCount> m_valueLabels{};
+    // The pulse width each label shows, so that a label is written only when it changes.
+    std::array<int, LiveAxisCount> m_shownUs{-1, -1, -1, -1};
     cadrel::Segmented *m_rateChips = nullptr;
     bool m_rateGuard = false;
 };
