@@ -52,7 +52,11 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
     connect(m_setup, &RaceSetupPane::openCar, this, &RaceView::openCar);
     connect(m_setup, &RaceSetupPane::fixTransponder, this, &RaceView::openTagDialog);
     connect(m_setup, &RaceSetupPane::refreshRequested, this, &RaceView::refreshLive);
-    connect(m_setup, &RaceSetupPane::createAttempted, this, [this] { m_prestart->hideStartError(); });
+    connect(m_setup, &RaceSetupPane::createAttempted, this, [this] {
+        // A live page not built yet shows no start error.
+        if (m_prestart)
+            m_prestart->hideStartError();
+    });
     connect(m_setup, &RaceSetupPane::raceOpened, this, [this] {
         const RaceSession *session = m_manager->session(m_raceId);
         const bool finished = session && session->phase() == RaceSession::Finished;
@@ -60,8 +64,9 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
             changeTab(1);
         refreshLive();
     });
-    m_pages->addWidget(buildLive());
-    // The results and the countdown are built when first needed; stand-ins hold their places.
+    // The live page, the results and the countdown are built when first needed; stand-ins hold
+    // their places.
+    m_pages->addWidget(new QWidget(m_pages));
     m_pages->addWidget(new QWidget(m_pages));
     m_pages->addWidget(new QWidget(m_pages));
 
@@ -81,6 +86,22 @@ RaceView::RaceView(RaceManager *manager, QWidget *parent)
 }
 
 RaceView::~RaceView() = default;
+
+void RaceView::live()
+{
+    if (m_prestart)
+        return;
+    cadrel::replaceStandIn(m_pages, LivePage, buildLive());
+    // What the race view holds for it: the race shown and its cars.
+    m_prestart->setRace(m_raceId);
+    rebuildTiles();
+}
+
+const QList<RaceCarTile *> &RaceView::tiles()
+{
+    live();
+    return m_tiles;
+}
 
 RaceResultsPane *RaceView::results() const
 {
@@ -139,7 +160,8 @@ void RaceView::showRace(const QString &raceId)
 {
     m_raceId = raceId;
     m_setup->setRace(raceId);
-    m_prestart->setRace(raceId);
+    if (m_prestart)
+        m_prestart->setRace(raceId);
     if (m_countdown)
         m_countdown->setRace(raceId);
     m_standingsSignature.clear();
@@ -262,6 +284,8 @@ void RaceView::choosePage()
         countdown();
     else if (page == ResultsPage)
         results();
+    else if (page == LivePage)
+        live();
     m_pages->setCurrentIndex(page);
 }
 
@@ -289,6 +313,7 @@ void RaceView::changeTab(int tab)
 
 void RaceView::startNow()
 {
+    live();
     m_prestart->startNow();
 }
 
@@ -409,8 +434,17 @@ QWidget *RaceView::buildLive()
 
 void RaceView::rebuild()
 {
+    if (!m_manager->race(m_raceId))
+        return;
+    rebuildTiles();
+    m_standingsSignature.clear();
+    refreshLive();
+}
+
+void RaceView::rebuildTiles()
+{
     const RaceManager::Race *r = m_manager->race(m_raceId);
-    if (!r)
+    if (!r || !m_tileGrid)
         return;
     QStringList wanted;
     for (const QString &id : r->stations) {
@@ -435,10 +469,8 @@ void RaceView::rebuild()
             m_tileGrid->addWidget(tile, i / 2, i % 2);
             m_tiles << tile;
         }
-        m_emptyLabel->setVisible(wanted.isEmpty());
     }
-    m_standingsSignature.clear();
-    refreshLive();
+    m_emptyLabel->setVisible(wanted.isEmpty());
 }
 
 void RaceView::refreshLivePanel()

@@ -54,7 +54,8 @@ public:
     QPushButton *newSessionButton() const;
     QFrame *resultsCard() const;
     QVBoxLayout *resultsLayout() const;
-    const QList<RaceCarTile *> &tiles() const { return m_tiles; }
+    // The live page's car tiles; the page is built on the first call.
+    const QList<RaceCarTile *> &tiles();
 
 public Q_SLOTS:
     // The refresh of the live timer, public so tests can step it.
@@ -73,6 +74,9 @@ protected:
 
 private:
     QWidget *buildLive();
+    // Builds the live page when it is first needed.
+    void live();
+    void rebuildTiles();
     void choosePage();
     RaceResultsPane *results() const;
     RaceCountdownPane *countdown() const;
@@ -100,7 +104,7 @@ private:
     QTimer *m_confirmTimer;
     QString m_standingsSignature;
 
-    // Live page.
+    // Live page, built on first use (live()).
     QList<RaceCarTile *> m_tiles;
     QGridLayout *m_tileGrid = nullptr;
     QLabel *m_emptyLabel = nullptr;

@@ -173,6 +173,37 @@ private Q_SLOTS:
         QCOMPARE(opened.at(0).at(0).toString(), RaceManagerRig::id(2));
     }
 
+    // The live page is built when it is first shown; then it is what a view that built it from
+    // the start shows, pixel for pixel, with everything set before it was built.
+    void livePage_builtOnFirstShowAsFromTheStart()
+    {
+        QVERIFY(start(3));
+        m_rig->manager()->setTransponder(RaceManagerRig::id(0), 11);
+        RaceView early(m_rig->manager(), nullptr);
+        QVERIFY(early.tiles().isEmpty());
+        for (RaceView *view : {&early, m_view.get()}) {
+            view->resize(1000, 600);
+            view->showRace(R1);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
+        // The set-up page only: nothing of the live page yet.
+        QVERIFY(!m_view->findChild<QWidget *>(QStringLiteral("rvSideStack")));
+        m_rig->manager()->openRace(R1);
+        for (RaceView *view : {&early, m_view.get()}) {
+            view->setTab(1);
+            view->refreshLive();
+        }
+        QCOMPARE(m_view->pages()->currentIndex(), int(RaceView::LivePage));
+        QVERIFY(m_view->findChild<QWidget *>(QStringLiteral("rvSideStack")));
+        QCOMPARE(m_view->tiles().size(), 3);
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m_view->grab().toImage(), early.grab().toImage());
+    }
+
     void tiles_noneWithoutKnownStations()
     {
         QVERIFY(start(0, false));
