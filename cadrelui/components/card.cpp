@@ -142,12 +142,13 @@ QVBoxLayout *Card::bodyLayout()
 namespace {
 
 const char *const OpaqueBodyRadius = "cadrelOpaqueBodyRadius";
+const char *const OpaqueBodyInset = "cadrelOpaqueBodyInset";
 
-// A rounded rectangle holds the cross of its straight edges; the border line, which may be
-// see-through, is left out.
-QRegion roundedBody(const QRect &rect, int radius)
+// A rounded rectangle holds the cross of its straight edges; a border line inset wide, which
+// may be see-through, is left out.
+QRegion roundedBody(const QRect &rect, int radius, int inset = 1)
 {
-    const QRect r = rect.adjusted(1, 1, -1, -1);
+    const QRect r = rect.adjusted(inset, inset, -inset, -inset);
     return QRegion(r.adjusted(radius, 0, -radius, 0)) + QRegion(r.adjusted(0, radius, 0, -radius));
 }
 
@@ -160,8 +161,9 @@ QRegion Card::opaqueRegion() const
     return roundedBody(rect(), CornerRadius);
 }
 
-void setOpaqueBody(QWidget *widget, int cornerRadius)
+void setOpaqueBody(QWidget *widget, int cornerRadius, int borderWidth)
 {
+    widget->setProperty(OpaqueBodyInset, borderWidth);
     widget->setProperty(OpaqueBodyRadius, cornerRadius);
 }
 
@@ -172,7 +174,7 @@ QRegion opaqueBodyOf(const QWidget *widget)
     const QVariant radius = widget->property(OpaqueBodyRadius);
     if (!radius.isValid() || widget->graphicsEffect())
         return {};
-    return roundedBody(widget->rect(), radius.toInt());
+    return roundedBody(widget->rect(), radius.toInt(), widget->property(OpaqueBodyInset).toInt());
 }
 
 void Card::repaintShadow()

@@ -82,8 +82,9 @@ private:
 };
 
 // A panel of another kit that paints itself as an opaque rounded rectangle says so here, so
-// that the backdrop leaves what it hides out of its repaints, as it does for cards.
-void setOpaqueBody(QWidget *widget, int cornerRadius);
+// that the backdrop leaves what it hides out of its repaints, as it does for cards. Its border
+// line, borderWidth wide, may be see-through and is left out; a panel without one gives 0.
+void setOpaqueBody(QWidget *widget, int cornerRadius, int borderWidth = 1);
 // Paints a card's rounded face (radius CornerRadius, a one-pixel border in line, filled with
 // fill) over rect where region asks, from the picture cache keeps: a model of the face at its
 // smallest, stretched to rect, so a repaint of a few pixels blends those pixels only.

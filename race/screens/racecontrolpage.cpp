@@ -61,9 +61,10 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     setProperty("cadrelKeepColors", true);
     setStyleSheet(
         QStringLiteral("QWidget#rcPage { background: %1; border-radius: %2px; }").arg(cadrel::colorName(p.page)).arg(PageRadius));
-    // The page hides the window's animated backdrop: its steps need not repaint anything here.
+    // The page hides the window's animated backdrop, to its very edge (it has no border line):
+    // the backdrop's steps need repaint nothing here but its rounded corners.
     if (p.page.alpha() == 255)
-        cadrel::setOpaqueBody(this, PageRadius);
+        cadrel::setOpaqueBody(this, PageRadius, 0);
     m_refreshTimer->setObjectName(QStringLiteral("racePageRefresh"));
     m_refreshTimer->setInterval(RefreshMs);
     m_deactivateTimer->setObjectName(QStringLiteral("racePageDeactivateConfirm"));

@@ -115,7 +115,9 @@ private Q_SLOTS:
         p->show();
         const QRegion body = cadrel::opaqueBodyOf(p);
         const int radius = RaceControlPage::PageRadius;
-        QVERIFY(body.contains(p->rect().adjusted(radius + 1, radius + 1, -radius - 1, -radius - 1)));
+        // Edge to edge, but for the rounded corners.
+        QVERIFY(body.contains(p->rect().adjusted(radius, 0, -radius, 0)));
+        QVERIFY(body.contains(p->rect().adjusted(0, radius, 0, -radius)));
         QVERIFY(!body.contains(QPoint(0, 0)));
         for (const bool on : {false, true}) {
             m_rig->control()->setActive(on);
