@@ -72,43 +72,14 @@ void Card::dimmedContentsChanged()
     update();
 }
 
-bool Card::event(QEvent *event)
+bool Card::changesDimmedLook(QEvent *event)
 {
-    if (m_dimmed && !m_paintingDimmed) {
-        switch (event->type()) {
-        case QEvent::ChildAdded:
-            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
-                watchContents(static_cast<QWidget *>(child), true);
-            dimmedContentsChanged();
-            break;
-        case QEvent::ChildRemoved:
-        case QEvent::LayoutRequest:
-            dimmedContentsChanged();
-            break;
-        default:
-            break;
-        }
-    }
-    return QFrame::event(event);
-}
-
-bool Card::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!m_dimmed || m_paintingDimmed || !watched->isWidgetType())
-        return QFrame::eventFilter(watched, event);
-    auto *widget = static_cast<QWidget *>(watched);
-    // A widget moved out of the card, or a window of its own (a dialog), is not part of its face.
-    if (!isAncestorOf(widget) || widget->window() != window())
-        return QFrame::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Paint:
-        // The card's picture shows it, faded with the card.
-        return true;
     case QEvent::ChildAdded:
+        // A widget added later is part of the face too.
         if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
             watchContents(static_cast<QWidget *>(child), true);
-        dimmedContentsChanged();
-        break;
+        return true;
     case QEvent::ChildRemoved:
     case QEvent::Move:
     case QEvent::Resize:
@@ -121,11 +92,32 @@ bool Card::eventFilter(QObject *watched, QEvent *event)
     case QEvent::StyleChange:
     case QEvent::EnabledChange:
     case QEvent::LayoutDirectionChange:
-        dimmedContentsChanged();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+bool Card::event(QEvent *event)
+{
+    if (m_dimmed && !m_paintingDimmed && changesDimmedLook(event))
+        dimmedContentsChanged();
+    return QFrame::event(event);
+}
+
+bool Card::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_dimmed || m_paintingDimmed || !watched->isWidgetType())
+        return QFrame::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    // A widget moved out of the card, or a window of its own (a dialog), is not part of its face.
+    if (!isAncestorOf(widget) || widget->window() != window())
+        return QFrame::eventFilter(watched, event);
+    // The card's picture shows it, faded with the card.
+    if (event->type() == QEvent::Paint)
+        return true;
+    if (changesDimmedLook(event))
+        dimmedContentsChanged();
     return QFrame::eventFilter(watched, event);
 }
 

@@ -68,6 +68,8 @@ private:
     void paintFace(QPainter &painter, const QRegion &region);
     void watchContents(QWidget *widget, bool watch);
     void dimmedContentsChanged();
+    // Whether event, to the card or a widget in it, changes how the dimmed card looks.
+    bool changesDimmedLook(QEvent *event);
 
     const int m_elevation;
     bool m_clickable = false;
