@@ -36,6 +36,7 @@
 #include <QLayoutItem>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -94,14 +95,16 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     connect(m_commands, &RaceCommandBar::changed, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::activeChanged, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::stationsChanged, this, [this] {
-        m_raceCards->invalidate();
+        if (m_raceCards)
+            m_raceCards->invalidate();
         refresh();
     });
     connect(m_manager, &RaceManager::racesChanged, this, [this] {
         if (!m_selectedRace.isEmpty() && !m_manager->race(m_selectedRace))
             selectRace(QString());
         rebuildRacePills();
-        m_raceCards->invalidate();
+        if (m_raceCards)
+            m_raceCards->invalidate();
         refresh();
     });
     connect(m_manager, &RaceManager::raceChanged, this, [this] {
@@ -198,9 +201,22 @@ void RaceControlPage::buildTopBar()
 
 void RaceControlPage::buildStack()
 {
-    const cadrel::race::Palette &p = cadrel::race::palette();
     m_stack = new QStackedWidget(this);
-    auto *scroll = new QScrollArea;
+    // The all-races view and the history are built when first shown: stand-ins hold their
+    // places until then.
+    m_stack->addWidget(new QWidget(m_stack));
+    m_raceView = new RaceView(m_manager, m_stack);
+    m_stack->addWidget(m_raceView);
+    m_stack->addWidget(new QWidget(m_stack));
+}
+
+void RaceControlPage::buildAllRaces()
+{
+    const cadrel::race::Palette &p = cadrel::race::palette();
+    // Built whole under its final parent, off screen, then put in its place: what shows with
+    // it shows at once, as in a view built with the page.
+    auto *scroll = new QScrollArea(m_stack);
+    scroll->hide();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
@@ -226,11 +242,26 @@ void RaceControlPage::buildStack()
     connect(m_raceCards, &RaceCards::carActionClicked, this, &RaceControlPage::toggleCar);
     connect(m_raceCards, &RaceCards::removeClicked, this, &RaceControlPage::confirmRemoveRace);
     scroll->setWidget(body);
-    m_stack->addWidget(scroll);
-    m_raceView = new RaceView(m_manager, m_stack);
-    m_stack->addWidget(m_raceView);
-    // The history is built when it is first shown: a stand-in holds its place until then.
-    m_stack->addWidget(new QWidget(m_stack));
+    refreshAllRaces(raceControlOn(), knownStations());
+    const bool current = m_stack->currentIndex() == AllRacesView;
+    cadrel::replaceStandIn(m_stack, AllRacesView, scroll);
+    if (current)
+        m_stack->setCurrentIndex(AllRacesView);
+}
+
+RaceCards *RaceControlPage::allRaces() const
+{
+    if (!m_raceCards)
+        const_cast<RaceControlPage *>(this)->buildAllRaces();
+    return m_raceCards;
+}
+
+void RaceControlPage::refreshAllRaces(bool on, const QStringList &known)
+{
+    m_hint->setText(tr("No cars yet. Open Settings → Stations to add the transmitters in this venue."));
+    m_hint->setVisible(on && known.isEmpty());
+    if (m_selectedRace.isEmpty() && !m_history)
+        m_raceCards->refresh(on);
 }
 
 RaceHistoryView *RaceControlPage::historyView()
@@ -328,10 +359,11 @@ void RaceControlPage::refresh()
     m_secondBar->setEnabled(on);
     m_stack->setEnabled(on);
     m_bottomBar->setEnabled(on);
-    m_hint->setText(tr("No cars yet. Open Settings → Stations to add the transmitters in this venue."));
-    m_hint->setVisible(on && known.isEmpty());
-    if (m_selectedRace.isEmpty() && !m_history)
-        m_raceCards->refresh(on);
+    // The all-races view is built when it first shows on screen.
+    if (!m_raceCards && !m_choosingView && isVisible() && m_stack->currentIndex() == AllRacesView)
+        buildAllRaces();
+    if (m_raceCards)
+        refreshAllRaces(on, known);
     m_commands->refresh(on, known);
 }
 
@@ -422,10 +454,16 @@ void RaceControlPage::selectRace(const QString &raceId)
     m_selectedRace = m_manager->race(raceId) ? raceId : QString();
     m_commands->setRace(m_selectedRace);
     if (m_selectedRace.isEmpty()) {
+        if (isVisible())
+            allRaces();
         m_stack->setCurrentIndex(AllRacesView);
         setBarsVisible(true);
     } else {
-        m_raceView->showRace(m_selectedRace);
+        {
+            // The race view's refresh comes before the stack shows it.
+            const QScopedValueRollback<bool> choosing(m_choosingView, true);
+            m_raceView->showRace(m_selectedRace);
+        }
         m_stack->setCurrentIndex(OneRaceView);
     }
     refresh();
@@ -464,9 +502,13 @@ void RaceControlPage::rebuildRacePills()
 void RaceControlPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_opensLinksWhenShown)
-        m_control->openLinksOnFirstShow();
-    m_refreshTimer->start();
+    {
+        // Until the view to show is chosen, a refresh builds none (the only race may open).
+        const QScopedValueRollback<bool> choosing(m_choosingView, true);
+        if (m_opensLinksWhenShown)
+            m_control->openLinksOnFirstShow();
+        m_refreshTimer->start();
+    }
     if (!event->spontaneous() && m_selectedRace.isEmpty() && !m_history && m_manager->races().size() == 1
         && m_startView.isEmpty())
         selectRace(m_manager->races().first().id);

@@ -83,7 +83,8 @@ public:
     void setRaceMaxSpeed(int percent) { m_commands->setRaceMaxSpeed(percent); }
     void confirmRemoveRace(const QString &raceId);
 
-    const QList<RaceCard> &raceCards() const { return m_raceCards->cards(); }
+    // The all-races view's cards; the view is built on the first call.
+    const QList<RaceCard> &raceCards() const { return allRaces()->cards(); }
     QTimer *resumeTimer() const { return m_commands->resumeTimer(); }
     QString resumeScope() const { return m_commands->resumeScope(); }
     QWidget *maxSpeedGroup() const { return m_commands->maxSpeedGroup(); }
@@ -122,7 +123,11 @@ public:
     cadrel::race::CountChip *offlineChip() const { return m_stepBar->countChip(2); }
     cadrel::race::StatusLine *lapTimerLine() const { return m_stepBar->lapTimerLine(); }
     cadrel::race::StatusLine *safetyLine() const { return m_stepBar->safetyLine(); }
-    QLabel *hint() const { return m_hint; }
+    QLabel *hint() const
+    {
+        allRaces();
+        return m_hint;
+    }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -139,6 +144,10 @@ private:
     QWidget *makeBar(const QString &name, bool filled, bool lineAbove, bool lineBelow);
     void buildTopBar();
     void buildStack();
+    void buildAllRaces();
+    // The all-races view, built when first shown or asked for.
+    RaceCards *allRaces() const;
+    void refreshAllRaces(bool on, const QStringList &known);
     void buildGate();
     void setBarsVisible(bool visible);
     int phaseOf(const QString &raceId) const;
@@ -156,6 +165,7 @@ private:
     QString m_selectedRace;
     bool m_history = false;
     bool m_opensLinksWhenShown = true;
+    bool m_choosingView = false;
     // "VEQCADREL_RACE_VIEW" as it was at construction.
     QString m_startView;
     QList<QPair<QString, cadrel::race::Pill *>> m_racePills;

@@ -136,6 +136,37 @@ private Q_SLOTS:
         }
     }
 
+    // The all-races view is built when it first shows: the only race opens by itself and none
+    // is built; shown later, it is what a page that built it from the start shows.
+    void allRaces_builtWhenFirstShownAsFromTheStart()
+    {
+        QVERIFY(m_rig->startStations(2));
+        m_rig->build();
+        QVERIFY(m_rig->goOnline());
+        RaceControlPage *lazy = m_rig->makePage();
+        lazy->show();
+        QCOMPARE(lazy->selectedRace(), R1);
+        QVERIFY(!lazy->findChild<QWidget *>(QStringLiteral("rcAllBody")));
+
+        m_rig->manager()->addRace();
+        RaceControlPage early(m_rig->control(), m_rig->manager());
+        early.resize(lazy->size());
+        QCOMPARE(early.raceCards().size(), 2);
+        QVERIFY(early.findChild<QWidget *>(QStringLiteral("rcAllBody")));
+        lazy->selectRace(QString());
+        early.show();
+        QCOMPARE(lazy->stack()->currentIndex(), int(RaceControlPage::AllRacesView));
+        QCOMPARE(lazy->stack()->currentWidget()->findChild<QWidget *>(QStringLiteral("rcAllBody"))
+                     ->objectName(), QStringLiteral("rcAllBody"));
+        QCOMPARE(lazy->raceCards().size(), 2);
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        // The view itself (the race pill the lazy page opened before keeps its own look).
+        QCOMPARE(lazy->stack()->grab().toImage(), early.stack()->grab().toImage());
+    }
+
     void deactivate_data()
     {
         QTest::addColumn<int>("phase");
