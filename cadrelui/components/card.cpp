@@ -92,6 +92,15 @@ bool Card::changesDimmedLook(QEvent *event)
     case QEvent::StyleChange:
     case QEvent::EnabledChange:
     case QEvent::LayoutDirectionChange:
+    // What follows the pointer, the mouse and the focus (a hovered border, a pressed button).
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
         return true;
     default:
         return false;

@@ -32,9 +32,9 @@ public:
     // A dimmed card is drawn at 60 % opacity, its contents and all, and casts no shadow. It is
     // blended from a kept picture of the whole card, as an opacity effect would draw it, but
     // painted again only when the card or a widget in it changes size, place, visibility, look
-    // (palette, font, style, enabled state) or layout; an effect renders the card again whenever
-    // anything under it repaints (the backdrop's steps). Contents that change in place otherwise
-    // (an animation) are not for a dimmed card.
+    // (palette, font, style, enabled state), layout, hover, press or focus; an effect renders the
+    // card again whenever anything under it repaints (the backdrop's steps). Contents that
+    // change in place otherwise (an animation) are not for a dimmed card.
     void setDimmed(bool dimmed);
     static constexpr qreal DimmedOpacity = 0.6;
     // How many pictures of the dimmed card were painted: tests tell a blit from a paint.

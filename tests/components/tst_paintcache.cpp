@@ -368,6 +368,10 @@ private slots:
         QTest::newRow("content added") << CardChange([](ContentCard &c) {
             c.card->bodyLayout()->addWidget(new QLabel(QStringLiteral("Later"), c.card));
         }) << true;
+        QTest::newRow("clickable card hovered") << CardChange([](ContentCard &c) {
+            c.card->setClickable(true);
+            hover(c.card);
+        }) << true;
         QTest::newRow("card resized") << CardChange([](ContentCard &c) { c.card->resize(300, 230); }) << true;
         QTest::newRow("content palette") << CardChange([](ContentCard &c) {
             QPalette palette = c.title->palette();
