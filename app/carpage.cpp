@@ -32,7 +32,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -497,24 +496,7 @@ void CarPage::updateDeviceStatus()
                                                          : tr("Connect devices to see live input"));
     m_channels->setRunning(running);
 
-    for (cadrel::ListRow *row : m_configure->transmitterRows()) {
-        if (transmitter) {
-            if (row->graphicsEffect())
-                row->setGraphicsEffect(nullptr);
-            row->setToolTip(QString());
-        } else {
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(row);
-                row->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(0.45);
-            row->setToolTip(tr("Connect the VEQ Transmitter to update"));
-        }
-    }
-    m_configure->firmwareNote()->setText(transmitter
-                                             ? tr("Update VEQ hardware over USB")
-                                             : tr("Connect the VEQ Transmitter to update it"));
+    m_configure->setTransmitterConnected(transmitter);
 
     emit deviceStatusUpdated();
 }

@@ -10,7 +10,6 @@
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -68,9 +67,9 @@ void DebugConsoleWiring::togglePanel()
 
 void DebugConsoleWiring::syncToggleText()
 {
-    auto *button = m_window->findChild<QAbstractButton *>(QStringLiteral("toggleDebugBtn"));
-    if (button)
-        button->setText(isPanelVisible() ? tr("Hide debug console") : tr("Debug console"));
+    if (m_carPage)
+        m_carPage->configureCard()->setRowTitle(
+            ConfigureCard::DebugConsole, isPanelVisible() ? tr("Hide debug console") : tr("Debug console"));
 }
 
 void DebugConsoleWiring::showInputMonitorInfo()

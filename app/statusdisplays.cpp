@@ -326,9 +326,9 @@ void StatusDisplays::updateReceiverV4Extras()
     card->setVisible(caps.gps);
     card->mapView()->setVisible(receiver->settings().gpsEnabled);
     updateLocationCard();
-    if (cadrel::ListRow *row = m_widgets.carPage->configureCard()->row(ConfigureCard::ForceFeedback))
-        row->setSubtitle(caps.imu ? tr("Compatibility check, test and enable")
-                                  : tr("Needs a VEQ receiver V4 (not detected yet)"));
+    m_widgets.carPage->configureCard()->setRowSubtitle(
+        ConfigureCard::ForceFeedback, caps.imu ? tr("Compatibility check, test and enable")
+                                               : tr("Needs a VEQ receiver V4 (not detected yet)"));
 }
 
 void StatusDisplays::updateWheelHealth()

@@ -191,11 +191,14 @@ private slots:
         for (const char *name :
              {"refreshDevicesBtn", "transmitterCombo", "wheelBaseCombo", "pedalsCombo",
               "shifterCombo", "connectTransmitterBtn", "connectWheelBaseBtn", "connectPedalsBtn",
-              "connectShifterBtn", "startStopBtn", "autoStartBtn", "toggleDebugBtn",
-              "clearConsoleBtn", "rssiLabel", "lqLabel", "snrLabel", "rfModeLabel",
-              "consoleOutput"}) {
+              "connectShifterBtn", "startStopBtn", "autoStartBtn", "clearConsoleBtn", "rssiLabel",
+              "lqLabel", "snrLabel", "rfModeLabel", "consoleOutput"}) {
             QVERIFY2(r.page->findChild<QWidget *>(QLatin1String(name)), name);
         }
+        // The collapsed Configure body is built when first reached.
+        QVERIFY(!r.page->findChild<QWidget *>(QStringLiteral("toggleDebugBtn")));
+        QWidget *debugRow = r.page->configureCard()->row(rigvane::ConfigureCard::DebugConsole);
+        QCOMPARE(r.page->findChild<QWidget *>(QStringLiteral("toggleDebugBtn")), debugRow);
         QVERIFY(r.page->debugConsoleCard()->isHidden());
         QVERIFY(r.page->telemetryCard()->tileArea()->isHidden());
         QVERIFY(r.page->transmissionCard()->autoStartButton()->isHidden());
@@ -254,6 +257,70 @@ private slots:
         PageRig again;
         QVERIFY(again.page->devicesCard()->body()->isHidden());
         QVERIFY(!again.page->configureCard()->body()->isHidden());
+    }
+
+    // The collapsed body is built when first opened (or reached), and then shows exactly what a
+    // card built whole from the start shows, with what was pushed into it before.
+    void configure_bodyBuiltWhenFirstShown_showsWhatWasPushedBefore_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("transmitter missing") << false;
+        QTest::newRow("transmitter connected") << true;
+    }
+
+    void configure_bodyBuiltWhenFirstShown_showsWhatWasPushedBefore()
+    {
+        QFETCH(bool, connected);
+        QSettings().setValue("ui/carConfigureTab", 2);
+        const auto push = [connected](rigvane::ConfigureCard &card) {
+            card.setTransmitterConnected(!connected);
+            card.setTransmitterConnected(connected);
+            card.setRowSubtitle(rigvane::ConfigureCard::ForceFeedback, QStringLiteral("Needs a V4"));
+            card.setRowTitle(rigvane::ConfigureCard::DebugConsole, QStringLiteral("Hide debug console"));
+        };
+        rigvane::ConfigureCard built;
+        built.tabs();
+        QVERIFY(built.isBodyBuilt());
+        push(built);
+
+        rigvane::ConfigureCard lazy;
+        push(lazy);
+        QVERIFY(!lazy.isBodyBuilt());
+        QVERIFY(lazy.findChildren<cadrel::ListRow *>().isEmpty());
+
+        for (rigvane::ConfigureCard *card : {&built, &lazy}) {
+            card->resize(900, 400);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+            QVERIFY(!lazy.isBodyBuilt());
+            card->collapseButton()->click();
+        }
+        QVERIFY(lazy.isBodyBuilt());
+        // Laid out and shown with the body at once, not a turn of the loop later.
+        QVERIFY(lazy.tabs()->isVisible() && lazy.stack()->isVisible());
+        QCOMPARE(lazy.stack()->width(), lazy.body()->width());
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+
+        QCOMPARE(lazy.tabs()->currentIndex(), 2);
+        QCOMPARE(lazy.stack()->currentIndex(), 2);
+        QCOMPARE(lazy.firmwareNote()->text(), built.firmwareNote()->text());
+        for (int action = 0; action < rigvane::ConfigureCard::ActionCount; ++action) {
+            cadrel::ListRow *row = lazy.row(action);
+            cadrel::ListRow *twin = built.row(action);
+            QCOMPARE(row->text(), twin->text());
+            QCOMPARE(row->subtitle(), twin->subtitle());
+            QCOMPARE(row->toolTip(), twin->toolTip());
+            QCOMPARE(bool(row->graphicsEffect()), bool(twin->graphicsEffect()));
+        }
+        QCOMPARE(lazy.row(rigvane::ConfigureCard::DebugConsole)->text(),
+                 QStringLiteral("Hide debug console"));
+        QCOMPARE(lazy.row(rigvane::ConfigureCard::ForceFeedback)->subtitle(),
+                 QStringLiteral("Needs a V4"));
+        QCOMPARE(bool(lazy.transmitterRows().first()->graphicsEffect()), !connected);
+        QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
     }
 
     void configureTab_restoresTheStoredTab_data()
