@@ -35,7 +35,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -227,7 +226,6 @@ void CarPage::wire()
         else
             emit configureActionRequested(action);
     });
-    connect(m_console->clearButton(), &QPushButton::clicked, m_console->console(), &QTextEdit::clear);
 }
 
 void CarPage::updateSerialPortCombos()
@@ -546,13 +544,13 @@ void CarPage::onLinkStatisticsUpdated(const LinkStatistics &stats)
     const auto orDashes = [](int rssi) {
         return rssi == 0 ? QStringLiteral("--") : QString::number(rssi);
     };
-    m_console->rssiLabel()->setText(
-        QStringLiteral("RSSI: %1/%2 dBm").arg(orDashes(stats.uplinkRssi1), orDashes(stats.uplinkRssi2)));
-    m_console->lqLabel()->setText(QStringLiteral("LQ: %1%").arg(stats.linkQuality));
+    m_console->setLinkTexts(
+        QStringLiteral("RSSI: %1/%2 dBm").arg(orDashes(stats.uplinkRssi1), orDashes(stats.uplinkRssi2)),
+        QStringLiteral("LQ: %1%").arg(stats.linkQuality),
+        QStringLiteral("SNR: %1 dB").arg(int(stats.snr)),
+        QStringLiteral("RF Mode: %1").arg(int(stats.rfMode)));
     const TelemetryState *telemetry = m_controller->telemetryState();
     m_telemetry->showLinkStatistics(stats, telemetry && telemetry->isCarLinked());
-    m_console->snrLabel()->setText(QStringLiteral("SNR: %1 dB").arg(int(stats.snr)));
-    m_console->rfModeLabel()->setText(QStringLiteral("RF Mode: %1").arg(int(stats.rfMode)));
 }
 
 void CarPage::rebuildTelemetryDashboard()

@@ -191,14 +191,18 @@ private slots:
         for (const char *name :
              {"refreshDevicesBtn", "transmitterCombo", "wheelBaseCombo", "pedalsCombo",
               "shifterCombo", "connectTransmitterBtn", "connectWheelBaseBtn", "connectPedalsBtn",
-              "connectShifterBtn", "startStopBtn", "autoStartBtn", "clearConsoleBtn", "rssiLabel",
-              "lqLabel", "snrLabel", "rfModeLabel", "consoleOutput"}) {
+              "connectShifterBtn", "startStopBtn", "autoStartBtn", "clearConsoleBtn"}) {
             QVERIFY2(r.page->findChild<QWidget *>(QLatin1String(name)), name);
         }
-        // The collapsed Configure body is built when first reached.
+        // The collapsed Configure body and the hidden console are built when first reached.
         QVERIFY(!r.page->findChild<QWidget *>(QStringLiteral("toggleDebugBtn")));
         QWidget *debugRow = r.page->configureCard()->row(rigvane::ConfigureCard::DebugConsole);
         QCOMPARE(r.page->findChild<QWidget *>(QStringLiteral("toggleDebugBtn")), debugRow);
+        QVERIFY(!r.page->findChild<QWidget *>(QStringLiteral("consoleOutput")));
+        QWidget *view = r.page->debugConsoleCard()->console();
+        QCOMPARE(r.page->findChild<QWidget *>(QStringLiteral("consoleOutput")), view);
+        for (const char *name : {"rssiLabel", "lqLabel", "snrLabel", "rfModeLabel"})
+            QVERIFY2(r.page->findChild<QWidget *>(QLatin1String(name)), name);
         QVERIFY(r.page->debugConsoleCard()->isHidden());
         QVERIFY(r.page->telemetryCard()->tileArea()->isHidden());
         QVERIFY(r.page->transmissionCard()->autoStartButton()->isHidden());
@@ -321,6 +325,51 @@ private slots:
                  QStringLiteral("Needs a V4"));
         QCOMPARE(bool(lazy.transmitterRows().first()->graphicsEffect()), !connected);
         QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
+    }
+
+    // The hidden console card is built when first shown (or reached), and then shows what a
+    // card built whole from the start shows, with the statistics and categories pushed before.
+    void debugConsole_builtWhenFirstShown_showsWhatWasPushedBefore()
+    {
+        const auto push = [](rigvane::DebugConsoleCard &card) {
+            card.setLinkTexts(QStringLiteral("RSSI: -67/-- dBm"), QStringLiteral("LQ: 98%"),
+                              QStringLiteral("SNR: -5 dB"), QStringLiteral("RF Mode: 4"));
+            card.setCategories({QStringLiteral("cadrel.app"), QStringLiteral("cadrel.race")});
+        };
+        rigvane::DebugConsoleCard built;
+        built.console();
+        QVERIFY(built.isBuilt());
+        push(built);
+
+        rigvane::DebugConsoleCard lazy;
+        QSignalSpy builtSpy(&lazy, &rigvane::DebugConsoleCard::built);
+        push(lazy);
+        QVERIFY(!lazy.isBuilt());
+        QVERIFY(!lazy.findChild<QTextEdit *>());
+
+        for (rigvane::DebugConsoleCard *card : {&built, &lazy}) {
+            card->resize(700, 320);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+        }
+        QCOMPARE(builtSpy.count(), 1);
+        QVERIFY(lazy.isBuilt());
+        for (auto label : {&rigvane::DebugConsoleCard::rssiLabel, &rigvane::DebugConsoleCard::lqLabel,
+                           &rigvane::DebugConsoleCard::snrLabel, &rigvane::DebugConsoleCard::rfModeLabel})
+            QCOMPARE((lazy.*label)()->text(), (built.*label)()->text());
+        QCOMPARE(lazy.rfModeLabel()->text(), QStringLiteral("RF Mode: 4"));
+        QCOMPARE(lazy.categoryFilter()->count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(lazy.categoryFilter()->itemText(i), built.categoryFilter()->itemText(i));
+            QCOMPARE(lazy.categoryFilter()->itemData(i), built.categoryFilter()->itemData(i));
+        }
+        QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
+
+        // Clear empties the view it built.
+        lazy.console()->setPlainText(QStringLiteral("line"));
+        lazy.clearButton()->click();
+        QVERIFY(lazy.console()->toPlainText().isEmpty());
+        QCOMPARE(builtSpy.count(), 1);
     }
 
     void configureTab_restoresTheStoredTab_data()
