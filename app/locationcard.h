@@ -3,6 +3,8 @@
 #include "cadrelui/components/card.h"
 #include "core/gpsfix.h"
 
+#include <QList>
+#include <QPointF>
 #include <QUrl>
 
 class QLabel;
@@ -17,6 +19,10 @@ namespace rigvane {
 
 // The car page's Location card: the map with the car's position, GPS speed and satellites, and
 // "Open in Maps", which shows the last valid fix in the system browser.
+//
+// Shown only with a receiver that has GPS, so below its header it is built when first shown or
+// reached through an accessor; the tiles' texts, the map's visibility and the last position
+// pushed before are kept and shown then.
 class LocationCard : public cadrel::Card
 {
     Q_OBJECT
@@ -30,10 +36,17 @@ public:
     GpsFix lastFix() const { return m_lastFix; }
     QLabel *subtitleLabel() const { return m_subtitle; }
     QPushButton *openInMapsButton() const { return m_openInMaps; }
-    QLabel *speedValue() const { return m_speed; }
-    QLabel *satellitesValue() const { return m_satellites; }
-    cadrel::MapView *mapView() const { return m_map; }
+    // Each builds the tiles and the map when they are not built yet.
+    QLabel *speedValue();
+    QLabel *satellitesValue();
+    cadrel::MapView *mapView();
     QTimer *refreshTimer() const { return m_timer; }
+    bool isBodyBuilt() const { return m_map != nullptr; }
+
+    void setTileTexts(const QString &speed, const QString &satellites);
+    void setMapShown(bool shown);
+
+    void setVisible(bool visible) override;
 
 public Q_SLOTS:
     // Every fix, valid or not, moves the marker; the heading shows from 2 km/h.
@@ -51,7 +64,15 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void ensureBody();
+
     GpsFix m_lastFix;
+    // The map's track, as it would hold it, while the map is not built.
+    QList<QPointF> m_pendingTrack;
+    GpsFix m_lastPlaced; // the last fix the map would have taken (a finite position)
+    QString m_speedText;
+    QString m_satellitesText;
+    bool m_mapShown = true;
     QLabel *m_subtitle = nullptr;
     QPushButton *m_openInMaps = nullptr;
     QLabel *m_speed = nullptr;

@@ -17,6 +17,7 @@
 #include "app/dialoglauncher.h"
 #include "app/dialogtable.h"
 #include "app/livecontrolcard.h"
+#include "app/locationcard.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
 #include "car/ledconfigdialog.h"
@@ -26,6 +27,7 @@
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/devicerow.h"
 #include "cadrelui/components/listrow.h"
+#include "cadrelui/mapview.h"
 #include "cadrelui/components/meter.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/segmented.h"
@@ -370,6 +372,67 @@ private slots:
         lazy.clearButton()->click();
         QVERIFY(lazy.console()->toPlainText().isEmpty());
         QCOMPARE(builtSpy.count(), 1);
+    }
+
+    // The location card (shown only with a GPS receiver) builds its tiles and map when first
+    // shown or reached, and then shows what a card built whole shows after the same pushes: the
+    // tiles' texts, the map's visibility, and the map's whole track and last position.
+    void location_builtWhenFirstShown_showsWhatWasPushedBefore_data()
+    {
+        QTest::addColumn<bool>("mapShown");
+        QTest::newRow("map shown") << true;
+        QTest::newRow("GPS off") << false;
+    }
+
+    void location_builtWhenFirstShown_showsWhatWasPushedBefore()
+    {
+        QFETCH(bool, mapShown);
+        const auto fix = [](double latitude, double longitude, float speed, float heading) {
+            rigvane::GpsFix f;
+            f.valid = true;
+            f.latitude = latitude;
+            f.longitude = longitude;
+            f.groundSpeedKmh = speed;
+            f.headingDeg = heading;
+            return f;
+        };
+        const auto push = [&](rigvane::LocationCard &card) {
+            card.onGpsUpdated(fix(48.1, 11.5, 3.0f, 10.0f));
+            card.onGpsUpdated(fix(48.1, 11.5, 4.0f, 20.0f));
+            card.onGpsUpdated(fix(48.2, 11.6, 12.0f, 90.0f));
+            card.onGpsUpdated(fix(qQNaN(), 11.6, 12.0f, 45.0f));
+            card.setTileTexts(QStringLiteral("12.3 km/h"), QStringLiteral("9"));
+            card.setMapShown(mapShown);
+        };
+        rigvane::LocationCard built;
+        built.mapView();
+        QVERIFY(built.isBodyBuilt());
+        push(built);
+
+        rigvane::LocationCard lazy;
+        lazy.hide();
+        push(lazy);
+        QVERIFY(!lazy.isBodyBuilt());
+        QVERIFY(!lazy.findChild<cadrel::MapView *>());
+
+        for (rigvane::LocationCard *card : {&built, &lazy}) {
+            card->resize(420, 560);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+        }
+        QVERIFY(lazy.isBodyBuilt());
+        QCOMPARE(lazy.speedValue()->text(), QStringLiteral("12.3 km/h"));
+        QCOMPARE(lazy.satellitesValue()->text(), built.satellitesValue()->text());
+        QCOMPARE(lazy.mapView()->isHidden(), !mapShown);
+        QCOMPARE(lazy.mapView()->hasFix(), built.mapView()->hasFix());
+        QCOMPARE(lazy.mapView()->track(), built.mapView()->track());
+        QCOMPARE(lazy.mapView()->track().size(), 2);
+        QCOMPARE(lazy.mapView()->centre(), built.mapView()->centre());
+        QCOMPARE(lazy.mapView()->zoom(), built.mapView()->zoom());
+        QCOMPARE(lazy.mapView()->isFollowing(), built.mapView()->isFollowing());
+        QVERIFY(qIsNaN(lazy.lastFix().latitude));
+        if (!mapShown)
+            QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
     }
 
     void configureTab_restoresTheStoredTab_data()
