@@ -14,7 +14,7 @@
 namespace rigvane {
 
 DebugConsoleCard::DebugConsoleCard(QWidget *parent)
-    : cadrel::Card(parent, cadrel::Card::Normal)
+    : cadrel::LazyCard(parent, cadrel::Card::Normal)
     , m_statTexts{QStringLiteral("RSSI: --"), QStringLiteral("LQ: --"), QStringLiteral("SNR: --"),
                   QStringLiteral("RF: --")}
 {
@@ -25,18 +25,8 @@ DebugConsoleCard::DebugConsoleCard(QWidget *parent)
         tr("Debug console"), tr("Raw link statistics and log output"), m_clear));
 }
 
-void DebugConsoleCard::setVisible(bool visible)
+void DebugConsoleCard::buildBody()
 {
-    // Built before it shows, so its first frame is laid out whole.
-    if (visible)
-        ensureBuilt();
-    cadrel::Card::setVisible(visible);
-}
-
-void DebugConsoleCard::ensureBuilt()
-{
-    if (isBuilt())
-        return;
     auto *stats = new QHBoxLayout;
     stats->setSpacing(18);
     const char *const names[StatCount] = {"rssiLabel", "lqLabel", "snrLabel", "rfModeLabel"};
@@ -67,37 +57,37 @@ void DebugConsoleCard::ensureBuilt()
 
 QLabel *DebugConsoleCard::rssiLabel()
 {
-    ensureBuilt();
+    ensureBody();
     return m_stats[Rssi];
 }
 
 QLabel *DebugConsoleCard::lqLabel()
 {
-    ensureBuilt();
+    ensureBody();
     return m_stats[Lq];
 }
 
 QLabel *DebugConsoleCard::snrLabel()
 {
-    ensureBuilt();
+    ensureBody();
     return m_stats[Snr];
 }
 
 QLabel *DebugConsoleCard::rfModeLabel()
 {
-    ensureBuilt();
+    ensureBody();
     return m_stats[RfMode];
 }
 
 QComboBox *DebugConsoleCard::categoryFilter()
 {
-    ensureBuilt();
+    ensureBody();
     return m_categoryFilter;
 }
 
 QTextEdit *DebugConsoleCard::console()
 {
-    ensureBuilt();
+    ensureBody();
     return m_console;
 }
 

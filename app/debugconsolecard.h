@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cadrelui/components/card.h"
+#include "cadrelui/components/lazycard.h"
 
 #include <QStringList>
 
@@ -16,7 +16,7 @@ namespace rigvane {
 //
 // Below its header the card is built when it is first shown or first reached through an
 // accessor; the statistics line and the categories pushed before are kept and shown then.
-class DebugConsoleCard : public cadrel::Card
+class DebugConsoleCard : public cadrel::LazyCard
 {
     Q_OBJECT
 
@@ -33,15 +33,12 @@ public:
     QTextEdit *console();
 
     QPushButton *clearButton() const { return m_clear; }
-    bool isBuilt() const { return m_console != nullptr; }
 
     // Offers these categories, keeping the chosen one.
     void setCategories(const QStringList &categories);
     // The raw link statistics line.
     void setLinkTexts(const QString &rssi, const QString &lq, const QString &snr,
                       const QString &rfMode);
-
-    void setVisible(bool visible) override;
 
 Q_SIGNALS:
     // The log view and the category filter exist now.
@@ -50,7 +47,7 @@ Q_SIGNALS:
 private:
     enum Stat { Rssi, Lq, Snr, RfMode, StatCount };
 
-    void ensureBuilt();
+    void buildBody() override;
     void fillCategories();
 
     QLabel *m_stats[StatCount] = {};

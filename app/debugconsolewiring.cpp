@@ -47,7 +47,7 @@ void DebugConsoleWiring::attachCarPage(CarPage *carPage)
             m_console->setCategoryFilter(card->categoryFilter()->currentData().toString());
         });
     };
-    if (card->isBuilt())
+    if (card->isBodyBuilt())
         attachView();
     else
         connect(card, &DebugConsoleCard::built, this, attachView, Qt::SingleShotConnection);

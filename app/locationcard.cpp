@@ -17,7 +17,7 @@
 namespace rigvane {
 
 LocationCard::LocationCard(QWidget *parent)
-    : cadrel::Card(parent, cadrel::Card::Normal)
+    : cadrel::LazyCard(parent, cadrel::Card::Normal)
 {
     QVBoxLayout *body = bodyLayout();
     body->setSpacing(12);
@@ -35,18 +35,8 @@ LocationCard::LocationCard(QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &LocationCard::refreshRequested);
 }
 
-void LocationCard::setVisible(bool visible)
+void LocationCard::buildBody()
 {
-    // Built before it shows, so its first frame is laid out whole.
-    if (visible)
-        ensureBody();
-    cadrel::Card::setVisible(visible);
-}
-
-void LocationCard::ensureBody()
-{
-    if (isBodyBuilt())
-        return;
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(10);
     m_speed = addStatTile(tr("GPS speed"), tiles, this, 2);
@@ -70,13 +60,6 @@ void LocationCard::ensureBody()
     if (!m_mapShown)
         m_map->hide();
     bodyLayout()->addWidget(m_map);
-    // Built under a card already shown (one its page showed without asking it): shown with it.
-    if (isVisible()) {
-        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!child->isVisible() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                child->show();
-        }
-    }
 }
 
 QLabel *LocationCard::speedValue()
@@ -116,8 +99,7 @@ void LocationCard::setMapShown(bool shown)
 
 void LocationCard::showEvent(QShowEvent *event)
 {
-    ensureBody();
-    cadrel::Card::showEvent(event);
+    cadrel::LazyCard::showEvent(event);
     // The age of the fix ticks on only where someone can read it.
     m_timer->start();
     emit refreshRequested();
@@ -125,7 +107,7 @@ void LocationCard::showEvent(QShowEvent *event)
 
 void LocationCard::hideEvent(QHideEvent *event)
 {
-    cadrel::Card::hideEvent(event);
+    cadrel::LazyCard::hideEvent(event);
     m_timer->stop();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cadrelui/components/card.h"
+#include "cadrelui/components/lazycard.h"
 #include "core/gpsfix.h"
 
 #include <QList>
@@ -23,7 +23,7 @@ namespace rigvane {
 // Shown only with a receiver that has GPS, so below its header it is built when first shown or
 // reached through an accessor; the tiles' texts, the map's visibility and the last position
 // pushed before are kept and shown then.
-class LocationCard : public cadrel::Card
+class LocationCard : public cadrel::LazyCard
 {
     Q_OBJECT
 
@@ -41,12 +41,10 @@ public:
     QLabel *satellitesValue();
     cadrel::MapView *mapView();
     QTimer *refreshTimer() const { return m_timer; }
-    bool isBodyBuilt() const { return m_map != nullptr; }
 
     void setTileTexts(const QString &speed, const QString &satellites);
     void setMapShown(bool shown);
 
-    void setVisible(bool visible) override;
 
 public Q_SLOTS:
     // Every fix, valid or not, moves the marker; the heading shows from 2 km/h.
@@ -64,7 +62,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void ensureBody();
+    void buildBody() override;
 
     GpsFix m_lastFix;
     // The map's track, as it would hold it, while the map is not built.

@@ -340,13 +340,13 @@ private slots:
         };
         rigvane::DebugConsoleCard built;
         built.console();
-        QVERIFY(built.isBuilt());
+        QVERIFY(built.isBodyBuilt());
         push(built);
 
         rigvane::DebugConsoleCard lazy;
         QSignalSpy builtSpy(&lazy, &rigvane::DebugConsoleCard::built);
         push(lazy);
-        QVERIFY(!lazy.isBuilt());
+        QVERIFY(!lazy.isBodyBuilt());
         QVERIFY(!lazy.findChild<QTextEdit *>());
 
         for (rigvane::DebugConsoleCard *card : {&built, &lazy}) {
@@ -355,7 +355,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(card));
         }
         QCOMPARE(builtSpy.count(), 1);
-        QVERIFY(lazy.isBuilt());
+        QVERIFY(lazy.isBodyBuilt());
         for (auto label : {&rigvane::DebugConsoleCard::rssiLabel, &rigvane::DebugConsoleCard::lqLabel,
                            &rigvane::DebugConsoleCard::snrLabel, &rigvane::DebugConsoleCard::rfModeLabel})
             QCOMPARE((lazy.*label)()->text(), (built.*label)()->text());
