@@ -3,6 +3,7 @@
 #include "core/inputbackend.h"
 
 #include "freeport.h"
+#include "gpsfixat.h"
 #include "layoutrequestcounter.h"
 #include "modalanswerer.h"
 #include "paintspy.h"
@@ -388,13 +389,7 @@ private slots:
     {
         QFETCH(bool, mapShown);
         const auto fix = [](double latitude, double longitude, float speed, float heading) {
-            rigvane::GpsFix f;
-            f.valid = true;
-            f.latitude = latitude;
-            f.longitude = longitude;
-            f.groundSpeedKmh = speed;
-            f.headingDeg = heading;
-            return f;
+            return cadreltest::gpsFixAt(latitude, longitude, speed, 0, heading);
         };
         const auto push = [&](rigvane::LocationCard &card) {
             card.onGpsUpdated(fix(48.1, 11.5, 3.0f, 10.0f));
