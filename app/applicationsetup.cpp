@@ -3,6 +3,7 @@
 #include "app/logrouting.h"
 #include "app/translationloader.h"
 
+#include "cadrelui/fileiconengine.h"
 #include "cadrelui/screenfit.h"
 #include "cadrelui/theme/theme.h"
 
@@ -18,7 +19,7 @@ void setUpApplication(QApplication &app, QTranslator &translator)
     // These two names select the settings store every QSettings() of the program opens.
     QCoreApplication::setOrganizationName(QStringLiteral("Quennel"));
     QCoreApplication::setApplicationName(QStringLiteral("Quennel Cadrel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
+    QApplication::setWindowIcon(cadrel::FileIconEngine::icon(QStringLiteral(":/images/quennel-logo.png")));
     // Everything from here on, the already-running box included, is styled.
     cadrel::installTheme(app);
     // Every window, the main one first, fits the screen it opens on.

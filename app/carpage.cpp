@@ -32,11 +32,9 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -228,7 +226,6 @@ void CarPage::wire()
         else
             emit configureActionRequested(action);
     });
-    connect(m_console->clearButton(), &QPushButton::clicked, m_console->console(), &QTextEdit::clear);
 }
 
 void CarPage::updateSerialPortCombos()
@@ -497,24 +494,7 @@ void CarPage::updateDeviceStatus()
                                                          : tr("Connect devices to see live input"));
     m_channels->setRunning(running);
 
-    for (cadrel::ListRow *row : m_configure->transmitterRows()) {
-        if (transmitter) {
-            if (row->graphicsEffect())
-                row->setGraphicsEffect(nullptr);
-            row->setToolTip(QString());
-        } else {
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(row);
-                row->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(0.45);
-            row->setToolTip(tr("Connect the VEQ Transmitter to update"));
-        }
-    }
-    m_configure->firmwareNote()->setText(transmitter
-                                             ? tr("Update VEQ hardware over USB")
-                                             : tr("Connect the VEQ Transmitter to update it"));
+    m_configure->setTransmitterConnected(transmitter);
 
     emit deviceStatusUpdated();
 }
@@ -564,13 +544,13 @@ void CarPage::onLinkStatisticsUpdated(const LinkStatistics &stats)
     const auto orDashes = [](int rssi) {
         return rssi == 0 ? QStringLiteral("--") : QString::number(rssi);
     };
-    m_console->rssiLabel()->setText(
-        QStringLiteral("RSSI: %1/%2 dBm").arg(orDashes(stats.uplinkRssi1), orDashes(stats.uplinkRssi2)));
-    m_console->lqLabel()->setText(QStringLiteral("LQ: %1%").arg(stats.linkQuality));
+    m_console->setLinkTexts(
+        QStringLiteral("RSSI: %1/%2 dBm").arg(orDashes(stats.uplinkRssi1), orDashes(stats.uplinkRssi2)),
+        QStringLiteral("LQ: %1%").arg(stats.linkQuality),
+        QStringLiteral("SNR: %1 dB").arg(int(stats.snr)),
+        QStringLiteral("RF Mode: %1").arg(int(stats.rfMode)));
     const TelemetryState *telemetry = m_controller->telemetryState();
     m_telemetry->showLinkStatistics(stats, telemetry && telemetry->isCarLinked());
-    m_console->snrLabel()->setText(QStringLiteral("SNR: %1 dB").arg(int(stats.snr)));
-    m_console->rfModeLabel()->setText(QStringLiteral("RF Mode: %1").arg(int(stats.rfMode)));
 }
 
 void CarPage::rebuildTelemetryDashboard()

@@ -19,6 +19,10 @@ namespace rigvane {
 // "Firmware", each a grid of rows that ask for a setup dialog or tool. A row with a dialog of
 // the dialog table asks for it by name; every other row reports its action. The last tab and
 // the collapse state are kept in the settings store.
+//
+// The body starts collapsed, so its tabs and rows are built when it is first opened or first
+// reached through an accessor. What is pushed into the card before (the transmitter's state,
+// a row's texts) is kept and applied when they are built.
 class ConfigureCard : public cadrel::Card
 {
     Q_OBJECT
@@ -49,14 +53,22 @@ public:
     // Shows one tab and lets the stack be only as tall as that tab.
     static void showConfigureTab(QStackedWidget *stack, int index);
 
-    cadrel::ListRow *row(int action) const { return m_rows.value(action); }
+    // Each builds the body when it is not built yet.
+    cadrel::ListRow *row(int action);
     // The firmware rows that update the transmitter or its system-on-chip.
-    const QList<cadrel::ListRow *> &transmitterRows() const { return m_transmitterRows; }
-    QLabel *firmwareNote() const { return m_firmwareNote; }
-    cadrel::Segmented *tabs() const { return m_tabs; }
-    QStackedWidget *stack() const { return m_stack; }
+    const QList<cadrel::ListRow *> &transmitterRows();
+    QLabel *firmwareNote();
+    cadrel::Segmented *tabs();
+    QStackedWidget *stack();
+
     QWidget *body() const { return m_body; }
     QPushButton *collapseButton() const { return m_collapse; }
+    bool isBodyBuilt() const { return m_tabs != nullptr; }
+
+    // The firmware rows for the transmitter are dimmed, with a hint, until it is connected.
+    void setTransmitterConnected(bool connected);
+    void setRowTitle(int action, const QString &title);
+    void setRowSubtitle(int action, const QString &subtitle);
 
 public Q_SLOTS:
     void onConfigureTabChanged(int index);
@@ -68,10 +80,17 @@ Q_SIGNALS:
     void actionRequested(int action);
 
 private:
+    struct RowTexts
+    {
+        QString title;
+        QString subtitle;
+    };
+
+    void ensureBody();
+    void applyTransmitterState();
     QWidget *addTabPage(QWidget **grid);
     // dialog: the row's name in the dialog table, empty for a row that opens none.
-    void addRow(QWidget *grid, int action, const QString &title, const QString &subtitle,
-                const QString &dialog = QString());
+    void addRow(QWidget *grid, int action, const QString &dialog = QString());
 
     QWidget *m_body = nullptr;
     QPushButton *m_collapse = nullptr;
@@ -80,6 +99,8 @@ private:
     QLabel *m_firmwareNote = nullptr;
     QList<cadrel::ListRow *> m_rows;
     QList<cadrel::ListRow *> m_transmitterRows;
+    QList<RowTexts> m_texts;
+    bool m_transmitterConnected = true;
 };
 
 } // namespace rigvane

@@ -10,7 +10,6 @@
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -37,13 +36,21 @@ void DebugConsoleWiring::attachCarPage(CarPage *carPage)
     m_carPage = carPage;
     DebugConsoleCard *card = m_carPage->debugConsoleCard();
     card->setCategories(m_console->categories());
-    m_console->setView(card->console());
     connect(m_console, &DebugConsole::categoriesChanged, card,
             [this, card] { card->setCategories(m_console->categories()); });
     // Cleared lines stay gone when the filter changes afterwards.
     connect(card->clearButton(), &QPushButton::clicked, m_console, &DebugConsole::onClearConsole);
-    connect(card->categoryFilter(), &QComboBox::currentIndexChanged, m_console,
-            [this, card] { m_console->setCategoryFilter(card->categoryFilter()->currentData().toString()); });
+    // The card builds its view when first shown; the console keeps its lines until then.
+    const auto attachView = [this, card] {
+        m_console->setView(card->console());
+        connect(card->categoryFilter(), &QComboBox::currentIndexChanged, m_console, [this, card] {
+            m_console->setCategoryFilter(card->categoryFilter()->currentData().toString());
+        });
+    };
+    if (card->isBodyBuilt())
+        attachView();
+    else
+        connect(card, &DebugConsoleCard::built, this, attachView, Qt::SingleShotConnection);
     // The page shows and hides its card from the Configure row; the row's text follows here.
     connect(m_carPage->configureCard(), &ConfigureCard::actionRequested, this, [this](int action) {
         if (action == ConfigureCard::DebugConsole)
@@ -68,9 +75,9 @@ void DebugConsoleWiring::togglePanel()
 
 void DebugConsoleWiring::syncToggleText()
 {
-    auto *button = m_window->findChild<QAbstractButton *>(QStringLiteral("toggleDebugBtn"));
-    if (button)
-        button->setText(isPanelVisible() ? tr("Hide debug console") : tr("Debug console"));
+    if (m_carPage)
+        m_carPage->configureCard()->setRowTitle(
+            ConfigureCard::DebugConsole, isPanelVisible() ? tr("Hide debug console") : tr("Debug console"));
 }
 
 void DebugConsoleWiring::showInputMonitorInfo()

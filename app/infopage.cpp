@@ -6,6 +6,7 @@
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/pill.h"
+#include "cadrelui/components/selectablelabel.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/logopixmap.h"
 #include "cadrelui/theme/fonts.h"
@@ -163,9 +164,8 @@ cadrel::Card *InfoPage::buildSystemCard(QWidget *parent)
         QHBoxLayout *rowLayout = nullptr;
         QFrame *tile = makeRowFrame("tile", QMargins(14, 10, 14, 10), &rowLayout, card);
         rowLayout->addWidget(cadrel::makeLabel(caption, "secondary", tile));
-        QLabel *valueLabel = cadrel::makeLabel(value, nullptr, tile);
+        auto *valueLabel = new cadrel::SelectableLabel(value, tile);
         valueLabel->setFont(cadrel::monoFont(12.5, 400));
-        valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // A long platform name wraps in a narrow column instead of being cut off.
         valueLabel->setWordWrap(true);
         valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

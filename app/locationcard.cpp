@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace rigvane {
 
 LocationCard::LocationCard(QWidget *parent)
-    : cadrel::Card(parent, cadrel::Card::Normal)
+    : cadrel::LazyCard(parent, cadrel::Card::Normal)
 {
     QVBoxLayout *body = bodyLayout();
     body->setSpacing(12);
@@ -28,24 +30,76 @@ LocationCard::LocationCard(QWidget *parent)
     body->addLayout(cadrel::makeCardHeader(tr("Location"), tr("Waiting for a GPS fix"),
                                            m_openInMaps, nullptr, &m_subtitle));
 
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
-    m_speed = addStatTile(tr("GPS speed"), tiles, this, 2);
-    m_satellites = addStatTile(tr("Satellites"), tiles, this, 1);
-    body->addLayout(tiles);
-
-    m_map = new cadrel::MapView(this);
-    m_map->setMinimumHeight(300);
-    body->addWidget(m_map);
-
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &LocationCard::refreshRequested);
 }
 
+void LocationCard::buildBody()
+{
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    m_speed = addStatTile(tr("GPS speed"), tiles, this, 2);
+    m_satellites = addStatTile(tr("Satellites"), tiles, this, 1);
+    if (!m_speedText.isNull())
+        m_speed->setText(m_speedText);
+    if (!m_satellitesText.isNull())
+        m_satellites->setText(m_satellitesText);
+    bodyLayout()->addLayout(tiles);
+
+    m_map = new cadrel::MapView(this);
+    m_map->setMinimumHeight(300);
+    if (!m_pendingTrack.isEmpty()) {
+        // The track as it came, then the last fix with its heading (on the track's last point).
+        for (const QPointF &point : std::as_const(m_pendingTrack))
+            m_map->setPosition(point.y(), point.x(), 0.0, false);
+        m_map->setPosition(m_lastPlaced.latitude, m_lastPlaced.longitude, m_lastPlaced.headingDeg,
+                           m_lastPlaced.groundSpeedKmh >= 2.0f);
+        m_pendingTrack.clear();
+    }
+    if (!m_mapShown)
+        m_map->hide();
+    bodyLayout()->addWidget(m_map);
+}
+
+QLabel *LocationCard::speedValue()
+{
+    ensureBody();
+    return m_speed;
+}
+
+QLabel *LocationCard::satellitesValue()
+{
+    ensureBody();
+    return m_satellites;
+}
+
+cadrel::MapView *LocationCard::mapView()
+{
+    ensureBody();
+    return m_map;
+}
+
+void LocationCard::setTileTexts(const QString &speed, const QString &satellites)
+{
+    m_speedText = speed;
+    m_satellitesText = satellites;
+    if (isBodyBuilt()) {
+        m_speed->setText(speed);
+        m_satellites->setText(satellites);
+    }
+}
+
+void LocationCard::setMapShown(bool shown)
+{
+    m_mapShown = shown;
+    if (isBodyBuilt())
+        m_map->setVisible(shown);
+}
+
 void LocationCard::showEvent(QShowEvent *event)
 {
-    cadrel::Card::showEvent(event);
+    cadrel::LazyCard::showEvent(event);
     // The age of the fix ticks on only where someone can read it.
     m_timer->start();
     emit refreshRequested();
@@ -53,7 +107,7 @@ void LocationCard::showEvent(QShowEvent *event)
 
 void LocationCard::hideEvent(QHideEvent *event)
 {
-    cadrel::Card::hideEvent(event);
+    cadrel::LazyCard::hideEvent(event);
     m_timer->stop();
 }
 
@@ -68,7 +122,12 @@ QUrl LocationCard::mapsUrl(double latitude, double longitude)
 void LocationCard::onGpsUpdated(const GpsFix &fix)
 {
     m_lastFix = fix;
-    m_map->setPosition(fix.latitude, fix.longitude, fix.headingDeg, fix.groundSpeedKmh >= 2.0f);
+    if (isBodyBuilt())
+        m_map->setPosition(fix.latitude, fix.longitude, fix.headingDeg, fix.groundSpeedKmh >= 2.0f);
+    else if (std::isfinite(fix.latitude) && std::isfinite(fix.longitude)) {
+        cadrel::MapView::appendTrackPoint(m_pendingTrack, QPointF(fix.longitude, fix.latitude));
+        m_lastPlaced = fix;
+    }
     emit refreshRequested();
 }
 

@@ -36,6 +36,7 @@
 #include "remote/freedmemory.h"
 #include "remote/wshandlerregistry.h"
 
+#include "cadrelui/fileiconengine.h"
 #include "cadrelui/ambientbackground.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/heaprelease.h"
@@ -75,7 +76,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The application's icon, decoded once, serves the window too; a window built without it
     // (a test, a bench) brings its own.
     if (QApplication::windowIcon().isNull())
-        setWindowIcon(QIcon(QStringLiteral(":/images/quennel-logo.png")));
+        setWindowIcon(cadrel::FileIconEngine::icon(QStringLiteral(":/images/quennel-logo.png")));
 
     buildShell();
     setupPages();

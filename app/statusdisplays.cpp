@@ -310,8 +310,7 @@ void StatusDisplays::updateLocationCard()
     const StatusTexts::Location texts = StatusTexts::location(
         gpsOff, fix, telemetry->gpsFixAgeMs(), telemetry->gpsSearchingSatellites());
     card->subtitleLabel()->setText(texts.status);
-    card->speedValue()->setText(texts.speed);
-    card->satellitesValue()->setText(texts.satellites);
+    card->setTileTexts(texts.speed, texts.satellites);
 }
 
 void StatusDisplays::updateReceiverV4Extras()
@@ -324,11 +323,11 @@ void StatusDisplays::updateReceiverV4Extras()
     const ReceiverCaps caps = receiver->receiverCaps();
     LocationCard *card = m_widgets.carPage->locationCard();
     card->setVisible(caps.gps);
-    card->mapView()->setVisible(receiver->settings().gpsEnabled);
+    card->setMapShown(receiver->settings().gpsEnabled);
     updateLocationCard();
-    if (cadrel::ListRow *row = m_widgets.carPage->configureCard()->row(ConfigureCard::ForceFeedback))
-        row->setSubtitle(caps.imu ? tr("Compatibility check, test and enable")
-                                  : tr("Needs a VEQ receiver V4 (not detected yet)"));
+    m_widgets.carPage->configureCard()->setRowSubtitle(
+        ConfigureCard::ForceFeedback, caps.imu ? tr("Compatibility check, test and enable")
+                                               : tr("Needs a VEQ receiver V4 (not detected yet)"));
 }
 
 void StatusDisplays::updateWheelHealth()

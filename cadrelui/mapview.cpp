@@ -116,6 +116,17 @@ QPointF MapView::project(double latitude, double longitude, int zoom)
     return {x, y};
 }
 
+void MapView::appendTrackPoint(QList<QPointF> &track, const QPointF &point)
+{
+    const bool same = !track.isEmpty() && std::abs(track.last().x() - point.x()) <= TrackEpsilon
+                      && std::abs(track.last().y() - point.y()) <= TrackEpsilon;
+    if (same)
+        return;
+    track.append(point);
+    if (track.size() > MaxTrackPoints)
+        track.remove(0, track.size() - MaxTrackPoints);
+}
+
 void MapView::setPosition(double latitude, double longitude, double headingDegrees, bool headingValid)
 {
     // A fix that is not a number would poison the centre and the track for good.
@@ -128,14 +139,7 @@ void MapView::setPosition(double latitude, double longitude, double headingDegre
     m_heading = std::isfinite(headingDegrees) ? headingDegrees : 0.0;
     m_headingValid = headingValid && std::isfinite(headingDegrees);
 
-    const QPointF point(longitude, latitude);
-    const bool same = !m_track.isEmpty() && std::abs(m_track.last().x() - point.x()) <= TrackEpsilon
-                      && std::abs(m_track.last().y() - point.y()) <= TrackEpsilon;
-    if (!same) {
-        m_track.append(point);
-        if (m_track.size() > MaxTrackPoints)
-            m_track.remove(0, m_track.size() - MaxTrackPoints);
-    }
+    appendTrackPoint(m_track, QPointF(longitude, latitude));
 
     if (!hadFix)
         m_following = true;

@@ -40,6 +40,9 @@ public:
     static QString tileKey(int zoom, int x, int y);
     // Web Mercator world pixels (256-pixel tiles) at the zoom; latitudes clamped to the map.
     static QPointF project(double latitude, double longitude, int zoom);
+    // Adds a position (x longitude, y latitude) to a track as the map does: not again when it is
+    // where the last one is, and the oldest dropped beyond MaxTrackPoints.
+    static void appendTrackPoint(QList<QPointF> &track, const QPointF &point);
 
     void setPosition(double latitude, double longitude, double headingDegrees, bool headingValid);
     void zoomTo(int zoom, const QPointF &anchor);

@@ -96,7 +96,7 @@ MotionSystemWidget::MotionSystemWidget(MotionSystemController *controller, QWidg
     MotionTestCard *test = m_testCard;
     connect(test->targetSelector(), &cadrel::Segmented::currentIndexChanged, this,
             &MotionSystemWidget::selectTestTarget);
-    connect(test->actuatorSelector(), &cadrel::Segmented::currentIndexChanged, this,
+    connect(test, &MotionTestCard::actuatorChosen, this,
             [this](int index) { m_selectedActuator = index - 1; });
     connect(test->runButton(), &QPushButton::clicked, this, &MotionSystemWidget::onTestClicked);
     connect(test->homeButton(), &QPushButton::clicked, controller, &MotionSystemController::home);
@@ -230,7 +230,7 @@ void MotionSystemWidget::rebuildTestTargets()
             match = t.kind == Haptics;
         else if (m_testCard->isFullSectionShown())
             match = t.kind == FullSystem;
-        else if (m_testCard->freeSection()->isVisible())
+        else if (m_testCard->isFreeSectionShown())
             match = t.kind == Free;
         else
             match = t.kind == DofTest && t.dof == m_selectedDof;

@@ -86,26 +86,6 @@ MotionTestCard::MotionTestCard(MotionSystemController *controller, Clock clock, 
     layout->addWidget(m_duration);
     body->addWidget(m_dofSection);
 
-    m_freeSection = makeSection(10, this, &layout);
-    layout->addWidget(makeMutedText(tr("Direct actuator control — position in mm. Speed and "
-                                       "acceleration follow the platform settings."),
-                                    m_freeSection));
-    auto *targetRow = new QHBoxLayout;
-    targetRow->setSpacing(12);
-    QLabel *targetLabel = cadrel::makeLabel(tr("Test target"), nullptr, m_freeSection);
-    targetLabel->setFont(cadrel::font(14, 500));
-    targetLabel->setMinimumWidth(110);
-    targetRow->addWidget(targetLabel);
-    m_actuators = new cadrel::Segmented({}, m_freeSection);
-    m_actuators->setMaximumHeight(44);
-    targetRow->addWidget(m_actuators, 1);
-    layout->addLayout(targetRow);
-    m_axisColumn = new QVBoxLayout;
-    m_axisColumn->setSpacing(10);
-    layout->addLayout(m_axisColumn);
-    m_freeSection->hide();
-    body->addWidget(m_freeSection);
-
     m_run = new MotionRunButton(tr("Run test"), this);
     m_run->setProperty("primary", true);
     m_run->setCursor(Qt::PointingHandCursor);
@@ -138,6 +118,56 @@ MotionTestCard::MotionTestCard(MotionSystemController *controller, Clock clock, 
     body->addWidget(m_hint);
 }
 
+void MotionTestCard::buildFreeSection()
+{
+    QVBoxLayout *layout = nullptr;
+    m_freeSection = makeSection(10, this, &layout);
+    layout->addWidget(makeMutedText(tr("Direct actuator control — position in mm. Speed and "
+                                       "acceleration follow the platform settings."),
+                                    m_freeSection));
+    auto *targetRow = new QHBoxLayout;
+    targetRow->setSpacing(12);
+    QLabel *targetLabel = cadrel::makeLabel(tr("Test target"), nullptr, m_freeSection);
+    targetLabel->setFont(cadrel::font(14, 500));
+    targetLabel->setMinimumWidth(110);
+    targetRow->addWidget(targetLabel);
+    m_actuators = new cadrel::Segmented({}, m_freeSection);
+    m_actuators->setMaximumHeight(44);
+    targetRow->addWidget(m_actuators, 1);
+    layout->addLayout(targetRow);
+    m_axisColumn = new QVBoxLayout;
+    m_axisColumn->setSpacing(10);
+    layout->addLayout(m_axisColumn);
+    placeSection(m_freeSection, m_run);
+
+    setActuatorCount(m_actuatorCount, m_selectedActuator);
+    connect(m_actuators, &cadrel::Segmented::currentIndexChanged, this,
+            &MotionTestCard::actuatorChosen);
+    // In the order they were asked for: actuators are added counting up.
+    for (auto it = m_pendingAxisRows.cbegin(); it != m_pendingAxisRows.cend(); ++it)
+        addAxisRow(it.key(), it.value());
+    m_pendingAxisRows.clear();
+}
+
+QWidget *MotionTestCard::freeSection()
+{
+    if (!m_freeSection)
+        buildFreeSection();
+    return m_freeSection;
+}
+
+cadrel::Segmented *MotionTestCard::actuatorSelector()
+{
+    freeSection();
+    return m_actuators;
+}
+
+QMap<int, MotionTestCard::AxisRow> MotionTestCard::axisRows()
+{
+    freeSection();
+    return m_axisRows;
+}
+
 void MotionTestCard::placeSection(QWidget *section, QWidget *before)
 {
     section->hide();
@@ -157,7 +187,9 @@ void MotionTestCard::buildFullSection()
     m_totalTime = makeRow(tr("Total time"), 1, 30, 5, [](int v) { return tr("%1 min").arg(v); },
                           m_fullSection);
     layout->addWidget(m_totalTime);
-    placeSection(m_fullSection, m_hapticsSection ? m_hapticsSection : m_freeSection);
+    placeSection(m_fullSection, m_hapticsSection ? m_hapticsSection
+                                : m_freeSection  ? m_freeSection
+                                                 : m_run);
 }
 
 void MotionTestCard::buildHapticsSection()
@@ -190,7 +222,7 @@ void MotionTestCard::buildHapticsSection()
     layout->addWidget(m_amplitude);
     layout->addWidget(m_frequency);
     layout->addWidget(m_hapticDuration);
-    placeSection(m_hapticsSection, m_freeSection);
+    placeSection(m_hapticsSection, m_freeSection ? m_freeSection : m_run);
 }
 
 QWidget *MotionTestCard::fullSection()
@@ -259,6 +291,10 @@ void MotionTestCard::setTargets(const QStringList &labels, int index)
 
 void MotionTestCard::setActuatorCount(int count, int selectedActuator)
 {
+    m_actuatorCount = count;
+    m_selectedActuator = selectedActuator;
+    if (!m_actuators)
+        return;
     QStringList items {tr("All")};
     for (int i = 1; i <= count; ++i)
         items << QString::number(i);
@@ -269,12 +305,25 @@ void MotionTestCard::setActuatorCount(int count, int selectedActuator)
 
 void MotionTestCard::ensureAxisRow(int actuator, int strokeMm, const QMap<int, int> &positions)
 {
-    if (m_axisRows.contains(actuator))
+    if (m_axisRows.contains(actuator) || m_pendingAxisRows.contains(actuator))
         return;
+    PendingAxisRow state;
+    state.minimum = 5;
+    state.maximum = std::max(5, strokeMm - 5);
+    state.value = std::clamp(positions.value(actuator, strokeMm / 2), state.minimum, state.maximum);
+    state.position = QStringLiteral("—");
+    if (m_freeSection)
+        addAxisRow(actuator, state);
+    else
+        m_pendingAxisRows.insert(actuator, state);
+}
+
+void MotionTestCard::addAxisRow(int actuator, const PendingAxisRow &state)
+{
     AxisRow row;
-    row.slider = makeRow(tr("Actuator %1").arg(actuator + 1), 5, std::max(5, strokeMm - 5),
-                         strokeMm / 2, [](int v) { return tr("%1 mm").arg(v); }, m_freeSection);
-    row.positionLabel = new QLabel(QStringLiteral("—"), row.slider);
+    row.slider = makeRow(tr("Actuator %1").arg(actuator + 1), state.minimum, state.maximum,
+                         state.value, [](int v) { return tr("%1 mm").arg(v); }, m_freeSection);
+    row.positionLabel = new QLabel(state.position, row.slider);
     row.positionLabel->setTextFormat(Qt::PlainText);
     row.positionLabel->setFont(cadrel::monoFont(12, 400));
     cadrel::setTextTone(row.positionLabel, cadrel::TextTone::Faint);
@@ -282,27 +331,31 @@ void MotionTestCard::ensureAxisRow(int actuator, int strokeMm, const QMap<int, i
     row.positionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.positionLabel->setToolTip(tr("Live position reported by the controller"));
     row.slider->layout()->addWidget(row.positionLabel);
+    row.slider->setEnabled(state.enabled);
+    if (!state.visible)
+        row.slider->hide();
     m_axisColumn->addWidget(row.slider);
     connect(row.slider, &cadrel::SliderRow::valueChanged, this, [this, actuator](int v) {
         m_axisRows[actuator].lastMovedMs = m_clock();
         m_controller->moveActuator(actuator, v);
     });
     m_axisRows.insert(actuator, row);
-    if (positions.contains(actuator)) {
-        const QSignalBlocker block(row.slider->slider());
-        row.slider->setValue(positions.value(actuator));
-        row.slider->updateValueText();
-    }
 }
 
 void MotionTestCard::showAxisRows(int count)
 {
     for (auto it = m_axisRows.cbegin(); it != m_axisRows.cend(); ++it)
         it.value().slider->setVisible(it.key() < count);
+    for (auto it = m_pendingAxisRows.begin(); it != m_pendingAxisRows.end(); ++it)
+        it.value().visible = it.key() < count;
 }
 
 void MotionTestCard::fitAxisRanges(int strokeMm)
 {
+    for (PendingAxisRow &state : m_pendingAxisRows) {
+        state.maximum = std::max(5, strokeMm - 5);
+        state.value = std::clamp(state.value, state.minimum, state.maximum);
+    }
     for (const AxisRow &row : std::as_const(m_axisRows)) {
         const QSignalBlocker block(row.slider->slider());
         row.slider->slider()->setRange(5, std::max(5, strokeMm - 5));
@@ -312,12 +365,23 @@ void MotionTestCard::fitAxisRanges(int strokeMm)
 
 void MotionTestCard::setAxisRowsEnabled(bool enabled)
 {
+    for (PendingAxisRow &state : m_pendingAxisRows)
+        state.enabled = enabled;
     for (const AxisRow &row : std::as_const(m_axisRows))
         row.slider->setEnabled(enabled);
 }
 
 void MotionTestCard::updateAxisRows(const QMap<int, int> &mmByAxis, bool canMove)
 {
+    for (auto it = mmByAxis.cbegin(); it != mmByAxis.cend(); ++it) {
+        // Nobody can hold a slider not yet built: it follows every report.
+        if (m_pendingAxisRows.contains(it.key())) {
+            PendingAxisRow &state = m_pendingAxisRows[it.key()];
+            state.position = tr("%1 mm").arg(it.value());
+            state.enabled = canMove;
+            state.value = std::clamp(it.value(), state.minimum, state.maximum);
+        }
+    }
     const qint64 now = m_clock();
     for (auto it = mmByAxis.cbegin(); it != mmByAxis.cend(); ++it) {
         if (!m_axisRows.contains(it.key()))
@@ -339,7 +403,8 @@ void MotionTestCard::updateAxisRows(const QMap<int, int> &mmByAxis, bool canMove
 void MotionTestCard::showSections(bool dofParameters, bool free, bool fullSystem, bool haptics)
 {
     m_dofSection->setVisible(dofParameters);
-    m_freeSection->setVisible(free);
+    if (free || m_freeSection)
+        freeSection()->setVisible(free);
     if (fullSystem || m_fullSection)
         fullSection()->setVisible(fullSystem);
     if (haptics || m_hapticsSection)

@@ -81,9 +81,13 @@ public:
     cadrel::SliderRow *hapticDurationRow();
     bool isFullSectionShown() const { return m_fullSection && m_fullSection->isVisible(); }
     bool isHapticsSectionShown() const { return m_hapticsSection && m_hapticsSection->isVisible(); }
-    QWidget *freeSection() const { return m_freeSection; }
-    cadrel::Segmented *actuatorSelector() const { return m_actuators; }
-    QMap<int, AxisRow> axisRows() const { return m_axisRows; }
+    // The free-control section (the actuator selector and one slider per actuator) is built
+    // when first shown or asked for; until then what is pushed into it is kept as it would show.
+    QWidget *freeSection();
+    cadrel::Segmented *actuatorSelector();
+    QMap<int, AxisRow> axisRows();
+    bool isFreeSectionBuilt() const { return m_freeSection != nullptr; }
+    bool isFreeSectionShown() const { return m_freeSection && m_freeSection->isVisible(); }
     MotionRunButton *runButton() const { return m_run; }
     QPushButton *homeButton() const { return m_home; }
     cadrel::Dot *homeDot() const { return m_homeDot; }
@@ -92,10 +96,27 @@ public:
     QPushButton *releaseButton() const { return m_release; }
     QLabel *hintLabel() const { return m_hint; }
 
+Q_SIGNALS:
+    // The actuator selector's index: 0 for all, 1 for the first actuator.
+    void actuatorChosen(int index);
+
 private:
+    // An actuator's slider as it would be shown, while the free section is not built.
+    struct PendingAxisRow
+    {
+        int minimum = 0;
+        int maximum = 0;
+        int value = 0;
+        QString position;
+        bool enabled = true;
+        bool visible = true;
+    };
+
     QPushButton *makeActionButton(const QString &label, cadrel::Dot **dot, QWidget *parent);
     void buildFullSection();
     void buildHapticsSection();
+    void buildFreeSection();
+    void addAxisRow(int actuator, const PendingAxisRow &state);
     // Puts a section built late into its place among the card's sections, hidden.
     void placeSection(QWidget *section, QWidget *before);
 
@@ -117,6 +138,9 @@ private:
     cadrel::Segmented *m_actuators = nullptr;
     QVBoxLayout *m_axisColumn = nullptr;
     QMap<int, AxisRow> m_axisRows;
+    QMap<int, PendingAxisRow> m_pendingAxisRows;
+    int m_actuatorCount = 0;
+    int m_selectedActuator = -1;
     MotionRunButton *m_run = nullptr;
     QPushButton *m_home = nullptr;
     cadrel::Dot *m_homeDot = nullptr;

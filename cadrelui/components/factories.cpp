@@ -117,7 +117,7 @@ void applyCollapse(QPushButton *button, QWidget *body, bool open)
 }
 
 QPushButton *makeCollapseButton(QWidget *body, bool defaultOpen, const QString &settingsKey,
-                                QWidget *parent)
+                                QWidget *parent, const std::function<void()> &beforeOpen)
 {
     auto *button = new QPushButton(parent);
     button->setProperty("iconRound", true);
@@ -130,11 +130,16 @@ QPushButton *makeCollapseButton(QWidget *body, bool defaultOpen, const QString &
         open = QSettings().value(settingsKey, defaultOpen).toBool();
 
     button->setChecked(open);
+    if (open && beforeOpen)
+        beforeOpen();
     applyCollapse(button, body, open);
 
     // The body may be deleted before the button: a guarded pointer keeps a later toggle safe.
     const QPointer<QWidget> guardedBody(body);
-    QObject::connect(button, &QPushButton::toggled, button, [button, guardedBody, settingsKey](bool on) {
+    QObject::connect(button, &QPushButton::toggled, button,
+                     [button, guardedBody, settingsKey, beforeOpen](bool on) {
+        if (on && beforeOpen && guardedBody)
+            beforeOpen();
         applyCollapse(button, guardedBody.data(), on);
         if (!settingsKey.isEmpty())
             rigvane::storeSetting(settingsKey, on);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFrame;
 class QHBoxLayout;
 class QIcon;
@@ -32,9 +34,11 @@ QHBoxLayout *makeCardHeader(const QString &title, const QString &subtitle = QStr
 QFrame *makeHairline(QWidget *parent = nullptr);
 
 // A round checkable button that shows (checked) or hides the body. With a settings key the state
-// is read from the settings store at creation and written there on every toggle.
+// is read from the settings store at creation and written there on every toggle. beforeOpen, when
+// given, runs each time just before the body is shown (a body that builds its contents then).
 QPushButton *makeCollapseButton(QWidget *body, bool defaultOpen, const QString &settingsKey,
-                                QWidget *parent = nullptr);
+                                QWidget *parent = nullptr,
+                                const std::function<void()> &beforeOpen = {});
 
 // Shows or hides the body and gives the button the matching chevron and tooltip.
 void applyCollapse(QPushButton *button, QWidget *body, bool open);

@@ -3,6 +3,7 @@
 #include "cadrelui/store/settingssync.h"
 #include "cadrelui/theme/cadrelstyle.h"
 #include "cadrelui/theme/colorremap.h"
+#include "cadrelui/theme/embeddedfont.h"
 #include "cadrelui/theme/styleremapper.h"
 #include "cadrelui/theme/tokens.h"
 #include "cadrelui/theme/wheelguard.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleHints>
@@ -41,7 +41,7 @@ void registerFonts()
         ":/fonts/GeistMono-Medium.ttf",
     };
     for (const char *file : files) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+        if (addEmbeddedFont(QString::fromLatin1(file)) < 0)
             qCWarning(lcUi, "cadrel theme: failed to load font %s", file);
     }
 }

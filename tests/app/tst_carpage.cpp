@@ -3,6 +3,7 @@
 #include "core/inputbackend.h"
 
 #include "freeport.h"
+#include "gpsfixat.h"
 #include "layoutrequestcounter.h"
 #include "modalanswerer.h"
 #include "paintspy.h"
@@ -17,6 +18,7 @@
 #include "app/dialoglauncher.h"
 #include "app/dialogtable.h"
 #include "app/livecontrolcard.h"
+#include "app/locationcard.h"
 #include "app/telemetrycard.h"
 #include "app/transmissioncard.h"
 #include "car/ledconfigdialog.h"
@@ -26,6 +28,7 @@
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/devicerow.h"
 #include "cadrelui/components/listrow.h"
+#include "cadrelui/mapview.h"
 #include "cadrelui/components/meter.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/segmented.h"
@@ -191,11 +194,18 @@ private slots:
         for (const char *name :
              {"refreshDevicesBtn", "transmitterCombo", "wheelBaseCombo", "pedalsCombo",
               "shifterCombo", "connectTransmitterBtn", "connectWheelBaseBtn", "connectPedalsBtn",
-              "connectShifterBtn", "startStopBtn", "autoStartBtn", "toggleDebugBtn",
-              "clearConsoleBtn", "rssiLabel", "lqLabel", "snrLabel", "rfModeLabel",
-              "consoleOutput"}) {
+              "connectShifterBtn", "startStopBtn", "autoStartBtn", "clearConsoleBtn"}) {
             QVERIFY2(r.page->findChild<QWidget *>(QLatin1String(name)), name);
         }
+        // The collapsed Configure body and the hidden console are built when first reached.
+        QVERIFY(!r.page->findChild<QWidget *>(QStringLiteral("toggleDebugBtn")));
+        QWidget *debugRow = r.page->configureCard()->row(rigvane::ConfigureCard::DebugConsole);
+        QCOMPARE(r.page->findChild<QWidget *>(QStringLiteral("toggleDebugBtn")), debugRow);
+        QVERIFY(!r.page->findChild<QWidget *>(QStringLiteral("consoleOutput")));
+        QWidget *view = r.page->debugConsoleCard()->console();
+        QCOMPARE(r.page->findChild<QWidget *>(QStringLiteral("consoleOutput")), view);
+        for (const char *name : {"rssiLabel", "lqLabel", "snrLabel", "rfModeLabel"})
+            QVERIFY2(r.page->findChild<QWidget *>(QLatin1String(name)), name);
         QVERIFY(r.page->debugConsoleCard()->isHidden());
         QVERIFY(r.page->telemetryCard()->tileArea()->isHidden());
         QVERIFY(r.page->transmissionCard()->autoStartButton()->isHidden());
@@ -254,6 +264,170 @@ private slots:
         PageRig again;
         QVERIFY(again.page->devicesCard()->body()->isHidden());
         QVERIFY(!again.page->configureCard()->body()->isHidden());
+    }
+
+    // The collapsed body is built when first opened (or reached), and then shows exactly what a
+    // card built whole from the start shows, with what was pushed into it before.
+    void configure_bodyBuiltWhenFirstShown_showsWhatWasPushedBefore_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("transmitter missing") << false;
+        QTest::newRow("transmitter connected") << true;
+    }
+
+    void configure_bodyBuiltWhenFirstShown_showsWhatWasPushedBefore()
+    {
+        QFETCH(bool, connected);
+        QSettings().setValue("ui/carConfigureTab", 2);
+        const auto push = [connected](rigvane::ConfigureCard &card) {
+            card.setTransmitterConnected(!connected);
+            card.setTransmitterConnected(connected);
+            card.setRowSubtitle(rigvane::ConfigureCard::ForceFeedback, QStringLiteral("Needs a V4"));
+            card.setRowTitle(rigvane::ConfigureCard::DebugConsole, QStringLiteral("Hide debug console"));
+        };
+        rigvane::ConfigureCard built;
+        built.tabs();
+        QVERIFY(built.isBodyBuilt());
+        push(built);
+
+        rigvane::ConfigureCard lazy;
+        push(lazy);
+        QVERIFY(!lazy.isBodyBuilt());
+        QVERIFY(lazy.findChildren<cadrel::ListRow *>().isEmpty());
+
+        for (rigvane::ConfigureCard *card : {&built, &lazy}) {
+            card->resize(900, 400);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+            QVERIFY(!lazy.isBodyBuilt());
+            card->collapseButton()->click();
+        }
+        QVERIFY(lazy.isBodyBuilt());
+        // Laid out and shown with the body at once, not a turn of the loop later.
+        QVERIFY(lazy.tabs()->isVisible() && lazy.stack()->isVisible());
+        QCOMPARE(lazy.stack()->width(), lazy.body()->width());
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+
+        QCOMPARE(lazy.tabs()->currentIndex(), 2);
+        QCOMPARE(lazy.stack()->currentIndex(), 2);
+        QCOMPARE(lazy.firmwareNote()->text(), built.firmwareNote()->text());
+        for (int action = 0; action < rigvane::ConfigureCard::ActionCount; ++action) {
+            cadrel::ListRow *row = lazy.row(action);
+            cadrel::ListRow *twin = built.row(action);
+            QCOMPARE(row->text(), twin->text());
+            QCOMPARE(row->subtitle(), twin->subtitle());
+            QCOMPARE(row->toolTip(), twin->toolTip());
+            QCOMPARE(bool(row->graphicsEffect()), bool(twin->graphicsEffect()));
+        }
+        QCOMPARE(lazy.row(rigvane::ConfigureCard::DebugConsole)->text(),
+                 QStringLiteral("Hide debug console"));
+        QCOMPARE(lazy.row(rigvane::ConfigureCard::ForceFeedback)->subtitle(),
+                 QStringLiteral("Needs a V4"));
+        QCOMPARE(bool(lazy.transmitterRows().first()->graphicsEffect()), !connected);
+        QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
+    }
+
+    // The hidden console card is built when first shown (or reached), and then shows what a
+    // card built whole from the start shows, with the statistics and categories pushed before.
+    void debugConsole_builtWhenFirstShown_showsWhatWasPushedBefore()
+    {
+        const auto push = [](rigvane::DebugConsoleCard &card) {
+            card.setLinkTexts(QStringLiteral("RSSI: -67/-- dBm"), QStringLiteral("LQ: 98%"),
+                              QStringLiteral("SNR: -5 dB"), QStringLiteral("RF Mode: 4"));
+            card.setCategories({QStringLiteral("cadrel.app"), QStringLiteral("cadrel.race")});
+        };
+        rigvane::DebugConsoleCard built;
+        built.console();
+        QVERIFY(built.isBodyBuilt());
+        push(built);
+
+        rigvane::DebugConsoleCard lazy;
+        QSignalSpy builtSpy(&lazy, &rigvane::DebugConsoleCard::built);
+        push(lazy);
+        QVERIFY(!lazy.isBodyBuilt());
+        QVERIFY(!lazy.findChild<QTextEdit *>());
+
+        for (rigvane::DebugConsoleCard *card : {&built, &lazy}) {
+            card->resize(700, 320);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+        }
+        QCOMPARE(builtSpy.count(), 1);
+        QVERIFY(lazy.isBodyBuilt());
+        for (auto label : {&rigvane::DebugConsoleCard::rssiLabel, &rigvane::DebugConsoleCard::lqLabel,
+                           &rigvane::DebugConsoleCard::snrLabel, &rigvane::DebugConsoleCard::rfModeLabel})
+            QCOMPARE((lazy.*label)()->text(), (built.*label)()->text());
+        QCOMPARE(lazy.rfModeLabel()->text(), QStringLiteral("RF Mode: 4"));
+        QCOMPARE(lazy.categoryFilter()->count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(lazy.categoryFilter()->itemText(i), built.categoryFilter()->itemText(i));
+            QCOMPARE(lazy.categoryFilter()->itemData(i), built.categoryFilter()->itemData(i));
+        }
+        QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
+
+        // Clear empties the view it built.
+        lazy.console()->setPlainText(QStringLiteral("line"));
+        lazy.clearButton()->click();
+        QVERIFY(lazy.console()->toPlainText().isEmpty());
+        QCOMPARE(builtSpy.count(), 1);
+    }
+
+    // The location card (shown only with a GPS receiver) builds its tiles and map when first
+    // shown or reached, and then shows what a card built whole shows after the same pushes: the
+    // tiles' texts, the map's visibility, and the map's whole track and last position.
+    void location_builtWhenFirstShown_showsWhatWasPushedBefore_data()
+    {
+        QTest::addColumn<bool>("mapShown");
+        QTest::newRow("map shown") << true;
+        QTest::newRow("GPS off") << false;
+    }
+
+    void location_builtWhenFirstShown_showsWhatWasPushedBefore()
+    {
+        QFETCH(bool, mapShown);
+        const auto fix = [](double latitude, double longitude, float speed, float heading) {
+            return cadreltest::gpsFixAt(latitude, longitude, speed, 0, heading);
+        };
+        const auto push = [&](rigvane::LocationCard &card) {
+            card.onGpsUpdated(fix(48.1, 11.5, 3.0f, 10.0f));
+            card.onGpsUpdated(fix(48.1, 11.5, 4.0f, 20.0f));
+            card.onGpsUpdated(fix(48.2, 11.6, 12.0f, 90.0f));
+            card.onGpsUpdated(fix(qQNaN(), 11.6, 12.0f, 45.0f));
+            card.setTileTexts(QStringLiteral("12.3 km/h"), QStringLiteral("9"));
+            card.setMapShown(mapShown);
+        };
+        rigvane::LocationCard built;
+        built.mapView();
+        QVERIFY(built.isBodyBuilt());
+        push(built);
+
+        rigvane::LocationCard lazy;
+        lazy.hide();
+        push(lazy);
+        QVERIFY(!lazy.isBodyBuilt());
+        QVERIFY(!lazy.findChild<cadrel::MapView *>());
+
+        for (rigvane::LocationCard *card : {&built, &lazy}) {
+            card->resize(420, 560);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+        }
+        QVERIFY(lazy.isBodyBuilt());
+        QCOMPARE(lazy.speedValue()->text(), QStringLiteral("12.3 km/h"));
+        QCOMPARE(lazy.satellitesValue()->text(), built.satellitesValue()->text());
+        QCOMPARE(lazy.mapView()->isHidden(), !mapShown);
+        QCOMPARE(lazy.mapView()->hasFix(), built.mapView()->hasFix());
+        QCOMPARE(lazy.mapView()->track(), built.mapView()->track());
+        QCOMPARE(lazy.mapView()->track().size(), 2);
+        QCOMPARE(lazy.mapView()->centre(), built.mapView()->centre());
+        QCOMPARE(lazy.mapView()->zoom(), built.mapView()->zoom());
+        QCOMPARE(lazy.mapView()->isFollowing(), built.mapView()->isFollowing());
+        QVERIFY(qIsNaN(lazy.lastFix().latitude));
+        if (!mapShown)
+            QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
     }
 
     void configureTab_restoresTheStoredTab_data()

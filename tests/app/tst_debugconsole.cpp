@@ -409,7 +409,8 @@ private slots:
         emit window.controller()->transmitterLink()->dataReceived(QByteArray("\xC8\x01", 2));
 
         rigvane::DebugConsoleCard *card = window.carPage()->debugConsoleCard();
-        QCOMPARE(window.debugConsole()->view(), card->console());
+        QTextEdit *view = card->console();
+        QCOMPARE(window.debugConsole()->view(), view);
         QVERIFY(card->categoryFilter()->findData(QStringLiteral("cadrel.race")) > 0);
         window.debugConsole()->flush();
         QCOMPARE(card->console()->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: early\n"

@@ -7,9 +7,11 @@
 #include "app/pagetable.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/pill.h"
+#include "cadrelui/components/selectablelabel.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/theme/motion.h"
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSettings>
@@ -49,9 +51,12 @@ private slots:
     {
         rigvane::InfoPage page;
         QStringList values;
-        for (QLabel *label : page.findChildren<QLabel *>()) {
-            if (label->textInteractionFlags() & Qt::TextSelectableByMouse)
-                values << label->text();
+        // Each is selectable by the mouse from the moment the pointer comes over it.
+        for (cadrel::SelectableLabel *label : page.findChildren<cadrel::SelectableLabel *>()) {
+            QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), label->mapToGlobal(QPointF(1, 1)));
+            QCoreApplication::sendEvent(label, &enter);
+            QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+            values << label->text();
         }
         QCOMPARE(values.size(), 3);
         QCOMPARE(values.at(0), QStringLiteral("v1.3.9"));

@@ -7,12 +7,14 @@
 #include "app/resources.h"
 #include "app/singleinstancelock.h"
 #include "app/translationloader.h"
+#include "cadrelui/fileiconengine.h"
 #include "cadrelui/messagebox.h"
 #include "core/logrouter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -48,6 +50,36 @@ private slots:
         rigvane::registerResources();
         QVERIFY(!QIcon(QStringLiteral(":/images/quennel-logo.png")).isNull());
         QVERIFY(QFile::exists(QStringLiteral(":/theme/cadrel.qss")));
+    }
+
+    // The window icon is read from its file when a picture is asked for, and gives the same
+    // pictures as the plain file icon would.
+    void windowIcon_givesThePlainFileIconsPictures_data()
+    {
+        QTest::addColumn<QSize>("asked");
+        QTest::newRow("the image's own size") << QSize(516, 160);
+        QTest::newRow("larger") << QSize(1024, 1024);
+        QTest::newRow("a square") << QSize(64, 64);
+        QTest::newRow("a taskbar size") << QSize(32, 32);
+    }
+
+    void windowIcon_givesThePlainFileIconsPictures()
+    {
+        QFETCH(QSize, asked);
+        rigvane::registerResources();
+        const QString file = QStringLiteral(":/images/quennel-logo.png");
+        const QIcon plain(file);
+        const QIcon onDemand = cadrel::FileIconEngine::icon(file);
+        QVERIFY(!onDemand.isNull());
+        QCOMPARE(onDemand.availableSizes(), plain.availableSizes());
+        QCOMPARE(onDemand.actualSize(asked), plain.actualSize(asked));
+        const QImage expected = plain.pixmap(asked).toImage();
+        const QImage got = onDemand.pixmap(asked).toImage();
+        QCOMPARE(got.size(), expected.size());
+        QCOMPARE(got.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+        // Read again for each picture: none is kept.
+        QVERIFY(onDemand.pixmap(asked).cacheKey() != onDemand.pixmap(asked).cacheKey());
+        QVERIFY(cadrel::FileIconEngine::icon(QStringLiteral(":/images/missing.png")).isNull());
     }
 
     void logRouting_reachesRouterAndPreviousHandler()

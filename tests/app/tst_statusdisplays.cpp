@@ -3,6 +3,7 @@
 #include "../core/telemetryframes.h"
 #include "fakemotionboard.h"
 #include "faketransmitter.h"
+#include "gpsfixat.h"
 #include "modalanswerer.h"
 
 #include "app/carpage.h"
@@ -40,17 +41,6 @@
 using rigvane::StatusTexts;
 
 namespace {
-
-rigvane::GpsFix fixAt(double latitude, double longitude, float speed, int satellites)
-{
-    rigvane::GpsFix fix;
-    fix.valid = true;
-    fix.latitude = latitude;
-    fix.longitude = longitude;
-    fix.groundSpeedKmh = speed;
-    fix.satellites = satellites;
-    return fix;
-}
 
 cadrel::Pill *pill(const MainWindow &window, const char *name)
 {
@@ -202,7 +192,7 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(qint64, ageMs);
         QFETCH(int, searching);
-        rigvane::GpsFix fix = fixAt(48.137434, 11.575492, 12.34f, 9);
+        rigvane::GpsFix fix = cadreltest::gpsFixAt(48.137434, 11.575492, 12.34f, 9);
         fix.valid = valid;
         const StatusTexts::Location texts = StatusTexts::location(gpsOff, fix, ageMs, searching);
         QTEST(texts.status, "status");
@@ -424,7 +414,7 @@ private slots:
         QCOMPARE(card->speedValue()->text(), QStringLiteral("—"));
         QVERIFY(!card->openInMapsButton()->isEnabled());
         // A fix the telemetry has not dated yet: Open in Maps follows its validity alone.
-        card->onGpsUpdated(fixAt(1.0, 2.0, 3.0f, 4));
+        card->onGpsUpdated(cadreltest::gpsFixAt(1.0, 2.0, 3.0f, 4));
         QVERIFY(card->openInMapsButton()->isEnabled());
         QCOMPARE(card->subtitleLabel()->text(), QStringLiteral("Waiting for a GPS fix"));
         card->onGpsUpdated(rigvane::GpsFix());

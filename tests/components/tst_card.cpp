@@ -2,6 +2,7 @@
 #include "kitprobe.h"
 
 #include "cadrelui/components/card.h"
+#include "cadrelui/components/lazycard.h"
 #include "cadrelui/components/shadow.h"
 #include "cadrelui/components/shadowlayer.h"
 #include "cadrelui/theme/theme.h"
@@ -82,6 +83,27 @@ const QList<QPoint> shadowProbes = {QPoint(200, 161), QPoint(200, 164), QPoint(2
 } // namespace
 
 // Cards: their border, the shadows their parent's layer paints, hover, dimming and clicks.
+namespace {
+
+// A card with one label below its header, built when the card is first shown.
+class LabelCard : public cadrel::LazyCard
+{
+public:
+    using cadrel::LazyCard::LazyCard;
+    int builds = 0;
+    QLabel *label = nullptr;
+
+protected:
+    void buildBody() override
+    {
+        ++builds;
+        label = new QLabel(QStringLiteral("body"), this);
+        bodyLayout()->addWidget(label);
+    }
+};
+
+} // namespace
+
 class TestCard : public QObject
 {
     Q_OBJECT
@@ -336,6 +358,41 @@ private slots:
         // A release with no press before it never emits.
         QTest::mouseRelease(host.card, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(clicked.size(), clicks);
+    }
+
+    // Hidden until asked for, or shown with its page without being asked: either way the body
+    // is built once, before the first frame, and shows with the card.
+    void lazyCard_buildsItsBodyOnceWhenFirstShown_data()
+    {
+        QTest::addColumn<bool>("hiddenFirst");
+        QTest::newRow("hidden until asked for") << true;
+        QTest::newRow("shown with its page") << false;
+    }
+
+    void lazyCard_buildsItsBodyOnceWhenFirstShown()
+    {
+        QFETCH(bool, hiddenFirst);
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *card = new LabelCard(&page);
+        layout->addWidget(card);
+        if (hiddenFirst)
+            card->hide();
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(card->builds, hiddenFirst ? 0 : 1);
+        QCOMPARE(card->isBodyBuilt(), !hiddenFirst);
+        if (hiddenFirst) {
+            card->show();
+            QCOMPARE(card->builds, 1);
+            // Laid out with the card's first show, not a turn of the loop later.
+            QVERIFY(card->label->width() > 0);
+        }
+        QVERIFY(card->label->isVisible());
+        card->hide();
+        card->show();
+        QCOMPARE(card->builds, 1);
     }
 };
 

@@ -1,9 +1,12 @@
 #include "testmain.h"
 
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/selectablelabel.h"
+#include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
 
+#include <QEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -193,6 +196,81 @@ private slots:
         button->toggle();
         QCOMPARE(QSettings().allKeys(), QStringList{QStringLiteral("ui/other")});
         QVERIFY(!body->isHidden());
+    }
+
+    // A body that builds its contents when opened: built before it shows (so it is laid out and
+    // shown whole), at creation when it opens from the start, and never for a close.
+    void collapse_beforeOpenRunsBeforeTheBodyShows_data()
+    {
+        QTest::addColumn<bool>("storedOpen");
+        QTest::newRow("closed at creation") << false;
+        QTest::newRow("open at creation") << true;
+    }
+
+    void collapse_beforeOpenRunsBeforeTheBodyShows()
+    {
+        QFETCH(bool, storedOpen);
+        QSettings().setValue("ui/lazyBodyOpen", storedOpen);
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *body = new QWidget(&host);
+        new QVBoxLayout(body);
+        int built = 0;
+        QList<bool> shownWhenBuilt;
+        QPushButton *button = cadrel::makeCollapseButton(
+            body, false, QStringLiteral("ui/lazyBodyOpen"), &host, [&] {
+                shownWhenBuilt << body->isVisible();
+                if (built++ == 0)
+                    body->layout()->addWidget(new QLabel(QStringLiteral("built"), body));
+            });
+        layout->addWidget(button);
+        layout->addWidget(body);
+        QCOMPARE(built, storedOpen ? 1 : 0);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        if (!storedOpen)
+            button->click();
+        QCOMPARE(built, 1);
+        QCOMPARE(shownWhenBuilt, QList<bool>{false});
+        // Shown with the body and laid out in it, without a turn of the loop.
+        auto *label = body->findChild<QLabel *>();
+        QVERIFY(label && label->isVisible());
+        QVERIFY(label->width() > 0 && label->geometry().bottom() < body->height());
+
+        button->click();
+        QCOMPARE(built, 1);
+        button->click();
+        QCOMPARE(built, 2);
+    }
+
+    // The label's text becomes selectable when the pointer first comes over it, and the label
+    // looks and measures the same before and after.
+    void selectableLabel_selectableFromTheFirstHover_lookingTheSame()
+    {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *label = new cadrel::SelectableLabel(QStringLiteral("Debian GNU/Linux 12 (bookworm)"), &host);
+        label->setFont(cadrel::monoFont(12.5, 400));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(label);
+        // Laid out, not shown: a shown window may have the pointer over it at once.
+        host.resize(220, 120);
+        layout->activate();
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!label->isSelectable());
+        QVERIFY(!(label->textInteractionFlags() & Qt::TextSelectableByMouse));
+        const QImage before = label->grab().toImage();
+        const QSize hint = label->sizeHint();
+        const int height = label->heightForWidth(150);
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(label, &enter);
+        QVERIFY(label->isSelectable());
+        QCOMPARE(label->textInteractionFlags(), Qt::TextSelectableByMouse);
+        QCOMPARE(label->sizeHint(), hint);
+        QCOMPARE(label->heightForWidth(150), height);
+        QCOMPARE(label->grab().toImage(), before);
     }
 
     void collapse_toggleAfterBodyDeletedIsSafe()

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTextCursor>
@@ -320,6 +321,68 @@ private Q_SLOTS:
         QCOMPARE(card->amplitudeRow()->value(), 5);
         QCOMPARE(card->frequencyRow()->value(), 30);
         QCOMPARE(card->hapticDurationRow()->value(), 3);
+    }
+
+    // The free-control section is built when first shown (or reached), and then shows exactly
+    // what a card built whole from the start shows after the same reports and settings.
+    void freeSection_builtWhenFirstShown_showsWhatWasPushedBefore()
+    {
+        const auto clock = [] { return qint64(1000); };
+        const auto push = [](rigvane::MotionTestCard &card) {
+            card.setActuatorCount(3, 1);
+            card.ensureAxisRow(0, 100, {{0, 70}});
+            card.ensureAxisRow(1, 100, {});
+            card.ensureAxisRow(2, 100, {{2, 99}});
+            card.updateAxisRows({{0, 40}, {1, 93}}, true);
+            card.fitAxisRanges(80);
+            card.setAxisRowsEnabled(false);
+            card.updateAxisRows({{2, 12}, {7, 30}}, true);
+            card.showAxisRows(2);
+            card.ensureAxisRow(3, 80, {});
+            card.ensureAxisRow(1, 300, {{1, 10}});
+        };
+        rigvane::MotionTestCard built(nullptr, clock);
+        built.freeSection();
+        push(built);
+
+        rigvane::MotionTestCard lazy(nullptr, clock);
+        const int rowsBefore = int(lazy.findChildren<cadrel::SliderRow *>().size());
+        push(lazy);
+        QVERIFY(!lazy.isFreeSectionBuilt());
+        QCOMPARE(lazy.findChildren<cadrel::SliderRow *>().size(), rowsBefore);
+        QSignalSpy chosen(&lazy, &rigvane::MotionTestCard::actuatorChosen);
+
+        for (rigvane::MotionTestCard *card : {&built, &lazy}) {
+            card->showSections(true, true, false, false);
+            card->resize(640, 900);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+        }
+        QVERIFY(lazy.isFreeSectionShown());
+        QCOMPARE(lazy.actuatorSelector()->items(), built.actuatorSelector()->items());
+        QCOMPARE(lazy.actuatorSelector()->currentIndex(), 2);
+        const auto rows = lazy.axisRows();
+        const auto twins = built.axisRows();
+        QCOMPARE(rows.keys(), twins.keys());
+        QCOMPARE(rows.keys(), (QList<int>{0, 1, 2, 3}));
+        for (int actuator : rows.keys()) {
+            const rigvane::MotionTestCard::AxisRow &row = rows.value(actuator);
+            const rigvane::MotionTestCard::AxisRow &twin = twins.value(actuator);
+            QCOMPARE(row.slider->value(), twin.slider->value());
+            QCOMPARE(row.slider->slider()->minimum(), twin.slider->slider()->minimum());
+            QCOMPARE(row.slider->slider()->maximum(), twin.slider->slider()->maximum());
+            QCOMPARE(row.slider->isEnabled(), twin.slider->isEnabled());
+            QCOMPARE(row.slider->isHidden(), twin.slider->isHidden());
+            QCOMPARE(row.positionLabel->text(), twin.positionLabel->text());
+        }
+        QCOMPARE(rows.value(1).slider->value(), 75);
+        QCOMPARE(rows.value(2).positionLabel->text(), QStringLiteral("12 mm"));
+        QVERIFY(rows.value(2).slider->isHidden());
+        QCOMPARE(lazy.grab().toImage(), built.grab().toImage());
+
+        lazy.actuatorSelector()->setCurrentIndex(3, false);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toInt(), 3);
     }
 
     void countdown_dofTestInSeconds()

@@ -3,6 +3,7 @@
 
 #include "cadrelui/theme/cadrelstyle.h"
 #include "cadrelui/theme/colorremap.h"
+#include "cadrelui/theme/embeddedfont.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/theme.h"
@@ -15,6 +16,7 @@
 #include <QProxyStyle>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResource>
 #include <QSettings>
 #include <QStyle>
 
@@ -135,6 +137,42 @@ private slots:
         QCOMPARE(qApp->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor("#A7B0BC"));
         QCOMPARE(qApp->font().family(), QStringLiteral("Geist"));
         QCOMPARE(qApp->font().pointSizeF(), 10.5);
+    }
+
+    void embeddedFont_registersTheFaceWhereItLies_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("regular") << ":/fonts/Geist-Regular.ttf" << "Geist";
+        QTest::newRow("medium") << ":/fonts/Geist-Medium.ttf" << "Geist";
+        QTest::newRow("semibold") << ":/fonts/Geist-SemiBold.ttf" << "Geist";
+        QTest::newRow("mono") << ":/fonts/GeistMono-Regular.ttf" << "Geist Mono";
+        QTest::newRow("mono medium") << ":/fonts/GeistMono-Medium.ttf" << "Geist Mono";
+    }
+
+    // The faces are kept uncompressed in the program, so the font database reads them in place
+    // instead of holding a copy of each on the heap.
+    void embeddedFont_registersTheFaceWhereItLies()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, family);
+        const QResource resource(path);
+        QVERIFY(resource.isValid());
+        QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
+
+        const int id = cadrel::addEmbeddedFont(path);
+        QVERIFY(id >= 0);
+        QVERIFY(QFontDatabase::applicationFontFamilies(id).contains(family));
+        QVERIFY(QFontDatabase::removeApplicationFont(id));
+    }
+
+    void embeddedFont_readsACompressedOrMissingOneAsAFile()
+    {
+        // The style sheet is stored compressed: no font in it, but it goes the file's way.
+        QVERIFY(QResource(QStringLiteral(":/theme/cadrel.qss")).compressionAlgorithm()
+                != QResource::NoCompression);
+        QCOMPARE(cadrel::addEmbeddedFont(QStringLiteral(":/theme/cadrel.qss")), -1);
+        QCOMPARE(cadrel::addEmbeddedFont(QStringLiteral(":/fonts/missing.ttf")), -1);
     }
 
     void fonts_pointSizeFromPixels_data()
