@@ -21,6 +21,7 @@
 #include "profiles/profilemanager.h"
 
 #include "cadrelui/components/busybutton.h"
+#include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/devicerow.h"
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/listrow.h"
@@ -79,6 +80,8 @@ CarPage::CarPage(RigvaneController *controller, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The backdrop's curves pass behind the scroll bar at every step.
+    setVerticalScrollBar(new cadrel::CachedScrollBar(Qt::Vertical, this));
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     buildPage();
     wire();
