@@ -528,6 +528,16 @@ void CarPage::showEvent(QShowEvent *event)
     updateLiveInput();
 }
 
+bool CarPage::event(QEvent *event)
+{
+    // The page's own paint is its frame, and it has none (nor a corner, with one scroll bar):
+    // the backdrop's steps pass behind it ten times a second.
+    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame
+        && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        return true;
+    return QScrollArea::event(event);
+}
+
 void CarPage::onInputChanged()
 {
     // Every 16 ms: a hidden page, or one in a minimised window, draws nothing, so it reads
