@@ -40,7 +40,7 @@ int spans(int pictureLength, int targetLength, int slice, Span out[3])
 // Clips each draw to its own rectangle while it lives. Under the paint event's region the raster
 // engine blends an image span by span, and hands a draw of 96 spans or more to its helper
 // threads (waking them costs more than the few pixels of a thin band); under one rectangle it
-// blits the image straight. A clip of the caller's own is kept: the draws then go under it.
+// blits the image straight. A clip of the caller's own stays: each clip then goes within it.
 class RectClips
 {
 public:
@@ -51,21 +51,35 @@ public:
     }
     ~RectClips()
     {
-        if (m_clipped)
+        if (m_ownClip && m_clipped)
+            m_painter.restore();
+        else if (m_clipped)
             m_painter.setClipping(false);
     }
     RectClips(const RectClips &) = delete;
     RectClips &operator=(const RectClips &) = delete;
 
-    void clipTo(const QRect &rect)
+    template<typename Shape>
+    void clipTo(const Shape &shape)
     {
-        if (m_ownClip)
-            return;
-        m_painter.setClipRect(rect);
+        if (!m_ownClip) {
+            clip(shape, Qt::ReplaceClip);
+        } else {
+            if (m_clipped)
+                m_painter.restore();
+            m_painter.save();
+            clip(shape, Qt::IntersectClip);
+        }
         m_clipped = true;
     }
 
 private:
+    void clip(const QRect &rect, Qt::ClipOperation operation) { m_painter.setClipRect(rect, operation); }
+    void clip(const QRegion &region, Qt::ClipOperation operation)
+    {
+        m_painter.setClipRegion(region, operation);
+    }
+
     QPainter &m_painter;
     const bool m_ownClip;
     bool m_clipped = false;
@@ -112,19 +126,23 @@ void PaintCache::draw(QPainter &painter, const QRegion &region, const QPoint &to
     RectClips clips(painter);
     const auto draw = [&](const QRect &rect) {
         const QRectF source(QPointF(rect.topLeft() - topLeft) * ratio, QSizeF(rect.size()) * ratio);
-        clips.clipTo(rect);
         painter.drawImage(QRectF(rect), m_picture, source);
     };
-    // Rectangles one by one; beyond a few dozen their bounding box in thin bands, which the
-    // paint's own clip keeps to the region.
+    // Rectangles one by one; beyond a few dozen their bounding box in thin bands, each under
+    // the region's part in it.
     if (part.rectCount() > MaxClippedRects) {
         const QRect box = part.boundingRect();
-        for (int top = box.top(); top <= box.bottom(); top += PaintBandMaxRows)
-            draw(QRect(box.left(), top, box.width(), std::min(PaintBandMaxRows, box.bottom() - top + 1)));
+        for (int top = box.top(); top <= box.bottom(); top += PaintBandMaxRows) {
+            const QRect band(box.left(), top, box.width(), std::min(PaintBandMaxRows, box.bottom() - top + 1));
+            clips.clipTo(part & band);
+            draw(band);
+        }
         return;
     }
-    for (const QRect &rect : part)
+    for (const QRect &rect : part) {
+        clips.clipTo(rect);
         draw(rect);
+    }
 }
 
 void PaintCache::drawNineSlice(QPainter &painter, const QRegion &region, const QRect &target,
