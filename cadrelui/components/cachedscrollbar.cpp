@@ -44,11 +44,10 @@ void CachedScrollBar::paintEvent(QPaintEvent *event)
     }
     // Everything the style reads of the option; the palette, font and style drop the picture.
     QStyleOptionSlider option = restingOption();
-    const int values[] = {int(option.state),      option.rect.width(),  option.rect.height(),
-                          option.minimum,         option.maximum,       option.sliderPosition,
-                          option.sliderValue,     option.pageStep,      option.singleStep,
-                          int(option.orientation), int(option.upsideDown), int(option.direction)};
-    const QString key(reinterpret_cast<const QChar *>(values), int(sizeof(values)) / int(sizeof(QChar)));
+    const QString key = PaintCache::keyOf(
+        {int(option.state), option.rect.width(), option.rect.height(), option.minimum, option.maximum,
+         option.sliderPosition, option.sliderValue, option.pageStep, option.singleStep,
+         int(option.orientation), int(option.upsideDown), int(option.direction)});
     m_face->picture(size(), key, [&](QPainter &picture) {
         style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &picture, this);
     });

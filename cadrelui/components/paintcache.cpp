@@ -181,6 +181,12 @@ void PaintCache::drawNineSlice(QPainter &painter, const QRegion &region, const Q
     }
 }
 
+QString PaintCache::keyOf(std::initializer_list<int> values)
+{
+    return QString(reinterpret_cast<const QChar *>(values.begin()),
+                   int(values.size() * sizeof(int) / sizeof(QChar)));
+}
+
 void PaintCache::invalidate()
 {
     m_picture = QImage();
