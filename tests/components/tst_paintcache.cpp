@@ -367,6 +367,12 @@ private slots:
             bar->setSliderDown(false);
         COMPARE_PICTURES(renderAlone(cached), renderAlone(plain));
         QCOMPARE(cached->picturesMade(), made + 2);
+
+        // A new look (the theme's sheet changing) paints anew, as the plain one.
+        for (QScrollBar *bar : {static_cast<QScrollBar *>(cached), plain})
+            bar->setStyleSheet(QStringLiteral("QScrollBar::handle:vertical { background: #C81F24; }"));
+        COMPARE_PICTURES(renderAlone(cached), renderAlone(plain));
+        QCOMPARE(cached->picturesMade(), made + 3);
     }
 
     // A face drawn under many thin rectangles (the curves' band) is the picture clipped to
