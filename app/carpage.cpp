@@ -23,6 +23,7 @@
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/emptyframe.h"
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/pill.h"
@@ -530,10 +531,8 @@ void CarPage::showEvent(QShowEvent *event)
 
 bool CarPage::event(QEvent *event)
 {
-    // The page's own paint is its frame, and it has none (nor a corner, with one scroll bar):
-    // the backdrop's steps pass behind it ten times a second.
-    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame
-        && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+    // The page's own paint is its frame, and it has none (nor a corner, with one scroll bar).
+    if (cadrel::isEmptyFramePaint(this, event) && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
         return true;
     return QScrollArea::event(event);
 }
