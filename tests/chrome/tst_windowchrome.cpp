@@ -404,8 +404,10 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "see-through widgets in front") {
             // Across the curves' band: a page with its cards' shadows, a scroll bar and a
             // navigation button, each repainting from its kept picture at every step.
-            auto *page = new QWidget(&background);
-            page->setGeometry(0, 240, 1280, 480);
+            auto *stack = new cadrel::PageStack(&background);
+            stack->setGeometry(0, 240, 1280, 480);
+            auto *page = new QWidget;
+            stack->addWidget(page);
             (new cadrel::Card(page))->setGeometry(40, 30, 420, 150);
             (new cadrel::Card(page, cadrel::Card::Raised))->setGeometry(520, 150, 520, 220);
             auto *bar = new cadrel::CachedScrollBar(Qt::Vertical, page);
