@@ -21,7 +21,9 @@
 #include "profiles/profilemanager.h"
 
 #include "cadrelui/components/busybutton.h"
+#include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/devicerow.h"
+#include "cadrelui/components/emptyframe.h"
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/pill.h"
@@ -77,6 +79,8 @@ CarPage::CarPage(RigvaneController *controller, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The backdrop's curves pass behind the scroll bar at every step.
+    setVerticalScrollBar(new cadrel::CachedScrollBar(Qt::Vertical, this));
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     buildPage();
     wire();
@@ -503,6 +507,14 @@ void CarPage::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
     updateLiveInput();
+}
+
+bool CarPage::event(QEvent *event)
+{
+    // The page's own paint is its frame, and it has none (nor a corner, with one scroll bar).
+    if (cadrel::isEmptyFramePaint(this, event) && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        return true;
+    return QScrollArea::event(event);
 }
 
 void CarPage::onInputChanged()

@@ -94,6 +94,7 @@ Q_SIGNALS:
 protected:
     // The live inputs refresh only while the page is shown; showing it brings them up to date.
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct DeviceSlot;

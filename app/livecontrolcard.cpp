@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
 
 namespace rigvane {
 
@@ -126,18 +127,28 @@ void LiveControlCard::showInputs(const RigvaneController &controller)
     const int range = axes.steeringAngleDeg > 0 && axes.steeringAngleDeg < axes.wheelRotationDeg
         ? axes.steeringAngleDeg
         : axes.wheelRotationDeg;
-    const float degrees = controller.wheelAngleDeg();
+    const Reading reading{controller.wheelAngleDeg(),
+                          range,
+                          {controller.throttle(), controller.brake(), controller.clutch()},
+                          controller.gear()};
+    // This runs every 16 ms, mostly with nothing connected and nothing moving: the same
+    // reading as the last shown changes nothing on the card.
+    if (m_hasShown && sameReading(reading, m_shownReading))
+        return;
+    m_hasShown = true;
+    m_shownReading = reading;
+
+    const float degrees = reading.degrees;
     // A profile with no wheel rotation would divide by zero; the gauge then stays centred.
     const float value = range > 0 ? qBound(-1.0f, degrees / (float(range) * 0.5f), 1.0f) : 0.0f;
     m_gauge->setValue(value, degrees);
 
-    showPedal(0, controller.throttle());
-    showPedal(1, controller.brake());
-    showPedal(2, controller.clutch());
+    for (int row = 0; row < 3; ++row)
+        showPedal(row, reading.pedals[row]);
 
-    // This runs every 16 ms: the gear's text and style are made only when the gear changed
-    // (a new style sheet re-polishes the label).
-    const int gear = controller.gear();
+    // The gear's text and style are made only when the gear changed (a new style sheet
+    // re-polishes the label).
+    const int gear = reading.gear;
     if (gear == m_shownGear)
         return;
     m_shownGear = gear;
@@ -146,6 +157,13 @@ void LiveControlCard::showInputs(const RigvaneController &controller)
                                 : QString::number(gear));
     m_gear->setStyleSheet(QStringLiteral("color: %1;").arg(
         cadrel::colorName(gear == 0 ? cadrel::Tokens::disabled : cadrel::Tokens::ink)));
+}
+
+bool LiveControlCard::sameReading(const Reading &a, const Reading &b)
+{
+    // Bit for bit: a reading that is not a number is the same as the last one only if it is
+    // that very value.
+    return std::memcmp(&a, &b, sizeof(Reading)) == 0;
 }
 
 void LiveControlCard::showPedal(int row, float input)

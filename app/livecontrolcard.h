@@ -45,6 +45,15 @@ Q_SIGNALS:
     void infoRequested();
 
 private:
+    // What the card shows is made from these alone.
+    struct Reading
+    {
+        float degrees;
+        int range;
+        float pedals[3];
+        int gear;
+    };
+    static bool sameReading(const Reading &a, const Reading &b);
     void showPedal(int row, float input);
 
     SteeringGaugeWidget *m_gauge = nullptr;
@@ -56,6 +65,8 @@ private:
     // What the pedals' labels and the gear show now (nothing yet: the first reading is shown).
     int m_shownPercent[3] = {INT_MIN, INT_MIN, INT_MIN};
     int m_shownGear = INT_MIN;
+    Reading m_shownReading = {};
+    bool m_hasShown = false;
 };
 
 } // namespace rigvane

@@ -1,5 +1,6 @@
 #include "cadrelui/pagestack.h"
 
+#include "cadrelui/components/emptyframe.h"
 #include "cadrelui/heaprelease.h"
 #include "cadrelui/theme/motion.h"
 
@@ -18,6 +19,14 @@ PageStack::PageStack(QWidget *parent)
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     m_animation->setEasingCurve(kitEasingCurve());
+}
+
+bool PageStack::event(QEvent *event)
+{
+    // The stack paints nothing of its own; only its pages do.
+    if (isEmptyFramePaint(this, event))
+        return true;
+    return QStackedWidget::event(event);
 }
 
 bool PageStack::motionEnabled() const

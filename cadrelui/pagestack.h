@@ -27,6 +27,7 @@ public:
     HeapRelease *heapRelease() const { return m_heapRelease; }
 
 protected:
+    bool event(QEvent *event) override;
     // Whether switches fade; the kit's motion switch unless a test says otherwise.
     virtual bool motionEnabled() const;
 

@@ -174,6 +174,8 @@ Sidebar::Sidebar(const QString &versionText, QWidget *parent)
     auto *card = new QFrame(this);
     // The card alone (".QFrame"), not the label in it, which stays see-through.
     card->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 12px; }").arg(colorName(Tokens::bg)));
+    // Its face hides the backdrop: the glow drifting behind the sidebar's foot repaints around it.
+    setOpaqueBody(card, 12);
     auto *cardLayout = new QHBoxLayout(card);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     cardLayout->setSpacing(10);

@@ -83,8 +83,12 @@ void TitleBar::paintEvent(QPaintEvent *event)
 {
     // The mark and the title are all it paints: the picture ends where the title does.
     const QString title = m_window ? m_window->windowTitle() : QString();
-    const int titleEnd = m_window ? 34 + QFontMetrics(cadrel::font(12.5, 500)).horizontalAdvance(title) + 4 : 26;
-    const QSize picture(std::min(width(), titleEnd), height());
+    // Shaping the title costs more than blending the picture: it is measured when it changes.
+    if (m_window && (m_titleEnd < 0 || title != m_measuredTitle)) {
+        m_measuredTitle = title;
+        m_titleEnd = 34 + QFontMetrics(cadrel::font(12.5, 500)).horizontalAdvance(title) + 4;
+    }
+    const QSize picture(std::min(width(), m_window ? m_titleEnd : 26), height());
     m_face->picture(picture, m_window ? QLatin1Char('+') + title : title, [this](QPainter &p) { paintFace(p); });
     QPainter painter(this);
     m_face->draw(painter, event->region());

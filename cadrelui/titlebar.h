@@ -47,6 +47,9 @@ private:
     QList<WinButton *> m_buttons;
     // The mark and the title as last painted: the backdrop's steps repaint through the bar.
     PaintCache *m_face;
+    // Where the title painted last ends, and for which title.
+    QString m_measuredTitle;
+    int m_titleEnd = -1;
 };
 
 } // namespace cadrel

@@ -1,10 +1,13 @@
 #include "cadrelui/components/paintcache.h"
 
+#include "cadrelui/components/paintbands.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace cadrel {
@@ -33,6 +36,57 @@ int spans(int pictureLength, int targetLength, int slice, Span out[3])
     out[2] = {pictureLength - slice, slice, targetLength - slice, slice};
     return 3;
 }
+
+// Clips each draw to its own rectangle while it lives. Under the paint event's region the raster
+// engine blends an image span by span, and hands a draw of 96 spans or more to its helper
+// threads (waking them costs more than the few pixels of a thin band); under one rectangle it
+// blits the image straight. A clip of the caller's own stays: each clip then goes within it.
+class RectClips
+{
+public:
+    explicit RectClips(QPainter &painter)
+        : m_painter(painter)
+        , m_ownClip(painter.hasClipping())
+    {
+    }
+    ~RectClips()
+    {
+        if (m_ownClip && m_clipped)
+            m_painter.restore();
+        else if (m_clipped)
+            m_painter.setClipping(false);
+    }
+    RectClips(const RectClips &) = delete;
+    RectClips &operator=(const RectClips &) = delete;
+
+    template<typename Shape>
+    void clipTo(const Shape &shape)
+    {
+        if (!m_ownClip) {
+            clip(shape, Qt::ReplaceClip);
+        } else {
+            if (m_clipped)
+                m_painter.restore();
+            m_painter.save();
+            clip(shape, Qt::IntersectClip);
+        }
+        m_clipped = true;
+    }
+
+private:
+    void clip(const QRect &rect, Qt::ClipOperation operation) { m_painter.setClipRect(rect, operation); }
+    void clip(const QRegion &region, Qt::ClipOperation operation)
+    {
+        m_painter.setClipRegion(region, operation);
+    }
+
+    QPainter &m_painter;
+    const bool m_ownClip;
+    bool m_clipped = false;
+};
+
+// Beyond this many rectangles a region is drawn in bands of its bounding box.
+constexpr int MaxClippedRects = 32;
 
 } // namespace
 
@@ -69,18 +123,26 @@ void PaintCache::draw(QPainter &painter, const QRegion &region, const QPoint &to
     const qreal ratio = m_picture.devicePixelRatio();
     const QRect bounds(topLeft, m_picture.deviceIndependentSize().toSize());
     const QRegion part = region & bounds;
-    // A few rectangles one by one; beyond that their bounding box, which the paint's own clip
-    // keeps to the region.
+    RectClips clips(painter);
     const auto draw = [&](const QRect &rect) {
         const QRectF source(QPointF(rect.topLeft() - topLeft) * ratio, QSizeF(rect.size()) * ratio);
         painter.drawImage(QRectF(rect), m_picture, source);
     };
-    if (part.rectCount() > 8) {
-        draw(part.boundingRect());
+    // Rectangles one by one; beyond a few dozen their bounding box in thin bands, each under
+    // the region's part in it.
+    if (part.rectCount() > MaxClippedRects) {
+        const QRect box = part.boundingRect();
+        for (int top = box.top(); top <= box.bottom(); top += PaintBandMaxRows) {
+            const QRect band(box.left(), top, box.width(), std::min(PaintBandMaxRows, box.bottom() - top + 1));
+            clips.clipTo(part & band);
+            draw(band);
+        }
         return;
     }
-    for (const QRect &rect : part)
+    for (const QRect &rect : part) {
+        clips.clipTo(rect);
         draw(rect);
+    }
 }
 
 void PaintCache::drawNineSlice(QPainter &painter, const QRegion &region, const QRect &target,
@@ -102,6 +164,7 @@ void PaintCache::drawNineSlice(QPainter &painter, const QRegion &region, const Q
         return std::pair<qreal, qreal>(span.from * ratio, span.fromLength * ratio);
     };
     const QRect asked = region.boundingRect();
+    RectClips clips(painter);
     for (int row = 0; row < rowCount; ++row) {
         for (int column = 0; column < columnCount; ++column) {
             const QRect to(target.x() + columns[column].to, target.y() + rows[row].to,
@@ -111,10 +174,17 @@ void PaintCache::drawNineSlice(QPainter &painter, const QRegion &region, const Q
             for (const QRect &rect : region & to) {
                 const auto [x, width] = source(columns[column], rect.x() - to.x(), rect.width());
                 const auto [y, height] = source(rows[row], rect.y() - to.y(), rect.height());
+                clips.clipTo(rect);
                 painter.drawImage(QRectF(rect), m_picture, QRectF(x, y, width, height));
             }
         }
     }
+}
+
+QString PaintCache::keyOf(std::initializer_list<int> values)
+{
+    return QString(reinterpret_cast<const QChar *>(values.begin()),
+                   int(values.size() * sizeof(int) / sizeof(QChar)));
 }
 
 void PaintCache::invalidate()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QPainter;
 class QRegion;
@@ -36,6 +37,9 @@ public:
     // the middle each from the one row or column in between), only those that meet region.
     // The picture is a model of the shape at its smallest, whose straight parts repeat.
     void drawNineSlice(QPainter &painter, const QRegion &region, const QRect &target, int slice) const;
+
+    // A key of whole numbers, raw: cheap to make and compare at every step.
+    static QString keyOf(std::initializer_list<int> values);
 
     // Drops the picture; the next request paints it again.
     void invalidate();

@@ -89,9 +89,8 @@ int lookOf(const Recipe &lift)
 // asks for it at every step.
 QString stripKey(const QRect &card, const QRect &strip, int look)
 {
-    const int values[] = {card.x(), card.y(), card.width(), card.height(),
-                          strip.x(), strip.y(), strip.width(), strip.height(), look};
-    return QString(reinterpret_cast<const QChar *>(values), int(sizeof(values)) / int(sizeof(QChar)));
+    return PaintCache::keyOf({card.x(), card.y(), card.width(), card.height(), strip.x(), strip.y(),
+                              strip.width(), strip.height(), look});
 }
 
 } // namespace

@@ -1085,6 +1085,38 @@ private slots:
         QTEST(gauge->angleText(), "text");
     }
 
+    // The 16 ms refresh with a reading the card already shows touches none of its widgets;
+    // a changed steering angle moves the gauge though the wheel stands still.
+    void liveInput_sameReadingTouchesNothingAndASettingChangeShows()
+    {
+        PageRig r;
+        QVERIFY(r.rig.connect(ControllerRig::Wheel));
+        rigvane::AxisSettings axes = r.controller()->axisSettings();
+        axes.wheelRotationDeg = 900;
+        axes.steeringAngleDeg = 0;
+        r.controller()->setAxisSettings(axes);
+        r.rig.setSteering(0.6f);
+        r.settle();
+        rigvane::LiveControlCard *live = r.page->liveControlCard();
+        live->showInputs(*r.controller());
+        rigvane::SteeringGaugeWidget *gauge = live->gauge();
+        QVERIFY2(qAbs(gauge->value() - 0.6f) < 0.01f, qPrintable(QString::number(gauge->value())));
+
+        // Marked by hand: the same reading again leaves the marks where they are.
+        gauge->setValue(-0.25f);
+        live->meter(0)->setValue(0.5);
+        live->showInputs(*r.controller());
+        QCOMPARE(gauge->value(), -0.25f);
+        QCOMPARE(live->meter(0)->value(), 0.5);
+
+        axes.steeringAngleDeg = 540;
+        r.controller()->setAxisSettings(axes);
+        r.settle();
+        live->showInputs(*r.controller());
+        QVERIFY2(qAbs(gauge->value() - 1.0f) < 0.01f, qPrintable(QString::number(gauge->value())));
+        QCOMPARE(gauge->angleText(), QStringLiteral("270°"));
+    }
+
     void ffbLevel_text_data()
     {
         QTest::addColumn<float>("level");

@@ -1,7 +1,9 @@
 #include "testmain.h"
 
 #include "cadrelui/ambientbackground.h"
+#include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/card.h"
+#include "cadrelui/navbutton.h"
 #include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/theme/motion.h"
@@ -388,6 +390,8 @@ private slots:
         QTest::newRow("grown glows, fast") << QSize(1280, 720) << QList<qreal>{6.0, 6.25, 6.5, 6.6, 6.7};
         QTest::newRow("back to the start") << QSize(1280, 720) << QList<qreal>{5.0, 0.1};
         QTest::newRow("a card in front") << QSize(1280, 720) << QList<qreal>{2.0, 2.25, 2.3};
+        QTest::newRow("see-through widgets in front")
+            << QSize(1280, 720) << QList<qreal>{2.0, 2.1, 2.2, 2.25, 2.3, 2.4, 2.5};
     }
     void ambient_stepsPaintTheWholePicture()
     {
@@ -397,6 +401,21 @@ private slots:
         background.resize(size);
         if (QByteArray(QTest::currentDataTag()) == "a card in front")
             (new cadrel::Card(&background))->setGeometry(300, 350, 700, 300);
+        if (QByteArray(QTest::currentDataTag()) == "see-through widgets in front") {
+            // Across the curves' band: a page with its cards' shadows, a scroll bar and a
+            // navigation button, each repainting from its kept picture at every step.
+            auto *stack = new cadrel::PageStack(&background);
+            stack->setGeometry(0, 240, 1280, 480);
+            auto *page = new QWidget;
+            stack->addWidget(page);
+            (new cadrel::Card(page))->setGeometry(40, 30, 420, 150);
+            (new cadrel::Card(page, cadrel::Card::Raised))->setGeometry(520, 150, 520, 220);
+            auto *bar = new cadrel::CachedScrollBar(Qt::Vertical, page);
+            bar->setRange(0, 600);
+            bar->setPageStep(300);
+            bar->setGeometry(1262, 10, 10, 420);
+            (new cadrel::NavButton(QStringLiteral("Dashboard"), page))->setGeometry(60, 300, 200, 40);
+        }
         background.show();
         QVERIFY(QTest::qWaitForWindowExposed(&background));
         // Each step is painted into the window as the program paints it, with no timer of its

@@ -1,6 +1,7 @@
 #include "testmain.h"
 #include "kitprobe.h"
 
+#include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/fadedbutton.h"
 #include "cadrelui/components/monogram.h"
@@ -18,9 +19,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QVBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -81,6 +84,69 @@ QString difference(const QImage &a, const QImage &b)
         const QString difference_ = difference((actual), (expected));                            \
         QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                                \
     } while (false)
+
+// A device that records, for each image drawn on it, whether the painter's clip was one
+// rectangle holding the whole draw: the raster engine blits straight only then.
+class ClipRecorder : public QPaintDevice
+{
+public:
+    struct Draws
+    {
+        int underOneRect = 0;
+        int otherwise = 0;
+    };
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    Draws draws() const { return m_engine.draws; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 400;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 96;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & (DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) {
+                m_clip = state.isClipEnabled() && state.clipOperation() != Qt::NoClip
+                    ? state.clipRegion()
+                    : QRegion();
+            }
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &rect, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+        {
+            if (m_clip.rectCount() == 1 && m_clip.boundingRect().contains(rect.toAlignedRect()))
+                ++draws.underOneRect;
+            else
+                ++draws.otherwise;
+        }
+        Draws draws;
+
+    private:
+        QRegion m_clip;
+    };
+    mutable Engine m_engine;
+};
 
 using Make = std::function<QWidget *(QWidget *parent)>;
 using Change = std::function<void(QWidget *widget)>;
@@ -306,6 +372,150 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
         change(twin);
         COMPARE_PICTURES(after, renderAlone(twin));
+    }
+
+    // The scroll bar over the backdrop keeps its face at rest: a repaint with nothing changed
+    // blends it, a new position paints one new picture; in a drag it paints as the plain one.
+    // At each step it equals a plain scroll bar in the same state, under the theme's sheet.
+    void scrollBar_keepsItsFaceAtRestAndLooksAsThePlainOne()
+    {
+        QWidget window;
+        window.resize(120, 420);
+        auto *cached = new cadrel::CachedScrollBar(Qt::Vertical, &window);
+        auto *plain = new QScrollBar(Qt::Vertical, &window);
+        for (QScrollBar *bar : {static_cast<QScrollBar *>(cached), plain}) {
+            bar->setRange(0, 900);
+            bar->setPageStep(400);
+            bar->setValue(100);
+            bar->resize(10, 400);
+        }
+        cached->move(10, 10);
+        plain->move(60, 10);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        COMPARE_PICTURES(renderAlone(cached), renderAlone(plain));
+        const int made = cached->picturesMade();
+        QVERIFY(made > 0);
+        // A thin band across it, as the backdrop's curves ask for.
+        const QRegion band = QRegion(0, 180, 10, 6) + QRegion(0, 300, 10, 4);
+        COMPARE_PICTURES(renderAlone(cached, band), renderAlone(plain, band));
+        cached->repaint();
+        QCOMPARE(cached->picturesMade(), made);
+
+        for (QScrollBar *bar : {static_cast<QScrollBar *>(cached), plain})
+            bar->setValue(700);
+        COMPARE_PICTURES(renderAlone(cached), renderAlone(plain));
+        QCOMPARE(cached->picturesMade(), made + 1);
+
+        for (QScrollBar *bar : {static_cast<QScrollBar *>(cached), plain}) {
+            bar->setSliderDown(true);
+            bar->setSliderPosition(300);
+        }
+        COMPARE_PICTURES(renderAlone(cached), renderAlone(plain));
+        QCOMPARE(cached->picturesMade(), made + 1);
+        for (QScrollBar *bar : {static_cast<QScrollBar *>(cached), plain})
+            bar->setSliderDown(false);
+        COMPARE_PICTURES(renderAlone(cached), renderAlone(plain));
+        QCOMPARE(cached->picturesMade(), made + 2);
+
+        // A new look (the theme's sheet changing) paints anew, as the plain one.
+        for (QScrollBar *bar : {static_cast<QScrollBar *>(cached), plain})
+            bar->setStyleSheet(QStringLiteral("QScrollBar::handle:vertical { background: #C81F24; }"));
+        COMPARE_PICTURES(renderAlone(cached), renderAlone(plain));
+        QCOMPARE(cached->picturesMade(), made + 3);
+    }
+
+    // A face drawn under many thin rectangles (the curves' band) is the picture clipped to
+    // them, and the painter's own clip is what it was before.
+    void draw_underManyRectanglesIsThePictureClipped_data()
+    {
+        QTest::addColumn<int>("rects");
+        QTest::newRow("a few") << 5;
+        QTest::newRow("more than are drawn one by one") << 80;
+    }
+
+    void draw_underManyRectanglesIsThePictureClipped()
+    {
+        QFETCH(int, rects);
+        QWidget owner;
+        owner.resize(300, 300);
+        cadrel::PaintCache cache(&owner);
+        QImage reference(300, 300, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        const auto paint = [](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(40, 120, 220, 170));
+            p.setPen(QPen(QColor(250, 250, 250, 90), 3));
+            p.drawEllipse(QRectF(8, 8, 284, 284));
+        };
+        cache.picture(QSize(300, 300), QStringLiteral("ellipse"), paint);
+        {
+            QPainter p(&reference);
+            paint(p);
+        }
+        // A staircase of short boxes, as the band along a climbing curve.
+        QRegion band;
+        for (int k = 0; k < rects; ++k)
+            band += QRect(k * 300 / rects, 260 - k * 240 / rects, 300 / rects + 9, 7);
+
+        bool clipKept = true;
+        const auto onSurface = [&](bool clippedBefore) {
+            QImage image(320, 320, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(12, 16, 22));
+            QPainter p(&image);
+            if (clippedBefore)
+                p.setClipRect(QRect(0, 0, 200, 320));
+            cache.draw(p, band);
+            clipKept = clipKept && p.hasClipping() == clippedBefore;
+            // A draw after it is under the caller's clip alone.
+            p.fillRect(QRect(0, 310, 320, 10), Qt::red);
+            return image;
+        };
+        const auto expected = [&](bool clippedBefore) {
+            QImage image(320, 320, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(12, 16, 22));
+            QPainter p(&image);
+            p.setClipRegion(clippedBefore ? band & QRect(0, 0, 200, 320) : band);
+            p.drawImage(0, 0, reference);
+            p.setClipRect(clippedBefore ? QRect(0, 0, 200, 320) : QRect(0, 0, 320, 320));
+            p.fillRect(QRect(0, 310, 320, 10), Qt::red);
+            return image;
+        };
+        COMPARE_PICTURES(onSurface(false), expected(false));
+        COMPARE_PICTURES(onSurface(true), expected(true));
+        QVERIFY(clipKept);
+    }
+
+    // Each draw of a kept face under the backdrop's band, straight or in nine slices, goes
+    // under one rectangle of it.
+    void draw_eachUnderOneRectangle()
+    {
+        QWidget owner;
+        owner.resize(300, 300);
+        cadrel::PaintCache cache(&owner);
+        cache.picture(QSize(60, 60), QStringLiteral("face"), [](QPainter &p) {
+            p.fillRect(QRect(0, 0, 60, 60), QColor(30, 40, 50, 200));
+        });
+        QRegion band;
+        for (int k = 0; k < 20; ++k)
+            band += QRect(k * 15, 200 - k * 9, 24, 7);
+
+        ClipRecorder straight;
+        {
+            QPainter p(&straight);
+            cache.draw(p, band, QPoint(100, 100));
+        }
+        QVERIFY(straight.draws().underOneRect > 0);
+        QCOMPARE(straight.draws().otherwise, 0);
+
+        ClipRecorder sliced;
+        {
+            QPainter p(&sliced);
+            cache.drawNineSlice(p, band, QRect(20, 20, 260, 240), 20);
+        }
+        QVERIFY(sliced.draws().underOneRect > 0);
+        QCOMPARE(sliced.draws().otherwise, 0);
     }
 
     // A faded button looks as an opacity effect draws it; not faded, as any button.
