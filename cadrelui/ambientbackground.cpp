@@ -481,12 +481,12 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
 {
     ensureCache();
     QPainter painter(this);
-    // Only the rectangles asked for are painted (not their bounding box, which may span the
-    // window): the fill, and each glow moved and scaled from its image into each band of them
-    // it reaches, one small clipped draw each.
+    // Each glow is moved and scaled from its image into each band of the region it reaches, one
+    // small clipped draw each (not into the bounding box, which may span the window).
     const QRegion asked = event->region();
-    for (const QRect &rect : asked)
-        painter.fillRect(rect, Tokens::bg);
+    // The fill in one go over the region's bounding box: the painter's clip (the paint event's
+    // region) keeps it to what was asked, and a fill costs little per scan line.
+    painter.fillRect(asked.boundingRect(), Tokens::bg);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QList<Glow> now = glows(size(), glowTime());
     painter.save();
@@ -514,14 +514,18 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     // stroked once per phase and drawn from there.
     for (int k = 0; k < m_pieces.size(); ++k) {
         const CurvePiece &piece = m_pieces.at(k);
-        const QRegion clip = curves & piece.strip;
-        if (clip.isEmpty())
-            continue;
-        painter.setClipRegion(clip);
         if (phase < 0) {
+            const QRegion clip = curves & piece.strip;
+            if (clip.isEmpty())
+                continue;
+            painter.setClipRegion(clip);
             strokePiece(painter, piece, t);
             continue;
         }
+        // A picture is clear outside the band and its strip: under the paint event's own clip
+        // it changes nothing else, and no clip of its own need be worked out.
+        if (!curves.intersects(piece.strip))
+            continue;
         for (int i = 0; i < 2; ++i) {
             const QImage &picture = dashPicture(k, i, phase % dashPhasesOf(i));
             if (!picture.isNull())
