@@ -862,7 +862,7 @@ private slots:
 
         // Stopped: idle dashes, untouched by the live refresh.
         const cadrel::ChannelCell *first = r.page->channelActivityCard()->cells().first();
-        const QString idle = first->valueLabel()->text();
+        const QString idle = first->valueText();
         QVERIFY(!idle.at(0).isDigit());
         QCOMPARE(r.page->channelActivityCard()->subtitleLabel()->text(),
                  QStringLiteral("Start transmission to see output"));
@@ -870,11 +870,11 @@ private slots:
         QVERIFY(startReleased(r));
         r.page->updateLiveInput();
         for (int j = 0; j < 16; ++j) {
-            QCOMPARE(r.page->channelActivityCard()->cells().at(j)->valueLabel()->text(),
+            QCOMPARE(r.page->channelActivityCard()->cells().at(j)->valueText(),
                      QString::number(r.controller()->channelValue(j)));
         }
         r.page->onStartStop();
-        QCOMPARE(first->valueLabel()->text(), idle);
+        QCOMPARE(first->valueText(), idle);
     }
 
     // The 16 ms refresh reads nothing for a hidden page or a minimised window, and showing it
@@ -917,7 +917,7 @@ private slots:
         QVERIFY(r.connectCarByRows());
         QVERIFY(startReleased(r));
         const cadrel::ChannelCell *first = r.page->channelActivityCard()->cells().first();
-        const QString idle = first->valueLabel()->text();
+        const QString idle = first->valueText();
         rigvane::LiveControlCard *live = r.page->liveControlCard();
         QScrollBar *bar = r.page->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
@@ -925,7 +925,7 @@ private slots:
         r.rig.setPedals(1.0f, -1.0f);
         r.settle();
         emit r.controller()->inputChanged();
-        QCOMPARE(first->valueLabel()->text(), idle);
+        QCOMPARE(first->valueText(), idle);
         QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
 
         bar->setValue(bar->maximum());
@@ -933,7 +933,7 @@ private slots:
         r.rig.setPedals(-1.0f, -1.0f);
         r.settle();
         emit r.controller()->inputChanged();
-        QCOMPARE(first->valueLabel()->text(), QString::number(r.controller()->channelValue(0)));
+        QCOMPARE(first->valueText(), QString::number(r.controller()->channelValue(0)));
         QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
 
         bar->setValue(0);

@@ -7,6 +7,7 @@
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/dot.h"
+#include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/meter.h"
 #include "cadrelui/components/monogram.h"
 #include "cadrelui/components/pill.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -825,25 +827,94 @@ private slots:
         QFETCH(qreal, meter);
 
         cadrel::ChannelCell cell(3);
-        QCOMPARE(cell.captionLabel()->text(), QStringLiteral("CH3"));
+        QCOMPARE(cell.captionText(), QStringLiteral("CH3"));
         QCOMPARE(cell.height(), 132);
         QCOMPARE(cell.property("tile").toBool(), true);
-        QCOMPARE(cell.valueLabel()->text(), QStringLiteral("\u2014"));
+        QCOMPARE(cell.valueText(), QStringLiteral("\u2014"));
         cell.setPulseWidth(1700); // from a lit state, so idle colours are really set
         if (isPulseWidth)
             cell.setPulseWidth(input);
         else
             cell.setValue(input);
 
-        QCOMPARE(cell.valueLabel()->text(), text);
-        QVERIFY(cell.valueLabel()->fontMetrics().horizontalAdvance(text) <= cell.valueLabel()->width());
+        QCOMPARE(cell.valueText(), text);
+        QVERIFY(QFontMetrics(cell.valueFont()).horizontalAdvance(text) <= cell.valueRect().width());
         QCOMPARE(cell.meter()->value(), meter);
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            QCOMPARE(cell.captionLabel()->palette().color(group, QPalette::WindowText),
-                     active ? cadrel::Tokens::ink : cadrel::Tokens::faint);
-            QCOMPARE(cell.valueLabel()->palette().color(group, QPalette::WindowText),
-                     active ? cadrel::Tokens::muted : cadrel::Tokens::faint);
+        QCOMPARE(cell.captionColor(), active ? cadrel::Tokens::ink : cadrel::Tokens::faint);
+        QCOMPARE(cell.valueColor(), active ? cadrel::Tokens::muted : cadrel::Tokens::faint);
+    }
+
+    // The tile draws its caption and value where two labels stood: pixel for pixel what a tile
+    // built of labels in the same layout shows, lit and idle, at a tile's narrowest and wider.
+    void channelCell_looksAsItsLabelsDid_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("value");
+        QTest::newRow("idle, narrowest") << 1 << 60 << -1;
+        QTest::newRow("lit, narrowest") << 16 << 60 << 1811;
+        QTest::newRow("lit, odd width") << 7 << 87 << 5;
+        QTest::newRow("lit, wide") << 12 << 140 << 2047;
+    }
+
+    void channelCell_looksAsItsLabelsDid()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, width);
+        QFETCH(int, value);
+
+        cadrel::ChannelCell cell(channel);
+        cell.setValue(value);
+        cell.resize(width, 132);
+
+        QFrame twin;
+        twin.setProperty("tile", true);
+        twin.setFixedHeight(132);
+        twin.setMinimumWidth(60);
+        auto *caption = new QLabel(QStringLiteral("CH%1").arg(channel), &twin);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setFont(cadrel::font(11.5, 600));
+        auto *meter = new cadrel::VMeter(&twin, 10);
+        meter->setRadius(5);
+        meter->setColor(cadrel::Tokens::accent);
+        meter->setTrackColor(cadrel::Tokens::line);
+        meter->setValue(cell.meter()->value());
+        auto *number = new QLabel(QStringLiteral("\u2014"), &twin);
+        number->setAlignment(Qt::AlignCenter);
+        number->setFont(cadrel::monoFont(11, 400));
+        cadrel::fixSizeForTexts(number, {QStringLiteral("0000")});
+        number->setText(cell.valueText());
+        const bool lit = value >= 0;
+        for (QLabel *label : {caption, number}) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, label == caption
+                                 ? (lit ? cadrel::Tokens::ink : cadrel::Tokens::faint)
+                                 : (lit ? cadrel::Tokens::muted : cadrel::Tokens::faint));
+            label->setPalette(palette);
         }
+        auto *layout = new QVBoxLayout(&twin);
+        layout->setContentsMargins(6, 12, 6, 10);
+        layout->setSpacing(8);
+        layout->addWidget(caption);
+        layout->addWidget(meter, 1, Qt::AlignHCenter);
+        layout->addWidget(number, 0, Qt::AlignHCenter);
+        twin.resize(width, 132);
+
+        const auto picture = [](QWidget *widget) {
+            widget->ensurePolished();
+            for (QWidget *child : widget->findChildren<QWidget *>())
+                child->ensurePolished();
+            widget->layout()->activate();
+            QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            widget->render(&image);
+            return image;
+        };
+        const QImage expected = picture(&twin);
+        const QImage drawn = picture(&cell);
+        QCOMPARE(cell.captionRect(), caption->geometry());
+        QCOMPARE(cell.valueRect(), number->geometry());
+        QCOMPARE(drawn, expected);
     }
 
     void channelCell_newValueRunsNoLayout()
@@ -857,7 +928,7 @@ private slots:
         cell->setValue(992);
         QCoreApplication::sendPostedEvents();
 
-        const cadreltest::LayoutRequestCounter recorder(cell->valueLabel());
+        const cadreltest::LayoutRequestCounter recorder(cell);
         for (int value : {172, 1811, 5, 2047, -1, 992}) {
             cell->setValue(value);
             QCoreApplication::sendPostedEvents();

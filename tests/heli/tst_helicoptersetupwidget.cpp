@@ -119,7 +119,7 @@ private slots:
         QVERIFY(!rig.controller()->isRunning());
         QCOMPARE(rig.page->channelHint()->text(), QStringLiteral("Start transmission to see output"));
         for (cadrel::ChannelCell *cell : rig.page->channelCells())
-            QCOMPARE(cell->valueLabel()->text(), QStringLiteral("—"));
+            QCOMPARE(cell->valueText(), QStringLiteral("—"));
     }
 
     void armButton_hiddenLockedAndRefused()
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(!channels.empty());
         for (int axis = 0; axis < Page::LiveAxisCount; ++axis) {
             QCOMPARE(rig.readout(axis), us(rigvane::crsfToMicroseconds(int(channels[std::size_t(axis)]))));
-            QCOMPARE(rig.page->channelCells().at(axis)->valueLabel()->text(),
+            QCOMPARE(rig.page->channelCells().at(axis)->valueText(),
                      QString::number(rigvane::crsfToMicroseconds(int(channels[std::size_t(axis)]))));
         }
         QVERIFY(rig.readout(Page::RollAxis) != us(1500));
