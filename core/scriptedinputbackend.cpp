@@ -371,6 +371,22 @@ void ScriptedInputBackend::delayEffectCall() const
 {
     if (const int ms = m_effectDelayMs.load(); ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::unique_lock gate(m_gateLock);
+    if (!m_holdingEffectCalls)
+        return;
+    ++m_effectCallsHeld;
+    m_gateOpened.wait(gate, [this] { return !m_holdingEffectCalls; });
+    --m_effectCallsHeld;
+}
+
+void ScriptedInputBackend::holdEffectCalls(bool hold)
+{
+    {
+        const std::lock_guard gate(m_gateLock);
+        m_holdingEffectCalls = hold;
+    }
+    if (!hold)
+        m_gateOpened.notify_all();
 }
 
 void ScriptedInputBackend::addDevice(const Device &device)

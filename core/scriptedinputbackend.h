@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <QVector>
 
@@ -26,6 +27,9 @@ namespace rigvane {
 //   failCall(call, code, times, guid)  the next `times` calls (−1: all) answer code
 //   setEffectCallDelayMs(ms)        every effect call (create, parameters, start, stop) takes
 //                                   ms of wall time first, as a slow wheel's upload does
+//   holdEffectCalls(on)             every effect call waits, inside its device call, until
+//                                   holdEffectCalls(false): an upload as slow as a test needs
+//   effectCallsHeld()               how many effect calls wait there now (any thread)
 //   clearFailures()
 //   setTimeMs / advanceMs           the test clock (tickCountMs), also the log's timestamps
 //   setWindows(console, desktop)    the fallback windows it reports
@@ -113,6 +117,8 @@ public:
     void failCall(Call call, InputResult code, int times = -1, const QUuid &device = QUuid());
     void clearFailures();
     void setEffectCallDelayMs(int ms) { m_effectDelayMs = ms; }
+    void holdEffectCalls(bool hold);
+    int effectCallsHeld() const { return m_effectCallsHeld.load(); }
     void setTimeMs(quint64 ms) { m_timeMs = ms; }
     void advanceMs(quint64 ms) { m_timeMs += ms; }
     void setWindows(quintptr console, quintptr desktop);
@@ -169,6 +175,11 @@ private:
     QVector<Effect> m_effects;
     std::atomic<quint64> m_timeMs{1000};
     std::atomic<int> m_effectDelayMs{0};
+    // The gate holdEffectCalls closes; apart from m_lock, so a held call blocks nobody else.
+    mutable std::mutex m_gateLock;
+    mutable std::condition_variable m_gateOpened;
+    bool m_holdingEffectCalls = false;
+    mutable std::atomic<int> m_effectCallsHeld{0};
     quintptr m_consoleWindow = 0;
     quintptr m_desktopWindow = 0x10010;
     bool m_grantsExclusive = true;

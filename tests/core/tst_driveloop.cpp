@@ -26,10 +26,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <mutex>
-
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -614,10 +612,12 @@ private slots:
         QVERIFY(quint64(turned - all.cbegin()) < startFrames + blockFrames);
     }
 
-    // Road feel uploading a force that takes the wheel 20 ms, every 5 ms on the GUI thread:
-    // the loop never waits for the wheel's device lock, so the frames keep their rhythm, and
-    // the wheel's position still reaches the wire.
-    void slowForceFeedbackUpload_keepsTheFrameRhythm()
+    // A force upload that holds the wheel for as long as the wheel likes: the loop never waits
+    // for the wheel's device lock, so frames go on reaching the wire while the upload holds it,
+    // with the reading from before; the upload polls on its way out, so the wheel's new
+    // position reaches the wire as soon as it lets go. (The rhythm under a slow wheel is
+    // measured in bench_transmit.)
+    void slowForceFeedbackUpload_framesGoOnWhileItHoldsTheWheel()
     {
         ControllerRig rig(ControllerRig::Clock::Machine);
         rig.backend.addDevice(cadreltest::scriptedDevice(QStringLiteral("FFB Wheel"), 7, true));
@@ -632,50 +632,43 @@ private slots:
         rig.controller->startTransmission();
         QVERIFY(rig.controller->isRunning() && rig.transmitter.waitForRcFrames(5, 3000));
         const int centre = rig.lastChannels()[0];
-
-        // When each frame has gone out, on the loop's own thread.
         rigvane::DriveLoop *loop = rig.controller->driveLoop();
-        std::mutex lock;
-        std::vector<double> sentAtMs;
-        // Connected on the loop's thread, after the loop's own tick handler.
-        QMetaObject::Connection stamp;
-        loop->inspect([&] {
-            stamp = QObject::connect(loop->tick(), &rigvane::PeriodicTick::ticked, loop, [&] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                const std::lock_guard guard(lock);
-                sentAtMs.push_back(std::chrono::duration<double, std::milli>(now).count());
-            }, Qt::DirectConnection);
+
+        // The upload runs on this thread, as road feel's does, and stays in the wheel until the
+        // watcher lets it go: once forty frames went out meanwhile, or after five seconds.
+        constexpr quint64 wanted = 40;
+        std::atomic<quint64> heldFrom{0};
+        std::atomic<quint64> releasedAt{0};
+        std::atomic<bool> sawTheUpload{false};
+        std::thread watcher([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto waitUntil = [&](const auto &done) {
+                while (!done() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return done();
+            };
+            sawTheUpload = waitUntil([&] { return rig.backend.effectCallsHeld() == 1; });
+            heldFrom = loop->framesWritten();
+            rigvane::RawJoystickState turned = cadreltest::stateWithAxes(ControllerRig::raw(0.0f));
+            turned.x = ControllerRig::raw(1.0f);
+            rig.backend.setState(cadreltest::guid(7), turned);
+            (void)waitUntil([&] { return loop->framesWritten() >= heldFrom + wanted; });
+            releasedAt = loop->framesWritten();
+            rig.backend.holdEffectCalls(false);
         });
+        rig.backend.holdEffectCalls(true);
+        const bool uploaded = wheel->setConstantForce(0.3f);
+        watcher.join();
+        QVERIFY(sawTheUpload);
+        QVERIFY(uploaded);
+        QVERIFY2(releasedAt >= heldFrom + wanted,
+                 qPrintable(QStringLiteral("%1 frames while the upload held the wheel").arg(releasedAt - heldFrom)));
 
-        rig.backend.setEffectCallDelayMs(20);
-        QTimer roadFeel;
-        roadFeel.setInterval(5);
-        QObject::connect(&roadFeel, &QTimer::timeout, wheel, [wheel] { wheel->setConstantForce(0.3f); });
-        roadFeel.start();
-        QTest::qWait(600);
-        rigvane::RawJoystickState turned = cadreltest::stateWithAxes(ControllerRig::raw(0.0f));
-        turned.x = ControllerRig::raw(1.0f);
-        rig.backend.setState(cadreltest::guid(7), turned);
-        QTest::qWait(600);
-        roadFeel.stop();
-        loop->inspect([&] { QObject::disconnect(stamp); });
-        rig.backend.setEffectCallDelayMs(0);
-
-        // The uploads really held the wheel for most of the time.
-        QVERIFY2(rig.backend.log(rigvane::ScriptedInputBackend::Call::SetParameters).size() >= 30,
-                 qPrintable(QString::number(rig.backend.log(rigvane::ScriptedInputBackend::Call::SetParameters).size())));
-        std::vector<double> gaps;
-        {
-            const std::lock_guard guard(lock);
-            for (std::size_t i = 1; i < sentAtMs.size(); ++i)
-                gaps.push_back(sentAtMs[i] - sentAtMs[i - 1]);
-        }
-        QVERIFY2(gaps.size() >= 120, qPrintable(QString::number(gaps.size())));
-        std::sort(gaps.begin(), gaps.end());
-        const double p99 = gaps[gaps.size() * 99 / 100];
-        QVERIFY2(p99 < 2 * rigvane::DriveLoop::TransmitIntervalMs,
-                 qPrintable(QStringLiteral("p99 gap %1 ms, longest %2 ms").arg(p99).arg(gaps.back())));
-        // The turn reached the car while the uploads went on.
+        // Every frame written while the upload held the wheel carries the reading from before.
+        QTRY_VERIFY(quint64(rig.transmitter.rcFrames().size()) >= releasedAt);
+        const auto frames = rig.transmitter.rcFrames();
+        for (quint64 i = 0; i < releasedAt; ++i)
+            QVERIFY2(qAbs(frames.at(qsizetype(i)).channels[0] - centre) < 50, qPrintable(QString::number(i)));
         QTRY_VERIFY(rig.transmitter.rcFrames().last().channels[0] > centre + 300);
         rig.controller->stopTransmission();
     }

@@ -48,6 +48,14 @@ struct PanelRig
             return motion.controller->startDofTest(MotionSystemController::Pitch, 30, 50, 5);
         return true;
     }
+
+    // Waits until the board has read everything sent to it so far: a move sent now reaches it
+    // after all of that.
+    bool boardCaughtUp()
+    {
+        const int moves = int(motion.board.frames('M').size());
+        return motion.controller->moveActuator(1, 50) && motion.board.waitForFrames('M', moves + 1);
+    }
 };
 
 QByteArray expectedHead(int code, const QByteArray &reason, const QByteArray &type, qsizetype length)
@@ -459,7 +467,7 @@ private Q_SLOTS:
             + motiontest::requestHead("POST", "/cal", rig.port);
         const QByteArray raw = motiontest::rawRequest(rig.port, twice).raw;
         QCOMPARE(raw.count("HTTP/1.1 "), 1);
-        QTest::qWait(50);
+        QVERIFY(rig.boardCaughtUp());
         QCOMPARE(rig.motion.board.frames('H').size(), 1);
         QCOMPARE(rig.motion.board.frames('Z').size(), 0);
     }
@@ -545,7 +553,7 @@ private Q_SLOTS:
             QCOMPARE(answer.body, QByteArray("forbidden"));
             QVERIFY(answer.head.startsWith("HTTP/1.1 403 Forbidden\r\n"));
         }
-        QTest::qWait(20);
+        QVERIFY(rig.boardCaughtUp());
         QCOMPARE(rig.motion.board.frames('H').size(), method == "POST" && code == 200 ? 1 : 0);
     }
 
