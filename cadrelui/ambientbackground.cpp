@@ -297,9 +297,33 @@ void AmbientBackground::ensureCache()
     }
 }
 
+void AmbientBackground::composeGlowLayer(qreal t)
+{
+    const QSize layerSize(std::max(1, int(std::ceil(width() * devicePixelRatioF() / GlowLayerScale))),
+                          std::max(1, int(std::ceil(height() * devicePixelRatioF() / GlowLayerScale))));
+    if (m_glowLayerTime == t && m_glowLayer.size() == layerSize)
+        return;
+    if (m_glowLayer.size() != layerSize)
+        m_glowLayer = QImage(layerSize, QImage::Format_RGB32);
+    m_glowLayerTime = t;
+    m_glowLayer.fill(Tokens::bg);
+    QPainter painter(&m_glowLayer);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(qreal(layerSize.width()) / std::max(1, width()),
+                  qreal(layerSize.height()) / std::max(1, height()));
+    const QList<Glow> now = glows(size(), t);
+    for (int i = 0; i < now.size() && i < m_glowImages.size(); ++i) {
+        const Glow &glow = now.at(i);
+        if (glow.radius > 0)
+            painter.drawImage(QRectF(glow.centre.x() - glow.radius, glow.centre.y() - glow.radius,
+                                     2 * glow.radius, 2 * glow.radius),
+                              m_glowImages.at(i));
+    }
+}
+
 qint64 AmbientBackground::cachedBytes() const
 {
-    qint64 bytes = 0;
+    qint64 bytes = m_glowLayer.sizeInBytes();
     for (const QImage &image : m_glowImages)
         bytes += image.sizeInBytes();
     for (const QImage &image : m_dashPictures)
@@ -480,28 +504,28 @@ void AmbientBackground::drawGlow(QPainter &painter, const QPointF &topLeft, qrea
 void AmbientBackground::paintEvent(QPaintEvent *event)
 {
     ensureCache();
+    composeGlowLayer(glowTime());
     QPainter painter(this);
-    // Each glow is moved and scaled from its image into each band of the region it reaches, one
-    // small clipped draw each (not into the bounding box, which may span the window).
-    const QRegion asked = event->region();
-    // The fill in one go over the region's bounding box: the painter's clip (the paint event's
-    // region) keeps it to what was asked, and a fill costs little per scan line.
-    painter.fillRect(asked.boundingRect(), Tokens::bg);
+    // The opaque layer scaled up, under the paint event's region. A glow step's large area in
+    // one draw, which the raster engine shares out to its helper threads; the dashes' thin band
+    // in bands too thin for that, as waking the helpers costs more than their few pixels.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QList<Glow> now = glows(size(), glowTime());
-    painter.save();
-    for (int i = 0; i < now.size() && i < m_glowImages.size(); ++i) {
-        const Glow &glow = now.at(i);
-        if (glow.radius <= 0)
-            continue;
-        const QRectF box(glow.centre.x() - glow.radius, glow.centre.y() - glow.radius,
-                         2 * glow.radius, 2 * glow.radius);
-        for (const QRect &rect : paintBands(asked, box.toAlignedRect())) {
-            painter.setClipRect(rect);
-            painter.drawImage(box, m_glowImages.at(i));
+    const QRegion asked = event->region();
+    qint64 area = 0;
+    for (const QRect &r : asked)
+        area += qint64(r.width()) * r.height();
+    if (area >= LayerDrawWholeArea) {
+        painter.drawImage(QRectF(rect()), m_glowLayer);
+    } else {
+        for (const QRect &r : asked) {
+            for (int top = r.top(); top <= r.bottom(); top += PaintBandMaxRows) {
+                painter.setClipRect(QRect(r.left(), top, r.width(),
+                                          std::min(PaintBandMaxRows, r.bottom() - top + 1)));
+                painter.drawImage(QRectF(rect()), m_glowLayer);
+            }
         }
+        painter.setClipping(false);
     }
-    painter.restore();
 
     const QRegion curves = event->region() & m_curveRegion;
     if (curves.isEmpty())

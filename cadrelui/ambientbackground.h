@@ -21,12 +21,12 @@ namespace cadrel {
 // its composition at time zero. Each tick repaints only what moved and can be seen: the thin bands
 // around the curves, and the glows' areas when they take their next step (four a second: they
 // drift so slowly and softly that the eye sees no steps), less what the cards in front of it
-// hide. Each glow is drawn once into a small image of its own and moved and scaled from there
-// at every step, so no gradient is drawn after the first paint and no window-sized image is
-// kept. Nobody watches a backdrop whose window
-// is minimised or covered (as the platform reports it, or by an active window of the program
-// over the whole of it): it pauses then; and while no window of the program is active it steps
-// at a quarter of its rate, dashes and glows.
+// hide. Each glow is drawn once into a small image of its own and moved and scaled from there,
+// at every step, into a layer a sixteenth of the window's size that each paint scales up: no
+// gradient is drawn after the first paint and no window-sized image is kept. Nobody watches a
+// backdrop whose window is minimised or covered (as the platform reports it, or by an active
+// window of the program over the whole of it): it pauses then; and while no window of the
+// program is active it steps at a quarter of its rate, dashes and glows.
 class AmbientBackground : public QWidget
 {
     Q_OBJECT
@@ -75,7 +75,13 @@ public:
     static void drawGlows(QPainter &painter, const QSizeF &size, qreal t);
     // The glows' images are this many times smaller than the glows: a soft gradient scaled up
     // looks the same.
-    static constexpr int GlowImageScale = 2;
+    static constexpr int GlowImageScale = 4;
+    // At each glow step the fill and the glows are composed into one opaque image this many
+    // times smaller than the widget, and every paint until the next step draws from it scaled
+    // up: one plain draw, where each glow was a blend of its own over everything it reached.
+    static constexpr int GlowLayerScale = 4;
+    // Pixels from which a paint draws the layer in one go rather than in thin bands.
+    static constexpr qint64 LayerDrawWholeArea = 300000;
     // Bytes of the images it keeps to paint itself.
     qint64 cachedBytes() const;
     // Both dash patterns are 20 px long and travel 60 and 40 px a second: on the frames' grid
@@ -153,6 +159,10 @@ private:
     bool m_curvesShownValid = false;
     // Each glow at its own size and in its own colour, drawn once.
     QList<QImage> m_glowImages;
+    // The fill and the glows at m_glowLayerTime, GlowLayerScale times smaller than the widget.
+    QImage m_glowLayer;
+    qreal m_glowLayerTime = -1;
+    void composeGlowLayer(qreal t);
     QPainterPath m_curves[2];
     QRegion m_curveRegion;
     // The curves cut into vertical strips, each piece with its length from the curve's start
