@@ -502,7 +502,8 @@ private Q_SLOTS:
         PanelRig rig;
         QVERIFY(rig.start(Offline));
         rigvane::HttpConnectionGate::Limits limits;
-        limits.deadlineMs = 150;
+        // Long enough that a loaded machine still sees both open before the first is closed.
+        limits.deadlineMs = 1000;
         rig.panel->connectionGate()->setLimits(limits);
         RawClient silent;
         RawClient halfway;
@@ -510,7 +511,7 @@ private Q_SLOTS:
         QVERIFY(halfway.connectTo(rig.port));
         halfway.send("GET /status HTTP/1.1\r\n");
         QTRY_COMPARE(rig.panel->openConnections(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(silent.isClosed() && halfway.isClosed(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.isClosed() && halfway.isClosed(), 5000);
         QTRY_COMPARE(rig.panel->openConnections(), 0);
         QCOMPARE(halfway.readUntilClosed(), QByteArray());
     }
