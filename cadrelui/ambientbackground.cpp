@@ -510,22 +510,11 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     // one draw, which the raster engine shares out to its helper threads; the dashes' thin band
     // in bands too thin for that, as waking the helpers costs more than their few pixels.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRegion asked = event->region();
-    qint64 area = 0;
-    for (const QRect &r : asked)
-        area += qint64(r.width()) * r.height();
-    if (area >= LayerDrawWholeArea) {
+    for (const QRect &band : paintBands(event->region(), rect(), LayerDrawWholeArea)) {
+        painter.setClipRect(band);
         painter.drawImage(QRectF(rect()), m_glowLayer);
-    } else {
-        for (const QRect &r : asked) {
-            for (int top = r.top(); top <= r.bottom(); top += PaintBandMaxRows) {
-                painter.setClipRect(QRect(r.left(), top, r.width(),
-                                          std::min(PaintBandMaxRows, r.bottom() - top + 1)));
-                painter.drawImage(QRectF(rect()), m_glowLayer);
-            }
-        }
-        painter.setClipping(false);
     }
+    painter.setClipping(false);
 
     const QRegion curves = event->region() & m_curveRegion;
     if (curves.isEmpty())

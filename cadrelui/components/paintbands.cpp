@@ -4,13 +4,13 @@
 
 namespace cadrel {
 
-QList<QRect> paintBands(const QRegion &region, const QRect &bounds)
+QList<QRect> paintBands(const QRegion &region, const QRect &bounds, qint64 wholeArea)
 {
     const QRegion part = region & bounds;
     qint64 area = 0;
     for (const QRect &rect : part)
         area += qint64(rect.width()) * rect.height();
-    if (area >= PaintBandsWholeArea)
+    if (area >= wholeArea)
         return {part.boundingRect()};
     QList<QRect> bands;
     for (const QRect &rect : part) {
