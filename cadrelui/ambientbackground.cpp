@@ -1,6 +1,7 @@
 #include "cadrelui/ambientbackground.h"
 
 #include "cadrelui/components/card.h"
+#include "cadrelui/components/coverageblend.h"
 #include "cadrelui/components/paintbands.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/tokens.h"
@@ -157,7 +158,7 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
         ensureCache();
     const QRegion &hidden = hiddenByCards();
     if (!m_curvesShownValid) {
-        m_curvesShown = (m_curveRegion & rect()) - hidden;
+        m_curvesShown = (m_dashBoxes & rect()) - hidden;
         m_curvesShownValid = true;
     }
     // The glows move on in steps; between them only the dashes travel. A step repaints much,
@@ -306,6 +307,7 @@ void AmbientBackground::composeGlowLayer(qreal t)
     if (m_glowLayer.size() != layerSize)
         m_glowLayer = QImage(layerSize, QImage::Format_RGB32);
     m_glowLayerTime = t;
+    ++m_glowLayerVersion;
     m_glowLayer.fill(Tokens::bg);
     QPainter painter(&m_glowLayer);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -321,9 +323,67 @@ void AmbientBackground::composeGlowLayer(qreal t)
     }
 }
 
+void AmbientBackground::ensureBoxBackgrounds()
+{
+    if (m_boxBackgroundsVersion == m_glowLayerVersion && m_boxBackgrounds.size() == 2 * m_pieces.size())
+        return;
+    m_boxBackgroundsVersion = m_glowLayerVersion;
+    m_boxBackgrounds.resize(2 * m_pieces.size());
+    const qreal ratio = devicePixelRatioF();
+    for (int k = 0; k < m_pieces.size(); ++k) {
+        for (int i = 0; i < 2; ++i) {
+            const QRect &box = m_pieces.at(k).box[i];
+            QImage &image = m_boxBackgrounds[2 * k + i];
+            if (box.isEmpty()) {
+                image = QImage();
+                continue;
+            }
+            const QSize pixels = (QSizeF(box.size()) * ratio).toSize();
+            if (image.size() != pixels || image.devicePixelRatio() != ratio) {
+                image = QImage(pixels, QImage::Format_RGB32);
+                image.setDevicePixelRatio(ratio);
+            }
+            // Sampled at the very points the whole layer's draw samples it.
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.translate(-box.topLeft());
+            painter.drawImage(QRectF(rect()), m_glowLayer);
+        }
+    }
+}
+
+QImage AmbientBackground::boxWithDashes(int piece, int curve, int phase)
+{
+    const QImage &background = m_boxBackgrounds.at(2 * piece + curve);
+    if (m_boxScratch.width() < background.width() || m_boxScratch.height() < background.height())
+        m_boxScratch = QImage(std::max(m_boxScratch.width(), background.width()),
+                              std::max(m_boxScratch.height(), background.height()), QImage::Format_RGB32);
+    // A view of the scratch image at the box's size: nothing allocated per frame.
+    QImage composed(m_boxScratch.bits(), background.width(), background.height(),
+                    m_boxScratch.bytesPerLine(), QImage::Format_RGB32);
+    composed.setDevicePixelRatio(background.devicePixelRatio());
+    for (int y = 0; y < background.height(); ++y)
+        std::copy_n(background.constScanLine(y), background.bytesPerLine(), composed.scanLine(y));
+    // Both curves' dashes where the two boxes of the strip overlap, in the order they are
+    // drawn elsewhere: the box drawn last keeps the other's dashes.
+    const qreal ratio = background.devicePixelRatio();
+    const QRect &box = m_pieces.at(piece).box[curve];
+    for (int i = 0; i < 2; ++i) {
+        const QRect &other = m_pieces.at(piece).box[i];
+        if (other.isEmpty() || !other.intersects(box))
+            continue;
+        const QImage &picture = dashPicture(piece, i, phase % dashPhasesOf(i));
+        if (!picture.isNull())
+            blendCoverage(composed, (QPointF(other.topLeft() - box.topLeft()) * ratio).toPoint(), picture);
+    }
+    return composed;
+}
+
 qint64 AmbientBackground::cachedBytes() const
 {
     qint64 bytes = m_glowLayer.sizeInBytes();
+    for (const QImage &image : m_boxBackgrounds)
+        bytes += image.sizeInBytes();
     for (const QImage &image : m_glowImages)
         bytes += image.sizeInBytes();
     for (const QImage &image : m_dashPictures)
@@ -507,20 +567,40 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     composeGlowLayer(glowTime());
     QPainter painter(this);
     // The opaque layer scaled up, under the paint event's region. A glow step's large area in
-    // one draw, which the raster engine shares out to its helper threads; the dashes' thin band
-    // in bands too thin for that, as waking the helpers costs more than their few pixels.
+    // one draw, which the raster engine shares out to its helper threads. A frame of the
+    // dashes alone copies the boxes they travel in, scaled once for the glows' step; anything
+    // else small in bands too thin for the helpers, as waking them costs more than their few
+    // pixels.
+    // The dashes' pictures are laid over those copies too, and each box is drawn once.
+    const qreal t = dashTime();
+    const int phase = m_moving && keepsDashPictures() ? dashPhase(t) : -1;
+    const QRegion &region = event->region();
+    QRegion fromLayer = region;
+    bool dashesDrawn = false;
+    if (!m_pieces.isEmpty() && regionArea(region & rect()) < LayerDrawWholeArea) {
+        ensureBoxBackgrounds();
+        for (int k = 0; k < m_pieces.size(); ++k) {
+            for (int i = 0; i < 2; ++i) {
+                const QRect &box = m_pieces.at(k).box[i];
+                if (!box.isEmpty() && region.intersects(box))
+                    painter.drawImage(box.topLeft(), phase < 0 ? m_boxBackgrounds.at(2 * k + i)
+                                                               : boxWithDashes(k, i, phase));
+            }
+        }
+        fromLayer -= m_dashBoxes;
+        // Outside the boxes there are no dashes to draw.
+        dashesDrawn = phase >= 0;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const QRect &band : paintBands(event->region(), rect(), LayerDrawWholeArea)) {
+    for (const QRect &band : paintBands(fromLayer, rect(), LayerDrawWholeArea)) {
         painter.setClipRect(band);
         painter.drawImage(QRectF(rect()), m_glowLayer);
     }
     painter.setClipping(false);
 
     const QRegion curves = event->region() & m_curveRegion;
-    if (curves.isEmpty())
+    if (curves.isEmpty() || dashesDrawn)
         return;
-    const qreal t = dashTime();
-    const int phase = m_moving && keepsDashPictures() ? dashPhase(t) : -1;
     // Stroking dashes costs by the length of the line, wherever the clip is: only the strips
     // with something to repaint are stroked, each piece with the dash phase it has along the
     // whole curve, so the strips join seamlessly. While it moves, each strip's dashes are
@@ -683,6 +763,10 @@ void AmbientBackground::buildCurvePieces()
         }
         m_pieces.append(piece);
     }
+    m_dashBoxes = QRegion();
+    for (const CurvePiece &piece : std::as_const(m_pieces))
+        m_dashBoxes = m_dashBoxes.united(piece.box[0]).united(piece.box[1]);
+    m_boxBackgrounds.clear();
 }
 
 } // namespace cadrel

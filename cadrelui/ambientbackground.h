@@ -154,7 +154,7 @@ private:
     qint64 m_cardsTakenMs = -CardListMs;
     QRegion m_hidden;
     bool m_hiddenValid = false;
-    // The curves' band less what the cards hide: what every step repaints.
+    // The dashes' boxes less what the cards hide: what every step repaints.
     QRegion m_curvesShown;
     bool m_curvesShownValid = false;
     // Each glow at its own size and in its own colour, drawn once.
@@ -162,9 +162,21 @@ private:
     // The fill and the glows at m_glowLayerTime, GlowLayerScale times smaller than the widget.
     QImage m_glowLayer;
     qreal m_glowLayerTime = -1;
+    int m_glowLayerVersion = 0;
     void composeGlowLayer(qreal t);
+    // The layer scaled up under each box the dashes travel in, as it stands until the glows'
+    // next step: between two steps a frame copies these, where it scaled the layer anew.
+    QList<QImage> m_boxBackgrounds;
+    int m_boxBackgroundsVersion = -1;
+    void ensureBoxBackgrounds();
+    // The box's background with the dashes of the phase laid over it, in a scratch image
+    // that the next call reuses.
+    QImage boxWithDashes(int piece, int curve, int phase);
+    QImage m_boxScratch;
     QPainterPath m_curves[2];
     QRegion m_curveRegion;
+    // The pieces' boxes: all that the moving dashes touch.
+    QRegion m_dashBoxes;
     // The curves cut into vertical strips, each piece with its length from the curve's start
     // and the box in the strip its dashes can reach.
     struct CurvePiece

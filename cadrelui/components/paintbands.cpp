@@ -4,13 +4,18 @@
 
 namespace cadrel {
 
+qint64 regionArea(const QRegion &region)
+{
+    qint64 area = 0;
+    for (const QRect &rect : region)
+        area += qint64(rect.width()) * rect.height();
+    return area;
+}
+
 QList<QRect> paintBands(const QRegion &region, const QRect &bounds, qint64 wholeArea)
 {
     const QRegion part = region & bounds;
-    qint64 area = 0;
-    for (const QRect &rect : part)
-        area += qint64(rect.width()) * rect.height();
-    if (area >= wholeArea)
+    if (regionArea(part) >= wholeArea)
         return {part.boundingRect()};
     QList<QRect> bands;
     for (const QRect &rect : part) {

@@ -17,6 +17,9 @@ constexpr qint64 PaintBandsWholeArea = 40000;
 // helper threads for what may be a few pixels. A large part (wholeArea pixels or more) is one
 // band, its bounding rectangle: the paint event's own clip keeps the draw to the region, and
 // the helper threads share its work.
+// The number of pixels in the region.
+qint64 regionArea(const QRegion &region);
+
 QList<QRect> paintBands(const QRegion &region, const QRect &bounds,
                         qint64 wholeArea = PaintBandsWholeArea);
 

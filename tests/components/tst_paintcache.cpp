@@ -3,6 +3,7 @@
 
 #include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/card.h"
+#include "cadrelui/components/coverageblend.h"
 #include "cadrelui/components/fadedbutton.h"
 #include "cadrelui/components/monogram.h"
 #include "cadrelui/components/paintcache.h"
@@ -516,6 +517,62 @@ private slots:
         }
         QVERIFY(sliced.draws().underOneRect > 0);
         QCOMPARE(sliced.draws().otherwise, 0);
+    }
+
+    // A line's coverage laid over an opaque picture gives what QPainter's source-over gives,
+    // within a rounding, wherever the picture stands; the pixels it does not reach stay.
+    void coverageBlend_paintsAsSourceOver_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("inside") << QPoint(10, 8);
+        QTest::newRow("over the top-left corner") << QPoint(-7, -5);
+        QTest::newRow("over the bottom-right corner") << QPoint(40, 30);
+        QTest::newRow("wholly outside") << QPoint(80, 0);
+    }
+    void coverageBlend_paintsAsSourceOver()
+    {
+        QFETCH(QPoint, at);
+        QImage under(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < under.height(); ++y) {
+            for (int x = 0; x < under.width(); ++x)
+                under.setPixel(x, y, qRgb(4 * x, 5 * y, 255 - 3 * x));
+        }
+        // Every coverage level somewhere, with long clear runs between, as a dash has.
+        QImage coverage(37, 29, QImage::Format_Indexed8);
+        QList<QRgb> table(256);
+        for (int a = 0; a < 256; ++a)
+            table[a] = qRgba(159, 196, 227, a);
+        coverage.setColorTable(table);
+        coverage.fill(0);
+        for (int y = 0; y < coverage.height(); ++y) {
+            for (int x = (y * 7) % 19; x < coverage.width(); x += 19)
+                coverage.scanLine(y)[x] = uchar((x * 31 + y * 17) % 256);
+            coverage.scanLine(y)[coverage.width() - 1] = 255;
+        }
+
+        QImage expected = under.copy();
+        {
+            QPainter painter(&expected);
+            painter.drawImage(at, coverage);
+        }
+        QImage blended = under.copy();
+        cadrel::blendCoverage(blended, at, coverage);
+
+        int worst = 0;
+        const QRect reached = QRect(at, coverage.size()) & under.rect();
+        for (int y = 0; y < under.height(); ++y) {
+            for (int x = 0; x < under.width(); ++x) {
+                const QRgb a = blended.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                if (!reached.contains(x, y))
+                    QCOMPARE(a, under.pixel(x, y));
+                worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                  qAbs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        if (!reached.isEmpty())
+            QVERIFY(blended != under);
     }
 
     // A faded button looks as an opacity effect draws it; not faded, as any button.
