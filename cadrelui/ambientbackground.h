@@ -18,17 +18,16 @@ namespace cadrel {
 
 // The main window's quiet animated backdrop: three drifting soft glows and two dashed curves whose
 // dashes travel. It animates on a 100 ms timer while visible and motion is on; otherwise it shows
-// its composition at time zero. Each tick repaints only what moved and can be seen: the small
-// boxes the curves' dashes travel in, and the glows' areas when they take their next step (four a second: they
-// drift so slowly and softly that the eye sees no steps), less what the cards in front of it
-// hide. Each glow is drawn once into a small image of its own and moved and scaled from there,
-// at every step, into a layer a sixteenth of the window's size that each paint scales up: no
-// gradient is drawn after the first paint and no window-sized image is kept. Between two steps
-// a frame only copies the dashes' small boxes, scaled up once a step, with the dashes of its
-// phase laid over them. Nobody watches a backdrop whose window is minimised or covered (as the
-// platform reports it, or by an active window of the program over the whole of it): it pauses
-// then; and while no window of the program is active it steps at a quarter of its rate, dashes
-// and glows.
+// its composition at time zero. Each tick repaints only what moved and can be seen: the small boxes
+// the curves' dashes travel in, and the glows' areas when they take their next step (four a second:
+// they drift so slowly and softly that the eye sees no steps), less what the cards in front of it
+// hide. Each glow is drawn once into a small image of its own and moved and scaled from there, at
+// every step, into a layer a sixteenth of the window's size that each paint scales up: no gradient
+// is drawn after the first paint and no window-sized image is kept. Between two steps a frame only
+// copies the dashes' small boxes, scaled up once a step, with the dashes of its phase laid over
+// them. Nobody watches a backdrop whose window is minimised or covered (as the platform reports it,
+// or by an active window of the program over the whole of it): it pauses then; and while no window
+// of the program is active it steps at a quarter of its rate, dashes and glows.
 class AmbientBackground : public QWidget
 {
     Q_OBJECT
