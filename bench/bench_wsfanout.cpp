@@ -3,8 +3,9 @@
 // WebSocket server with every handler pushes each sent frame and each input poll to 1, 10 and
 // 50 loopback clients that run on a thread of their own. Prints, per client count, the frame
 // rate and the spread of the intervals as the pty sees them (they should match bench_transmit)
-// and how late "event_frame_sent" reaches the clients. --run-ms=N shortens each run;
-// --clients=1,10,50 chooses the client counts.
+// and how late "event_frame_sent" reaches the clients, counted per client the server admitted
+// (it turns away those beyond its limit). --run-ms=N shortens each run; --clients=1,10,50
+// chooses the client counts.
 
 #include "benchsupport.h"
 #include "drivingserver.h"
@@ -119,13 +120,17 @@ bool runWith(QCoreApplication &app, int clients, int runMs)
     QMetaObject::invokeMethod(fleet, [fleet, port, clients] { fleet->openAll(port, clients); });
     QElapsedTimer wait;
     wait.start();
-    while ((fleet->connected() < clients || server.clientCount() < clients) && wait.elapsed() < 10000)
+    const int servable = std::min(clients, rigvane::WebSocketServer::MaxClients);
+    while ((fleet->connected() < servable || server.clientCount() < servable) && wait.elapsed() < 10000)
         app.processEvents(QEventLoop::AllEvents, 10);
     // Let the subscriptions land before the first frame.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 200)
         app.processEvents(QEventLoop::AllEvents, 10);
+    // The server admits a bounded number of phones and turns the others away: the promise of a
+    // push per frame is to each one it admitted.
+    const int admitted = server.clientCount();
 
     QHash<uint, int64_t> sentAt;
     QObject::connect(&controller, &rigvane::RigvaneController::frameSent, &controller,
@@ -166,14 +171,18 @@ bool runWith(QCoreApplication &app, int clients, int runMs)
     }
 
     std::printf("-- %d client(s) subscribed to event_frame_sent and event_input_changed\n", clients);
+    if (admitted != clients)
+        std::printf("admitted            %d of them (the server's limit is %d)\n", admitted,
+                    rigvane::WebSocketServer::MaxClients);
     std::printf("frames written      %u, %zu seen at the pty\n", written, frames.size());
     std::printf("frames per second   %.2f (target 142.86)\n", rate);
     std::printf("interval p50        %.3f ms\n", percentile(intervals, 0.50));
     std::printf("interval p99        %.3f ms\n", percentile(intervals, 0.99));
     std::printf("interval max        %.3f ms\n",
                 intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
-    std::printf("frame pushes        %zu received (%.3f per client per frame; target >= 0.98)\n", latencies.size(),
-                written ? double(latencies.size()) / double(written) / double(clients) : 0.0);
+    std::printf("frame pushes        %zu received (%.3f per admitted client per frame; target >= 0.98)\n",
+                latencies.size(),
+                written && admitted > 0 ? double(latencies.size()) / double(written) / double(admitted) : 0.0);
     std::printf("push latency p50    %.3f ms\n", percentile(latencies, 0.50));
     std::printf("push latency p99    %.3f ms\n", percentile(latencies, 0.99));
     std::printf("push latency max    %.3f ms\n",
