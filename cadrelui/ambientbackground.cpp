@@ -56,6 +56,11 @@ QPointF glowTopLeft(int index, qreal w, qreal h)
     }
 }
 
+QRgb dashColor(int curve)
+{
+    return curve == 0 ? qRgb(159, 196, 227) : qRgb(188, 208, 226);
+}
+
 // The two curves, designed on a 1600×1000 canvas: the points stretch with the widget, the pens
 // do not.
 QPainterPath curvePath(int index, qreal w, qreal h)
@@ -374,7 +379,8 @@ QImage AmbientBackground::boxWithDashes(int piece, int curve, int phase)
             continue;
         const QImage &picture = dashPicture(piece, i, phase % dashPhasesOf(i));
         if (!picture.isNull())
-            blendCoverage(composed, (QPointF(other.topLeft() - box.topLeft()) * ratio).toPoint(), picture);
+            blendCoverage(composed, (QPointF(other.topLeft() - box.topLeft()) * ratio).toPoint(), picture,
+                          dashColor(i));
     }
     return composed;
 }
@@ -631,7 +637,7 @@ namespace {
 
 QPen dashPen(int curve, qreal t)
 {
-    QPen pen = curve == 0 ? QPen(QColor(159, 196, 227), 1.4) : QPen(QColor(188, 208, 226), 1.2);
+    QPen pen(QColor(dashColor(curve)), curve == 0 ? 1.4 : 1.2);
     pen.setDashPattern(curve == 0 ? QList<qreal>{6 / 1.4, 10} : QList<qreal>{2 / 1.2, 15});
     pen.setDashOffset(curve == 0 ? std::fmod(t, 40.0) / 40.0 * 2400.0 / 1.4
                                  : -std::fmod(t, 60.0) / 60.0 * 2400.0 / 1.2);
@@ -702,7 +708,7 @@ const QImage &AmbientBackground::dashPicture(int piece, int curve, int phase)
         strokePiece(painter, p, qreal(phase) * FrameMs / 1000.0, curve);
     }
     picture = QImage(stroke.size(), QImage::Format_Indexed8);
-    const QRgb color = dashPen(curve, 0).color().rgb();
+    const QRgb color = dashColor(curve);
     QList<QRgb> table(256);
     for (int a = 0; a < 256; ++a)
         table[a] = qRgba(qRed(color), qGreen(color), qBlue(color), a);

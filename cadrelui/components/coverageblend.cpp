@@ -18,17 +18,16 @@ inline uint scaled(uint x, uint a)
 
 } // namespace
 
-void blendCoverage(QImage &onto, const QPoint &at, const QImage &coverage)
+void blendCoverage(QImage &onto, const QPoint &at, const QImage &coverage, QRgb color)
 {
-    if (coverage.format() != QImage::Format_Indexed8 || onto.format() != QImage::Format_RGB32)
+    if (coverage.depth() != 8 || onto.format() != QImage::Format_RGB32)
         return;
     const QRect area = QRect(at, coverage.size()) & onto.rect();
     if (area.isEmpty())
         return;
-    const QList<QRgb> table = coverage.colorTable();
-    QRgb premultiplied[256];
-    for (int i = 0; i < 256; ++i)
-        premultiplied[i] = i < table.size() ? qPremultiply(table.at(i)) : 0;
+    const uint red = qRed(color);
+    const uint green = qGreen(color);
+    const uint blue = qBlue(color);
     const uchar *fromBits = coverage.constBits();
     const qsizetype fromStride = coverage.bytesPerLine();
     uchar *toBits = onto.bits();
@@ -46,15 +45,14 @@ void blendCoverage(QImage &onto, const QPoint &at, const QImage &coverage)
                     continue;
                 }
             }
-            const QRgb source = premultiplied[from[x]];
-            const uint alpha = qAlpha(source);
+            const uint alpha = from[x];
             if (alpha == 0)
                 continue;
             const uint rest = 255 - alpha;
             const QRgb under = to[x];
-            to[x] = qRgb(qRed(source) + scaled(qRed(under), rest),
-                         qGreen(source) + scaled(qGreen(under), rest),
-                         qBlue(source) + scaled(qBlue(under), rest));
+            to[x] = qRgb(scaled(red, alpha) + scaled(qRed(under), rest),
+                         scaled(green, alpha) + scaled(qGreen(under), rest),
+                         scaled(blue, alpha) + scaled(qBlue(under), rest));
         }
     }
 }

@@ -556,7 +556,7 @@ private slots:
             painter.drawImage(at, coverage);
         }
         QImage blended = under.copy();
-        cadrel::blendCoverage(blended, at, coverage);
+        cadrel::blendCoverage(blended, at, coverage, qRgb(159, 196, 227));
 
         int worst = 0;
         const QRect reached = QRect(at, coverage.size()) & under.rect();
