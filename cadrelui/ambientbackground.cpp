@@ -572,18 +572,27 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     ensureCache();
     composeGlowLayer(glowTime());
     QPainter painter(this);
-    // The opaque layer scaled up, under the paint event's region. A glow step's large area in
-    // one draw, which the raster engine shares out to its helper threads. A frame of the
-    // dashes alone copies the boxes they travel in, scaled once for the glows' step; anything
-    // else small in bands too thin for the helpers, as waking them costs more than their few
-    // pixels.
-    // The dashes' pictures are laid over those copies too, and each box is drawn once.
+    // While the dashes move, the boxes they travel in are drawn from copies of the layer scaled
+    // once a glow step, the dashes of the phase laid over them, each box once; the layer is
+    // scaled up only outside them. A small repaint of the still picture takes the boxes'
+    // copies too.
     const qreal t = dashTime();
     const int phase = m_moving && keepsDashPictures() ? dashPhase(t) : -1;
     const QRegion &region = event->region();
-    QRegion fromLayer = region;
-    bool dashesDrawn = false;
-    if (!m_pieces.isEmpty() && regionArea(region & rect()) < LayerDrawWholeArea) {
+    const bool fromBoxes = !m_pieces.isEmpty()
+        && (phase >= 0 || regionArea(region & rect()) < LayerDrawWholeArea);
+    const QRegion fromLayer = fromBoxes ? region - m_dashBoxes : region;
+    // The layer scaled up: a glow step's large area in one draw, which the raster engine shares
+    // out to its helper threads; anything small in bands too thin for the helpers, as waking
+    // them costs more than their few pixels. The one draw covers the boxes too, so they come
+    // after it.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRect &band : paintBands(fromLayer, rect(), LayerDrawWholeArea)) {
+        painter.setClipRect(band);
+        painter.drawImage(QRectF(rect()), m_glowLayer);
+    }
+    painter.setClipping(false);
+    if (fromBoxes) {
         ensureBoxBackgrounds();
         for (int k = 0; k < m_pieces.size(); ++k) {
             for (int i = 0; i < 2; ++i) {
@@ -593,16 +602,9 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
                                                                : boxWithDashes(k, i, phase));
             }
         }
-        fromLayer -= m_dashBoxes;
-        // Outside the boxes there are no dashes to draw.
-        dashesDrawn = phase >= 0;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const QRect &band : paintBands(fromLayer, rect(), LayerDrawWholeArea)) {
-        painter.setClipRect(band);
-        painter.drawImage(QRectF(rect()), m_glowLayer);
-    }
-    painter.setClipping(false);
+    // Outside the boxes there are no dashes to draw.
+    const bool dashesDrawn = fromBoxes && phase >= 0;
 
     const QRegion curves = event->region() & m_curveRegion;
     if (curves.isEmpty() || dashesDrawn)

@@ -9,11 +9,11 @@ namespace cadrel {
 
 namespace {
 
-// x·a/255, rounded as the raster engine rounds it.
+// x·a/255, rounded as the raster engine rounds it when it premultiplies and blends.
 inline uint scaled(uint x, uint a)
 {
-    const uint t = x * a + 0x80;
-    return (t + (t >> 8)) >> 8;
+    const uint t = x * a;
+    return (t + (t >> 8) + 0x80) >> 8;
 }
 
 } // namespace

@@ -487,9 +487,10 @@ private slots:
         // The glows tint what they cover: the comparison is not of two plain fills.
         QVERIFY(expected.pixelColor(size.width() - 170, 130) != cadrel::Tokens::bg);
         // A window-sized image would be 6.4 MB; the glows' images, with the dashes' pictures
-        // of the phase shown, are well under a fifth of it.
+        // of the phase shown and the layer's copies under their boxes, are under a quarter of
+        // it.
         QVERIFY(background.cachedBytes() > 0);
-        QVERIFY2(background.cachedBytes() < 1200 * 1024, qPrintable(QString::number(background.cachedBytes())));
+        QVERIFY2(background.cachedBytes() < 1600 * 1024, qPrintable(QString::number(background.cachedBytes())));
     }
 
     // The moving dashes are drawn from a picture per phase, stroked once: the window shows
