@@ -24,6 +24,7 @@
 #include "app/snapshotrunner.h"
 #include "receiver/dashboardwidget.h"
 
+#include "cadrelui/components/paintbands.h"
 #include "cadrelui/theme/motion.h"
 #include "cadrelui/theme/theme.h"
 
@@ -145,8 +146,7 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-                pixels += qint64(rect.width()) * rect.height();
+            pixels += cadrel::regionArea(static_cast<QPaintEvent *>(event)->region());
         } else if (event->type() == QEvent::Timer && g_countPaints) {
             const auto *timer = qobject_cast<QTimer *>(watched);
             QObject *owner = timer && timer->parent() ? timer->parent() : watched;

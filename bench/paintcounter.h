@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cadrelui/components/paintbands.h"
+
 #include <QEvent>
 #include <QHash>
 #include <QList>
@@ -91,8 +93,7 @@ protected:
                 countBottom(static_cast<QPaintEvent *>(event));
             const QString key = nameOf(watched);
             ++counts[key];
-            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-                pixels[key] += qint64(rect.width()) * rect.height();
+            pixels[key] += cadrel::regionArea(static_cast<QPaintEvent *>(event)->region());
         }
         return false;
     }

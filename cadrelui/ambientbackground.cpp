@@ -609,29 +609,16 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     const QRegion curves = event->region() & m_curveRegion;
     if (curves.isEmpty() || dashesDrawn)
         return;
-    // Stroking dashes costs by the length of the line, wherever the clip is: only the strips
-    // with something to repaint are stroked, each piece with the dash phase it has along the
-    // whole curve, so the strips join seamlessly. While it moves, each strip's dashes are
-    // stroked once per phase and drawn from there.
-    for (int k = 0; k < m_pieces.size(); ++k) {
-        const CurvePiece &piece = m_pieces.at(k);
-        if (phase < 0) {
-            const QRegion clip = curves & piece.strip;
-            if (clip.isEmpty())
-                continue;
-            painter.setClipRegion(clip);
-            strokePiece(painter, piece, t);
+    // The still picture (or a twin that keeps no pictures) strokes its dashes. Stroking costs
+    // by the length of the line, wherever the clip is: only the strips with something to
+    // repaint are stroked, each piece with the dash phase it has along the whole curve, so the
+    // strips join seamlessly.
+    for (const CurvePiece &piece : std::as_const(m_pieces)) {
+        const QRegion clip = curves & piece.strip;
+        if (clip.isEmpty())
             continue;
-        }
-        // A picture is clear outside the band and its strip: under the paint event's own clip
-        // it changes nothing else, and no clip of its own need be worked out.
-        if (!curves.intersects(piece.strip))
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            const QImage &picture = dashPicture(k, i, phase % dashPhasesOf(i));
-            if (!picture.isNull())
-                painter.drawImage(piece.box[i].topLeft(), picture);
-        }
+        painter.setClipRegion(clip);
+        strokePiece(painter, piece, t);
     }
 }
 

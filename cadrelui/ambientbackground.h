@@ -23,9 +23,9 @@ namespace cadrel {
 // they drift so slowly and softly that the eye sees no steps), less what the cards in front of it
 // hide. Each glow is drawn once into a small image of its own and moved and scaled from there, at
 // every step, into a layer a sixteenth of the window's size that each paint scales up: no gradient
-// is drawn after the first paint and no window-sized image is kept. Between two steps a frame only
-// copies the dashes' small boxes, scaled up once a step, with the dashes of its phase laid over
-// them. Nobody watches a backdrop whose window is minimised or covered (as the platform reports it,
+// is drawn after the first paint and no window-sized image is kept. While it moves, every frame
+// draws the dashes' small boxes from copies of the layer scaled up once a step, with the dashes of
+// its phase laid over them. Nobody watches a backdrop whose window is minimised or covered (as the platform reports it,
 // or by an active window of the program over the whole of it): it pauses then; and while no window
 // of the program is active it steps at a quarter of its rate, dashes and glows.
 class AmbientBackground : public QWidget
@@ -166,7 +166,7 @@ private:
     int m_glowLayerVersion = 0;
     void composeGlowLayer(qreal t);
     // The layer scaled up under each box the dashes travel in, as it stands until the glows'
-    // next step: between two steps a frame copies these, where it scaled the layer anew.
+    // next step: each frame copies these rather than scale the layer anew.
     QList<QImage> m_boxBackgrounds;
     int m_boxBackgroundsVersion = -1;
     void ensureBoxBackgrounds();
