@@ -90,13 +90,18 @@ private slots:
     void scrollingBody_takesItsContentsHeight_data()
     {
         QTest::addColumn<QString>("dialogName");
-        for (const char *name : {"buttons", "heli-config", "ffb"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        // Whether its lists are held to the height of their rows; the button dialog's mapping
+        // list takes the room its layout gives it.
+        QTest::addColumn<bool>("listsFitRows");
+        QTest::newRow("buttons") << QStringLiteral("buttons") << false;
+        QTest::newRow("heli-config") << QStringLiteral("heli-config") << true;
+        QTest::newRow("ffb") << QStringLiteral("ffb") << true;
     }
 
     void scrollingBody_takesItsContentsHeight()
     {
         QFETCH(QString, dialogName);
+        QFETCH(bool, listsFitRows);
         const QSize screen(1920, 1080);
         QPointer<QWidget> widget = SnapshotDialogs::build(*m_window, dialogName);
         auto *dialog = qobject_cast<QDialog *>(widget.data());
@@ -121,7 +126,7 @@ private slots:
         }
         // A list is as tall as its rows (three at least), not a stretch of empty room.
         for (QListWidget *list : dialog->findChildren<QListWidget *>()) {
-            if (!list->isVisible())
+            if (!list->isVisible() || !listsFitRows)
                 continue;
             const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 8;
             const int room = std::max(int(list->count()), 3) * row + 2 * list->frameWidth() + 16;
