@@ -23,7 +23,9 @@ public:
     static constexpr int SlotCount = 9;
     using DeviceLookup = std::function<InputDevice *()>;
 
-    explicit ShifterDetector(DeviceLookup shifter, QObject *parent = nullptr);
+    // A timeoutMs of 0 leaves the time-out to the owner, who calls onTimeout().
+    explicit ShifterDetector(DeviceLookup shifter, QObject *parent = nullptr,
+                             int timeoutMs = TimeoutMs);
 
     // A slot outside 0..8 does nothing. Without a connected shifter: finished(slot, -1, false),
     // and a detection under way goes on. Otherwise any detection under way is replaced.
