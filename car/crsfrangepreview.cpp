@@ -77,7 +77,8 @@ void CrsfRangePreview::paintEvent(QPaintEvent *)
         painter.setBrush(row.colour);
         painter.drawRoundedRect(QRect(TrackLeft, y + 8, fillWidth(track, row.value), 6), 3, 3);
         painter.setPen(row.colour);
-        painter.drawText(QRect(width() - 48, y, 50, RowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        // Right-aligned inside the widget, so the last digit is never clipped.
+        painter.drawText(QRect(width() - 50, y, 48, RowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(row.value));
     }
 }

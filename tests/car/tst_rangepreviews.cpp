@@ -83,18 +83,15 @@ private Q_SLOTS:
             // Nothing of the bar reaches into the value column.
             QCOMPARE(image.pixelColor(trackEnd + 3, row.y).alpha(), 0);
         }
-        // The numbers sit right-aligned in (width - 48, y, 50, 22), whose right edge lies 2 px
-        // beyond the widget's: their last stroke reaches the widget's last pixel column.
+        // The numbers are drawn in full: ink in the value column, none in the last pixel column.
         for (int row = 0; row < 3; ++row) {
             bool inked = false;
-            bool lastColumn = false;
             for (int y = row * 22; y < row * 22 + 22; ++y) {
-                lastColumn = lastColumn || image.pixelColor(399, y).alpha() > 0;
-                for (int x = 352; x <= 399; ++x)
+                QCOMPARE(image.pixelColor(399, y).alpha(), 0);
+                for (int x = 352; x < 399; ++x)
                     inked = inked || image.pixelColor(x, y).alpha() > 0;
             }
-            QVERIFY2(inked, qPrintable(QString::number(row)));
-            QVERIFY2(lastColumn, qPrintable(QString::number(row)));
+            QVERIFY(inked);
         }
     }
 
