@@ -75,6 +75,11 @@ private slots:
         if (QLayout *layout = widget->layout())
             layout->activate();
         QCoreApplication::processEvents();
+        // A reply that changed a label's text during the events above (the receiver V4
+        // dialog's release check) leaves its new layout pending, one level of the widget tree
+        // at a time: lay them out before probing.
+        for (int level = 0; level < 8; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
         QVERIFY2(widget->width() <= screen.width() && widget->height() <= screen.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(widget->width()).arg(widget->height())));
