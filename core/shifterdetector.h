@@ -12,7 +12,8 @@ class InputDevice;
 
 // Finds the shifter button of one gear slot (0 neutral, 1 reverse, 2..8 gears 1 to 7): polls
 // the shifter every PollIntervalMs and takes the lowest button pressed, one already held
-// included, so a stick that sits in the gear answers at once. Gives up after TimeoutMs.
+// included, so a stick that sits in the gear answers at once. Gives up after TimeoutMs, or when
+// its owner, who keeps the time-out itself, calls onTimeout().
 class ShifterDetector : public QObject
 {
     Q_OBJECT
