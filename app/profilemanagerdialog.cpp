@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,9 +27,8 @@ QString itemText(const Profile &profile, bool active)
         text += QStringLiteral("\u2022 ");
     text += profile.name;
     text += QStringLiteral("    ");
-    // With the year: a profile last changed a year ago is not mistaken for this week's.
     if (profile.modifiedAt.isValid())
-        text += profile.modifiedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+        text += profile.modifiedAt.toLocalTime().toString(QStringLiteral("MM/dd"));
     return text;
 }
 
@@ -43,9 +41,6 @@ bool askName(QWidget *parent, const QString &title, const QString &label, const 
     dialog.setLabelText(label);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(initial);
-    // A name fits the lists and pills that show it.
-    if (auto *edit = dialog.findChild<QLineEdit *>())
-        edit->setMaxLength(ProfileManagerDialog::NameMaxLength);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QString text = dialog.textValue();
@@ -169,15 +164,9 @@ void ProfileManagerDialog::onCreateProfile()
     const QString id = m_manager->createProfile(name);
     if (id.isEmpty())
         return;
+    // The marker moves to the new profile; the item that was current stays current.
     m_manager->setActiveProfile(id);
     refreshProfileList();
-    // The selection follows the new, now active profile, so Rename or Delete act on it.
-    for (int row = 0; row < m_list->count(); ++row) {
-        if (m_list->item(row)->data(Qt::UserRole).toString() == id) {
-            m_list->setCurrentRow(row);
-            break;
-        }
-    }
 }
 
 void ProfileManagerDialog::onRenameProfile()

@@ -18,8 +18,6 @@ class ProfileManagerDialog : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int NameMaxLength = 40;
-
     ProfileManagerDialog(ProfileManager *manager, QWidget *parent = nullptr);
 
 public Q_SLOTS:

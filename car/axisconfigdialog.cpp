@@ -14,7 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,24 +45,17 @@ void AxisConfigDialog::buildUi()
     m_pageChooser->setMaximumWidth(340);
     layout->addWidget(m_pageChooser);
 
-    m_pages = new QStackedWidget(this);
+    // The page chooser above stands in for the tab bar. Each page asks for its whole height;
+    // on a screen too short for the dialog (the calibration page is taller than 720 px with the
+    // rest of the dialog) it scrolls instead of crushing its rows.
+    m_pages = new QTabWidget(this);
+    m_pages->tabBar()->hide();
     m_mappingPage = new AxisMappingPage(m_controller, &m_workingSettings);
-    m_pages->addWidget(new ContentScrollArea(m_mappingPage));
+    m_pages->addTab(new ContentScrollArea(m_mappingPage), tr("Mapping"));
     m_calibrationPage = new AxisCalibrationPage(m_controller, &m_workingSettings);
-    m_pages->addWidget(new ContentScrollArea(m_calibrationPage));
+    m_pages->addTab(new ContentScrollArea(m_calibrationPage), tr("Calibration"));
     connect(m_pageChooser, &cadrel::Segmented::currentIndexChanged, m_pages,
-            &QStackedWidget::setCurrentIndex);
-    // The pages take the height the shown one needs, not the taller one's: the short mapping
-    // page left an empty band above the presets. Spare height goes below the presets.
-    m_pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    const auto fitShownPage = [this](int shown) {
-        for (int i = 0; i < m_pages->count(); ++i)
-            m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                              i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-        m_pages->updateGeometry();
-    };
-    connect(m_pages, &QStackedWidget::currentChanged, this, fitShownPage);
-    fitShownPage(0);
+            &QTabWidget::setCurrentIndex);
     layout->addWidget(m_pages);
 
     m_presets = new PresetsPanel(
@@ -72,7 +66,6 @@ void AxisConfigDialog::buildUi()
         this);
     connect(m_presets, &PresetsPanel::presetLoaded, this, &AxisConfigDialog::onControlsPresetLoaded);
     layout->addWidget(m_presets);
-    layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     m_reset = new QPushButton(tr("Reset to defaults"), this);

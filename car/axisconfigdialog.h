@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class QStackedWidget;
+class QTabWidget;
 class QPushButton;
 class QTimer;
 
@@ -43,7 +43,7 @@ public:
     AxisSettings axisSettings() const { return m_workingSettings; }
 
     cadrel::Segmented *pageChooser() const { return m_pageChooser; }
-    QStackedWidget *pages() const { return m_pages; }
+    QTabWidget *pages() const { return m_pages; }
     AxisMappingPage *mappingPage() const { return m_mappingPage; }
     AxisCalibrationPage *calibrationPage() const { return m_calibrationPage; }
     SteeringAngleGroup *steeringAngleGroup() const;
@@ -68,7 +68,7 @@ private:
     AxisSettings m_workingSettings;
     QTimer *m_liveTimer = nullptr;
     cadrel::Segmented *m_pageChooser = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    QTabWidget *m_pages = nullptr;
     AxisMappingPage *m_mappingPage = nullptr;
     AxisCalibrationPage *m_calibrationPage = nullptr;
     PresetsPanel *m_presets = nullptr;

@@ -2,11 +2,11 @@
 
 #include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
-#include "cadrelui/components/fittedtabwidget.h"
 #include "cadrelui/components/meter.h"
 #include "cadrelui/messagebox.h"
 #include "car/axismappingrow.h"
 #include "car/axispill.h"
+#include "car/retargettimeout.h"
 #include "car/shiftergearpanel.h"
 #include "car/wheelpresets.h"
 #include "core/inputdevice.h"
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace rigvane {
@@ -34,8 +35,11 @@ AxisMappingPage::AxisMappingPage(RigvaneController *controller, AxisSettings *wo
     : QWidget(parent)
     , m_controller(controller)
     , m_working(working)
-    , m_detectRun(new PollDetector(PollIntervalMs, DetectTimeoutMs, this))
+    // The time-out is the one shared with gear detection, not the run's own.
+    , m_detectRun(new PollDetector(PollIntervalMs, 0, this))
+    , m_detectTimeout(new QTimer(this))
 {
+    m_detectTimeout->setSingleShot(true);
     m_detectRun->setPollStep([this] { return sampleDetection(); });
     // Movement is gathered for the whole time; the end decides which axis travelled furthest.
     m_detectRun->setTimeoutVerdict(
@@ -68,16 +72,16 @@ AxisMappingPage::AxisMappingPage(RigvaneController *controller, AxisSettings *wo
 
     layout->addWidget(buildPresetRow());
 
-    // As tall as the device shown: the wheel's one row leaves no band the size of the shifter's.
-    m_deviceTabs = new cadrel::FittedTabWidget(this);
+    m_deviceTabs = new QTabWidget(this);
     m_deviceTabs->addTab(buildWheelTab(), tr("Wheel Base"));
     m_deviceTabs->addTab(buildPedalsTab(), tr("Pedals"));
     m_shifterPanel = new ShifterGearPanel(controller, working, m_deviceTabs);
     m_deviceTabs->addTab(m_shifterPanel, tr("Shifter"));
     layout->addWidget(m_deviceTabs);
 
-    connect(m_shifterPanel, &ShifterGearPanel::detectionStarting, this,
-            &AxisMappingPage::cancelAxisDetection);
+    // Axis and gear detection share one time-out: starting either re-targets it, and neither
+    // ends the other.
+    m_shifterPanel->shareDetectTimeout(m_detectTimeout);
     connect(m_deviceTabs, &QTabWidget::currentChanged, m_deviceCombo, &QComboBox::setCurrentIndex);
     connect(m_deviceCombo, &QComboBox::currentIndexChanged, this,
             &AxisMappingPage::onMappingDeviceChanged);
@@ -288,9 +292,9 @@ void AxisMappingPage::onDetectAxis(int logicalIndex)
                              QMessageBox::Ok);
         return;
     }
-    // One detection at a time: the one it replaces ends without a result.
+    // One axis detection at a time: the one it replaces ends without a result. A gear
+    // detection under way goes on polling; only the shared time-out becomes this one's.
     cancelAxisDetection();
-    m_shifterPanel->cancelGearDetection();
 
     m_detection.start(readings(d));
     m_detectAxisIndex = logicalIndex;
@@ -298,6 +302,8 @@ void AxisMappingPage::onDetectAxis(int logicalIndex)
     m_detectWasConnected = d->isConnected();
     m_rows[std::size_t(logicalIndex)]->startListening();
     m_detectRun->start();
+    retargetTimeout(m_detectTimeout, this, [this, logicalIndex] { onDetectAxisTimeout(logicalIndex); },
+                    DetectTimeoutMs);
 }
 
 void AxisMappingPage::pollAxisDetection()

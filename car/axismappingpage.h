@@ -48,7 +48,8 @@ public:
     AxisMappingRow *row(int logicalIndex) const;
     ShifterGearPanel *shifterPanel() const { return m_shifterPanel; }
     QTimer *axisPollTimer() const { return m_detectRun->pollTimer(); }
-    QTimer *detectTimeoutTimer() const { return m_detectRun->timeoutTimer(); }
+    // The one time-out of axis and gear detection; whichever started last owns it.
+    QTimer *detectTimeoutTimer() const { return m_detectTimeout; }
 
 public Q_SLOTS:
     void onDetectAxis(int logicalIndex);
@@ -94,6 +95,7 @@ private:
     QPointer<InputDevice> m_detectDevice;
     bool m_detectWasConnected = false;
     PollDetector *m_detectRun;
+    QTimer *m_detectTimeout;
 };
 
 } // namespace rigvane

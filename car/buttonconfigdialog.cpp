@@ -341,11 +341,6 @@ void ButtonConfigDialog::refreshList()
     for (const ButtonMapping &mapping : std::as_const(m_set.mappings))
         m_list->addItem(names.listLine(mapping, crsf));
     m_removeButton->setEnabled(false);
-    // As tall as its rows, from three (room to see it is a list) to ten (then it scrolls): an
-    // empty list does not stretch the dialog to the screen's height.
-    const int row = m_list->count() > 0 ? m_list->sizeHintForRow(0) : m_list->fontMetrics().height() + 8;
-    const int rows = std::clamp(int(m_list->count()), 3, 10);
-    m_list->setMaximumHeight(rows * std::max(row, 1) + 2 * m_list->frameWidth() + 8);
 }
 
 void ButtonConfigDialog::updateCaptureLabel()

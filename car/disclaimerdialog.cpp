@@ -92,16 +92,6 @@ DisclaimerDialog::DisclaimerDialog(QWidget *parent)
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 
-    // Said before the choice: declining is not an error, it only keeps the vehicle closed.
-    auto *declineMeaning = new QLabel(tr("Decline keeps the RC car and helicopter pages closed and "
-                                         "returns you to the start screen. You can read these terms "
-                                         "again and agree when you next choose a vehicle."),
-                                      this);
-    declineMeaning->setObjectName(QStringLiteral("declineMeaning"));
-    declineMeaning->setTextFormat(Qt::PlainText);
-    declineMeaning->setWordWrap(true);
-    layout->addWidget(declineMeaning);
-
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *decline = new QPushButton(tr("Decline"), this);

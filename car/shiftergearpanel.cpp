@@ -3,6 +3,7 @@
 #include "cadrelui/messagebox.h"
 #include "cadrelui/theme/fonts.h"
 #include "car/axispill.h"
+#include "car/retargettimeout.h"
 #include "core/inputdevice.h"
 #include "core/rigvanecontroller.h"
 #include "core/shifterdetector.h"
@@ -114,10 +115,11 @@ ShifterGearPanel::ShifterGearPanel(RigvaneController *controller, AxisSettings *
         spin->setEnabled(m_limitEnabled->isChecked());
     layout->addStretch();
 
-    // The detector polls the shifter itself, so detection works while nothing else polls it.
+    // The detector polls the shifter itself, so detection works while nothing else polls it;
+    // its time-out is the shared one started below, not one of its own.
     m_detector = new ShifterDetector(
         [this]() -> InputDevice * { return m_controller ? m_controller->shifterDevice() : nullptr; },
-        this);
+        this, 0);
     connect(m_detector, &ShifterDetector::finished, this, &ShifterGearPanel::onDetectorFinished);
 }
 
@@ -160,8 +162,8 @@ void ShifterGearPanel::onDetectShifterGear(int position)
                              QMessageBox::Ok);
         return;
     }
-    emit detectionStarting();
-    // One detection at a time: a row whose detection is replaced returns to normal.
+    // One gear detection at a time: a row whose detection is replaced returns to normal. An
+    // axis detection under way goes on; only the shared time-out becomes this one's.
     if (m_detectGearIndex >= 0 && m_detectGearIndex != position)
         restoreRow(m_detectGearIndex);
     m_detectGearIndex = position;
@@ -170,6 +172,17 @@ void ShifterGearPanel::onDetectShifterGear(int position)
     r.detect->setText(tr("Press gear..."));
     r.detect->setEnabled(false);
     m_detector->start(position);
+    retargetTimeout(detectTimeoutTimer(), this, [this, position] { onDetectShifterGearTimeout(position); },
+                    ShifterDetector::TimeoutMs);
+}
+
+QTimer *ShifterGearPanel::detectTimeoutTimer()
+{
+    if (!m_detectTimeout) {
+        m_detectTimeout = new QTimer(this);
+        m_detectTimeout->setSingleShot(true);
+    }
+    return m_detectTimeout;
 }
 
 void ShifterGearPanel::onDetectorFinished(int position, int buttonIndex, bool success)

@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace rigvane {
 
@@ -58,9 +59,11 @@ public Q_SLOTS:
     // Ends a detection under way without a result; its row returns to normal.
     void cancelGearDetection();
 
-Q_SIGNALS:
-    // A gear detection is about to start; an axis detection under way should end.
-    void detectionStarting();
+public:
+    // The single-shot time-out a gear detection starts, shared with whoever else detects
+    // (the axis rows); without one shared, the panel makes its own.
+    void shareDetectTimeout(QTimer *timer) { m_detectTimeout = timer; }
+    QTimer *detectTimeoutTimer();
 
 private:
     struct Row
@@ -87,6 +90,7 @@ private:
     QPushButton *m_escInfo = nullptr;
     QWidget *m_limitPanel = nullptr;
     ShifterDetector *m_detector = nullptr;
+    QTimer *m_detectTimeout = nullptr;
     int m_detectGearIndex = -1;
 };
 

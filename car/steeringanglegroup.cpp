@@ -123,8 +123,7 @@ void SteeringAngleGroup::updateSteeringAngle()
     for (const auto &[value, button] : m_quickButtons) {
         if (value > 0) {
             button->setEnabled(value < r);
-            // At the full rotation only "Full wheel" is marked.
-            button->setChecked(value == a && a != r);
+            button->setChecked(value == a);
         } else {
             button->setEnabled(true);
             button->setChecked(a == r);

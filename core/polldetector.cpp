@@ -27,14 +27,17 @@ void PollDetector::start()
         m_pollTimer = new QTimer(this);
         m_pollTimer->setInterval(m_intervalMs);
         connect(m_pollTimer, &QTimer::timeout, this, &PollDetector::poll);
-        m_timeoutTimer = new QTimer(this);
-        m_timeoutTimer->setSingleShot(true);
-        m_timeoutTimer->setInterval(m_timeoutMs);
-        connect(m_timeoutTimer, &QTimer::timeout, this, &PollDetector::timeOut);
+        if (m_timeoutMs > 0) {
+            m_timeoutTimer = new QTimer(this);
+            m_timeoutTimer->setSingleShot(true);
+            m_timeoutTimer->setInterval(m_timeoutMs);
+            connect(m_timeoutTimer, &QTimer::timeout, this, &PollDetector::timeOut);
+        }
     }
     m_timedOut = false;
     m_pollTimer->start();
-    m_timeoutTimer->start();
+    if (m_timeoutTimer)
+        m_timeoutTimer->start();
 }
 
 void PollDetector::cancel()
@@ -42,7 +45,8 @@ void PollDetector::cancel()
     if (!m_pollTimer)
         return;
     m_pollTimer->stop();
-    m_timeoutTimer->stop();
+    if (m_timeoutTimer)
+        m_timeoutTimer->stop();
 }
 
 bool PollDetector::isRunning() const

@@ -11,7 +11,8 @@ namespace rigvane {
 // One wait for something a user does on a device: asks a poll step every interval until it
 // answers Done or Failed, and gives up when the time-out comes first. The time-out fails the run
 // unless a verdict decides otherwise (a detection that only gathers samples decides at the end).
-// The timers are made on the first start, so an owner that never detects carries none.
+// The timers are made on the first start, so an owner that never detects carries none. With a
+// time-out of 0 there is no timer of its own: the owner calls timeOut() when its time is up.
 class PollDetector : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     bool timedOut() const { return m_timedOut; }
     int intervalMs() const { return m_intervalMs; }
     int timeoutMs() const { return m_timeoutMs; }
-    // Null before the first start.
+    // Null before the first start (the time-out's also without a time-out of its own).
     QTimer *pollTimer() const { return m_pollTimer; }
     QTimer *timeoutTimer() const { return m_timeoutTimer; }
 

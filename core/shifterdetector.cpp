@@ -4,10 +4,10 @@
 
 namespace rigvane {
 
-ShifterDetector::ShifterDetector(DeviceLookup shifter, QObject *parent)
+ShifterDetector::ShifterDetector(DeviceLookup shifter, QObject *parent, int timeoutMs)
     : QObject(parent)
     , m_shifter(std::move(shifter))
-    , m_run(new PollDetector(PollIntervalMs, TimeoutMs, this))
+    , m_run(new PollDetector(PollIntervalMs, timeoutMs, this))
 {
     m_run->setPollStep([this] { return pollStep(); });
     connect(m_run, &PollDetector::done, this, [this] { finish(true); });

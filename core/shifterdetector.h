@@ -12,7 +12,8 @@ class InputDevice;
 
 // Finds the shifter button of one gear slot (0 neutral, 1 reverse, 2..8 gears 1 to 7): polls
 // the shifter every PollIntervalMs and takes the lowest button pressed, one already held
-// included, so a stick that sits in the gear answers at once. Gives up after TimeoutMs.
+// included, so a stick that sits in the gear answers at once. Gives up after TimeoutMs, or when
+// its owner, who keeps the time-out itself, calls onTimeout().
 class ShifterDetector : public QObject
 {
     Q_OBJECT
@@ -23,7 +24,9 @@ public:
     static constexpr int SlotCount = 9;
     using DeviceLookup = std::function<InputDevice *()>;
 
-    explicit ShifterDetector(DeviceLookup shifter, QObject *parent = nullptr);
+    // A timeoutMs of 0 leaves the time-out to the owner, who calls onTimeout().
+    explicit ShifterDetector(DeviceLookup shifter, QObject *parent = nullptr,
+                             int timeoutMs = TimeoutMs);
 
     // A slot outside 0..8 does nothing. Without a connected shifter: finished(slot, -1, false),
     // and a detection under way goes on. Otherwise any detection under way is replaced.

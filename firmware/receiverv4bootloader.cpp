@@ -9,8 +9,6 @@ namespace {
 constexpr quint8 Ack = 0x79;
 constexpr quint8 Nack = 0x1F;
 constexpr quint8 Sync = 0x7F;
-// The mass erase runs before the second ACK of READOUT UNPROTECT.
-constexpr int MassEraseMs = 30000;
 
 QString protocolText(const char *text)
 {
@@ -131,12 +129,6 @@ void ReceiverV4Bootloader::go(quint32 address)
 {
     sendCommand(CmdGo);
     sendAddress(address);
-}
-
-void ReceiverV4Bootloader::readoutUnprotect()
-{
-    sendCommand(CmdReadoutUnprotect);
-    waitAck(MassEraseMs);
 }
 
 bool ReceiverV4Bootloader::probeBootloader(int windowMs)

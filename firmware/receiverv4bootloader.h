@@ -9,7 +9,8 @@ namespace rigvane {
 
 // The STM32 USART bootloader's commands as the receiver V4 flasher uses them: each framed with
 // its complement and checksum and acknowledged, contact found by probing and regained by
-// resynchronising, and operations retried over a resync. Failures are the flasher's exceptions
+// resynchronising, and operations retried over a resync. The protection commands are never sent:
+// removing read-out protection erases the whole chip, and setting one locks the board. Failures are the flasher's exceptions
 // (ReceiverV4Flasher::Error and its kinds); they leave here to the flasher's job, never further.
 class ReceiverV4Bootloader
 {
@@ -37,7 +38,6 @@ public:
     static constexpr quint8 CmdGo = 0x21;
     static constexpr quint8 CmdWriteMemory = 0x31;
     static constexpr quint8 CmdExtendedErase = 0x44;
-    static constexpr quint8 CmdReadoutUnprotect = 0x92;
 
     explicit ReceiverV4Bootloader(Line *line);
 
@@ -50,8 +50,6 @@ public:
     void writeMemory(quint32 address, const QByteArray &bytes);
     void erasePage(int page);
     void go(quint32 address);
-    // READOUT UNPROTECT: the chip erases all of its flash and restarts into its bootloader.
-    void readoutUnprotect();
     bool probeBootloader(int windowMs);
     void resync();
     QByteArray withRetries(int attempts, const std::function<QByteArray()> &operation);

@@ -184,11 +184,6 @@ void ReceiverV4Flasher::go(quint32 address)
     m_bootloader.go(address);
 }
 
-void ReceiverV4Flasher::readoutUnprotect()
-{
-    m_bootloader.readoutUnprotect();
-}
-
 bool ReceiverV4Flasher::probeBootloader(int windowMs)
 {
     return m_bootloader.probeBootloader(windowMs);
@@ -221,24 +216,25 @@ void ReceiverV4Flasher::identifyChip()
     const QByteArray length = readBytes(1, 1000);
     if (length.isEmpty())
         throw NoReply(protocolText("GET_ID: no length"));
-    // Two bytes of product id on every STM32: the length byte says one less.
-    if (quint8(length.at(0)) != 1)
-        throw Error(protocolText("GET_ID: length %1, expected 1").arg(int(quint8(length.at(0)))));
-    const QByteArray id = readBytes(2, 1000);
-    if (id.size() < 2)
+    const int count = quint8(length.at(0)) + 1;
+    const QByteArray id = readBytes(count, 1000);
+    // Fewer bytes than announced would make a wrong id out of part of one.
+    if (id.size() < count)
         throw NoReply(protocolText("GET_ID: short reply"));
     waitAck(1000);
-    const quint32 chipId = (quint32(quint8(id.at(0))) << 8) | quint8(id.at(1));
+    // The id as one big-endian number, written from its bytes so that no length overflows.
+    QString idText = QString::fromLatin1(id.toHex());
+    while (idText.size() > 1 && idText.startsWith(QLatin1Char('0')))
+        idText.remove(0, 1);
+    idText = idText.rightJustified(3, QLatin1Char('0'));
 
     const quint8 version = quint8(get.at(0));
-    const QString idText = QStringLiteral("%1").arg(chipId, 3, 16, QLatin1Char('0'));
     Q_EMIT logMessage(tr("Bootloader protocol %1.%2, chip ID 0x%3")
                           .arg(version >> 4)
                           .arg(version & 0x0F)
                           .arg(idText));
-    if (chipId != quint32(ExpectedChipId))
-        throw Error(tr("This is not a VEQ receiver V4 (chip ID 0x%1, expected 0x467). Nothing was written. "
-                       "The board stays in its bootloader until you switch it off and on.")
+    if (idText != QStringLiteral("%1").arg(ExpectedChipId, 3, 16, QLatin1Char('0')))
+        throw Error(tr("This is not a VEQ receiver V4 (chip ID 0x%1, expected 0x467). Nothing was written.")
                         .arg(idText));
 }
 
@@ -263,9 +259,8 @@ int ReceiverV4Flasher::readFlashKiB()
         throw;
     } catch (const Error &) {
         if (nacks == 5)
-            throw ReadoutProtected(tr("The board's read-out protection is on: its bootloader refuses to "
-                                      "read or write the flash, so it can't be updated as it is. Nothing "
-                                      "was erased. Removing the protection erases the whole chip."));
+            throw Error(tr("The board's read-out protection is on: its bootloader refuses to read or "
+                           "write the flash, so it can't be updated as it is. Nothing was erased."));
         throw;
     }
     return qFromLittleEndian<quint16>(word.constData());
@@ -335,11 +330,11 @@ void ReceiverV4Flasher::enterBootloader()
     // Sent even to a silent firmware: an old one may still restart on it.
     writeBytes(QByteArrayLiteral("DFU\n"));
     setBootloaderParity(true);
-    if (!probeBootloader(2000) && !waitForPowerCycle(60000))
-        throw Error(tr("The board did not enter the bootloader.") + QLatin1Char(' ') + wiringHint());
+    if (!probeBootloader(2000))
+        waitForPowerCycle(60000);
 }
 
-bool ReceiverV4Flasher::waitForPowerCycle(int ms)
+void ReceiverV4Flasher::waitForPowerCycle(int ms)
 {
     Q_EMIT logMessage(tr("POWER-CYCLE THE BOARD NOW (switch its power off and on). Listening for %1 s...")
                           .arg(ms / 1000));
@@ -353,9 +348,9 @@ bool ReceiverV4Flasher::waitForPowerCycle(int ms)
         throw;
     }
     Q_EMIT powerCycleRequested(false);
-    if (found)
-        Q_EMIT logMessage(tr("Bootloader found."));
-    return found;
+    if (!found)
+        throw Error(tr("The board did not enter the bootloader.") + QLatin1Char(' ') + wiringHint());
+    Q_EMIT logMessage(tr("Bootloader found."));
 }
 
 void ReceiverV4Flasher::checkImageFits()
@@ -495,9 +490,7 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
                     throw;
                 Q_EMIT logMessage(tr("[%1 s] Lost contact with the board (it may have reset). Starting over.")
                                       .arg(elapsedSecondsText()));
-                // A board nobody switched off and on is still hung: contact is what is lost.
-                if (!waitForPowerCycle(60000))
-                    throw LostContact(QStringLiteral("lost contact with the bootloader"));
+                waitForPowerCycle(60000);
                 identifyChip();
                 checkImageFits();
             }
@@ -524,9 +517,6 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
         message = tr("Cancelled.");
     } catch (const LostContact &) {
         message = tr("Lost contact with the bootloader. Power-cycle the receiver and run the update again.");
-    } catch (const ReadoutProtected &error) {
-        message = error.message();
-        Q_EMIT readoutProtectionFound();
     } catch (const std::exception &error) {
         message = QString::fromUtf8(error.what());
     } catch (...) {
@@ -534,34 +524,6 @@ void ReceiverV4Flasher::update(const QString &portName, const rigvane::ReceiverV
     }
     if (!ok)
         closePort();
-    Q_EMIT finished(ok, message);
-}
-
-void ReceiverV4Flasher::removeProtection(const QString &portName)
-{
-    m_cancel.exchange(false);
-    m_startMs = elapsedMs();
-    bool ok = false;
-    QString message;
-    try {
-        openPort(portName);
-        enterBootloader();
-        // Never erase another chip.
-        identifyChip();
-        Q_EMIT logMessage(tr("Removing the read-out protection: the whole chip is being erased."));
-        readoutUnprotect();
-        closePort();
-        ok = true;
-        message = tr("The read-out protection is off and the chip is erased. Press Update to install the firmware.");
-        Q_EMIT logMessage(message);
-    } catch (const Cancelled &) {
-        message = tr("Cancelled.");
-    } catch (const std::exception &error) {
-        message = QString::fromUtf8(error.what());
-    } catch (...) {
-        message = tr("Removing the protection failed.");
-    }
-    closePort();
     Q_EMIT finished(ok, message);
 }
 

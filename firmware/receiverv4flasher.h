@@ -58,12 +58,6 @@ public:
     public:
         using Error::Error;
     };
-    // The chip's read-out protection refuses every access to the flash.
-    class ReadoutProtected : public Error
-    {
-    public:
-        using Error::Error;
-    };
 
     static constexpr quint32 FlashStart = ReceiverV4Image::FlashStart;
     static constexpr int PageSize = 2048;
@@ -92,15 +86,10 @@ Q_SIGNALS:
     void powerCycleRequested(bool active);
     void boardInfo(const QString &version, const QString &hardware, bool inBootloader);
     void finished(bool ok, const QString &message);
-    // Before the finished() of an update that met read-out protection: only removing it (which
-    // erases the chip) lets the update in.
-    void readoutProtectionFound();
 
 public Q_SLOTS:
     void readBoard(const QString &portName);
     void update(const QString &portName, const rigvane::ReceiverV4Flasher::Image &image);
-    // Mass-erases the chip to switch its read-out protection off; only on the user's word.
-    void removeProtection(const QString &portName);
 
 protected:
     // The serial link: everything else reaches the port only through these, so a test can
@@ -125,16 +114,14 @@ protected:
     void writeMemory(quint32 address, const QByteArray &bytes);
     void erasePage(int page);
     void go(quint32 address);
-    // READOUT UNPROTECT: the chip erases all of its flash and restarts into its bootloader.
-    void readoutUnprotect();
     bool probeBootloader(int windowMs);
     void resync();
     QByteArray withRetries(int attempts, const std::function<QByteArray()> &operation);
 
     // The jobs' steps.
     void enterBootloader();
-    // True when the bootloader came up within ms.
-    bool waitForPowerCycle(int ms);
+    // Asks for a power cycle and probes for ms; throws when the bootloader did not come up.
+    void waitForPowerCycle(int ms);
     void checkImageFits();
     void programImage();
     void programPage(int page);

@@ -76,7 +76,6 @@ ReceiverV4UpdateDialog::ReceiverV4UpdateDialog(RigvaneController *controller, QW
     connect(m_flasher, &ReceiverV4Flasher::finished, this, &ReceiverV4UpdateDialog::onFinished);
     connect(m_flasher, &ReceiverV4Flasher::powerCycleRequested, this,
             &ReceiverV4UpdateDialog::onPowerCycleRequested);
-    connect(m_flasher, &ReceiverV4Flasher::readoutProtectionFound, this, [this] { m_protectionFound = true; });
     m_thread->start();
 
     m_ui.setupUi(this, LogLines);
@@ -238,7 +237,6 @@ void ReceiverV4UpdateDialog::onUpdateClicked()
         return;
     m_job = 2;
     m_cancelRequested = false;
-    m_protectionFound = false;
     setBusy(true, true);
     m_ui.progress->setValue(0);
     setStatus(tr("Downloading the firmware…"));
@@ -309,7 +307,6 @@ void ReceiverV4UpdateDialog::startUpdate(const ReceiverV4Flasher::Image &image)
     const QString port = chosenPort();
     m_job = 2;
     m_cancelRequested = false;
-    m_protectionFound = false;
     setBusy(true, true);
     m_ui.progress->setValue(0);
     setStatus(tr("Connecting to the bootloader on %1…").arg(port));
@@ -391,7 +388,6 @@ void ReceiverV4UpdateDialog::refreshLabels()
     else if (!m_latestError.isEmpty())
         m_ui.releaseValue->setText(m_latestError == QLatin1String(NotFound) ? tr("none published yet")
                                                                          : tr("can't reach GitHub"));
-    m_ui.hudHint->setVisible(m_imageLoaded || !m_latestVersion.isEmpty());
 
     if (m_job != 0)
         return;
@@ -460,19 +456,6 @@ void ReceiverV4UpdateDialog::onFinished(bool ok, const QString &message)
         refreshLabels();
         return;
     }
-    if (job == 3) {
-        if (ok) {
-            m_inBootloader = true;
-            m_boardVersion.clear();
-            setStatus(message, QStringLiteral("ok"));
-        } else {
-            const QString sentence = tr("Removing the protection failed: %1").arg(message);
-            setStatus(sentence, QStringLiteral("error"));
-            appendLog(sentence);
-        }
-        refreshLabels();
-        return;
-    }
     if (job != 2)
         return;
     if (!ok) {
@@ -480,10 +463,6 @@ void ReceiverV4UpdateDialog::onFinished(bool ok, const QString &message)
         setStatus(sentence, QStringLiteral("error"));
         appendLog(sentence);
         m_ui.updateButton->setText(tr("Try again"));
-        if (m_protectionFound) {
-            m_protectionFound = false;
-            offerToRemoveProtection();
-        }
         return;
     }
     m_boardVersion = message;
@@ -500,28 +479,6 @@ void ReceiverV4UpdateDialog::onFinished(bool ok, const QString &message)
                         .arg(message),
                     QMessageBox::Ok, this);
     box.exec();
-}
-
-void ReceiverV4UpdateDialog::offerToRemoveProtection()
-{
-    cadrel::MessageBox box(QMessageBox::Warning, tr("Read-out protection"),
-                    tr("The receiver's read-out protection is on, so its flash can't be written.\n\n"
-                       "Removing the protection erases the whole chip, the receiver's settings included. "
-                       "Afterwards press Update to install the firmware.\n\n"
-                       "Remove the protection and erase the chip?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes)
-        return;
-    const QString port = chosenPort();
-    if (!preparePort(port))
-        return;
-    m_job = 3;
-    m_cancelRequested = false;
-    setBusy(true, false);
-    setStatus(tr("Removing the read-out protection on %1…").arg(port));
-    ReceiverV4Flasher *flasher = m_flasher;
-    QMetaObject::invokeMethod(flasher, [flasher, port] { flasher->removeProtection(port); }, Qt::QueuedConnection);
 }
 
 void ReceiverV4UpdateDialog::setBusy(bool busy, bool cancellable)

@@ -44,8 +44,7 @@ public:
 
     void setFilePicker(FilePicker picker) { m_filePicker = std::move(picker); }
 
-    // 0 none, 1 reading the board, 2 updating (the download included), 3 removing the
-    // read-out protection.
+    // 0 none, 1 reading the board, 2 updating (the download included).
     int job() const { return m_job; }
     QString boardVersion() const { return m_boardVersion; }
     QString latestVersion() const { return m_latestVersion; }
@@ -76,8 +75,6 @@ private:
     void onBoardInfo(const QString &version, const QString &hardware, bool inBootloader);
     void onFinished(bool ok, const QString &message);
     void onPowerCycleRequested(bool active);
-    // Removing the protection erases the chip: asked first, No the default.
-    void offerToRemoveProtection();
 
     void setBusy(bool busy, bool cancellable);
     void setStatus(const QString &text, const QString &kind = QString());
@@ -95,7 +92,6 @@ private:
     int m_job = 0;
     bool m_cancellable = false;
     bool m_cancelRequested = false;
-    bool m_protectionFound = false;
     QString m_boardVersion;
     bool m_inBootloader = false;
     QString m_latestVersion;

@@ -87,8 +87,6 @@ void ReceiverV4UpdateForm::setupUi(QDialog *dialog, int logLines)
     hudHint = makeHintLabel(tr("This version needs the new HUD for your goggles/VRX."), versions);
     hudHint->setObjectName(QStringLiteral("hudHint"));
     hudHint->setStyleSheet(QStringLiteral("color: #B06F00; font-size: 9pt; font-weight: 600;"));
-    // It speaks of a version: hidden until one is known.
-    hudHint->hide();
     versionsLayout->addWidget(hudHint);
     layout->addWidget(versions);
 

@@ -1,6 +1,5 @@
 #include "profiles/profilefolder.h"
 
-#include "profiles/profileslog.h"
 #include "profiles/writefileatomic.h"
 
 #include <QDir>
@@ -93,24 +92,16 @@ QList<Profile> ProfileFolder::readProfiles(QMap<QString, QString> *skipped) cons
     for (const QString &fileName : files) {
         if (fileName == kConfigFile || fileName == kEscPresetsFile || fileName == kUserPresetsFile)
             continue;
-        // A file that is no profile stays as it is; the log says which one was passed over.
-        const QString path = QDir::toNativeSeparators(folder.filePath(fileName));
+        // A file that is no profile stays as it is, passed over in silence; why is kept in
+        // case it turns out to be the active profile's.
         QByteArray content;
         if (!readWholeFile(folder.filePath(fileName), &content)) {
-            qCWarning(lcProfiles).noquote()
-                << QStringLiteral("ProfileManager: skipped profile file %1: it cannot be read")
-                       .arg(path);
             skipped->insert(fileName, tr("it cannot be read"));
             continue;
         }
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
         if (!doc.isObject()) {
-            const QString why = parseError.error == QJsonParseError::NoError
-                ? QStringLiteral("not a JSON object")
-                : parseError.errorString();
-            qCWarning(lcProfiles).noquote()
-                << QStringLiteral("ProfileManager: skipped profile file %1: %2").arg(path, why);
             skipped->insert(fileName, parseError.error == QJsonParseError::NoError
                                           ? tr("it is not a JSON object")
                                           : tr("it is not valid JSON: %1").arg(parseError.errorString()));
@@ -118,9 +109,6 @@ QList<Profile> ProfileFolder::readProfiles(QMap<QString, QString> *skipped) cons
         }
         Profile profile = Profile::fromJson(doc.object());
         if (!isUsableProfileId(profile.id) || profile.name.isEmpty()) {
-            qCWarning(lcProfiles).noquote()
-                << QStringLiteral("ProfileManager: skipped profile file %1: no usable id or name")
-                       .arg(path);
             skipped->insert(fileName, tr("it holds no usable id or name"));
             continue;
         }
@@ -162,6 +150,13 @@ bool ProfileFolder::writeProfile(const Profile &profile, QString *reason) const
     return writeFileAtomic(profileFilePath(profile.id), indented(profile.toJson()), reason);
 }
 
+bool ProfileFolder::holdsProfile(const Profile &profile) const
+{
+    QByteArray content;
+    return readWholeFile(profileFilePath(profile.id), &content)
+        && content == indented(profile.toJson());
+}
+
 bool ProfileFolder::writeConfig(const Config &config, QString *reason) const
 {
     QJsonObject byType;
@@ -178,23 +173,20 @@ QString ProfileFolder::describeSkipped(QMap<QString, QString> skipped,
                                        const QString &wantedActiveId, const QString &activeId,
                                        const QString &activeName) const
 {
-    // A folder in place of the active profile's file is never listed as a file: name it too.
+    // Only the active profile's file is told: the user would otherwise find another profile
+    // in use without knowing why. Every other skipped file is passed over in silence.
+    if (wantedActiveId.isEmpty() || wantedActiveId == activeId)
+        return QString();
     const QString activeFile = wantedActiveId + QStringLiteral(".json");
-    const bool replaced = !wantedActiveId.isEmpty() && wantedActiveId != activeId;
-    if (replaced && QFileInfo(profileFilePath(wantedActiveId)).isDir())
+    // A folder in place of the active profile's file is never listed as a file: name it too.
+    if (QFileInfo(profileFilePath(wantedActiveId)).isDir())
         skipped.insert(activeFile, tr("it is a folder"));
-    QStringList lines;
-    for (auto it = skipped.cbegin(); it != skipped.cend(); ++it) {
-        const QString path = QDir::toNativeSeparators(filePath(it.key()));
-        if (it.key() == activeFile && wantedActiveId != activeId)
-            lines.prepend(tr("The active profile file %1 was skipped: %2. It is kept as it is; "
-                             "the profile \"%3\" is used instead.")
-                              .arg(path, it.value(), activeName));
-        else
-            lines.append(tr("The profile file %1 was skipped: %2. It is kept as it is.")
-                             .arg(path, it.value()));
-    }
-    return lines.join(QLatin1Char('\n'));
+    const auto it = skipped.constFind(activeFile);
+    if (it == skipped.cend())
+        return QString();
+    return tr("The active profile file %1 was skipped: %2. It is kept as it is; "
+              "the profile \"%3\" is used instead.")
+        .arg(QDir::toNativeSeparators(filePath(activeFile)), it.value(), activeName);
 }
 
 } // namespace rigvane

@@ -13,7 +13,7 @@ class QByteArray;
 namespace rigvane {
 
 // The profiles folder on disk: where each file lives, reading every profile file (a damaged one
-// is passed over, named, and left on disk as it was), and the remembered choice of profile.
+// is passed over and left on disk as it was), and the remembered choice of profile.
 class ProfileFolder
 {
     Q_DECLARE_TR_FUNCTIONS(ProfileFolder)
@@ -42,10 +42,12 @@ public:
     bool readConfig(Config *config) const;
 
     bool writeProfile(const Profile &profile, QString *reason) const;
+    // True when the profile's file already holds exactly what writeProfile would write.
+    bool holdsProfile(const Profile &profile) const;
     bool writeConfig(const Config &config, QString *reason) const;
 
-    // The lines a user reads about the skipped files, the active profile's first when another
-    // one (activeName) had to be used in its place.
+    // What the user reads when the active profile's file was skipped and another one
+    // (activeName) is used in its place; empty otherwise.
     QString describeSkipped(QMap<QString, QString> skipped, const QString &wantedActiveId,
                             const QString &activeId, const QString &activeName) const;
 

@@ -32,10 +32,10 @@ ProfileManager::ProfileManager(const QString &profilesFolder, QObject *parent)
 
 ProfileManager::~ProfileManager()
 {
-    // Only what may differ from its file is written: rewriting thousands of unchanged profiles
-    // made quitting take seconds.
+    // Every profile is written; one whose file already holds exactly these bytes is left as
+    // it is, which keeps quitting quick with thousands of profiles.
     for (const auto &entry : m_profiles) {
-        if (entry.first == m_activeProfileId || m_unsaved.contains(entry.first))
+        if (!m_folder.holdsProfile(entry.second))
             saveProfile(entry.first);
     }
     saveConfig();
@@ -71,8 +71,6 @@ Profile *ProfileManager::profileById(const QString &id)
     const auto it = m_profiles.find(id);
     if (it == m_profiles.end())
         return nullptr;
-    // Whoever holds a writable profile may change it: it is written again at the latest on exit.
-    m_unsaved.insert(id);
     return &it->second;
 }
 
@@ -180,7 +178,6 @@ void ProfileManager::storeProfile(const Profile &profile)
 
 void ProfileManager::forgetProfile(const QString &id)
 {
-    m_unsaved.remove(id);
     const auto it = m_profiles.find(id);
     if (it == m_profiles.end())
         return;
@@ -384,7 +381,6 @@ bool ProfileManager::saveProfile(const QString &id)
                                .arg(profile->name, QDir::toNativeSeparators(path), reason));
         return false;
     }
-    m_unsaved.remove(id);
     return true;
 }
 

@@ -128,7 +128,6 @@ private:
     ProfileFolder m_folder;
     std::map<QString, Profile> m_profiles;
     ProfileNameIndex m_names;
-    QSet<QString> m_unsaved;   // profiles handed out writable since their file was last written
     QString m_activeProfileId;
     QHash<QString, QString> m_lastActiveByType;
     EscPresetStore m_escPresets;

@@ -75,6 +75,11 @@ private slots:
         if (QLayout *layout = widget->layout())
             layout->activate();
         QCoreApplication::processEvents();
+        // A reply that changed a label's text during the events above (the receiver V4
+        // dialog's release check) leaves its new layout pending, one level of the widget tree
+        // at a time: lay them out before probing.
+        for (int level = 0; level < 8; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
         QVERIFY2(widget->width() <= screen.width() && widget->height() <= screen.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(widget->width()).arg(widget->height())));
@@ -90,13 +95,18 @@ private slots:
     void scrollingBody_takesItsContentsHeight_data()
     {
         QTest::addColumn<QString>("dialogName");
-        for (const char *name : {"buttons", "heli-config", "ffb"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        // Whether its lists are held to the height of their rows; the button dialog's mapping
+        // list takes the room its layout gives it.
+        QTest::addColumn<bool>("listsFitRows");
+        QTest::newRow("buttons") << QStringLiteral("buttons") << false;
+        QTest::newRow("heli-config") << QStringLiteral("heli-config") << true;
+        QTest::newRow("ffb") << QStringLiteral("ffb") << true;
     }
 
     void scrollingBody_takesItsContentsHeight()
     {
         QFETCH(QString, dialogName);
+        QFETCH(bool, listsFitRows);
         const QSize screen(1920, 1080);
         QPointer<QWidget> widget = SnapshotDialogs::build(*m_window, dialogName);
         auto *dialog = qobject_cast<QDialog *>(widget.data());
@@ -121,7 +131,7 @@ private slots:
         }
         // A list is as tall as its rows (three at least), not a stretch of empty room.
         for (QListWidget *list : dialog->findChildren<QListWidget *>()) {
-            if (!list->isVisible())
+            if (!list->isVisible() || !listsFitRows)
                 continue;
             const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 8;
             const int room = std::max(int(list->count()), 3) * row + 2 * list->frameWidth() + 16;

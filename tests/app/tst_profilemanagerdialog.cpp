@@ -94,7 +94,7 @@ struct DialogParts
 QString expectedText(const Profile &p, bool active)
 {
     return (active ? QStringLiteral("\u2022 ") : QString()) + p.name + QStringLiteral("    ")
-        + p.modifiedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+        + p.modifiedAt.toLocalTime().toString(QStringLiteral("MM/dd"));
 }
 
 QStringList profileNames(ProfileManager *m)
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(m_manager->profileCount(), 1);
     }
 
-    void create_activatesAndSelectsNew()
+    void create_activatesNewAndKeepsCurrent()
     {
         const QString other = m_manager->createProfile(QStringLiteral("Other"));
         auto dialog = openDialog();
@@ -231,29 +231,30 @@ private slots:
                                              QStringLiteral("Track day")}));
         QVERIFY(parts.itemFor(created)->text().startsWith(QStringLiteral("\u2022 ")));
         QVERIFY(!parts.itemFor(m_defaultId)->text().startsWith(QStringLiteral("\u2022")));
-        // The selection follows the new active profile: Delete must not remove "Other".
-        QCOMPARE(parts.currentId(), created);
+        // Only the marker moves: the item that was current before stays current.
+        QCOMPARE(parts.currentId(), other);
     }
 
-    // A pasted 150-character name is cut to the field's limit, for new and renamed profiles.
-    void name_longerThanTheLimitIsCut_data()
+    // The name fields take a name of any length, for new and renamed profiles.
+    void name_longIsKeptWhole_data()
     {
         QTest::addColumn<bool>("rename");
         QTest::newRow("new") << false;
         QTest::newRow("rename") << true;
     }
-    void name_longerThanTheLimitIsCut()
+    void name_longIsKeptWhole()
     {
         QFETCH(bool, rename);
         auto dialog = openDialog();
         DialogParts parts(dialog.get());
         parts.list->setCurrentItem(parts.itemFor(m_defaultId));
         cadreltest::ModalAnswerer script;
-        script.enterText(QString(150, QLatin1Char('x')));
+        const QString longName(150, QLatin1Char('x'));
+        script.enterText(longName);
         (rename ? parts.rename : parts.newButton)->click();
         QVERIFY(script.waitAllAnswered());
         const QString id = rename ? m_defaultId : m_manager->activeProfileId();
-        QCOMPARE(m_manager->profileById(id)->name, QString(ProfileManagerDialog::NameMaxLength, QLatin1Char('x')));
+        QCOMPARE(m_manager->profileById(id)->name, longName);
     }
 
     void create_offeredNameIsMadeUnique()

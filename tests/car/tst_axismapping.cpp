@@ -1,7 +1,9 @@
 #include "axisdialogrig.h"
 #include "car/axismappingrow.h"
 #include "car/shiftergearpanel.h"
+#include "core/shifterdetector.h"
 #include "cadrelui/components/meter.h"
+#include "cadrelui/dialogchrome.h"
 #include "modalanswerer.h"
 #include "testmain.h"
 
@@ -10,11 +12,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
-#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using cadreltest::AxisDialogRig;
 using cadreltest::ControllerRig;
@@ -90,24 +94,45 @@ private slots:
             QCOMPARE(r.mapping()->presetCombo()->currentData().toString(), QStringLiteral("Custom"));
     }
 
-    // The pages and the device tabs are as tall as what they show: the wheel's one row leaves
-    // no band the height of the shifter's gears above the presets.
-    void pages_takeTheShownPagesHeight()
+    // The pages sit in a tab widget whose own bar is hidden (the page chooser stands in for
+    // it), straight in the dialog's column with the presets and buttons below and no stretch
+    // under the presets. Where the screen has the room, each page shows whole and nothing
+    // scrolls; on a short screen the pages scroll rather than crush their rows.
+    void pages_areTabsThatScrollOnlyWhenShort_data()
     {
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1920x1200") << 1200 << false;
+        QTest::newRow("1280x720") << 720 << true;
+    }
+
+    void pages_areTabsThatScrollOnlyWhenShort()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(bool, scrolls);
         AxisDialogRig r;
         rigvane::AxisConfigDialog *dialog = r.openDialog();
+        QTabWidget *pages = dialog->pages();
+        QVERIFY(!pages->tabBar()->isVisibleTo(dialog));
+        QCOMPARE(pages->count(), 2);
+        auto *column = qobject_cast<QVBoxLayout *>(pages->parentWidget()->layout());
+        QVERIFY(column);
+        for (int i = 0; i < column->count(); ++i)
+            QVERIFY2(!column->itemAt(i)->spacerItem(), qPrintable(QString::number(i)));
+        QCOMPARE(r.mapping()->deviceTabs()->metaObject(), &QTabWidget::staticMetaObject);
+
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTabWidget *tabs = r.mapping()->deviceTabs();
-        QCOMPARE(tabs->currentIndex(), 0);
-        QWidget *wheel = tabs->currentWidget();
-        const auto band = [wheel] {
-            return wheel->height() - wheel->childrenRect().bottom();
-        };
-        QTRY_VERIFY2(band() <= 24, qPrintable(QString::number(band())));
-        // The shifter's page gets the height it needs once shown.
-        tabs->setCurrentIndex(2);
-        QTRY_VERIFY(tabs->currentWidget()->height() >= tabs->currentWidget()->minimumSizeHint().height());
+        cadrel::fitDialogToArea(dialog, QSize(screenHeight * 16 / 9, screenHeight));
+        dialog->layout()->activate();
+        pages->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        auto *area = qobject_cast<QScrollArea *>(pages->currentWidget());
+        QVERIFY(area);
+        QVERIFY(dialog->height() <= screenHeight);
+        QCOMPARE(area->verticalScrollBar()->maximum() > 0, scrolls);
+        // The page is never squeezed below what it needs.
+        QVERIFY(area->widget()->height() >= area->widget()->minimumSizeHint().height());
     }
 
     void detection_appliesTheLargestMovementAtOnceAndOutlivesCancel()
@@ -270,15 +295,48 @@ private slots:
         page->onDetectAxisTimeout(3);
         QCOMPARE(page->workingMapping().map[3], 4);
 
-        // A gear detection replaces an axis detection the same way.
+        // A gear detection and an axis detection do not end each other: they share the one
+        // time-out, which the detection started last owns.
+        QTimer *timeout = page->detectTimeoutTimer();
+        rigvane::ShifterGearPanel *gears = page->shifterPanel();
+        QCOMPARE(gears->detectTimeoutTimer(), timeout);
         page->onDetectAxis(2);
-        page->shifterPanel()->onDetectShifterGear(3);
-        QCOMPARE(page->detectAxisIndex(), -1);
-        QCOMPARE(page->row(2)->detectButton()->text(), QStringLiteral("Detect"));
-        QVERIFY(page->row(2)->detectButton()->isEnabled());
+        QCOMPARE(timeout->interval(), 3000);
+        gears->onDetectShifterGear(3);
+        QCOMPARE(page->detectAxisIndex(), 2);
+        QCOMPARE(page->row(2)->detectButton()->text(), QStringLiteral("Listening…"));
+        QCOMPARE(gears->detectGearIndex(), 3);
+        QVERIFY(timeout->isActive());
+        QCOMPARE(timeout->interval(), 5000);
+        {
+            // The time-out now belongs to the gear: it ends the gear's wait, not the axis's.
+            cadreltest::ModalAnswerer answerer;
+            answerer.answer(QMessageBox::Ok);
+            timeout->start(1);
+            QVERIFY(answerer.waitAllAnswered());
+            QCOMPARE(answerer.last().title, QStringLiteral("No Button Detected"));
+        }
+        QCOMPARE(gears->detectGearIndex(), -1);
+        QCOMPARE(page->detectAxisIndex(), 2);
+
+        // The other way round: the axis takes the time-out, the gear goes on polling.
+        gears->onDetectShifterGear(3);
         page->onDetectAxis(1);
-        QCOMPARE(page->shifterPanel()->detectGearIndex(), -1);
-        QCOMPARE(page->shifterPanel()->detectButton(3)->text(), QStringLiteral("Detect"));
+        QCOMPARE(gears->detectGearIndex(), 3);
+        QCOMPARE(gears->detectButton(3)->text(), QStringLiteral("Press gear..."));
+        QCOMPARE(timeout->interval(), 3000);
+        r.setButton(ControllerRig::Shifter, 6, true);
+        for (int i = 0; i < 10 && gears->detectGearIndex() >= 0; ++i)
+            gears->shifterDetector()->poll();
+        QCOMPARE(gears->detectGearIndex(), -1);
+        QCOMPARE(gears->workingShifterMapping().buttonIndex[3], 6);
+        QCOMPARE(page->detectAxisIndex(), 1);
+        r.setAxis(ControllerRig::Pedals, 7, 1.0f);
+        r.poll();
+        page->pollAxisDetection();
+        timeout->start(1);
+        QTRY_COMPARE(page->detectAxisIndex(), -1);
+        QCOMPARE(page->workingMapping().map[1], 7);
     }
 
     void detection_endsWhenAnotherDeviceTabIsChosen()

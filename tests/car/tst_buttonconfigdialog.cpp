@@ -710,6 +710,29 @@ private slots:
         QVERIFY(!form->isAncestorOf(apply));
     }
 
+    // The list of mappings is held to no height of its own, however many rows it has: it
+    // takes what its box in the layout gives it.
+    void mappingList_heightIsNotCapped_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("twenty") << 20;
+    }
+
+    void mappingList_heightIsNotCapped()
+    {
+        QFETCH(int, count);
+        ButtonConfigDialog dialog(nullptr);
+        holdPollTimer(dialog);
+        ButtonMappingSet set;
+        for (int i = 0; i < count; ++i)
+            set.mappings.append(mapping(QStringLiteral("Action %1").arg(i), i, 2 + i % 10));
+        dialog.setMappings(set);
+        auto *list = child<QListWidget>(&dialog, "mappingList");
+        QCOMPARE(list->count(), count);
+        QCOMPARE(list->maximumHeight(), QWIDGETSIZE_MAX);
+    }
+
     void cancelKeepsTheController_applyIsWrittenToTheProfile()
     {
         ControllerRig rig;

@@ -44,17 +44,14 @@ private slots:
         QCOMPARE(answerer.seen().size(), 2);
     }
 
-    // What Decline does is said before the choice, beside the buttons.
-    void decline_saysWhatItMeans()
+    // The terms themselves and the two buttons: no label of its own explains Decline.
+    void terms_carryNoNoteOnDecline()
     {
         DisclaimerDialog dialog;
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *meaning = dialog.findChild<QLabel *>(QStringLiteral("declineMeaning"));
-        QVERIFY(meaning);
-        QVERIFY(meaning->isVisible());
-        QVERIFY(meaning->text().startsWith(QStringLiteral("Decline keeps the RC car and helicopter pages closed")));
-        QVERIFY(dialog.rect().contains(meaning->geometry()));
+        QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("declineMeaning")));
+        const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+        for (QLabel *label : labels)
+            QVERIFY2(!label->text().contains(QStringLiteral("Decline")), qPrintable(label->text()));
     }
 
     void agreed_storesKeyAndIsNotAskedAgain()

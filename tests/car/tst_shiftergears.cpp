@@ -148,7 +148,10 @@ private slots:
         QCOMPARE(panel->detectButton(4)->text(), QStringLiteral("Press gear..."));
         QVERIFY(!panel->detectButton(4)->isEnabled());
         QCOMPARE(panel->shifterDetector()->pollIntervalMs(), 33);
-        QCOMPARE(panel->shifterDetector()->timeoutMs(), 5000);
+        // The time-out is the page's, shared with axis detection.
+        QCOMPARE(panel->detectTimeoutTimer(), r.mapping()->detectTimeoutTimer());
+        QCOMPARE(panel->detectTimeoutTimer()->interval(), 5000);
+        QVERIFY(panel->detectTimeoutTimer()->isActive());
         QVERIFY(pollUntilDetected(panel));
 
         QCOMPARE(panel->workingShifterMapping().buttonIndex[4], 9);
@@ -188,7 +191,8 @@ private slots:
 
         cadreltest::ModalAnswerer answerer;
         answerer.answer(QMessageBox::Ok);
-        panel->shifterDetector()->onTimeout();
+        // The shared time-out, brought forward.
+        panel->detectTimeoutTimer()->start(1);
         QVERIFY(answerer.waitAllAnswered());
         QCOMPARE(answerer.last().title, QStringLiteral("No Button Detected"));
         QCOMPARE(answerer.last().text,

@@ -60,16 +60,18 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QList<int>>("ticked");
         const QString full = QStringLiteral("Full lock at 450° each way (900° lock-to-lock)");
-        // One mark only: "Full wheel", not also the quick value that equals the rotation.
-        QTest::newRow("full wheel by 0") << 900 << 0 << full << QList<int>{0};
-        QTest::newRow("full wheel by the rotation") << 900 << 900 << full << QList<int>{0};
-        QTest::newRow("full wheel beyond the rotation") << 900 << 1080 << full << QList<int>{0};
+        // At the full rotation the quick value equal to it is ticked too (though disabled).
+        QTest::newRow("full wheel by 0") << 900 << 0 << full << QList<int>{0, 900};
+        QTest::newRow("full wheel by the rotation") << 900 << 900 << full << QList<int>{0, 900};
+        QTest::newRow("full wheel beyond the rotation") << 900 << 1080 << full << QList<int>{0, 900};
+        QTest::newRow("full wheel at a quick value below 900")
+            << 540 << 0 << "Full lock at 270° each way (540° lock-to-lock)" << QList<int>{0, 540};
         QTest::newRow("odd angle rounds each way down")
             << 900 << 455 << "Full lock at 227° each way (455° lock-to-lock)" << QList<int>{};
         QTest::newRow("quick value")
             << 900 << 540 << "Full lock at 270° each way (540° lock-to-lock)" << QList<int>{540};
         QTest::newRow("wheel below the angle")
-            << 360 << 540 << "Full lock at 180° each way (360° lock-to-lock)" << QList<int>{0};
+            << 360 << 540 << "Full lock at 180° each way (360° lock-to-lock)" << QList<int>{0, 360};
     }
 
     void summaryAndQuickButtons()

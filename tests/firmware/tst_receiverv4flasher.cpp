@@ -126,6 +126,8 @@ private Q_SLOTS:
     void readBoardInBootloader();
     void readBoardOnSilentFirmware();
 
+    void emulatorRefusesAndNotesProtectionCommands_data();
+    void emulatorRefusesAndNotesProtectionCommands();
     void emulatorKeepsTheChipsRules_data();
     void emulatorKeepsTheChipsRules();
     void bootRule_data();
@@ -169,6 +171,8 @@ void TstReceiverV4Flasher::init()
 
 void TstReceiverV4Flasher::cleanup()
 {
+    // Whatever a test did, the program never sent a protection command to the board.
+    const QList<quint8> protection = m_peer ? m_peer->protectionCommands() : QList<quint8>();
     m_log.reset();
     if (m_thread) {
         m_thread->quit();
@@ -178,6 +182,7 @@ void TstReceiverV4Flasher::cleanup()
         m_flasher = nullptr;
     }
     m_peer.reset();
+    QCOMPARE(protection, QList<quint8>());
 }
 
 void TstReceiverV4Flasher::replacePeer(int flashKiB)
@@ -313,12 +318,14 @@ void TstReceiverV4Flasher::bootloaderReplies_data()
     QTest::newRow("short READ") << "short read" << "read" << "NoReply: READ: short data";
     QTest::newRow("bootloader without READ MEMORY") << "no read" << "identify"
         << "Error: The board's bootloader lacks a command the update needs (0x11). Nothing was written.";
-    const QString stays = QStringLiteral(" The board stays in its bootloader until you switch it off and on.");
     QTest::newRow("another chip") << "chip 460" << "identify"
-        << "Error: This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written." + stays;
+        << "Error: This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written.";
     QTest::newRow("small chip id padded") << "chip 12" << "identify"
-        << "Error: This is not a VEQ receiver V4 (chip ID 0x012, expected 0x467). Nothing was written." + stays;
-    QTest::newRow("GET ID of three bytes") << "id length 2" << "identify" << "Error: GET_ID: length 2, expected 1";
+        << "Error: This is not a VEQ receiver V4 (chip ID 0x012, expected 0x467). Nothing was written.";
+    // The id is as long as the reply says, read as one big-endian number.
+    QTest::newRow("GET ID of three bytes") << "id length 2" << "identify"
+        << "Error: This is not a VEQ receiver V4 (chip ID 0x46700, expected 0x467). Nothing was written.";
+    QTest::newRow("GET ID of three bytes holding 0x467") << "id 000467" << "identify" << "";
     QTest::newRow("GET ID cut short") << "id short" << "identify" << "NoReply: GET_ID: short reply";
 }
 
@@ -346,6 +353,8 @@ void TstReceiverV4Flasher::bootloaderReplies()
         m_peer->setCommands(QByteArray::fromHex("00010221314492"));
     else if (fault == QLatin1String("id length 2"))
         m_peer->setGetIdReply(QByteArray::fromHex("0204670079"));
+    else if (fault == QLatin1String("id 000467"))
+        m_peer->setGetIdReply(QByteArray::fromHex("0200046779"));
     else if (fault == QLatin1String("id short"))
         m_peer->setGetIdReply(QByteArray::fromHex("0104"));
     else if (fault == QLatin1String("chip 460"))
@@ -682,13 +691,18 @@ void TstReceiverV4Flasher::pageFailingFourTimesEndsUpdate()
 void TstReceiverV4Flasher::resetsStartOverTwiceThenGiveUp_data()
 {
     QTest::addColumn<bool>("userPowerCycles");
-    QTest::newRow("power-cycled each time") << true;
-    QTest::newRow("nobody power-cycles") << false;
+    QTest::addColumn<QString>("message");
+    QTest::newRow("power-cycled each time") << true
+        << "Lost contact with the bootloader. Power-cycle the receiver and run the update again.";
+    // A start-over whose power-cycle wait runs out ends as any wait for the bootloader does.
+    QTest::newRow("nobody power-cycles") << false
+        << QStringLiteral("The board did not enter the bootloader. ") + ReceiverV4Flasher::wiringHint();
 }
 
 void TstReceiverV4Flasher::resetsStartOverTwiceThenGiveUp()
 {
     QFETCH(bool, userPowerCycles);
+    QFETCH(QString, message);
     m_peer->startInBootloader();
     m_peer->setResetAfterErases(2);
     m_flasher->waitDivisor = 10;
@@ -706,9 +720,7 @@ void TstReceiverV4Flasher::resetsStartOverTwiceThenGiveUp()
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
     startUpdate(image);
     QVERIFY(waitFinished(finished, 60000));
-    // Either way the board hung mid-update: the answer is to power-cycle it, not the wiring.
-    QCOMPARE(finished.first(), QList<QVariant>({false, QStringLiteral(
-        "Lost contact with the bootloader. Power-cycle the receiver and run the update again.")}));
+    QCOMPARE(finished.first(), QList<QVariant>({false, message}));
     const int losses = userPowerCycles ? 2 : 1;
     QCOMPARE(m_peer->powerCycles(), userPowerCycles ? 2 : 0);
     QCOMPARE(cycle.size(), 2 * losses);
@@ -728,11 +740,9 @@ void TstReceiverV4Flasher::refusedBeforeAnyErase_data()
         << "The firmware (133120 bytes) does not fit the board's 128 KiB of flash. Nothing was erased.";
     QTest::newRow("read-out protection") << 512 << "protected" << 6244
         << "The board's read-out protection is on: its bootloader refuses to read or write the flash, "
-           "so it can't be updated as it is. Nothing was erased. Removing the protection erases the "
-           "whole chip.";
+           "so it can't be updated as it is. Nothing was erased.";
     QTest::newRow("another chip") << 512 << "chip 460" << 6244
-        << "This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written. "
-           "The board stays in its bootloader until you switch it off and on.";
+        << "This is not a VEQ receiver V4 (chip ID 0x460, expected 0x467). Nothing was written.";
 }
 
 void TstReceiverV4Flasher::refusedBeforeAnyErase()
@@ -747,17 +757,17 @@ void TstReceiverV4Flasher::refusedBeforeAnyErase()
     if (fault == QLatin1String("chip 460"))
         m_peer->setChipId(0x460);
     const QByteArray before = m_peer->flash();
-    QSignalSpy protection(m_flasher, &ReceiverV4Flasher::readoutProtectionFound);
     QSignalSpy finished(m_flasher, &ReceiverV4Flasher::finished);
     startUpdate(imageOf(imageSize, QStringLiteral("1.2.0")));
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.first(), QList<QVariant>({false, message}));
-    QCOMPARE(protection.size(), fault == QLatin1String("protected") ? 1 : 0);
     QCOMPARE(m_peer->flash(), before);
-    // Nothing erased, written or started, and the protection never removed (that erases all).
+    // Nothing erased, written or started, and no protection command at all: removing the
+    // protection would erase the whole chip.
     const QList<quint8> commands = m_peer->commandLog();
-    for (const quint8 command : {0x44, 0x31, 0x21, 0x92})
+    for (const quint8 command : {0x44, 0x31, 0x21})
         QVERIFY2(!commands.contains(command), qPrintable(QString::number(command, 16)));
+    QCOMPARE(m_peer->protectionCommands(), QList<quint8>());
 }
 
 void TstReceiverV4Flasher::powerCutAfterAnyWriteRecovers_data()
@@ -1019,6 +1029,49 @@ void TstReceiverV4Flasher::bootRule()
     m_peer->setVersionAfterGo(QStringLiteral("1.2.0"));
     m_peer->powerCycle();
     QCOMPARE(int(m_peer->mode()), mode);
+}
+
+void TstReceiverV4Flasher::emulatorRefusesAndNotesProtectionCommands_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("framed");
+    for (const int command : {0x63, 0x73, 0x82, 0x92}) {
+        QTest::addRow("0x%x", command) << command << true;
+        QTest::addRow("0x%x with a bad complement", command) << command << false;
+    }
+}
+
+// The board the other tests run against refuses each protection command and keeps a note of
+// it, so their check that none arrived can fail.
+void TstReceiverV4Flasher::emulatorRefusesAndNotesProtectionCommands()
+{
+    QFETCH(int, command);
+    QFETCH(bool, framed);
+    m_peer->startInBootloader();
+    m_peer->loadFlash(QByteArray(64, char(0x5A)));
+    const QByteArray flash = m_peer->flash();
+    QCOMPARE(openAndProbe(), QString());
+    // GET lists them, as the chip's bootloader does.
+    TestFlasher *flasher = m_flasher;
+    QByteArray listed;
+    QCOMPARE(onWorker([flasher, &listed] { listed = flasher->getCommands(); }), QString());
+    QVERIFY(listed.mid(1).contains(char(command)));
+
+    const QString error = onWorker([flasher, command, framed] {
+        if (framed) {
+            flasher->sendCommand(quint8(command));
+        } else {
+            flasher->writeBytes(QByteArray::fromHex(QByteArray::number(command, 16) + "00"));
+            flasher->waitAck(1000);
+        }
+    });
+    QCOMPARE(error, QStringLiteral("Nacked: bootloader NACK"));
+    QCOMPARE(m_peer->protectionCommands(), QList<quint8>({quint8(command)}));
+    QCOMPARE(m_peer->flash(), flash);
+    QCOMPARE(m_peer->mode(), Stm32BootloaderPeer::Mode::Bootloader);
+    QCOMPARE(onWorker([flasher] { flasher->closePort(); }), QString());
+    // This test sent them on purpose; a fresh board for the cleanup's check.
+    replacePeer(512);
 }
 
 void TstReceiverV4Flasher::emulatorAgainstOutsideClient()

@@ -67,6 +67,14 @@ struct V4Bench
     QTemporaryDir files;
     QString picked;
 
+    // Whatever the test did, the dialog never sent the board a protection command.
+    ~V4Bench()
+    {
+        dialog.reset();
+        if (!board.protectionCommands().isEmpty())
+            QTest::qFail("a protection command reached the board", __FILE__, __LINE__);
+    }
+
     bool startServer(const QByteArray &published = "v1.4.2\n", const QString &imageVersion = QStringLiteral("1.4.2"),
                      int imageSize = 600)
     {
@@ -269,8 +277,10 @@ private slots:
         }
         QVERIFY(b.openDialog());
         QCOMPARE(b.releaseText(), label);
-        // The HUD note speaks of a version, so it shows only once one was read.
-        QCOMPARE(b.child<QLabel>("hudHint")->isHidden(), published.isEmpty());
+        // The HUD note is always shown, whatever the release check found.
+        QVERIFY(!b.child<QLabel>("hudHint")->isHidden());
+        QCOMPARE(b.child<QLabel>("hudHint")->text(),
+                 QStringLiteral("This version needs the new HUD for your goggles/VRX."));
         const QStringList log = b.logLines();
         QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(logLine); }),
                  qPrintable(log.join(QLatin1Char('|'))));
@@ -535,53 +545,29 @@ private slots:
         QCOMPARE(b.receiverText(), QStringLiteral("1.5.0"));
     }
 
-    // Removing read-out protection erases the chip: it happens on the user's Yes only, and the
-    // update then goes in.
-    void protection_removedOnlyOnTheUsersWord_data()
+    // A protected board is left as it is: the update ends with the protection named, nothing
+    // erased, no offer to remove the protection (that erases the whole chip) and no protection
+    // command sent.
+    void protection_endsTheUpdateAndIsNeverRemoved()
     {
-        QTest::addColumn<bool>("remove");
-        QTest::newRow("No keeps the chip") << false;
-        QTest::newRow("Yes erases, then the update goes in") << true;
-    }
-
-    void protection_removedOnlyOnTheUsersWord()
-    {
-        QFETCH(bool, remove);
         V4Bench b;
         QVERIFY(b.setUp());
         const QByteArray old = cadreltest::receiverV4Firmware(4000);
         b.board.loadFlash(old);
         b.board.startInBootloader();
         b.board.setReadoutProtected(true);
-        b.board.setVersionAfterGo(QStringLiteral("1.5.0"));
         const QByteArray firmware = cadreltest::receiverV4Firmware(3000);
         QVERIFY(b.useFirmware(firmware, QStringLiteral("1.5.0")));
         ModalAnswerer answerer;
-        answerer.answer(remove ? QMessageBox::Yes : QMessageBox::No);
         b.button("updateBtn")->click();
-        QVERIFY(answerer.waitAllAnswered(10000));
-        QCOMPARE(answerer.last().title, QStringLiteral("Read-out protection"));
-        QVERIFY(answerer.last().text.contains(QStringLiteral("erases the whole chip")));
         QVERIFY(b.waitIdle());
-        const int unprotects = int(b.board.commandLog().count(0x92));
-        if (!remove) {
-            QVERIFY(b.status().startsWith(QStringLiteral("Update failed: The board's read-out protection is on")));
-            QCOMPARE(unprotects, 0);
-            QCOMPARE(b.board.flash().left(old.size()), old);
-            return;
-        }
-        QCOMPARE(b.status(), QStringLiteral("The read-out protection is off and the chip is erased. "
-                                            "Press Update to install the firmware."));
-        QCOMPARE(unprotects, 1);
-        QCOMPARE(b.board.flash().left(old.size()), QByteArray(old.size(), char(0xFF)));
-        QCOMPARE(b.receiverText(), QStringLiteral("no firmware (in the bootloader)"));
-
-        answerer.answer(QMessageBox::Ok);
-        b.button("updateBtn")->click();
-        QVERIFY(answerer.waitAllAnswered(15000));
-        QCOMPARE(answerer.last().title, QStringLiteral("Update complete"));
-        QCOMPARE(b.board.flash().left(firmware.size()), firmware);
-        QCOMPARE(b.board.commandLog().count(0x92), 1);
+        QCOMPARE(b.status(), QStringLiteral("Update failed: The board's read-out protection is on: its bootloader "
+                                            "refuses to read or write the flash, so it can't be updated as it "
+                                            "is. Nothing was erased."));
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(b.board.flash().left(old.size()), old);
+        QCOMPARE(b.board.protectionCommands(), QList<quint8>());
+        QCOMPARE(b.button("updateBtn")->text(), QStringLiteral("Try again"));
     }
 
     void destroyed_duringPowerCycleWaitReturnsAtOnce()

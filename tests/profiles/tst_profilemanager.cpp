@@ -131,7 +131,7 @@ private slots:
     void saveProfile_failedWriteOverExistingFileKeepsIt();
     void newProfiles_unwritableFolder_notListedNorActive_data();
     void newProfiles_unwritableFolder_notListedNorActive();
-    void destruction_savesWhatMayHaveChangedAndConfig();
+    void destruction_savesEveryProfileAndConfig();
 
 private:
     QString folder() const { return m_dir->path() + QStringLiteral("/profiles"); }
@@ -241,18 +241,10 @@ void TestProfileManager::load_skipsUnusableFilesAndLeavesThemUntouched()
     writeBytes(filePath("Config.JSON"), R"({"lastActiveProfileId":"x"})");
     QDir().mkpath(filePath("folder.json"));
     writeBytes(filePath("notes.txt"), R"({"id":"t","name":"Text file"})");
-    // One warning per skipped file, naming it (the debug console shows them).
-    for (const char *skipped : {"11111111-1111-1111-1111-111111111111.json: unterminated string",
-                                "array.json: not a JSON object", "Config.JSON: no usable id or name",
-                                "noname.json: no usable id or name"}) {
-        QTest::ignoreMessage(QtWarningMsg,
-                             QStringLiteral("ProfileManager: skipped profile file %1/%2")
-                                 .arg(QDir::toNativeSeparators(folder()), QLatin1String(skipped))
-                                 .toUtf8()
-                                 .constData());
-    }
+    // Skipped in silence: no warning (the fixture fails on one) and nothing to tell the user.
     {
         auto m = makeManager();
+        QVERIFY(m->loadProblem().isEmpty());
         QCOMPARE(m->profileCount(), 1);
         QCOMPARE(m->activeProfileName(), QStringLiteral("Default"));
         m->createProfile(QStringLiteral("Another"));
@@ -282,18 +274,9 @@ void TestProfileManager::load_hostileIdsNeverTouchOutsideOrReservedFiles()
     const QString realId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
     writeProfile(realId + ".json", realId, QStringLiteral("Real"));
     const QStringList outsideBefore = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (int i = 0; i < hostile.size(); ++i) {
-        QTest::ignoreMessage(QtWarningMsg,
-                             QStringLiteral("ProfileManager: skipped profile file %1/hostile%2.json: "
-                                            "no usable id or name")
-                                 .arg(QDir::toNativeSeparators(folder()))
-                                 .arg(i)
-                                 .toUtf8()
-                                 .constData());
-    }
-
     {
         auto m = makeManager();
+        QVERIFY(m->loadProblem().isEmpty());
         QCOMPARE(m->profileCount(), 1);
         QCOMPARE(m->activeProfileId(), realId);
         QCOMPARE(m->activeProfileName(), QStringLiteral("Real"));
@@ -830,28 +813,35 @@ void TestProfileManager::newProfiles_unwritableFolder_notListedNorActive()
     QVERIFY(QDir().rename(folder() + QStringLiteral(".away"), folder()));
 }
 
-// The active profile and every profile handed out writable are written; an untouched one is
-// left exactly as its file is (quitting with thousands of profiles stays quick).
-void TestProfileManager::destruction_savesWhatMayHaveChangedAndConfig()
+// Every profile is written on the way out, whether or not it was handed out or changed; a
+// file that already holds exactly the profile's bytes is left alone.
+void TestProfileManager::destruction_savesEveryProfileAndConfig()
 {
     writeProfile("a.json", "a", "A");
     writeProfile("b.json", "b", "B");
     writeProfile("c.json", "c", "C");
+    writeProfile("d.json", "d", "D");
     QFile untouched(filePath("c.json"));
     QVERIFY(untouched.open(QIODevice::Append));
-    untouched.write("\n");   // not how the manager writes it: a rewrite would show
+    untouched.write("\n");   // not how the manager writes it: the rewrite shows
     untouched.close();
     const QByteArray untouchedBefore = readBytes(filePath("c.json"));
     {
         auto m = makeManager();
         m->profileById("b")->ledSettings.ledCount = 12;
         m->setAutoStartEnabled(true);
-        QCOMPARE(m->allProfiles().size(), 3);   // reading copies changes nothing
+        QCOMPARE(m->allProfiles().size(), 4);
         QVERIFY(!QFile::exists(filePath("config.json")));
+        // Gone from the disk while running: the profile in memory is written back.
+        QVERIFY(QFile::remove(filePath("d.json")));
     }
     QCOMPARE(readObject(filePath("b.json")).value("ledSettings").toObject().value("ledCount").toInt(), 12);
     QCOMPARE(readObject(filePath("a.json")).value("autoStartEnabled").toBool(), true);
-    QCOMPARE(readBytes(filePath("c.json")), untouchedBefore);
+    const QByteArray cAfter = readBytes(filePath("c.json"));
+    QVERIFY(cAfter != untouchedBefore);
+    QVERIFY(!cAfter.endsWith("\n\n"));
+    QCOMPARE(readObject(filePath("c.json")).value("name").toString(), QStringLiteral("C"));
+    QCOMPARE(readObject(filePath("d.json")).value("name").toString(), QStringLiteral("D"));
     QCOMPARE(readObject(filePath("config.json")).value("lastActiveProfileId").toString(), QStringLiteral("a"));
     QVERIFY(!QFile::exists(filePath("esc_presets.json")));
 }
@@ -882,8 +872,9 @@ void TestProfileManager::damagedActiveProfile_isKeptAndToldWithTheOneUsedInstead
         QVERIFY(QDir().mkpath(path));
     } else {
         writeBytes(path, half);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped profile file")));
     }
+    // Another damaged file beside it is passed over in silence: only the active one is told.
+    writeBytes(filePath("other.json"), "{\"id\": ");
 
     auto m = makeManager();
     QCOMPARE(m->activeProfileName(), QStringLiteral("Spare"));
@@ -891,6 +882,7 @@ void TestProfileManager::damagedActiveProfile_isKeptAndToldWithTheOneUsedInstead
     QVERIFY2(told.startsWith(QStringLiteral("The active profile file %1 was skipped: ")
                                  .arg(QDir::toNativeSeparators(path))), qPrintable(told));
     QVERIFY2(told.endsWith(QStringLiteral("the profile \"Spare\" is used instead.")), qPrintable(told));
+    QVERIFY2(!told.contains(QStringLiteral("other.json")), qPrintable(told));
     m.reset();
     // Kept as it was, even after the manager saved on its way out.
     if (folderInPlace)

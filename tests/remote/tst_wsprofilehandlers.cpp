@@ -350,7 +350,6 @@ void TstWsProfileHandlers::damagedProfileAtStart_isAnErrorForTheClientThatAsksFo
     QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("{\"id\": \"half");
     damaged.close();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped profile file")));
 
     m_bench = std::make_unique<cadreltest::WsHandlerRig>(cadreltest::ControllerRig::Profiles::AsLeft);
     QVERIFY(m_bench->start({}));

@@ -40,7 +40,8 @@ Stm32BootloaderPeer::Stm32BootloaderPeer(int flashKiB, QObject *parent)
     : QObject(parent)
     , m_flash(flashKiB * 1024, char(0xFF))
     , m_systemArea(SystemAreaSize, char(0xFF))
-    , m_commands(QByteArray::fromHex("0001021121314492"))
+    // What the chip's bootloader lists, the protection commands included.
+    , m_commands(QByteArray::fromHex("0001021121314463738292"))
 {
     qToLittleEndian<quint16>(quint16(flashKiB), m_systemArea.data() + (FlashSizeAddress - SystemAreaStart));
     m_clock.start();
@@ -78,7 +79,6 @@ void Stm32BootloaderPeer::powerCycle()
     m_rxLine.clear();
     m_txLine.clear();
     m_busyUntilNs = -1;
-    m_restartAfterBusy = false;
     if (m_bootJumper || isErased(m_flash.left(4)))
         startInBootloader();
     else
@@ -115,7 +115,6 @@ void Stm32BootloaderPeer::cutPower()
     m_rxLine.clear();
     m_txLine.clear();
     m_busyUntilNs = -1;
-    m_restartAfterBusy = false;
     Q_EMIT powerCut();
 }
 
@@ -151,10 +150,6 @@ void Stm32BootloaderPeer::pump()
         m_busyUntilNs = -1;
         send(m_afterBusy);
         m_afterBusy.clear();
-        if (m_restartAfterBusy) {
-            m_restartAfterBusy = false;
-            startInBootloader();
-        }
     }
     if (m_busyUntilNs < 0)
         serve();
@@ -288,6 +283,11 @@ bool Stm32BootloaderPeer::readAddress(quint32 *address)
     return true;
 }
 
+bool Stm32BootloaderPeer::isProtectionCommand(quint8 command)
+{
+    return command == 0x63 || command == 0x73 || command == 0x82 || command == 0x92;
+}
+
 void Stm32BootloaderPeer::startCommand(quint8 command)
 {
     m_commandLog.append(command);
@@ -337,13 +337,6 @@ void Stm32BootloaderPeer::startCommand(quint8 command)
         break;
     case 0x44:
         m_stage = Stage::EraseBody;
-        break;
-    case 0x92:
-        // Removing the protection erases the whole flash, then the chip restarts.
-        m_flash.fill(char(0xFF));
-        m_protected = false;
-        busyFor(int(PageEraseMs) * 2, QByteArray(1, char(Ack)));
-        m_restartAfterBusy = true;
         break;
     default:
         break;
@@ -445,6 +438,13 @@ void Stm32BootloaderPeer::serveBootloader()
         case Stage::Idle:
             if (!take(2, &bytes))
                 return;
+            // A protection command is noted even when its framing is wrong: no client of this
+            // board may ever send one.
+            if (isProtectionCommand(quint8(bytes.at(0)))) {
+                m_protectionCommands.append(quint8(bytes.at(0)));
+                nack();
+                break;
+            }
             if (quint8(bytes.at(0)) != (quint8(bytes.at(1)) ^ 0xFF)) {
                 nack();
                 break;

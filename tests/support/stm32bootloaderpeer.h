@@ -17,8 +17,12 @@ namespace cadreltest {
 // so a client that breaks them sees what a real board would do:
 //
 //   Bootloader: sync 0x7F, GET, GET VERSION and GET ID (for outside tools too), READ MEMORY,
-//     WRITE MEMORY, EXTENDED ERASE (page lists, mass and bank erase), GO, READOUT UNPROTECT.
-//     A command byte whose complement does not match, or one not listed, is NACKed.
+//     WRITE MEMORY, EXTENDED ERASE (page lists, mass and bank erase), GO. A command byte whose
+//     complement does not match, or one not listed, is NACKed. GET lists the protection
+//     commands as the chip does (WRITE PROTECT 0x63, WRITE UNPROTECT 0x73, READOUT PROTECT
+//     0x82, READOUT UNPROTECT 0x92), but this board refuses them: each one that arrives, framed
+//     or not, is NACKed, changes nothing and is noted in protectionCommands(), which a client
+//     of the board must leave empty.
 //   Flash: a write only clears bits (new = old AND data), needs a 4-byte aligned address and
 //     length, and moves at most 256 bytes; an erase of a page beyond the flash, or with a
 //     reserved code, is NACKed and erases nothing. The flash-size word (KiB, little-endian) is
@@ -42,7 +46,7 @@ namespace cadreltest {
 //                         nothing more is sent, powerCut() is emitted, and the board is off
 //                         until powerCycle()
 //   setReadoutProtected   GET, GET VERSION and GET ID answer; READ, WRITE, ERASE and GO are
-//                         NACKed; READOUT UNPROTECT mass-erases and restarts the chip
+//                         NACKed
 //   setChipId, setCommands another chip, another command list
 //   setGetIdReply         a GET ID reply of another length, or cut short
 //   setFirmwareAnswers    whether the firmware console answers VER and HW
@@ -102,6 +106,9 @@ public:
     QByteArray received() const { return m_pty.received(); }
     void clearReceived() { m_pty.clearReceived(); }
     QList<quint8> commandLog() const { return m_commandLog; }
+    // Every protection command that arrived (see above); empty for a well-behaved client.
+    QList<quint8> protectionCommands() const { return m_protectionCommands; }
+    static bool isProtectionCommand(quint8 command);
     QList<int> erasedPages() const { return m_erasedPages; }
     QList<quint32> writeAddresses() const { return m_writeAddresses; }
     QList<QByteArray> firmwareLines() const { return m_firmwareLines; }
@@ -159,7 +166,6 @@ private:
     qint64 m_txNextNs = 0;
     qint64 m_busyUntilNs = -1;
     QByteArray m_afterBusy;
-    bool m_restartAfterBusy = false;
     int m_timeDivisor = 1;
 
     bool m_silent = false;
@@ -181,6 +187,7 @@ private:
     QString m_versionAfterGo;
 
     QList<quint8> m_commandLog;
+    QList<quint8> m_protectionCommands;
     QList<int> m_erasedPages;
     QList<quint32> m_writeAddresses;
     QList<QByteArray> m_firmwareLines;

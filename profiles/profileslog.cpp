@@ -1,7 +1,0 @@
-#include "profiles/profileslog.h"
-
-namespace rigvane {
-
-Q_LOGGING_CATEGORY(lcProfiles, "cadrel.profiles")
-
-} // namespace rigvane
