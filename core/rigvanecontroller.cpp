@@ -30,7 +30,7 @@
 #include "profiles/jsonread.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
-#include "cadrelui/store/settingsstorewatch.h"
+#include "cadrelui/store/settingswritewatch.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -306,8 +306,10 @@ void RigvaneController::connectChildren()
     connect(m_deviceConnector, &DeviceConnector::errorOccurred, this,
             &RigvaneController::errorOccurred);
     // Queued: a settings write fails deep inside a setter, and the user hears of it afterwards.
-    connect(SettingsStoreWatch::instance(), &SettingsStoreWatch::writeFailed, this,
-            &RigvaneController::errorOccurred, Qt::QueuedConnection);
+    m_settingsWrites = std::make_unique<SettingsWriteWatch>([this](const QString &message) {
+        QMetaObject::invokeMethod(this, [this, message] { emit errorOccurred(message); },
+                                  Qt::QueuedConnection);
+    });
 
     connect(m_link, &TransmitterLink::connectedChanged, this,
             &RigvaneController::serialConnectedChanged);

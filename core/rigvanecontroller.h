@@ -61,6 +61,7 @@ class RaceHold;
 class ReceiverConfigManager;
 class ReceiverConsoleLink;
 struct HelicopterConfig;
+class SettingsWriteWatch;
 class SteeringMonitor;
 class TelemetryState;
 class TransmitterLink;
@@ -448,6 +449,8 @@ private:
 
     ButtonDetector *m_buttonDetector = nullptr;
     ShifterDetector *m_shifterDetector = nullptr;
+    // Hears of the settings writes that fail on this (the GUI) thread, so the user learns of them.
+    std::unique_ptr<SettingsWriteWatch> m_settingsWrites;
     LedConfigPush *m_ledPush = nullptr;
     LedConfigProgress m_ledProgress;
 
