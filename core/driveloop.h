@@ -8,6 +8,7 @@
 #include "core/drivethreading.h"
 #include "core/loungeahead.h"
 #include "core/portwriter.h"
+#include "core/postqueue.h"
 #include "core/tickcpumeter.h"
 
 #include <QByteArray>
@@ -219,9 +220,9 @@ private:
     std::unique_ptr<QThread> m_thread;
 
     // Mutexes of the system library, so the thread sanitizer sees what they order.
-    std::mutex m_postLock;
-    std::vector<std::function<void()>> m_posted;
-    std::vector<std::function<void()>> m_atEnd;   // under m_postLock
+    PostQueue m_posted;
+    std::mutex m_atEndLock;
+    std::vector<std::function<void()>> m_atEnd;   // under m_atEndLock
     mutable std::mutex m_settingsLock;
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/postqueue.h"
 #include "remote/wsarrival.h"
 
 #include <QHash>
@@ -8,10 +9,7 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <vector>
 
 class QTcpServer;
 class QWebSocket;
@@ -70,9 +68,6 @@ private Q_SLOTS:
     void runPosted();
 
 private:
-    quint64 enqueue(std::function<void()> work);
-
-private:
     void onTcpConnection();
     void onNewConnection();
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
@@ -85,11 +80,7 @@ private:
     std::atomic<int> m_maxClients{0};
     bool m_refusing = false;
     ArrivalHook m_hook;
-    std::mutex m_postLock;
-    std::condition_variable m_ran;
-    std::vector<std::function<void()>> m_posted;
-    quint64 m_postedCount = 0;   // under m_postLock
-    quint64 m_ranCount = 0;      // under m_postLock
+    PostQueue m_posted;
 };
 
 } // namespace rigvane
