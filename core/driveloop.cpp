@@ -98,12 +98,21 @@ DriveLoop::~DriveLoop()
         runAtEnd();
         m_tick->stop();
         m_flushTimer->stop();
-        m_reader->attach(-1);
         m_writer.detach();
         moveToThread(home);
     });
     m_thread->quit();
     m_thread->wait();
+}
+
+RigvaneSerialPort::Home DriveLoop::portHome()
+{
+    RigvaneSerialPort::Home home;
+    home.thread = m_thread ? m_thread.get() : thread();
+    home.run = [this](const std::function<void()> &work) { call(work); };
+    home.opened = [this] { m_reader->restart(); };
+    home.bytes = [this](const QByteArray &bytes) { m_reader->feed(bytes); };
+    return home;
 }
 
 void DriveLoop::publish(DriveSettingsPtr settings)
@@ -395,13 +404,11 @@ void DriveLoop::writeLine(const QByteArray &line)
 
 void DriveLoop::runAttachPort(int fd)
 {
-    m_reader->attach(-1);
     if (fd < 0) {
         m_writer.detach();
         return;
     }
     m_writer.attach(fd);
-    m_reader->attach(fd);
 }
 
 void DriveLoop::runSetKernelQueue(const PortWriter::KernelQueue &queue)

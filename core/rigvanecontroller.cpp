@@ -174,12 +174,13 @@ void RigvaneController::createDriveLoop()
     m_transmitTick = m_loop->tick();
 
     // Every byte to and from the transmitter goes through the loop, in order: it is the one
-    // writer and the one reader of the port.
+    // writer and the one reader of the port, which lives on its thread.
     m_link->routeWrites(
         [loop = m_loop](const QByteArray &data) { loop->writeText(data); },
         [loop = m_loop](int fd) {
             loop->attachPort(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-        });
+        },
+        m_loop->portHome());
 
     connect(m_loop, &DriveLoop::liveAvailable, this,
             [this] { onDriveLive(m_loop->takeLive()); });
@@ -193,7 +194,6 @@ void RigvaneController::createDriveLoop()
         if (!input.bytes.isEmpty())
             m_link->received(input.bytes);
     });
-    connect(reader, &TransmitterReader::lost, m_link, &TransmitterLink::portLost);
     connect(m_loop, &DriveLoop::safetyStopped, this, &RigvaneController::onDriveSafetyStop);
     connect(m_loop, &DriveLoop::reverseToggleChanged, this, [this](bool toggled, int gear) {
         m_reverseToggled = toggled;
