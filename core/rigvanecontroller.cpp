@@ -468,33 +468,25 @@ bool RigvaneController::isHeliPedalsConnected() const
     return m_heliPedals->isConnected();
 }
 
+// The controls as the loop last read them: the screens never read the devices themselves.
 float RigvaneController::steering() const
 {
-    return isWheelBaseConnected() ? m_wheelBase->mappedAxis(0) : 0.0f;
+    return m_live.wheel;
 }
 
 float RigvaneController::throttle() const
 {
-    return pedalAxis(1);
+    return m_live.throttleInput;
 }
 
 float RigvaneController::brake() const
 {
-    return pedalAxis(2);
+    return m_live.brakeInput;
 }
 
 float RigvaneController::clutch() const
 {
-    return pedalAxis(3);
-}
-
-float RigvaneController::pedalAxis(int role) const
-{
-    if (isPedalsConnected())
-        return m_pedals->mappedAxis(role);
-    if (isWheelBaseConnected())
-        return m_wheelBase->mappedAxis(role);
-    return -1.0f;
+    return m_live.clutchInput;
 }
 
 bool RigvaneController::isReverseModeActive() const
