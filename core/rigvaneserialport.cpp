@@ -6,10 +6,13 @@
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 namespace rigvane {
 
@@ -326,10 +329,28 @@ void RigvaneSerialPort::onHomeError(QSerialPort::SerialPortError error)
         // Nothing is read here: the bytes come through the port's own notification.
         m_port->clearError();
     }
-    QMetaObject::invokeMethod(this, [this, generation, lost, text] {
-        if (generation == m_generation.load())
-            onHomeFailure(lost, text);
-    }, Qt::QueuedConnection);
+    // Handed over under a lock of the system library (the thread sanitizer sees it), with a
+    // wake-up that carries no value.
+    {
+        const std::lock_guard lock(m_failureLock);
+        if (m_failure.pending && m_failure.lost)
+            return; // the loss already waiting says it all
+        m_failure = {true, generation, lost, text};
+    }
+    static const QMetaMethod takeSlot
+        = staticMetaObject.method(staticMetaObject.indexOfSlot("takeHomeFailure()"));
+    takeSlot.invoke(this, Qt::QueuedConnection);
+}
+
+void RigvaneSerialPort::takeHomeFailure()
+{
+    HomeFailure failure;
+    {
+        const std::lock_guard lock(m_failureLock);
+        failure = std::exchange(m_failure, HomeFailure{});
+    }
+    if (failure.pending && failure.generation == m_generation.load())
+        onHomeFailure(failure.lost, failure.text);
 }
 
 void RigvaneSerialPort::onHomeFailure(bool lost, const QString &text)

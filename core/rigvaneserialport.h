@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QEventLoop;
 class QThread;
@@ -73,6 +74,9 @@ public Q_SLOTS:
     void onErrorOccurred(QSerialPort::SerialPortError error);
     void pollRead();
 
+private Q_SLOTS:
+    void takeHomeFailure();
+
 private:
     void handleLostDevice();
     void loseDevice(QString text);
@@ -91,6 +95,15 @@ private:
     // Moves on at every open and close, so a failure the home reported for an earlier port is
     // dropped.
     std::atomic<quint64> m_generation{0};
+    struct HomeFailure
+    {
+        bool pending = false;
+        quint64 generation = 0;
+        bool lost = false;
+        QString text;
+    };
+    std::mutex m_failureLock;
+    HomeFailure m_failure; // under m_failureLock
     bool m_open = false;
     bool m_wiredHome = false; // read and watched through the home's hooks
     QTimer *m_pollTimer = nullptr;
