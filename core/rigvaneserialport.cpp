@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace rigvane {
@@ -86,10 +87,20 @@ void RigvaneSerialPort::wirePort()
     // Read where the port lives, straight to whoever reads it there.
     QSerialPort *const port = m_port;
     const std::function<void(const QByteArray &)> bytes = m_home.bytes;
-    m_readWire = connect(port, &QSerialPort::readyRead, port, [port, bytes] {
-        const QByteArray data = port->readAll();
-        if (!data.isEmpty() && bytes)
-            bytes(data);
+    // Read on the next pass, outside the port's own signal: the port announces no more bytes
+    // while a reader of its signal still runs, and a reader may wait in a local event loop (a
+    // question to the user about a line just read).
+    const auto scheduled = std::make_shared<bool>(false);
+    m_readWire = connect(port, &QSerialPort::readyRead, port, [port, bytes, scheduled] {
+        if (*scheduled)
+            return;
+        *scheduled = true;
+        QMetaObject::invokeMethod(port, [port, bytes, scheduled] {
+            *scheduled = false;
+            const QByteArray data = port->readAll();
+            if (!data.isEmpty() && bytes)
+                bytes(data);
+        }, Qt::QueuedConnection);
     });
     m_errorWire = connect(port, &QSerialPort::errorOccurred, port,
                           [this](QSerialPort::SerialPortError error) { onHomeError(error); });
