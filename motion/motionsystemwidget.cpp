@@ -131,24 +131,18 @@ MotionSystemWidget::~MotionSystemWidget() = default;
 void MotionSystemWidget::connectController()
 {
     MotionSystemController *c = m_controller;
-    connect(c, &MotionSystemController::connectedChanged, this, [this](bool connected) {
-        if (connected)
-            m_controllerCard->showError(QString());
+    connect(c, &MotionSystemController::connectedChanged, this, [this] {
         refreshConnectionState();
         refreshTestControls();
         m_settingsCard->refreshUnsavedState();
     });
-    connect(c, &MotionSystemController::controllerStateChanged, this, [this](const QString &state) {
-        if (!state.isEmpty())
-            m_controllerCard->showError(QString());
+    connect(c, &MotionSystemController::controllerStateChanged, this, [this] {
         refreshConnectionState();
         refreshTestControls();
     });
     connect(c, &MotionSystemController::statusLine, this, &MotionSystemWidget::appendLog);
     connect(c, &MotionSystemController::errorOccurred, this, [this](const QString &message) {
         appendLog(QStringLiteral("! %1").arg(message));
-        m_controllerCard->showError(message);
-        refreshConnectionState();
     });
     connect(c, &MotionSystemController::axisPositionsUpdated, this,
             &MotionSystemWidget::onAxisPositions);

@@ -162,7 +162,8 @@ private Q_SLOTS:
         // An open port with nothing heard yet: no command can reach a board.
         QTest::newRow("connecting") << QByteArray() << "Connecting" << T::amber << true << false
                                     << false << "Waiting for the controller to be ready";
-        QTest::newRow("no heartbeat") << QByteArray("?") << "Not answering" << T::red << false
+        // The first heartbeat's wait passed in silence: still "Connecting", the log says why.
+        QTest::newRow("no heartbeat") << QByteArray("?") << "Connecting" << T::amber << true
                                       << false << false << "Waiting for the controller to be ready";
         QTest::newRow("ready") << QByteArray("ready") << "Online" << T::green << true << true
                                << true << "Stand clear of the platform before running a test";
@@ -197,17 +198,16 @@ private Q_SLOTS:
             else
                 QVERIFY(rig.alive(state));
         }
-        // The first heartbeat's 3.5 s pass in silence: the card says why, not only the log.
-        if (state == "?")
+        // The first heartbeat's 3.5 s pass in silence: the log says so, the status stays.
+        if (state == "?") {
             QVERIFY(rig.expire("firstHeartbeatTimer", "onFirstHeartbeatTimeout"));
-        QCOMPARE(rig.card()->errorLabel()->isVisibleTo(rig.card()), state == "?");
-        if (state == "?")
-            QVERIFY(rig.card()->errorLabel()->text().startsWith(QLatin1String("No heartbeat")));
+            QVERIFY(rig.newestLogText().contains(QStringLiteral("! No heartbeat")));
+        }
         QCOMPARE(rig.card()->statusLabel()->text(), status);
         QCOMPARE(rig.card()->statusDot()->color(), dot);
         QCOMPARE(rig.card()->statusDot()->hasRipple(), ripple);
         QCOMPARE(rig.card()->statusDot()->ripplePeriod(),
-                 state.isEmpty() || state == "homing" ? 1100 : 2400);
+                 state.isEmpty() || state == "?" || state == "homing" ? 1100 : 2400);
         const bool alive = state != "-" && !state.isEmpty() && state != "?";
         QCOMPARE(rig.test()->runButton()->isEnabled(), run);
         QCOMPARE(rig.test()->homeButton()->isEnabled(), home);
@@ -695,14 +695,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("dof");
         QTest::addColumn<QString>("target");
-        QTest::newRow("5, free with six sliders") << 5 << "Free";
-        QTest::newRow("2, haptics") << 2 << "Haptics";
-        QTest::newRow("3, full system") << 3 << "Full system";
+        QTest::addColumn<bool>("captionsOnOneLine");
+        // Six bars are too narrow for "A5 YAW" at this width; two and four are not.
+        QTest::newRow("5, free with six sliders") << 5 << "Free" << false;
+        QTest::newRow("2, haptics") << 2 << "Haptics" << true;
+        QTest::newRow("3, full system") << 3 << "Full system" << true;
     }
     void layout_noOverlapAtWindowWidth()
     {
         QFETCH(int, dof);
         QFETCH(QString, target);
+        QFETCH(bool, captionsOnOneLine);
         PageRig rig;
         rig.makePage();
         rig.page->setPlatformDof(dof);
@@ -720,6 +723,12 @@ private Q_SLOTS:
             rig.page->grab().save(QString::fromLocal8Bit(qgetenv("MOTION_PAGE_GRAB"))
                                   + QStringLiteral("-%1.png").arg(dof));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        const auto bars = rig.page->actuatorsCard()->bars();
+        const int lineSpacing = bars.first().nameLabel->fontMetrics().lineSpacing();
+        for (const auto &bar : bars) {
+            QCOMPARE(bar.nameLabel->height(), bars.first().nameLabel->height());
+            QCOMPARE(bar.nameLabel->height() < 2 * lineSpacing, captionsOnOneLine);
+        }
     }
 
     void webToggle_startsPanelShowsCodeAndStops()
