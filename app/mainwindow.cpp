@@ -98,9 +98,7 @@ MainWindow::MainWindow(QWidget *parent)
         QMetaObject::invokeMethod(this, [this, loadProblem] { onError(loadProblem); }, Qt::QueuedConnection);
 
     startRemoteControl();
-    // A restart for the theme comes back to the page it left, not the Dashboard.
-    const int back = rigvane::ThemeSwitcher::takeRestartPage();
-    goToPage(back > Page::Dashboard && back < Page::Count ? back : int(Page::Dashboard));
+    goToPage(Page::Dashboard);
     startAutoConnect();
 }
 
@@ -473,7 +471,7 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::toggleTheme()
 {
-    m_themeSwitcher->toggle(m_currentPage);
+    m_themeSwitcher->toggle();
 }
 
 void MainWindow::startAutoConnect()
