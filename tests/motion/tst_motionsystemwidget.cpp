@@ -12,6 +12,7 @@
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/components/vmeter.h"
+#include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 #include "motion/motionactuatorscard.h"
 #include "motion/motioncontrollercard.h"
@@ -723,6 +724,12 @@ private Q_SLOTS:
             rig.page->grab().save(QString::fromLocal8Bit(qgetenv("MOTION_PAGE_GRAB"))
                                   + QStringLiteral("-%1.png").arg(dof));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // Every test target's label fits its segment ("Full system" among eight with 5 DOF).
+        const cadrel::Segmented *targets = rig.page->testCard()->targetSelector();
+        const QFontMetricsF targetMetrics(cadrel::font(14, 600));
+        for (int i = 0; i < targets->count(); ++i)
+            QVERIFY2(targets->segmentRect(i).width() >= targetMetrics.horizontalAdvance(targets->items().at(i)),
+                     qPrintable(targets->items().at(i)));
         const auto bars = rig.page->actuatorsCard()->bars();
         const int lineSpacing = bars.first().nameLabel->fontMetrics().lineSpacing();
         for (const auto &bar : bars) {
