@@ -407,14 +407,17 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Warning);
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(box->isVisible());
-        QVERIFY(!box->isModal());
-        QCOMPARE(box->windowModality(), Qt::NonModal);
+        // Opened with open(): modal to the window alone, the report's call already returned.
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QCOMPARE(box->parentWidget(), &window);
         QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
 
         // A second error while the first box is up gets a box of its own.
         emit window.controller()->errorOccurred(QStringLiteral("second"));
         QCoreApplication::processEvents();
         QCOMPARE(errorBoxes(window).size(), 2);
+        for (const cadrel::MessageBox *open : errorBoxes(window))
+            QCOMPARE(open->parentWidget(), &window);
 
         QPointer<cadrel::MessageBox> first(box);
         box->button(QMessageBox::Ok)->click();
@@ -494,7 +497,7 @@ private slots:
         QTRY_VERIFY((box = errorBoxes(manager).value(0)) != nullptr);
         QVERIFY(box->text().startsWith(QStringLiteral("Failed to save profile: New Profile\n")));
         QVERIFY(box->text().contains(QDir::toNativeSeparators(folder) + QLatin1Char('/')));
-        QVERIFY(!box->isModal());
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
         QVERIFY(box->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(box));
         QCOMPARE(profiles->profileCount(), 1);
