@@ -195,8 +195,13 @@ void ShifterGearPanel::onDetectorFinished(int position, int buttonIndex, bool su
         onDetectShifterGearTimeout(position);
         return;
     }
-    // The shifter went away while we listened: the row waits for the time-out, which tells
-    // that no button came.
+    // The shifter went away while we listened.
+    if (m_detectGearIndex < 0)
+        return;
+    restoreRow(m_detectGearIndex);
+    m_detectGearIndex = -1;
+    cadrel::MessageBox::warning(this, tr("No Device"), tr("No shifter device is connected."),
+                         QMessageBox::Ok);
 }
 
 void ShifterGearPanel::onGearDetected(int position, int buttonIndex)
