@@ -137,10 +137,18 @@ void WebSocketServer::stop()
     m_byId.clear();
     m_subscriptions.clear();
     m_lastSeen.clear();
-    for (const Backlog &backlog : std::as_const(m_backlogs))
-        keepOrphans(backlog.requests);
+    // The window is closing: what the drive loop applied ahead is served so the record
+    // agrees; the rest of what waits is not.
+    for (const Backlog &backlog : std::as_const(m_backlogs)) {
+        for (const Request &request : backlog.requests) {
+            if (request.arrival.safetySeq != 0)
+                m_orphans.append(request);
+            else
+                m_side->requestDone(request.client, WsNetworkSide::heldBytes(request.message));
+        }
+    }
     m_backlogs.clear();
-    serveOrphans();
+    serveOrphans(nullptr);
     // Each socket is closed (with code 1000) and goes; the port closes with them.
     for (WsClient *client : clients) {
         client->close(1000, QString());
@@ -283,25 +291,14 @@ void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, 
     WsArrival arrival;
     arrival.ms = arrivedMs;
     arrival.safetySeq = safetySeq;
+    // The network side took it within the client's bounds: it is served, whoever is still here.
     WsClient *client = m_byId.value(id);
     if (!client || !m_lastSeen.contains(client)) {
-        keepOrphans({{message, arrival}});
+        keepOrphans({{message, arrival, id}});
         return;
     }
     m_lastSeen[client] = now();
-
-    Backlog &backlog = m_backlogs[client];
-    if (backlog.requests.size() >= MaxQueuedRequests) {
-        // Memory stays bounded: the request is answered, not kept. A client that goes on
-        // without ever letting its queue drain is not reading its replies either.
-        if (++backlog.refused > MaxQueuedRequests) {
-            closeForFlooding(client);
-            return;
-        }
-        sendJson(client, WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
-        return;
-    }
-    backlog.requests.append({message, arrival});
+    m_backlogs[client].requests.append({message, arrival, id});
     scheduleTurn();
 }
 
@@ -318,31 +315,42 @@ void WebSocketServer::scheduleTurn()
 
 void WebSocketServer::keepOrphans(const QList<Request> &requests)
 {
-    bool kept = false;
-    for (const Request &request : requests) {
-        if (request.arrival.safetySeq == 0)
-            continue;
-        m_orphans.append(request);
-        kept = true;
-    }
-    if (kept)
-        scheduleTurn();
+    if (requests.isEmpty())
+        return;
+    m_orphans.append(requests);
+    scheduleTurn();
 }
 
-void WebSocketServer::serveOrphans()
+bool WebSocketServer::serveOrphans(const QElapsedTimer *spent)
 {
-    // In order of arrival, ahead of the clients still here, as the loop applied them.
-    while (!m_orphans.isEmpty())
-        dispatch(nullptr, m_orphans.takeFirst());
+    // In order of arrival, as the loop applied them; a handler's own event loop serves none of
+    // them out of turn.
+    if (m_servingOrphans)
+        return true;
+    m_servingOrphans = true;
+    while (!m_orphans.isEmpty() && (!spent || spent->elapsed() < TurnBudgetMs))
+        serve(nullptr, m_orphans.takeFirst());
+    m_servingOrphans = false;
+    return m_orphans.isEmpty();
+}
+
+void WebSocketServer::serve(WsClient *client, const Request &request)
+{
+    dispatch(client, request);
+    m_side->requestDone(request.client, WsNetworkSide::heldBytes(request.message));
 }
 
 void WebSocketServer::serveTurn()
 {
     m_turnPending = false;
-    serveOrphans();
-    const QList<WsClient *> clients = m_clients;
     QElapsedTimer spent;
     spent.start();
+    // Ahead of the clients still here: a later request of theirs may build on one of these.
+    if (!serveOrphans(&spent)) {
+        scheduleTurn();
+        return;
+    }
+    const QList<WsClient *> clients = m_clients;
     // One request per client and pass, a few passes a turn and none once the turn has had its
     // time: a ping waits for at most one request of each other client.
     bool waiting = true;
@@ -355,14 +363,12 @@ void WebSocketServer::serveTurn()
             if (it == m_backlogs.end() || it->requests.isEmpty() || m_inDispatch.contains(client))
                 continue;
             const Request request = it->requests.takeFirst();
-            if (it->requests.isEmpty())
-                it->refused = 0;
-            else
+            if (!it->requests.isEmpty())
                 waiting = true;
             // Should the handler run an event loop, a turn is waiting in it for the others.
             scheduleTurn();
             m_inDispatch.insert(client);
-            dispatch(client, request);
+            serve(client, request);
             m_inDispatch.remove(client);
         }
     }
@@ -374,23 +380,9 @@ void WebSocketServer::serveTurn()
     }
 }
 
-void WebSocketServer::closeForFlooding(WsClient *client)
-{
-    qCInfo(lcRemote).noquote() << "WebSocketServer: client" << client->peerAddress().toString()
-                      << "sent too many requests, closing it";
-    removeClient(client);
-    client->close(1008, QStringLiteral("too many requests"));
-    // A peer that never answers the close is cut off a little later.
-    QTimer::singleShot(SilenceDropMs, client, [client] {
-        client->abort();
-        client->deleteLater();
-    });
-    Q_EMIT clientCountChanged(clientCount());
-}
-
 void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
 {
-    if (client ? !m_lastSeen.contains(client) : incoming.arrival.safetySeq == 0)
+    if (client && !m_lastSeen.contains(client))
         return;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(incoming.message.toUtf8(), &parseError);
@@ -481,7 +473,7 @@ void WebSocketServer::onHandlerPushEvent(const QString &event, const QJsonObject
             continue;
         if (text.isNull())
             text = WsMessage::encode(WsMessage::push(event, data));
-        client->sendTextMessage(text);
+        client->sendPush(text);
     }
 }
 
