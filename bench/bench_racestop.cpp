@@ -60,7 +60,11 @@ async def main(port, cycles, beats, ahead):
                 await ws.send('{"event":"get_lounge_state"}')
             print("stop", time.monotonic_ns(), flush=True)
             await ws.send('{"event":"action_lounge_stop"}')
-            await asyncio.sleep(0.08)
+            # Behind a full queue, heartbeats follow before the release, as race control's do.
+            for _ in range(3 if ahead else 0):
+                await asyncio.sleep(0.02)
+                await ws.send('{"event":"lounge_heartbeat"}')
+            await asyncio.sleep(0.02 if ahead else 0.08)
             print("release", time.monotonic_ns(), flush=True)
             await ws.send('{"event":"action_lounge_release"}')
         if beats:
@@ -306,6 +310,25 @@ int runCase(Load kind, int cycles)
                 "p99 <= 10 ms");
     printSpread("release", firstAfter(stamps.releases, station.reader, [](int esc) { return esc > kCentre; }),
                 "p99 <= 20 ms");
+    // A STOP the station refused after the loop had applied it lets the car drive again before
+    // race control's release.
+    int undone = 0;
+    const std::vector<int64_t> &arrivals = station.reader.arrivals();
+    const std::vector<int> &esc = station.reader.escChannels();
+    for (std::size_t k = 0; k < stamps.stops.size() && k < stamps.releases.size(); ++k) {
+        bool held = false;
+        for (std::size_t i = 0; i < arrivals.size() && arrivals[i] < stamps.releases[k]; ++i) {
+            if (arrivals[i] <= stamps.stops[k])
+                continue;
+            if (esc[i] == kCentre)
+                held = true;
+            else if (held) {
+                ++undone;
+                break;
+            }
+        }
+    }
+    std::printf("stops undone     %d of %zu before their release (goal: none)\n", undone, stamps.stops.size());
     if (stamps.lastBeat >= 0) {
         const std::vector<double> held =
             firstAfter({stamps.lastBeat}, station.reader, [](int esc) { return esc == kCentre; });
