@@ -27,8 +27,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -118,18 +116,6 @@ async def main(port, kind, count):
     await asyncio.gather(*((big if kind == "big" else mute)(port) for _ in range(count)), return_exceptions=True)
 asyncio.run(main(int(sys.argv[1]), sys.argv[2], int(sys.argv[3])))
 )PY";
-
-double residentMb()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The largest resident size seen while it lives, sampled every 10 ms on a thread of its own.
 class PeakMemory

@@ -63,7 +63,7 @@ public:
     // What waiting requests may hold (as counted by WsNetworkSide::heldBytes): one client, any
     // client however full the others are, all clients together, and race control's safety
     // requests past a client's own bound.
-    static constexpr qint64 MaxQueuedBytes = 2 * 1024 * 1024 + 1024;
+    static constexpr qint64 MaxQueuedBytes = 2 * 1024 * 1024;
     static constexpr qint64 QueuedBytesShare = 64 * 1024;
     static constexpr qint64 MaxQueuedBytesAll = 16 * 1024 * 1024;
     static constexpr qint64 SafetyReserveBytes = 256 * 1024;
