@@ -6,7 +6,8 @@
 // the first neutral ESC frame on the pty and from each release to the first frame that drives
 // again, and how soon after race control's last heartbeat the watchdog holds. Then the same
 // with the GUI thread idle while other LAN clients load the server: two clients sending
-// messages just under the 1 MiB frame cap as fast as they can; race control with 300 requests
+// messages just under the 1 MiB frame cap as fast as they can, alone and with 24 more opening
+// and closing connections without pause; race control with 300 requests
 // ahead of each STOP; and a client that subscribes, asks and never reads. Beside the times:
 // frame gaps over 12 ms on the wire, and the station's resident memory at its peak over idle.
 // --cycles=N sets the stop/release pairs per case.
@@ -92,6 +93,8 @@ async def big(port):
         asyncio.create_task(drain())
         while True:
             await ws.send(text)
+            # A send that did not wait would never let the reader or the other clients run.
+            await asyncio.sleep(0)
 async def mute(port):
     s = socket.create_connection(("127.0.0.1", port))
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
@@ -112,8 +115,25 @@ async def mute(port):
         except OSError:
             return
         await asyncio.sleep(0.001)
+done = [0]
+async def shake(port):
+    while True:
+        try:
+            async with websockets.connect("ws://127.0.0.1:%d" % port, open_timeout=5, close_timeout=1, ping_interval=None):
+                pass
+        except Exception:
+            pass
+        done[0] += 1
+async def report():
+    while True:
+        await asyncio.sleep(0.25)
+        print("handshakes", done[0], flush=True)
 async def main(port, kind, count):
-    await asyncio.gather(*((big if kind == "big" else mute)(port) for _ in range(count)), return_exceptions=True)
+    if kind == "bigshake":
+        tasks = [big(port) for _ in range(count)] + [shake(port) for _ in range(24)] + [report()]
+    else:
+        tasks = [(big if kind == "big" else mute)(port) for _ in range(count)]
+    await asyncio.gather(*tasks, return_exceptions=True)
 asyncio.run(main(int(sys.argv[1]), sys.argv[2], int(sys.argv[3])))
 )PY";
 
@@ -145,7 +165,7 @@ private:
     std::thread m_thread;
 };
 
-enum class Load { None, Busy, BigSenders, Ahead, Mute };
+enum class Load { None, Busy, BigSenders, BigAndHandshakes, Ahead, Mute };
 
 void spin(int ms)
 {
@@ -221,10 +241,12 @@ int runCase(Load kind, int cycles)
     PeakMemory peak;
 
     QProcess others;
-    if (kind == Load::BigSenders || kind == Load::Mute) {
+    const bool othersLoad = kind == Load::BigSenders || kind == Load::BigAndHandshakes || kind == Load::Mute;
+    if (othersLoad) {
+        const char *what = kind == Load::BigSenders ? "big" : kind == Load::Mute ? "mute" : "bigshake";
         others.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"), QString::fromLatin1(kLoad), QString::number(station.server->serverPort()),
-                      QLatin1String(kind == Load::BigSenders ? "big" : "mute"), QStringLiteral("2")});
+                      QLatin1String(what), QStringLiteral("2")});
         if (!others.waitForStarted(3000)) {
             std::fprintf(stderr, "python3 did not start\n");
             return 2;
@@ -276,6 +298,7 @@ int runCase(Load kind, int cycles)
     case Load::Busy: title = "busy 8 ms in every 7"; break;
     case Load::BigSenders: title = "idle; two other clients send 1 MiB messages without pause"; break;
     case Load::Ahead: title = "idle; race control sends 300 requests ahead of each STOP"; break;
+    case Load::BigAndHandshakes: title = "idle; the same two clients, and 24 more opening and closing connections"; break;
     case Load::Mute: title = "idle; two other clients subscribe and ask but never read"; break;
     }
     std::printf("-- station GUI thread %s\n", title);
@@ -290,8 +313,16 @@ int runCase(Load kind, int cycles)
     std::printf("wire             %d gaps over 12 ms, largest %.3f ms (goal: none)\n", gaps, maxGap);
     std::printf("memory           %.1f MB idle, peak %.1f MB above it (goal: within +64 MB)\n", idleMb,
                 peak.peak() - idleMb);
-    if (kind == Load::BigSenders || kind == Load::Mute)
-        std::printf("other clients    %d of 2 still connected at the end\n", othersLeft);
+    if (othersLoad)
+        std::printf("other clients    %d still connected at the end (2 stay unless closed)\n", othersLeft);
+    if (kind == Load::BigAndHandshakes) {
+        QByteArray shakes = "0";
+        for (const QByteArray &line : others.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("handshakes "))
+                shakes = line.mid(11).trimmed();
+        }
+        std::printf("handshakes       %s beside the run\n", shakes.constData());
+    }
     printSpread("race STOP", firstAfter(stamps.stops, station.reader, [](int esc) { return esc == kCentre; }),
                 "p99 <= 10 ms");
     printSpread("release", firstAfter(stamps.releases, station.reader, [](int esc) { return esc > kCentre; }),
@@ -337,7 +368,7 @@ int main(int argc, char *argv[])
     useBenchHome(home.path());
     const int cycles = intArgument(argc, argv, "cycles", 100);
     int status = 0;
-    for (Load kind : {Load::None, Load::Busy, Load::BigSenders, Load::Ahead, Load::Mute}) {
+    for (Load kind : {Load::None, Load::Busy, Load::BigSenders, Load::BigAndHandshakes, Load::Ahead, Load::Mute}) {
         if (status == 0)
             status = runCase(kind, cycles);
     }
