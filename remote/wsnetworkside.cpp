@@ -216,7 +216,8 @@ void WsNetworkSide::onText(quint64 id, const QString &message)
 namespace {
 
 // The request's event name for a refusal: read from the front when the text begins as every
-// client of ours writes it, so a refused large message costs no parse.
+// client of ours writes it, else parsed, but only from a small request: a flood of large ones
+// must not keep this thread from the other clients' requests.
 QString eventNameOf(const QString &message)
 {
     static const QLatin1String front("{\"event\":\"");
@@ -225,6 +226,9 @@ QString eventNameOf(const QString &message)
         if (end > 0 && !message.mid(front.size(), end - front.size()).contains(QLatin1Char('\\')))
             return message.mid(front.size(), end - front.size());
     }
+    constexpr qsizetype MaxParsedChars = 64 * 1024;
+    if (message.size() > MaxParsedChars)
+        return QString();
     const QJsonValue event = QJsonDocument::fromJson(message.toUtf8()).object().value(QLatin1String("event"));
     return event.isString() ? event.toString() : QString();
 }
