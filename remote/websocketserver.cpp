@@ -148,7 +148,7 @@ void WebSocketServer::stop()
         }
     }
     m_backlogs.clear();
-    serveOrphans(nullptr);
+    serveOrphans(false);
     // Each socket is closed (with code 1000) and goes; the port closes with them.
     for (WsClient *client : clients) {
         client->close(1000, QString());
@@ -321,17 +321,22 @@ void WebSocketServer::keepOrphans(const QList<Request> &requests)
     scheduleTurn();
 }
 
-bool WebSocketServer::serveOrphans(const QElapsedTimer *spent)
+void WebSocketServer::serveOrphans(bool oneTurn)
 {
-    // In order of arrival, as the loop applied them; a handler's own event loop serves none of
-    // them out of turn.
+    // In order of arrival. What the loop applied ahead goes ahead of the clients still here (a
+    // later request of theirs may build on it); any other takes a turn as one client would, so a
+    // crowd of them does not hold the others up. A handler's own event loop serves none of them
+    // out of turn.
     if (m_servingOrphans)
-        return true;
+        return;
     m_servingOrphans = true;
-    while (!m_orphans.isEmpty() && (!spent || spent->elapsed() < TurnBudgetMs))
+    while (!m_orphans.isEmpty()) {
+        const bool applied = m_orphans.first().arrival.safetySeq != 0;
         serve(nullptr, m_orphans.takeFirst());
+        if (oneTurn && !applied)
+            break;
+    }
     m_servingOrphans = false;
-    return m_orphans.isEmpty();
 }
 
 void WebSocketServer::serve(WsClient *client, const Request &request)
@@ -343,19 +348,15 @@ void WebSocketServer::serve(WsClient *client, const Request &request)
 void WebSocketServer::serveTurn()
 {
     m_turnPending = false;
+    const QList<WsClient *> clients = m_clients;
     QElapsedTimer spent;
     spent.start();
-    // Ahead of the clients still here: a later request of theirs may build on one of these.
-    if (!serveOrphans(&spent)) {
-        scheduleTurn();
-        return;
-    }
-    const QList<WsClient *> clients = m_clients;
     // One request per client and pass, a few passes a turn and none once the turn has had its
     // time: a ping waits for at most one request of each other client.
     bool waiting = true;
     for (int pass = 0; pass < RequestsPerTurn && waiting && spent.elapsed() < TurnBudgetMs; ++pass) {
-        waiting = false;
+        serveOrphans(true);
+        waiting = !m_orphans.isEmpty();
         for (WsClient *client : clients) {
             const auto it = m_backlogs.find(client);
             // A handler may run an event loop of its own (a modal box, a blocking port open):
@@ -372,6 +373,8 @@ void WebSocketServer::serveTurn()
             m_inDispatch.remove(client);
         }
     }
+    if (!m_orphans.isEmpty() && !m_servingOrphans)
+        scheduleTurn();
     for (auto it = m_backlogs.cbegin(); it != m_backlogs.cend(); ++it) {
         if (!it->requests.isEmpty() && !m_inDispatch.contains(it.key())) {
             scheduleTurn();

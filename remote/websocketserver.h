@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class QElapsedTimer;
 class QThread;
 class QTimer;
 
@@ -126,8 +125,8 @@ private:
     // A null client has gone: its request is served for its effect, and nothing is answered.
     void dispatch(WsClient *client, const Request &request);
     void keepOrphans(const QList<Request> &requests);
-    // Within the turn's time when spent is given; true when none is left.
-    bool serveOrphans(const QElapsedTimer *spent);
+    // oneTurn: up to and including the first one that is not served ahead; else every one.
+    void serveOrphans(bool oneTurn);
     // Serves one request and lets the network side know it no longer waits.
     void serve(WsClient *client, const Request &request);
     void sendJson(WsClient *client, const QJsonObject &message);
