@@ -420,11 +420,10 @@ void MotionSystemWidget::refreshTestControls()
 
     run->setEnabled(canRun);
     run->setCursor(canRun ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
-    // Commands go nowhere until the board answers with heartbeats.
-    const bool alive = m_controller->isAlive();
-    m_testCard->homeButton()->setEnabled(alive && !running);
-    m_testCard->calibrationButton()->setEnabled(alive && !running);
-    m_testCard->releaseButton()->setEnabled(alive);
+    // Heartbeat or not: a board that stopped answering must still be releasable and homeable.
+    m_testCard->homeButton()->setEnabled(connected && !running);
+    m_testCard->calibrationButton()->setEnabled(connected && !running);
+    m_testCard->releaseButton()->setEnabled(connected);
     m_testCard->setAxisRowsEnabled(canRun);
 
     refreshPositionRows();

@@ -160,12 +160,12 @@ private Q_SLOTS:
         using T = cadrel::Tokens;
         QTest::newRow("offline") << QByteArray("-") << "Offline" << T::disabled << false << false
                                  << false << "Connect the controller to run tests";
-        // An open port with nothing heard yet: no command can reach a board.
+        // An open port with nothing heard (yet): the rig can still be homed and released.
         QTest::newRow("connecting") << QByteArray() << "Connecting" << T::amber << true << false
-                                    << false << "Waiting for the controller to be ready";
+                                    << true << "Waiting for the controller to be ready";
         // The first heartbeat's wait passed in silence: still "Connecting", the log says why.
         QTest::newRow("no heartbeat") << QByteArray("?") << "Connecting" << T::amber << true
-                                      << false << false << "Waiting for the controller to be ready";
+                                      << false << true << "Waiting for the controller to be ready";
         QTest::newRow("ready") << QByteArray("ready") << "Online" << T::green << true << true
                                << true << "Stand clear of the platform before running a test";
         QTest::newRow("fault") << QByteArray("FAIL") << "Fault — fix, then Auto home" << T::red
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(rig.test()->runButton()->isEnabled(), run);
         QCOMPARE(rig.test()->homeButton()->isEnabled(), home);
         QCOMPARE(rig.test()->calibrationButton()->isEnabled(), home);
-        QCOMPARE(rig.test()->releaseButton()->isEnabled(), alive);
+        QCOMPARE(rig.test()->releaseButton()->isEnabled(), state != "-");
         QCOMPARE(rig.test()->hintLabel()->text(), hint);
         QCOMPARE(rig.card()->connectButton()->text(),
                  state == "-" ? QStringLiteral("Connect") : QStringLiteral("Disconnect"));
@@ -225,13 +225,22 @@ private Q_SLOTS:
         QCOMPARE(rig.test()->calibrationButton()->styleSheet().isEmpty(), state != "calibrate");
     }
 
+    // A wedged board that sends no heartbeat is still released: the soft stop is always in reach.
+    void release_toastsEvenWhenIgnored_data()
+    {
+        QTest::addColumn<bool>("heartbeat");
+        QTest::newRow("ready board") << true;
+        QTest::newRow("silent board") << false;
+    }
     void release_toastsEvenWhenIgnored()
     {
+        QFETCH(bool, heartbeat);
         PageRig rig;
         if (!rig.open())
             QSKIP("no pseudo-terminal for the board");
         rig.makePage();
-        QVERIFY(rig.alive("ready"));
+        QVERIFY(heartbeat ? rig.alive("ready") : rig.connect());
+        QVERIFY(rig.test()->releaseButton()->isEnabled());
         QTest::mouseClick(rig.test()->releaseButton(), Qt::LeftButton);
         QCOMPARE(rig.toast(), QStringLiteral("Motors released"));
         QVERIFY(rig.board.waitForFrames('R', 1));
