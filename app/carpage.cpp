@@ -24,12 +24,12 @@
 #include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/devicerow.h"
 #include "cadrelui/components/emptyframe.h"
-#include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/components/txbutton.h"
+#include "cadrelui/components/wraprow.h"
 #include "cadrelui/messagebox.h"
 
 #include <QComboBox>
@@ -108,7 +108,7 @@ void CarPage::buildPage()
     page->setContentsMargins(8, 0, 8, 28);
     page->setSpacing(16);
 
-    auto *columns = new cadrel::FlowLayout(nullptr, 16, 16);
+    auto *columns = new cadrel::WrapRow(16);
     auto *left = new QVBoxLayout;
     left->setSpacing(16);
     auto *right = new QVBoxLayout;
@@ -132,8 +132,8 @@ void CarPage::buildPage()
     right->addWidget(m_location);
     right->addStretch();
 
-    columns->addColumn(left, 2, 560);
-    columns->addColumn(right, 1, 300);
+    columns->addLayout(left, 2, 560);
+    columns->addLayout(right, 1, 300);
     page->addLayout(columns);
 
     m_console = new DebugConsoleCard(m_content);

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,13 +18,9 @@ namespace rigvane {
 
 // Feeds the car page's debug console: time-stamped log lines, the transmitter's raw bytes in
 // hex and the receiver's console lines, kept to about 500 lines. Every line is shown as plain
-// text, whatever a device or a log message puts in it. Each log line names its category, and a
-// category filter shows only the lines of that category and its children ("cadrel.core" shows
-// "cadrel.core.link" too); the device lines have no category and show only unfiltered.
-// A line per telemetry frame would lay the view out again for each of them: lines are gathered
-// and added together every FlushMs while the view is shown, and when it is shown again. The
-// transmitter's chunks arrive many times a second: each keeps its bytes and the moment it came,
-// and is written out in hex, at the local time of that moment, only when a view shows it.
+// text, whatever a device or a log message puts in it. The lines of one turn of the event
+// loop go into the view together, shown or hidden, each followed by the trim, so a burst of
+// telemetry chunks lays the view out once.
 class DebugConsole : public QObject
 {
     Q_OBJECT
@@ -37,66 +32,38 @@ public:
     // Beyond this many blocks the oldest TrimLines laid-out lines go.
     static constexpr int MaxBlocks = 500;
     static constexpr int TrimLines = 100;
-    // How long a line waits at most before it is shown in a visible view.
-    static constexpr int FlushMs = 100;
 
-    // A null view comes later (setView): until then the lines are kept as for a hidden view.
+    // A null view comes later (setView): until then the lines are kept, trimmed the same way.
     // A view that goes away takes the console with it: every slot then does nothing.
     explicit DebugConsole(QTextEdit *view, QObject *parent = nullptr);
 
-    // The view of a console made without one; it shows the kept lines the filter lets through
-    // once it is visible. A console that already has (or had) a view keeps it.
+    // The view of a console made without one; it takes the kept lines. A console that already
+    // has (or had) a view keeps it.
     void setView(QTextEdit *view);
 
     // The system clock by default; tests give a fixed moment.
     void setClock(Clock clock);
     QTextEdit *view() const;
 
-    // The categories seen so far, sorted, for the filter's choices.
-    QStringList categories() const;
-    QString categoryFilter() const;
-    // Empty shows every line. Changing it shows again, from the kept lines, what it lets through.
-    void setCategoryFilter(const QString &category);
-    static bool passes(const QString &filter, const QString &category);
-
     static QString levelText(QtMsgType type);
-    static QString logLine(const QTime &time, QtMsgType type, const QString &category,
-                           const QString &message);
+    static QString logLine(const QTime &time, QtMsgType type, const QString &message);
     static QString hexLine(const QTime &time, const QByteArray &data);
     static QString receiverLine(const QTime &time, const QString &line);
 
 public Q_SLOTS:
-    void onLogMessage(QtMsgType type, const QString &category, const QString &message);
+    void onLogMessage(QtMsgType type, const QString &message);
     void onTelemetryReceived(const QByteArray &data);
     void onReceiverDataReceived(const QString &line);
     void onClearConsole();
     // Appends one paragraph after the lines still waiting, scrolls to it and trims the oldest
     // lines past the cap.
     void appendLine(const QString &line);
-    // Shows every waiting line now, in the order they came.
+    // Puts every waiting line into the view now, in the order they came.
     void flush();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-Q_SIGNALS:
-    // A log line of a category not seen before arrived.
-    void categoriesChanged();
-
 private:
-    struct Line
-    {
-        QString category; // empty for the device lines
-        QString text; // the line as shown; empty for a chunk not written out yet
-        bool isChunk = false;
-        QByteArray chunk;
-        QDateTime at;
-    };
-    static QString textOf(const Line &line);
-    // Keeps the line for a later filter change and shows it if the filter lets it through.
-    void addLine(const QString &category, const QString &text);
-    void addLine(Line line);
-    void scheduleFlush();
+    QTime now() const;
+    void addLine(const QString &text);
     void trim();
     // No view yet, or one that is still there.
     bool takesLines() const;
@@ -104,12 +71,7 @@ private:
     QPointer<QTextEdit> m_view;
     bool m_hadView = false;
     Clock m_clock;
-    QString m_filter;
-    QStringList m_categories;
-    QList<Line> m_lines; // the newest MaxBlocks lines, shown or not
-    QList<Line> m_pending; // lines the filter lets through, not in the view yet
-    // More lines waited than the view keeps: the next flush replaces what it shows.
-    bool m_replaceView = false;
+    QStringList m_pending; // lines not in the view yet
     QTimer *m_flushTimer;
 };
 

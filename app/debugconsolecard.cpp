@@ -1,13 +1,10 @@
 #include "app/debugconsolecard.h"
 
 #include "cadrelui/components/factories.h"
-#include "cadrelui/components/lazypopupcombobox.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -37,12 +34,6 @@ void DebugConsoleCard::buildBody()
         m_stats[stat] = label;
     }
     stats->addStretch();
-    m_categoryFilter = new cadrel::LazyPopupComboBox(this);
-    m_categoryFilter->setObjectName(QStringLiteral("consoleCategoryFilter"));
-    m_categoryFilter->setToolTip(tr("Show only the log lines of this category"));
-    m_categoryFilter->addItem(tr("All categories"));
-    fillCategories();
-    stats->addWidget(m_categoryFilter);
     bodyLayout()->addLayout(stats);
 
     m_console = new QTextEdit(this);
@@ -79,12 +70,6 @@ QLabel *DebugConsoleCard::rfModeLabel()
     return m_stats[RfMode];
 }
 
-QComboBox *DebugConsoleCard::categoryFilter()
-{
-    ensureBody();
-    return m_categoryFilter;
-}
-
 QTextEdit *DebugConsoleCard::console()
 {
     ensureBody();
@@ -100,25 +85,6 @@ void DebugConsoleCard::setLinkTexts(const QString &rssi, const QString &lq, cons
         if (m_stats[stat])
             m_stats[stat]->setText(texts[stat]);
     }
-}
-
-void DebugConsoleCard::setCategories(const QStringList &categories)
-{
-    m_categories = categories;
-    if (m_categoryFilter)
-        fillCategories();
-}
-
-void DebugConsoleCard::fillCategories()
-{
-    const QVariant chosen = m_categoryFilter->currentData();
-    const QSignalBlocker quiet(m_categoryFilter);
-    while (m_categoryFilter->count() > 1)
-        m_categoryFilter->removeItem(1);
-    for (const QString &category : std::as_const(m_categories))
-        m_categoryFilter->addItem(category, category);
-    const int index = chosen.isValid() ? m_categoryFilter->findData(chosen) : 0;
-    m_categoryFilter->setCurrentIndex(qMax(0, index));
 }
 
 } // namespace rigvane

@@ -10,7 +10,6 @@
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 
-#include <QComboBox>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -35,18 +34,9 @@ void DebugConsoleWiring::attachCarPage(CarPage *carPage)
         return;
     m_carPage = carPage;
     DebugConsoleCard *card = m_carPage->debugConsoleCard();
-    card->setCategories(m_console->categories());
-    connect(m_console, &DebugConsole::categoriesChanged, card,
-            [this, card] { card->setCategories(m_console->categories()); });
-    // Cleared lines stay gone when the filter changes afterwards.
     connect(card->clearButton(), &QPushButton::clicked, m_console, &DebugConsole::onClearConsole);
     // The card builds its view when first shown; the console keeps its lines until then.
-    const auto attachView = [this, card] {
-        m_console->setView(card->console());
-        connect(card->categoryFilter(), &QComboBox::currentIndexChanged, m_console, [this, card] {
-            m_console->setCategoryFilter(card->categoryFilter()->currentData().toString());
-        });
-    };
+    const auto attachView = [this, card] { m_console->setView(card->console()); };
     if (card->isBodyBuilt())
         attachView();
     else

@@ -105,8 +105,9 @@ void DevicesCard::fillSerialCombo(const QList<SerialPortInfo> &ports)
     QComboBox *combo = m_rows[Transmitter]->combo();
     combo->clear();
     combo->addItem(tr("Choose VEQ Transmitter"), QString());
+    // Name and description, the description empty when the system gives none.
     for (const SerialPortInfo &port : ports)
-        combo->addItem(port.label(), port.portName);
+        combo->addItem(QStringLiteral("%1 - %2").arg(port.portName, port.description), port.portName);
     combo->setEnabled(true);
     m_rows[Transmitter]->updateButton();
 }

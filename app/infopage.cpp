@@ -8,6 +8,7 @@
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/selectablelabel.h"
 #include "cadrelui/components/toggle.h"
+#include "cadrelui/components/wraprow.h"
 #include "cadrelui/logopixmap.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/motion.h"
@@ -60,7 +61,7 @@ InfoPage::InfoPage(QWidget *parent)
     layout->setContentsMargins(8, 0, 8, 28);
     layout->setSpacing(16);
 
-    auto *columns = new cadrel::FlowLayout(nullptr, 16, 16);
+    auto *columns = new cadrel::WrapRow(16);
     auto *left = new QVBoxLayout;
     left->setSpacing(16);
     left->addWidget(buildAboutCard(content));
@@ -72,8 +73,8 @@ InfoPage::InfoPage(QWidget *parent)
     right->addWidget(buildCompatibilityCard(content));
     right->addWidget(buildSupportCard(content));
     right->addStretch();
-    columns->addColumn(left, 2, 520);
-    columns->addColumn(right, 1, 300);
+    columns->addLayout(left, 2, 520);
+    columns->addLayout(right, 1, 300);
     layout->addLayout(columns);
     layout->addStretch();
     setWidget(content);

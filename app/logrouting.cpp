@@ -11,9 +11,7 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void routeQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // A message raised without a logger carries no category: it counts as Qt's "default".
-    const char *category = context.category ? context.category : "default";
-    LogRouter::instance()->post(type, QString::fromLatin1(category), message);
+    LogRouter::instance()->post(type, message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }

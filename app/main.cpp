@@ -7,7 +7,6 @@
 #include "app/singleinstancelock.h"
 #include "app/snapshotrunner.h"
 #include "app/terminationsignals.h"
-#include "core/version.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -44,7 +43,5 @@ int main(int argc, char *argv[])
     window.show();
     if (rigvane::SnapshotRunner::requested())
         rigvane::SnapshotRunner::start(&window, qEnvironmentVariable("VEQCADREL_SNAPSHOT_DIR"));
-    // One line in the log says the program is up (and which build), as opposed to refused above.
-    qCInfo(rigvane::lcApp, "Quennel Cadrel v%s started", qPrintable(rigvane::applicationVersion()));
     return app.exec();
 }

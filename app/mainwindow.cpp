@@ -98,9 +98,7 @@ MainWindow::MainWindow(QWidget *parent)
         QMetaObject::invokeMethod(this, [this, loadProblem] { onError(loadProblem); }, Qt::QueuedConnection);
 
     startRemoteControl();
-    // A restart for the theme comes back to the page it left, not the Dashboard.
-    const int back = rigvane::ThemeSwitcher::takeRestartPage();
-    goToPage(back > Page::Dashboard && back < Page::Count ? back : int(Page::Dashboard));
+    goToPage(Page::Dashboard);
     startAutoConnect();
 }
 
@@ -473,7 +471,7 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::toggleTheme()
 {
-    m_themeSwitcher->toggle(m_currentPage);
+    m_themeSwitcher->toggle();
 }
 
 void MainWindow::startAutoConnect()
@@ -524,17 +522,19 @@ void MainWindow::onError(const QString &error)
     if (isDeviceDialogOpen())
         return;
     updateDeviceStatus();
-    // Not modal: the window (and its Stop button) stays usable while a box is up, and every
-    // error gets a box of its own that goes when it is dismissed. While a modal dialog runs,
-    // a box of the window would be blocked by it (its OK dead, the box over the dialog): the
-    // box then belongs to that dialog.
+    // open() returns at once: every error gets a box of its own that goes when it is
+    // dismissed. While a modal dialog runs, a box of the window would be blocked by it (its OK
+    // dead, the box over the dialog): the box then belongs to that dialog.
     QWidget *owner = QApplication::activeModalWidget();
+    // An error box already up owns no other: closing it would take the newer report with it.
+    while (owner && owner->property("errorReport").toBool())
+        owner = owner->parentWidget();
     auto *box = new cadrel::MessageBox(QMessageBox::Warning, tr("Rigvane Error"), error, QMessageBox::Ok,
                                 owner ? owner : this);
+    box->setProperty("errorReport", true);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    box->open();
 }
 
 void MainWindow::buildDialogLauncher()

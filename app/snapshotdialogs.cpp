@@ -5,10 +5,7 @@
 #include "app/mainwindow.h"
 #include "cadrelui/messagebox.h"
 #include "motion/motionwebdialog.h"
-#include "race/screens/racecontrolpage.h"
-#include "race/screens/racetvdialog.h"
 #include "receiver/dashboardsettingsdialog.h"
-
 
 #include <algorithm>
 
@@ -44,41 +41,38 @@ QList<SnapshotDialogs::Entry> ownDialogs()
                  SnapshotDialogs::tr("View real-time input values from your connected devices."),
                  QMessageBox::Ok, &window);
          }},
-        // The race control page opens it on the board it holds: one TV server for the program.
-        {QStringLiteral("tv-board"),
-         [](MainWindow &window) -> QDialog * {
-             RaceControlPage *page = window.raceControlPage();
-             if (!page)
-                 return nullptr;
-             return new RaceTvDialog(page->tvBoard(), window.raceManager(), &window);
-         }},
     };
 }
+
+// The run's dialogs, in the order of its images.
+const char *const kDialogOrder[] = {
+    "axis",        "drive",       "buttons",        "led",       "transmission",  "ffb",
+    "motion-output", "radio-cal", "pedal-verify",   "onboarding", "fw-receiver",  "fw-receiver-v4",
+    "fw-soc-v2",   "web-status",  "profiles",       "disclaimer", "heli-config",  "heli-fly",
+    "heli-curves", "heli-arming", "dash-settings",  "motion-web", "msgbox",
+};
 
 } // namespace
 
 QList<SnapshotDialogs::Entry> SnapshotDialogs::all()
 {
+    const QList<Entry> own = ownDialogs();
     QList<Entry> entries;
-    for (const DialogEntry &row : dialogTable()) {
-        Entry entry{row.name, {}};
-        if (row.factory) {
-            entry.build = [name = row.name](MainWindow &window) {
-                return window.dialogLauncher()->build(name);
-            };
+    for (const char *name : kDialogOrder) {
+        Entry entry{QLatin1String(name), {}};
+        if (const DialogEntry *row = findDialog(entry.name)) {
+            if (row->factory) {
+                entry.build = [name = entry.name](MainWindow &window) {
+                    return window.dialogLauncher()->build(name);
+                };
+            }
+        } else {
+            const auto it = std::find_if(own.begin(), own.end(), [&entry](const Entry &e) { return e.name == entry.name; });
+            if (it != own.end())
+                entry.build = it->build;
         }
         entries.append(entry);
     }
-    // After the helicopter dialogs, where the run has always photographed them, so that every
-    // image keeps its name.
-    const auto helicopterEnd = std::find_if(entries.begin(), entries.end(), [](const Entry &e) {
-        return e.name == QLatin1String("heli-arming");
-    });
-    const qsizetype at = helicopterEnd == entries.end() ? entries.size()
-                                                        : helicopterEnd - entries.begin() + 1;
-    const QList<Entry> own = ownDialogs();
-    for (qsizetype k = 0; k < own.size(); ++k)
-        entries.insert(at + k, own.at(k));
     return entries;
 }
 

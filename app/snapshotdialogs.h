@@ -11,9 +11,8 @@ class QDialog;
 
 namespace rigvane {
 
-// The dialogs the snapshot run photographs, in the order of its images: every row of the
-// window's dialog table, and a few the window opens elsewhere or never, made here with example
-// content.
+// The 23 dialogs the snapshot run photographs, in the order of its images: rows of the window's
+// dialog table, and a few the window opens elsewhere or never, made here with example content.
 class SnapshotDialogs
 {
     Q_DECLARE_TR_FUNCTIONS(rigvane::SnapshotDialogs)

@@ -54,9 +54,8 @@ void SnapshotRunner::start(MainWindow *window, const QString &folder)
         window->resize(*size);
     }
 
-    // One step per position, run one after the other: each is grabbed GrabDelayMs after its
-    // own show, and the next is shown only after that grab, so a show that ran late never
-    // lets the next page into this page's picture.
+    // One step per position, each at its own time. The timers fire in the order they are due,
+    // so a show that ran late still has its grab before the next position is shown.
     auto steps = std::make_shared<QList<Step>>();
     const QList<int> pages = pageSchedule();
     for (int position = 0; position < pages.size(); ++position) {
@@ -104,26 +103,24 @@ void SnapshotRunner::start(MainWindow *window, const QString &folder)
         }
     }
 
-    QTimer::singleShot(FirstShowMs, Qt::PreciseTimer, window, [window, steps] { runStep(window, steps, 0); });
+    for (int position = 0; position < steps->size(); ++position)
+        schedule(window, position, steps->at(position));
+    QTimer::singleShot(quitTimeMs(withDialogs), Qt::PreciseTimer, QCoreApplication::instance(),
+                       &QCoreApplication::quit);
 }
 
-// Precise timers throughout: a coarse one may fire up to 5 % early, and the run must never be
-// shorter than its schedule.
-void SnapshotRunner::runStep(QObject *context, const std::shared_ptr<QList<Step>> &steps, int index)
+// Precise timers throughout: a coarse one may fire up to 5 % early, which could put a grab
+// before the fade of its page has ended.
+void SnapshotRunner::schedule(QObject *context, int position, const Step &step)
 {
-    if (index >= steps->size()) {
-        QTimer::singleShot(StepMs - GrabDelayMs + QuitDelayMs, Qt::PreciseTimer, QCoreApplication::instance(),
-                           &QCoreApplication::quit);
-        return;
-    }
     // The shown widget may be gone by the time of the grab (a dialog closed by itself or by the
     // user); then there is nothing to photograph.
-    const QPointer<QWidget> shown = steps->at(index).show();
-    QTimer::singleShot(GrabDelayMs, Qt::PreciseTimer, context, [context, steps, index, shown] {
-        if (shown)
-            steps->at(index).grab(shown);
-        QTimer::singleShot(StepMs - GrabDelayMs, Qt::PreciseTimer, context,
-                           [context, steps, index] { runStep(context, steps, index + 1); });
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    QTimer::singleShot(showTimeMs(position), Qt::PreciseTimer, context,
+                       [step, shown] { *shown = step.show(); });
+    QTimer::singleShot(showTimeMs(position) + GrabDelayMs, Qt::PreciseTimer, context, [step, shown] {
+        if (*shown)
+            step.grab(*shown);
     });
 }
 

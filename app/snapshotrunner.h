@@ -16,16 +16,14 @@ namespace rigvane {
 
 // Snapshot mode: the program photographs itself unattended. It shows every page in turn, saves
 // a PNG of the whole window for each, one with the sidebar collapsed and, when asked, one of
-// each setup dialog, then quits. Everything runs from single-shot timers, one position after
-// the other, so a run takes the same time (longer only where the machine is slow) and needs no
-// device and no user.
+// each setup dialog, then quits. Everything runs from single-shot timers set at the start, so a
+// run takes the same time and needs no device and no user.
 class SnapshotRunner
 {
 public:
     // Every position p (pages, collapsed sidebar, dialogs) is shown at FirstShowMs + StepMs x p
-    // at the earliest and saved GrabDelayMs after its own show; the next position is shown
-    // StepMs - GrabDelayMs after that grab, and the run quits QuitDelayMs after the next
-    // position's time.
+    // and saved GrabDelayMs later, counted from start(); the run quits QuitDelayMs after the
+    // time the next position would be shown.
     static constexpr int FirstShowMs = 800;
     static constexpr int StepMs = 1300;
     static constexpr int GrabDelayMs = 900;
@@ -35,7 +33,7 @@ public:
     static constexpr int FirstDialogPosition = 9;
     // The dialogs photographed (SnapshotDialogs::all()); dialog k has position
     // FirstDialogPosition + k.
-    static constexpr int DialogCount = 25;
+    static constexpr int DialogCount = 23;
 
     // Whether this process was started to photograph itself ("VEQCADREL_SNAPSHOT_DIR" set, even
     // empty): such a run neither takes the single-instance lock nor reaches for the user's saved
@@ -75,7 +73,8 @@ private:
         std::function<QWidget *()> show;
         std::function<void(QWidget *)> grab;
     };
-    static void runStep(QObject *context, const std::shared_ptr<QList<Step>> &steps, int index);
+    // Shows the step at its position's time and saves it GrabDelayMs later.
+    static void schedule(QObject *context, int position, const Step &step);
 };
 
 } // namespace rigvane

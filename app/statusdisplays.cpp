@@ -360,25 +360,10 @@ QRect StatusDisplays::overlayGeometry(int windowWidth, int textWidth, int top)
     return QRect((windowWidth - width) / 2, top, width, OverlayHeight);
 }
 
-int StatusDisplays::overlayTop() const
-{
-    int top = OverlayTop;
-    if (!m_window)
-        return top;
-    for (QWidget *pill : {static_cast<QWidget *>(m_widgets.transmitterPill), static_cast<QWidget *>(m_widgets.webPill),
-                          static_cast<QWidget *>(m_widgets.controllerPill), static_cast<QWidget *>(m_widgets.profilePill)}) {
-        // Hidden ones too: the pills share one row, and a page change may show them only after
-        // the overlay is placed.
-        if (pill)
-            top = std::max(top, pill->mapTo(m_window, QPoint(0, pill->height())).y() + 12);
-    }
-    return top;
-}
-
 void StatusDisplays::place(QLabel *overlay, const QString &plainText)
 {
     const int textWidth = QFontMetrics(overlay->font()).horizontalAdvance(plainText);
-    overlay->setGeometry(overlayGeometry(m_window->width(), textWidth, overlayTop()));
+    overlay->setGeometry(overlayGeometry(m_window->width(), textWidth, OverlayTop));
     overlay->raise();
 }
 

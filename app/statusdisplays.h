@@ -66,11 +66,9 @@ public:
     // So does the car page, when it is first shown: its rows catch up at once. Once only.
     void setCarPage(CarPage *page);
 
-    // The overlays' place: centred, 72 px from the top (or lower, see overlayTop), at most the
+    // The overlays' place: centred over the page header, 72 px from the top, at most the
     // window's width less 48.
     static QRect overlayGeometry(int windowWidth, int textWidth, int top = 72);
-    // 72 px, or 12 px below the page header's pills, which an overlay must not cover.
-    int overlayTop() const;
 
 public Q_SLOTS:
     void updateStatusPills();

@@ -12,11 +12,6 @@
 
 namespace rigvane {
 
-namespace {
-// The page a restart for the theme left, read and cleared by the next start.
-const char kRestartPageKey[] = "ui/restartPage";
-} // namespace
-
 ThemeSwitcher::ThemeSwitcher(RigvaneController *controller, QWidget *window)
     : m_controller(controller)
     , m_window(window)
@@ -24,15 +19,7 @@ ThemeSwitcher::ThemeSwitcher(RigvaneController *controller, QWidget *window)
 {
 }
 
-int ThemeSwitcher::takeRestartPage()
-{
-    QSettings settings;
-    const int page = settings.value(QLatin1String(kRestartPageKey), -1).toInt();
-    settings.remove(QLatin1String(kRestartPageKey));
-    return page;
-}
-
-void ThemeSwitcher::toggle(int currentPage)
+void ThemeSwitcher::toggle()
 {
     const bool dark = cadrel::isDark();
     const bool transmitting = m_controller && m_controller->isRunning();
@@ -46,22 +33,21 @@ void ThemeSwitcher::toggle(int currentPage)
         return;
     case ThemeSwitchBox::RestartNow:
         cadrel::saveTheme(!dark);
-        restart(currentPage);
+        restart();
         return;
     }
 }
 
-void ThemeSwitcher::restart(int currentPage)
+void ThemeSwitcher::restart()
 {
     if (m_controller && m_controller->isRunning())
         m_controller->stopTransmission();
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The new instance reads the saved theme: it must be on the disk before it starts.
     QSettings settings;
-    settings.setValue(QLatin1String(kRestartPageKey), currentPage);
     syncSettings(settings);
     if (!m_processStarter || !m_processStarter(program, arguments)) {
-        settings.remove(QLatin1String(kRestartPageKey));
         // The choice is saved; this instance keeps running and the next start has the new theme.
         cadrel::MessageBox::warning(m_window, tr("Restart failed"),
                              tr("Cadrel could not start itself again. The new colours apply the "

@@ -11,7 +11,7 @@ namespace rigvane {
 class RigvaneController;
 
 // The sidebar's theme switch: asks whether to restart now, saves the choice, and restarts the
-// program on the page it was on (the car stopped first) or says why it could not.
+// program (the car stopped first) or says why it could not.
 class ThemeSwitcher
 {
     Q_DECLARE_TR_FUNCTIONS(ThemeSwitcher)
@@ -22,13 +22,10 @@ public:
 
     // Tests give a recorder.
     void setProcessStarter(ProcessStarter starter) { m_processStarter = std::move(starter); }
-    // currentPage is where the restarted program comes back to.
-    void toggle(int currentPage);
-    // The page a restart for the theme left, or -1; read and cleared by the next start.
-    static int takeRestartPage();
+    void toggle();
 
 private:
-    void restart(int currentPage);
+    void restart();
 
     RigvaneController *m_controller = nullptr;
     QWidget *m_window = nullptr;

@@ -4,7 +4,12 @@
 // in a process of its own that stamps each request on CLOCK_MONOTONIC as it sends it. Prints,
 // with the station's GUI thread idle and then busy 8 ms in every 7, the time from each STOP to
 // the first neutral ESC frame on the pty and from each release to the first frame that drives
-// again, and how soon after race control's last heartbeat the watchdog holds.
+// again, and how soon after race control's last heartbeat the watchdog holds. Then the same
+// with the GUI thread idle while other LAN clients load the server: two clients sending
+// messages just under the 1 MiB frame cap as fast as they can, alone and with 24 more opening
+// and closing connections without pause; race control with 300 requests
+// ahead of each STOP; and a client that subscribes, asks and never reads. Beside the times:
+// frame gaps over 12 ms on the wire, and the station's resident memory at its peak over idle.
 // --cycles=N sets the stop/release pairs per case.
 
 #include "benchsupport.h"
@@ -24,7 +29,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,8 +45,8 @@ constexpr int kLightThrottle = 5500;
 // last one it prints.
 const char *kRaceControl = R"PY(
 import asyncio, sys, time, websockets
-async def main(port, cycles, beats):
-    async with websockets.connect("ws://127.0.0.1:%d" % port) as ws:
+async def main(port, cycles, beats, ahead):
+    async with websockets.connect("ws://127.0.0.1:%d" % port, max_queue=None) as ws:
         async def drain():
             async for _ in ws:
                 pass
@@ -47,9 +55,15 @@ async def main(port, cycles, beats):
         await asyncio.sleep(0.3)
         for _ in range(cycles):
             await asyncio.sleep(0.12)
+            for _ in range(ahead):
+                await ws.send('{"event":"get_lounge_state"}')
             print("stop", time.monotonic_ns(), flush=True)
             await ws.send('{"event":"action_lounge_stop"}')
-            await asyncio.sleep(0.08)
+            # Behind a full queue, heartbeats follow before the release, as race control's do.
+            for _ in range(3 if ahead else 0):
+                await asyncio.sleep(0.02)
+                await ws.send('{"event":"lounge_heartbeat"}')
+            await asyncio.sleep(0.02 if ahead else 0.08)
             print("release", time.monotonic_ns(), flush=True)
             await ws.send('{"event":"action_lounge_release"}')
         if beats:
@@ -60,8 +74,98 @@ async def main(port, cycles, beats):
             print("lastbeat", time.monotonic_ns(), flush=True)
             await asyncio.sleep(0.8)
         reader.cancel()
-asyncio.run(main(int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])))
+asyncio.run(main(int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])))
 )PY";
+
+// Other clients of the LAN: "big" sends messages just under the frame cap as fast as the socket
+// takes them (and reads what comes back); "mute" subscribes to the frame and live pushes, asks
+// again and again for an unknown event of a long name (each answer twice its size) and never
+// reads a byte.
+const char *kLoad = R"PY(
+import asyncio, socket, sys, websockets
+async def big(port):
+    pad = "x" * (1024 * 1024 - 64)
+    text = '{"event":"bench_pad","data":{"pad":"%s"}}' % pad
+    async with websockets.connect("ws://127.0.0.1:%d" % port, max_size=None, max_queue=None) as ws:
+        async def drain():
+            async for _ in ws:
+                pass
+        asyncio.create_task(drain())
+        while True:
+            await ws.send(text)
+            # A send that did not wait would never let the reader or the other clients run.
+            await asyncio.sleep(0)
+async def mute(port):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+    def frame(text):
+        data = text.encode()
+        head = bytes([0x81, 0x80 | 126, len(data) >> 8, len(data) & 0xff]) if len(data) >= 126 else bytes([0x81, 0x80 | len(data)])
+        return head + b"\0\0\0\0" + data
+    s.sendall(frame('{"event":"action_subscribe","data":{"events":["event_frame_sent","event_lounge_live","event_input_changed"]}}'))
+    s.setblocking(False)
+    ask = frame('{"event":"bench_%s"}' % ("p" * 8000))
+    while True:
+        try:
+            s.send(ask)
+        except BlockingIOError:
+            pass
+        except OSError:
+            return
+        await asyncio.sleep(0.001)
+done = [0]
+async def shake(port):
+    while True:
+        try:
+            async with websockets.connect("ws://127.0.0.1:%d" % port, open_timeout=5, close_timeout=1, ping_interval=None):
+                pass
+        except Exception:
+            pass
+        done[0] += 1
+async def report():
+    while True:
+        await asyncio.sleep(0.25)
+        print("handshakes", done[0], flush=True)
+async def main(port, kind, count):
+    if kind == "bigshake":
+        tasks = [big(port) for _ in range(count)] + [shake(port) for _ in range(24)] + [report()]
+    else:
+        tasks = [(big if kind == "big" else mute)(port) for _ in range(count)]
+    await asyncio.gather(*tasks, return_exceptions=True)
+asyncio.run(main(int(sys.argv[1]), sys.argv[2], int(sys.argv[3])))
+)PY";
+
+// The largest resident size seen while it lives, sampled every 10 ms on a thread of its own.
+class PeakMemory
+{
+public:
+    PeakMemory()
+        : m_thread([this] {
+            while (!m_stop.load()) {
+                const double now = residentMb();
+                if (now > m_peak.load())
+                    m_peak.store(now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        })
+    {
+    }
+    ~PeakMemory()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    double peak() const { return m_peak.load(); }
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::atomic<double> m_peak {0};
+    std::thread m_thread;
+};
+
+enum class Load { None, Busy, BigSenders, BigAndHandshakes, Ahead, Mute };
 
 void spin(int ms)
 {
@@ -119,16 +223,36 @@ void printSpread(const char *name, const std::vector<double> &ms, const char *go
                 percentile(ms, 0.99), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), goal);
 }
 
-int runCase(bool busy, int cycles)
+int runCase(Load kind, int cycles)
 {
+    const bool busy = kind == Load::Busy;
     DrivingServer station;
     if (!station.start())
         return 2;
     station.rig.release();
+    station.reader.setRealTime(true);
     station.reader.start();
     if (!station.rig.startCar(*station.controller, station.reader.devicePath()))
         return 2;
     station.rig.setThrottleRaw(kLightThrottle);
+    spin(300);
+    const double idleMb = residentMb();
+    const std::size_t framesBefore = station.reader.arrivals().size();
+    PeakMemory peak;
+
+    QProcess others;
+    const bool othersLoad = kind == Load::BigSenders || kind == Load::BigAndHandshakes || kind == Load::Mute;
+    if (othersLoad) {
+        const char *what = kind == Load::BigSenders ? "big" : kind == Load::Mute ? "mute" : "bigshake";
+        others.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QString::fromLatin1(kLoad), QString::number(station.server->serverPort()),
+                      QLatin1String(what), QStringLiteral("2")});
+        if (!others.waitForStarted(3000)) {
+            std::fprintf(stderr, "python3 did not start\n");
+            return 2;
+        }
+        spin(500);
+    }
 
     // The window at work: 8 ms of the GUI thread in every 7.
     QTimer load;
@@ -147,7 +271,8 @@ int runCase(bool busy, int cycles)
     // Debian's own interpreter, which carries python3-websockets.
     raceControl.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-c"), QString::fromLatin1(kRaceControl),
-                       QString::number(station.server->serverPort()), QString::number(cycles), QStringLiteral("12")});
+                       QString::number(station.server->serverPort()), QString::number(cycles), QStringLiteral("12"),
+                       QString::number(kind == Load::Ahead ? 300 : 0)});
     if (!raceControl.waitForStarted(3000)) {
         std::fprintf(stderr, "python3 did not start\n");
         return 2;
@@ -155,6 +280,10 @@ int runCase(bool busy, int cycles)
     while (raceControl.state() != QProcess::NotRunning)
         spin(20);
     load.stop();
+    spin(200);
+    const int othersLeft = station.server->clientCount();
+    others.kill();
+    others.waitForFinished(3000);
     spin(50);
     station.controller->stopTransmission();
     station.reader.stop();
@@ -163,11 +292,60 @@ int runCase(bool busy, int cycles)
         return 2;
     }
     const Stamps stamps = parse(raceControl.readAllStandardOutput());
-    std::printf("-- station GUI thread %s\n", busy ? "busy 8 ms in every 7" : "idle");
+    const char *title = "idle";
+    switch (kind) {
+    case Load::None: break;
+    case Load::Busy: title = "busy 8 ms in every 7"; break;
+    case Load::BigSenders: title = "idle; two other clients send 1 MiB messages without pause"; break;
+    case Load::Ahead: title = "idle; race control sends 300 requests ahead of each STOP"; break;
+    case Load::BigAndHandshakes: title = "idle; the same two clients, and 24 more opening and closing connections"; break;
+    case Load::Mute: title = "idle; two other clients subscribe and ask but never read"; break;
+    }
+    std::printf("-- station GUI thread %s\n", title);
+    const std::vector<int64_t> &frames = station.reader.arrivals();
+    int gaps = 0;
+    double maxGap = 0;
+    for (std::size_t i = std::max<std::size_t>(framesBefore, 1); i < frames.size(); ++i) {
+        const double gap = double(frames[i] - frames[i - 1]) / 1e6;
+        maxGap = std::max(maxGap, gap);
+        gaps += gap > 12.0 ? 1 : 0;
+    }
+    std::printf("wire             %d gaps over 12 ms, largest %.3f ms (goal: none)\n", gaps, maxGap);
+    std::printf("memory           %.1f MB idle, peak %.1f MB above it (goal: within +64 MB)\n", idleMb,
+                peak.peak() - idleMb);
+    if (othersLoad)
+        std::printf("other clients    %d still connected at the end (2 stay unless closed)\n", othersLeft);
+    if (kind == Load::BigAndHandshakes) {
+        QByteArray shakes = "0";
+        for (const QByteArray &line : others.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("handshakes "))
+                shakes = line.mid(11).trimmed();
+        }
+        std::printf("handshakes       %s beside the run\n", shakes.constData());
+    }
     printSpread("race STOP", firstAfter(stamps.stops, station.reader, [](int esc) { return esc == kCentre; }),
                 "p99 <= 10 ms");
     printSpread("release", firstAfter(stamps.releases, station.reader, [](int esc) { return esc > kCentre; }),
                 "p99 <= 20 ms");
+    // A STOP the station refused after the loop had applied it lets the car drive again before
+    // race control's release.
+    int undone = 0;
+    const std::vector<int64_t> &arrivals = station.reader.arrivals();
+    const std::vector<int> &esc = station.reader.escChannels();
+    for (std::size_t k = 0; k < stamps.stops.size() && k < stamps.releases.size(); ++k) {
+        bool held = false;
+        for (std::size_t i = 0; i < arrivals.size() && arrivals[i] < stamps.releases[k]; ++i) {
+            if (arrivals[i] <= stamps.stops[k])
+                continue;
+            if (esc[i] == kCentre)
+                held = true;
+            else if (held) {
+                ++undone;
+                break;
+            }
+        }
+    }
+    std::printf("stops undone     %d of %zu before their release (goal: none)\n", undone, stamps.stops.size());
     if (stamps.lastBeat >= 0) {
         const std::vector<double> held =
             firstAfter({stamps.lastBeat}, station.reader, [](int esc) { return esc == kCentre; });
@@ -189,8 +367,10 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     useBenchHome(home.path());
     const int cycles = intArgument(argc, argv, "cycles", 100);
-    int status = runCase(false, cycles);
-    if (status == 0)
-        status = runCase(true, cycles);
+    int status = 0;
+    for (Load kind : {Load::None, Load::Busy, Load::BigSenders, Load::BigAndHandshakes, Load::Ahead, Load::Mute}) {
+        if (status == 0)
+            status = runCase(kind, cycles);
+    }
     return status;
 }

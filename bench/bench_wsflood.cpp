@@ -45,18 +45,6 @@ namespace {
 
 constexpr int kRunMs = 1500;
 
-double residentMb()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // The attacker and the probe, on the clients' thread.
 class Attack : public QObject
 {

@@ -36,6 +36,8 @@ bool waitUntil(Condition condition, int ms)
 }
 // Nanoseconds on CLOCK_MONOTONIC, the clock the pty reader stamps with.
 int64_t monotonicNs();
+// This process's resident memory in MB.
+double residentMb();
 
 // A scripted wheel base and pedals with a driver at work: the wheel sweeps and the throttle
 // pulses, one state per poll.

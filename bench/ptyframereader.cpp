@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +102,11 @@ void PtyFrameReader::run()
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
     };
+    if (m_realTime) {
+        sched_param param {};
+        param.sched_priority = 20;
+        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
     const double cpuBefore = cpuNs();
     std::vector<unsigned char> pending;
     pending.reserve(4096);

@@ -31,6 +31,9 @@ public:
         m_telemetryEveryMs = everyMs;
     }
     std::size_t telemetryWritten() const { return m_telemetryWritten; }
+    // Reads at a real-time priority above the drive loop's (where the system allows), so a busy
+    // machine delays no stamp and a gap measured is one on the wire. Set before start().
+    void setRealTime(bool on) { m_realTime = on; }
     // A transmitter that stops reading (a USB hiccup, a busy module) and reads again.
     void setPaused(bool paused) { m_paused.store(paused); }
     // The transmitter's end, where the bytes it has not read yet wait.
@@ -69,4 +72,5 @@ private:
     std::vector<QByteArray> m_telemetry;
     int m_telemetryEveryMs = 0;
     std::size_t m_telemetryWritten = 0;
+    bool m_realTime = false;
 };

@@ -127,7 +127,6 @@ AmbientBackground::AmbientBackground(QWidget *parent)
         updateTimer();
         update();
     });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AmbientBackground::updateTimer);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &AmbientBackground::updateTimer);
 }
 
@@ -146,11 +145,6 @@ bool AmbientBackground::motionEnabled() const
     return Motion::enabled();
 }
 
-bool AmbientBackground::isProgramActive() const
-{
-    return QGuiApplication::applicationState() == Qt::ApplicationActive;
-}
-
 void AmbientBackground::onTick()
 {
     advanceTo((QDateTime::currentMSecsSinceEpoch() - m_startMs) / 1000.0);
@@ -158,6 +152,8 @@ void AmbientBackground::onTick()
 
 QRegion AmbientBackground::advanceTo(qreal seconds)
 {
+    // Where the glows stood is where they were drawn at the last frame.
+    const qreal before = glowTime();
     m_elapsed = seconds;
     if (m_curveRegion.isEmpty())
         ensureCache();
@@ -166,17 +162,7 @@ QRegion AmbientBackground::advanceTo(qreal seconds)
         m_curvesShown = (m_dashBoxes & rect()) - hidden;
         m_curvesShownValid = true;
     }
-    // The glows move on in steps; between them only the dashes travel. A step repaints much,
-    // so while the frames come slower the steps do too.
-    const qreal glowStep = GlowStepSeconds * m_timer->interval() / FrameMs;
-    if (seconds >= m_glowElapsed && seconds - m_glowElapsed < glowStep) {
-        update(m_curvesShown);
-        return m_curvesShown;
-    }
-    // Where the glows stood is where they were drawn at the last step.
-    QRegion glowsMoved = glowRegion(glowTime());
-    m_glowElapsed = seconds;
-    glowsMoved += glowRegion(glowTime());
+    const QRegion glowsMoved = glowRegion(before) + glowRegion(glowTime());
     const QRegion dirty = m_curvesShown + ((glowsMoved & rect()) - hidden);
     update(dirty);
     return dirty;
@@ -251,7 +237,7 @@ QRegion AmbientBackground::hiddenNow() const
 
 qreal AmbientBackground::glowTime() const
 {
-    return m_moving ? m_glowElapsed : 0.0;
+    return m_moving ? m_elapsed : 0.0;
 }
 
 QRegion AmbientBackground::glowRegion(qreal t)
@@ -424,9 +410,6 @@ void AmbientBackground::updateTimer()
 {
     const bool moving = m_animated && isVisible() && motionEnabled();
     const bool run = moving && !isPaused();
-    const int interval = isProgramActive() ? FrameMs : InactiveFrameMs;
-    if (run && m_timer->interval() != interval)
-        m_timer->setInterval(interval);
     if (run != m_timer->isActive()) {
         if (run)
             m_timer->start();
@@ -573,7 +556,7 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     composeGlowLayer(glowTime());
     QPainter painter(this);
     // While the dashes move, the boxes they travel in are drawn from copies of the layer scaled
-    // once a glow step, the dashes of the phase laid over them, each box once; the layer is
+    // once a frame, the dashes of the phase laid over them, each box once; the layer is
     // scaled up only outside them. A small repaint of the still picture takes the boxes'
     // copies too.
     const qreal t = dashTime();
@@ -582,7 +565,7 @@ void AmbientBackground::paintEvent(QPaintEvent *event)
     const bool fromBoxes = !m_pieces.isEmpty()
         && (phase >= 0 || regionArea(region & rect()) < LayerDrawWholeArea);
     const QRegion fromLayer = fromBoxes ? region - m_dashBoxes : region;
-    // The layer scaled up: a glow step's large area in one draw, which the raster engine shares
+    // The layer scaled up: the glows' large area in one draw, which the raster engine shares
     // out to its helper threads; anything small in bands too thin for the helpers, as waking
     // them costs more than their few pixels. The one draw covers the boxes too, so they come
     // after it.

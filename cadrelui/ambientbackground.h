@@ -17,17 +17,17 @@ class QWindow;
 namespace cadrel {
 
 // The main window's quiet animated backdrop: three drifting soft glows and two dashed curves whose
-// dashes travel. It animates on a 100 ms timer while visible and motion is on; otherwise it shows
-// its composition at time zero. Each tick repaints only what moved and can be seen: the small boxes
-// the curves' dashes travel in, and the glows' areas when they take their next step (four a second:
-// they drift so slowly and softly that the eye sees no steps), less what the cards in front of it
-// hide. Each glow is drawn once into a small image of its own and moved and scaled from there, at
-// every step, into a layer a sixteenth of the window's size that each paint scales up: no gradient
-// is drawn after the first paint and no window-sized image is kept. While it moves, every frame
-// draws the dashes' small boxes from copies of the layer scaled up once a step, with the dashes of
-// its phase laid over them. Nobody watches a backdrop whose window is minimised or covered (as the platform reports it,
-// or by an active window of the program over the whole of it): it pauses then; and while no window
-// of the program is active it steps at a quarter of its rate, dashes and glows.
+// dashes travel. It animates on a 50 ms timer while visible and motion is on; otherwise it shows
+// its composition at time zero. Each tick draws the glows and the dashes at that tick's time and
+// repaints only what moved and can be seen: the small boxes the curves' dashes travel in and the
+// glows' areas, less what the cards in front of it hide. Each glow is drawn once into a small
+// image of its own and moved and scaled from there, at every frame, into a layer a sixteenth of
+// the window's size that each paint scales up: no gradient is drawn after the first paint and no
+// window-sized image is kept. While it moves, every frame draws the dashes' small boxes from
+// copies of the layer scaled up once a frame, with the dashes of its phase laid over them.
+// Nobody watches a backdrop whose window is minimised or covered (as the platform reports it, or
+// by an active window of the program over the whole of it): it pauses then. A window that is
+// merely inactive is on the screen and keeps the rate.
 class AmbientBackground : public QWidget
 {
     Q_OBJECT
@@ -54,14 +54,10 @@ public:
     // One animation step: the composition at t seconds after the start. Repaints and returns
     // the part of the widget that changed since the last step.
     QRegion advanceTo(qreal seconds);
-    // Milliseconds between two frames: the faint dashes travel at most 6 px a frame.
-    static constexpr int FrameMs = 100;
-    // Between two frames while another program's window is active.
-    static constexpr int InactiveFrameMs = 4 * FrameMs;
+    // Milliseconds between two frames.
+    static constexpr int FrameMs = 50;
     // Milliseconds between two frames at present, 0 while it does not animate.
     int frameInterval() const;
-    // Seconds between two steps of the glows (four times as long at the slow rate).
-    static constexpr qreal GlowStepSeconds = 0.25;
 
     // Where a glow of size s with its square's top-left and keyframes stands at time t seconds.
     static Glow glowAt(const QPointF &topLeft, qreal size, const QList<Keyframe> &keyframes,
@@ -104,9 +100,6 @@ protected:
     void childEvent(QChildEvent *event) override;
     // Whether the backdrop may animate; the kit's motion switch unless a test says otherwise.
     virtual bool motionEnabled() const;
-    // Whether a window of the program is active; the application's state unless a test says
-    // otherwise.
-    virtual bool isProgramActive() const;
     // Whether the moving dashes are drawn from pictures kept per phase (a test's twin strokes
     // them at every paint).
     virtual bool keepsDashPictures() const { return true; }
@@ -123,7 +116,8 @@ private:
     // Takes the list of cards again; a new list is watched and hides anew.
     void takeCards();
     QRegion hiddenNow() const;
-    // The time the glows and the dashes are drawn at: their step's while animating, else zero.
+    // The time the glows and the dashes are drawn at while animating (the dashes on the frames'
+    // grid, where their pictures are kept), else zero.
     qreal glowTime() const;
     qreal dashTime() const;
     // What the glows cover at t; the last one asked is kept, as each step asks it again.
@@ -141,7 +135,6 @@ private:
     QTimer *m_timer;
     qint64 m_startMs;
     qreal m_elapsed = 0;
-    qreal m_glowElapsed = 0;
     bool m_animated = true;
     // Animated composition (motion on, visible), whether or not the timer runs at the moment.
     bool m_moving = false;

@@ -72,7 +72,7 @@ DisclaimerDialog::DisclaimerDialog(QWidget *parent)
                  "before operating it."));
     section(tr("Safety"));
     paragraph(tr("RC vehicles can be dangerous. Operate them only in a safe environment, at a safe "
-                 "distance from people, animals and obstacles, and never without line of sight. "
+                 "distance from people and obstacles, and never without line of sight. "
                  "You alone are responsible for operating the equipment safely."));
     paragraph(tr("IMPORTANT: Before every drive, check in the application or in the mobile app "
                  "that throttle and brake respond correctly. Sim-racing peripherals can send "

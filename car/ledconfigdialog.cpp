@@ -645,6 +645,11 @@ void LedConfigDialog::onInfoClicked()
         "channel 12 toggles the strip, so a button mapped to channel 12 or the power button "
         "setting controls its power."));
     box.setStandardButtons(QMessageBox::Ok);
+    // A light card of its own, as the dialog's other surfaces.
+    box.setStyleSheet(QStringLiteral(
+        "QMessageBox { background: #F3F5F8; } QLabel { color: #0F1720; } "
+        "QPushButton { background: #E6EAF0; color: #0F1720; border: none; border-radius: 4px; "
+        "padding: 8px 24px; font-weight: bold; } QPushButton:hover { background: #CFD6DF; }"));
     box.exec();
 }
 

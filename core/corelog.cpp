@@ -4,7 +4,7 @@ namespace rigvane {
 
 Q_LOGGING_CATEGORY(lcCore, "cadrel.core")
 Q_LOGGING_CATEGORY(lcLoop, "cadrel.core.loop")
-Q_LOGGING_CATEGORY(lcLoopVerbose, "cadrel.core.loop.verbose", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcLoopVerbose, "cadrel.core.loop.verbose")
 Q_LOGGING_CATEGORY(lcLink, "cadrel.core.link")
 Q_LOGGING_CATEGORY(lcInput, "cadrel.core.input")
 

@@ -10,8 +10,8 @@ namespace rigvane {
 Q_DECLARE_LOGGING_CATEGORY(lcCore)
 // - "cadrel.core.loop": the drive loop, its thread and its periodic tick;
 Q_DECLARE_LOGGING_CATEGORY(lcLoop)
-// - "cadrel.core.loop.verbose": lines written every few frames, which would drown the rest.
-//   Only its warnings are on unless a rule asks for more ("cadrel.core.loop.verbose.debug=true");
+// - "cadrel.core.loop.verbose": lines written every few frames (the smoothing line every 50th
+//   car tick); a rule turns them off on their own ("cadrel.core.loop.verbose.debug=false");
 Q_DECLARE_LOGGING_CATEGORY(lcLoopVerbose)
 // - "cadrel.core.link": the transmitter link and its serial port;
 Q_DECLARE_LOGGING_CATEGORY(lcLink)

@@ -22,19 +22,19 @@ LogRouter *LogRouter::instance()
     return router;
 }
 
-void LogRouter::post(QtMsgType type, const QString &category, const QString &message)
+void LogRouter::post(QtMsgType type, const QString &message)
 {
     if (t_posting || !QCoreApplication::instance() || QCoreApplication::closingDown())
         return;
     t_posting = true;
     QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection, Q_ARG(int, int(type)),
-                              Q_ARG(QString, category), Q_ARG(QString, message));
+                              Q_ARG(QString, message));
     t_posting = false;
 }
 
-void LogRouter::deliver(int type, const QString &category, const QString &message)
+void LogRouter::deliver(int type, const QString &message)
 {
-    emit logEmitted(QtMsgType(type), category, message);
+    emit logEmitted(QtMsgType(type), message);
 }
 
 } // namespace rigvane

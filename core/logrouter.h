@@ -19,14 +19,13 @@ public:
 
     // Callable from any thread; queues the message and returns at once. Messages arriving
     // when no application object exists (before start-up, after shut-down) are dropped,
-    // as there is no event loop left to deliver them. The category is the logging category's
-    // name ("cadrel.core.link"), kept so the console can show and filter by it.
-    void post(QtMsgType type, const QString &category, const QString &message);
+    // as there is no event loop left to deliver them.
+    void post(QtMsgType type, const QString &message);
 
-    Q_INVOKABLE void deliver(int type, const QString &category, const QString &message);
+    Q_INVOKABLE void deliver(int type, const QString &message);
 
 Q_SIGNALS:
-    void logEmitted(QtMsgType type, const QString &category, const QString &message);
+    void logEmitted(QtMsgType type, const QString &message);
 
 private:
     LogRouter() = default;

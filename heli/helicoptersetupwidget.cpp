@@ -19,14 +19,13 @@
 #include "receiver/attitudeindicatorwidget.h"
 #include "receiver/transmissionview.h"
 
-#include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/busybutton.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/devicerow.h"
 #include "cadrelui/components/elidedcombobox.h"
 #include "cadrelui/components/factories.h"
-#include "cadrelui/components/flowlayout.h"
+#include "cadrelui/components/fixedtextsize.h"
 #include "cadrelui/components/listrow.h"
 #include "cadrelui/components/meter.h"
 #include "cadrelui/components/pill.h"
@@ -34,6 +33,7 @@
 #include "cadrelui/components/segmented.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/txbutton.h"
+#include "cadrelui/components/wraprow.h"
 #include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
@@ -97,7 +97,7 @@ HelicopterSetupWidget::HelicopterSetupWidget(RigvaneController *controller, QWid
     outer->setSpacing(16);
     outer->setContentsMargins(0, 0, 0, 28);
 
-    auto *row = new cadrel::FlowLayout(nullptr, 16, 16);
+    auto *row = new cadrel::WrapRow(16);
     auto *left = new QVBoxLayout;
     left->setSpacing(16);
     m_liveCard = new HeliLiveControlCard(controller, this);
@@ -117,8 +117,8 @@ HelicopterSetupWidget::HelicopterSetupWidget(RigvaneController *controller, QWid
             &HelicopterSetupWidget::updateTransmitterSocFirmwareRequested);
     right->addWidget(m_firmwareCard);
     right->addStretch();
-    row->addColumn(left, 2, 560);
-    row->addColumn(right, 1, 300);
+    row->addLayout(left, 2, 560);
+    row->addLayout(right, 1, 300);
     outer->addLayout(row);
     outer->addWidget(buildChannelActivitySection());
     outer->addWidget(buildSaveProfileSection());

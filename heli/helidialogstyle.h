@@ -17,4 +17,8 @@ inline constexpr QLatin1String ProgressBar(
 // A muted, word-wrapped hint line.
 inline constexpr QLatin1String Hint("color: #5B6675; font-size: 9pt;");
 // The OK and Cancel buttons of the fly-settings and arming dialogs.
+inline constexpr QLatin1String ButtonBox(
+    "QPushButton{background:#E6EAF0;color:#0F1720;border:1px solid #E6EAF0;border-radius:6px;"
+    "padding:6px 14px;}QPushButton:hover{border:1px solid #0F1720;}");
+
 } // namespace rigvane::helistyle

@@ -61,7 +61,8 @@ FfbMotionPreviewDialog::FfbMotionPreviewDialog(RigvaneController *controller, QW
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    // The two columns scroll when the screen is shorter than their views need.
+    // The two columns scroll only when the screen is shorter than their views need (a 720 px
+    // screen is); with room the area shows them whole and looks like no area at all.
     auto *body = new QWidget;
     auto *columns = new QHBoxLayout(body);
     columns->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +101,6 @@ FfbMotionPreviewDialog::FfbMotionPreviewDialog(RigvaneController *controller, QW
         view->setMinimumSize(150, 130);
         dials->addWidget(view);
     }
-    // Its caption is the longest: at 1280 px it was cut to "Push you f…".
-    m_gBall->setMinimumWidth(std::max(150, m_gBall->headerWidth()));
     right->addLayout(dials, 2);
     // Rich text for the coloured dots; the host in it is escaped.
     m_status = cadrel::makeLabel(QString(), nullptr, this);

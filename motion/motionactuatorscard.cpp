@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ MotionActuatorsCard::MotionActuatorsCard(QWidget *parent)
     m_barsContainer->setMinimumHeight(240);
     auto *layout = new QHBoxLayout(m_barsContainer);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_barsContainer->installEventFilter(this);
     bodyLayout()->addWidget(m_barsContainer, 1);
 }
 
@@ -66,12 +68,9 @@ void MotionActuatorsCard::rebuildActuatorBars(int count, const QMap<int, int> &p
         // Rich text only for the page's own caption codes; nothing from the wire lands here.
         bar.nameLabel->setTextFormat(Qt::RichText);
         bar.nameLabel->setAlignment(Qt::AlignCenter);
-        // Six narrow bars leave no room for "A5 YAW" on one line: the code goes under the name.
-        // Room for two lines under every bar keeps the bars of one height and width.
-        bar.nameLabel->setWordWrap(true);
-        bar.nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        // Rich text lays its lines out a little looser than the font metrics say.
-        bar.nameLabel->setFixedHeight(2 * bar.nameLabel->fontMetrics().lineSpacing() + 6);
+        // One line where the bar is wide enough; six bars on a narrow card would cut "A5 YAW",
+        // so there the code goes under the name (fitCaptions).
+        bar.nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         bar.nameLabel->setFont(cadrel::font(12.5, 600));
         v->addWidget(bar.nameLabel);
         bar.valueLabel = new QLabel(QStringLiteral("—"), column);
@@ -85,6 +84,44 @@ void MotionActuatorsCard::rebuildActuatorBars(int count, const QMap<int, int> &p
     }
     for (auto it = positions.cbegin(); it != positions.cend(); ++it)
         setPosition(it.key(), it.value());
+    fitCaptions(m_barsContainer->width());
+}
+
+bool MotionActuatorsCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_barsContainer && event->type() == QEvent::Resize)
+        fitCaptions(static_cast<QResizeEvent *>(event)->size().width());
+    return cadrel::Card::eventFilter(watched, event);
+}
+
+void MotionActuatorsCard::fitCaptions(int containerWidth)
+{
+    if (m_bars.isEmpty())
+        return;
+    // The bars share the width equally.
+    const int count = int(m_bars.size());
+    const int spacing = m_barsContainer->layout()->spacing();
+    const int width = std::max(1, (containerWidth - spacing * (count - 1)) / count);
+    int needed = 0;
+    for (const ActuatorBar &bar : std::as_const(m_bars)) {
+        bar.nameLabel->setWordWrap(false);
+        needed = std::max(needed, bar.nameLabel->sizeHint().width());
+    }
+    if (needed <= width) {
+        for (const ActuatorBar &bar : std::as_const(m_bars)) {
+            bar.nameLabel->setMinimumHeight(0);
+            bar.nameLabel->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        return;
+    }
+    // Wrapped, every caption gets the height the tallest needs, so the bars stay of one height.
+    int height = 0;
+    for (const ActuatorBar &bar : std::as_const(m_bars)) {
+        bar.nameLabel->setWordWrap(true);
+        height = std::max(height, bar.nameLabel->heightForWidth(width));
+    }
+    for (const ActuatorBar &bar : std::as_const(m_bars))
+        bar.nameLabel->setFixedHeight(height);
 }
 
 void MotionActuatorsCard::setPosition(int actuator, int mm)
@@ -129,6 +166,7 @@ void MotionActuatorsCard::setCaptions(const std::array<int, 6> &actuatorSlots, i
                 .arg(cadrel::colorName(cadrel::Tokens::faint),
                      positionCode(slot, platformDof).toHtmlEscaped()));
     }
+    fitCaptions(m_barsContainer->width());
 }
 
 } // namespace rigvane

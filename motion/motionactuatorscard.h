@@ -47,7 +47,13 @@ public:
     cadrel::Pill *dofPill() const { return m_dofPill; }
     QList<ActuatorBar> bars() const { return m_bars; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Captions on one line where every one fits its bar, else wrapped, all of one height.
+    void fitCaptions(int containerWidth);
+
     cadrel::Pill *m_dofPill = nullptr;
     QWidget *m_barsContainer = nullptr;
     QList<ActuatorBar> m_bars;

@@ -71,12 +71,6 @@ MotionControllerCard::MotionControllerCard(QWidget *parent)
     flow->addWidget(m_connect);
     body->addLayout(flow);
 
-    m_error = cadrel::makeLabel(QString(), "danger", this);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->hide();
-    body->addWidget(m_error);
-
     m_webLink = new QLabel(this);
     m_webLink->setTextFormat(Qt::PlainText);
     m_webLink->setFont(cadrel::monoFont(12.5, 400));
@@ -128,10 +122,6 @@ void MotionControllerCard::refreshState(bool connected, const QString &state)
     if (!connected) {
         text = tr("Offline");
         colour = cadrel::Tokens::disabled;
-    } else if (state.isEmpty() && !m_error->text().isEmpty()) {
-        // The port is open but the board has not answered (or stopped): say so, not "Connecting".
-        text = tr("Not answering");
-        colour = cadrel::Tokens::red;
     } else if (state.isEmpty()) {
         text = tr("Connecting");
         colour = cadrel::Tokens::amber;
@@ -163,12 +153,6 @@ void MotionControllerCard::refreshState(bool connected, const QString &state)
     m_status->setText(text);
     m_dot->setColor(colour);
     m_dot->setRipple(ripple, period);
-}
-
-void MotionControllerCard::showError(const QString &message)
-{
-    m_error->setText(message);
-    m_error->setVisible(!message.isEmpty());
 }
 
 } // namespace rigvane

@@ -28,9 +28,6 @@ public:
     QString currentPortName() const;
     // Status, dot and Connect for the link: connected or not, and the board's state word.
     void refreshState(bool connected, const QString &state);
-    // The link's latest failure under the status, in words; empty hides it.
-    void showError(const QString &message);
-    QLabel *errorLabel() const { return m_error; }
 
     cadrel::Dot *statusDot() const { return m_dot; }
     QLabel *statusLabel() const { return m_status; }
@@ -48,7 +45,6 @@ private:
     QPushButton *m_web = nullptr;
     QPushButton *m_connect = nullptr;
     QLabel *m_webLink = nullptr;
-    QLabel *m_error = nullptr;
 };
 
 } // namespace rigvane

@@ -131,24 +131,18 @@ MotionSystemWidget::~MotionSystemWidget() = default;
 void MotionSystemWidget::connectController()
 {
     MotionSystemController *c = m_controller;
-    connect(c, &MotionSystemController::connectedChanged, this, [this](bool connected) {
-        if (connected)
-            m_controllerCard->showError(QString());
+    connect(c, &MotionSystemController::connectedChanged, this, [this] {
         refreshConnectionState();
         refreshTestControls();
         m_settingsCard->refreshUnsavedState();
     });
-    connect(c, &MotionSystemController::controllerStateChanged, this, [this](const QString &state) {
-        if (!state.isEmpty())
-            m_controllerCard->showError(QString());
+    connect(c, &MotionSystemController::controllerStateChanged, this, [this] {
         refreshConnectionState();
         refreshTestControls();
     });
     connect(c, &MotionSystemController::statusLine, this, &MotionSystemWidget::appendLog);
     connect(c, &MotionSystemController::errorOccurred, this, [this](const QString &message) {
         appendLog(QStringLiteral("! %1").arg(message));
-        m_controllerCard->showError(message);
-        refreshConnectionState();
     });
     connect(c, &MotionSystemController::axisPositionsUpdated, this,
             &MotionSystemWidget::onAxisPositions);
@@ -426,11 +420,10 @@ void MotionSystemWidget::refreshTestControls()
 
     run->setEnabled(canRun);
     run->setCursor(canRun ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
-    // Commands go nowhere until the board answers with heartbeats.
-    const bool alive = m_controller->isAlive();
-    m_testCard->homeButton()->setEnabled(alive && !running);
-    m_testCard->calibrationButton()->setEnabled(alive && !running);
-    m_testCard->releaseButton()->setEnabled(alive);
+    // Heartbeat or not: a board that stopped answering must still be releasable and homeable.
+    m_testCard->homeButton()->setEnabled(connected && !running);
+    m_testCard->calibrationButton()->setEnabled(connected && !running);
+    m_testCard->releaseButton()->setEnabled(connected);
     m_testCard->setAxisRowsEnabled(canRun);
 
     refreshPositionRows();

@@ -38,11 +38,6 @@ QPointF PreviewGBall::ballOffset() const
     return QPointF(std::clamp(-m_lat / 1.5, -1.0, 1.0), std::clamp(m_lon / 1.5, -1.0, 1.0));
 }
 
-int PreviewGBall::headerWidth() const
-{
-    return std::max(previewHeaderWidth(caption(), tr("no data")), previewHeaderWidth(caption(), tr("%1 g").arg(9.99, 0, 'f', 2)));
-}
-
 void PreviewGBall::paintEvent(QPaintEvent *)
 {
     using cadrel::Tokens;

@@ -24,8 +24,6 @@ public:
     QString valueText() const;
     // The ball's offset from the grid's centre in units of its radius (screen y downwards).
     QPointF ballOffset() const;
-    // Wide enough for the whole caption beside the widest value.
-    int headerWidth() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

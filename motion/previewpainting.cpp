@@ -26,19 +26,18 @@ void drawPreviewPanel(QPainter &painter, const QRect &rect)
 int previewHeaderWidth(const QString &caption, const QString &value)
 {
     // Two pixels of slack: the rounded advances can fall short of the drawn text.
-    return 20 + QFontMetrics(cadrel::font(12, 500)).horizontalAdvance(caption) + 6
+    return 20 + QFontMetrics(cadrel::font(12, 500)).horizontalAdvance(caption)
         + QFontMetrics(cadrel::monoFont(12.5, 400)).horizontalAdvance(value) + 2;
 }
 
 QString previewCaptionText(const QString &caption, const QString &value, int width)
 {
-    // In a narrow view the caption gives way to the value rather than running into it; one
-    // whose advance fits is drawn whole.
-    const int room = width - 20 - QFontMetrics(cadrel::monoFont(12.5, 400)).horizontalAdvance(value) - 6;
-    const QFontMetrics metrics(cadrel::font(12, 500));
-    if (metrics.horizontalAdvance(caption) <= room)
+    // Only a caption that would run into the value is elided, and then with a little room
+    // before the value; one that fits is drawn whole.
+    if (previewHeaderWidth(caption, value) <= width)
         return caption;
-    return metrics.elidedText(caption, Qt::ElideRight, qMax(0, room));
+    const int room = width - 20 - QFontMetrics(cadrel::monoFont(12.5, 400)).horizontalAdvance(value) - 8;
+    return QFontMetrics(cadrel::font(12, 500)).elidedText(caption, Qt::ElideRight, qMax(0, room));
 }
 
 void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &caption,
@@ -58,17 +57,15 @@ void drawPreviewHeader(QPainter &painter, const QRect &rect, const QString &capt
 
 QString signedNumber(float x, int decimals, const QString &suffix)
 {
-    const bool small = std::fabs(x) < 0.05f;
+    // Only a number of at least 0.05 gets its plus; a negative one keeps its own minus, so
+    // -0.04 reads "-0" at no decimals. Halves round away from zero.
+    const QString sign = x > 0.0f && std::fabs(x) >= 0.05f ? QStringLiteral("+") : QString();
     const double scale = std::pow(10.0, decimals);
-    const double magnitude = std::round(std::fabs(double(x)) * scale) / scale;
-    // The sign is written here, so -0.06 reads "-0" as +0.06 reads "+0", while -0.04 reads "0"
-    // like +0.04.
-    QString sign;
-    if (x > 0.0f && !small)
-        sign = QStringLiteral("+");
-    else if (x < 0.0f && (!small || magnitude > 0.0))
-        sign = QStringLiteral("-");
-    return sign + QString::number(magnitude, 'f', decimals) + suffix;
+    const double rounded = std::round(double(x) * scale) / scale;
+    QString number = QString::number(std::fabs(rounded), 'f', decimals);
+    if (x < 0.0f)
+        number.prepend(QLatin1Char('-'));
+    return sign + number + suffix;
 }
 
 QColor mixColor(const QColor &a, const QColor &b, float t)

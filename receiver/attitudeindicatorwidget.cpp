@@ -205,12 +205,14 @@ void AttitudeIndicatorWidget::drawHorizon(QPainter &p, float k)
     drawPitchLadder(p, k);
 }
 
-QRectF AttitudeIndicatorWidget::ladderNumberRect(const QFont &font, double half, double y, bool left)
+QRectF AttitudeIndicatorWidget::ladderNumberRect(double half, double y, bool left)
 {
-    const QFontMetricsF metrics(font);
-    const double w = metrics.horizontalAdvance(QStringLiteral("80")) + 4;
-    const double h = metrics.height() + 2;
-    return QRectF(left ? -half - 10 - w : half + 10, y - h / 2, w, h);
+    return left ? QRectF(-half - 60, y - 12, 50, 24) : QRectF(half + 10, y - 12, 50, 24);
+}
+
+int AttitudeIndicatorWidget::ladderNumberFlags(bool left)
+{
+    return (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextDontClip;
 }
 
 QString AttitudeIndicatorWidget::staleMessage()
@@ -245,8 +247,8 @@ void AttitudeIndicatorWidget::drawPitchLadder(QPainter &p, float k)
         p.drawLine(QPointF(-half, y), QPointF(half, y));
         if (major) {
             const QString number = QString::number(std::abs(o));
-            p.drawText(ladderNumberRect(p.font(), half, y, true), Qt::AlignRight | Qt::AlignVCenter, number);
-            p.drawText(ladderNumberRect(p.font(), half, y, false), Qt::AlignLeft | Qt::AlignVCenter, number);
+            p.drawText(ladderNumberRect(half, y, true), ladderNumberFlags(true), number);
+            p.drawText(ladderNumberRect(half, y, false), ladderNumberFlags(false), number);
         }
     }
 }

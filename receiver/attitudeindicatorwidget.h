@@ -32,9 +32,10 @@ public:
     // The read-out line at the bottom.
     QString readout() const;
 
-    // Where a pitch-ladder number goes beside a rung of that half width, sized to the font so
-    // the number is never sliced, however the view scales it.
-    static QRectF ladderNumberRect(const QFont &font, double half, double y, bool left);
+    // Where a pitch-ladder number goes beside a rung of that half width. A number the view has
+    // scaled past the box is drawn whole around it, never sliced (ladderNumberFlags).
+    static QRectF ladderNumberRect(double half, double y, bool left);
+    static int ladderNumberFlags(bool left);
     // The veil's message and the font that fits it inside a view of that size.
     static QString staleMessage();
     static QFont staleMessageFont(const QSize &view);

@@ -79,6 +79,7 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     m_timer->setObjectName(QStringLiteral("dashboardTick"));
     m_timer->setInterval(TickMs);
     connect(m_timer, &QTimer::timeout, this, &DashboardWidget::tick);
+    m_timer->start();
 }
 
 QString DashboardWidget::gearText(int gear)
@@ -107,13 +108,8 @@ void DashboardWidget::tick()
     // The pit limiter's light blinks: it changes on every tick while it is on.
     const bool changed = m_speed != speed || m_throttle != throttle || m_brake != brake
         || m_gear != gear || m_pitLimiter;
-    if (changed) {
-        m_quietTicks = 0;
-        m_timer->setInterval(TickMs);
+    if (changed)
         update();
-    } else if (++m_quietTicks >= QuietTicks) {
-        m_timer->setInterval(IdleTickMs);
-    }
 }
 
 void DashboardWidget::step(float throttle, float brake)
@@ -122,18 +118,6 @@ void DashboardWidget::step(float throttle, float brake)
     m_brake = std::clamp(brake, 0.0f, 1.0f);
     advance();
     update();
-}
-
-void DashboardWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_timer->start();
-}
-
-void DashboardWidget::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_timer->stop();
 }
 
 void DashboardWidget::advance()

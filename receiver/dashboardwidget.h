@@ -21,9 +21,6 @@ class DashboardWidget : public QWidget
 
 public:
     static constexpr int TickMs = 16;
-    // Once nothing it shows has changed for QuietTicks ticks, it looks only this often.
-    static constexpr int IdleTickMs = 100;
-    static constexpr int QuietTicks = 30;
 
     explicit DashboardWidget(RigvaneController *controller, QWidget *parent = nullptr);
 
@@ -41,9 +38,8 @@ public:
     void step(float throttle, float brake);
 
 public Q_SLOTS:
-    // One step with the controller's inputs when it has one. It repaints only when something it
-    // shows changed; the ticks slow down while nothing does and speed up again with the
-    // first change.
+    // One step with the controller's inputs when it has one, every TickMs from construction on.
+    // It repaints only when something it shows changed.
     void tick();
     void openSettings();
 
@@ -51,8 +47,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void advance();
@@ -68,7 +62,6 @@ private:
     int m_gear = 0;
     bool m_pitLimiter = false;
     float m_runningTime = 0.0f;
-    int m_quietTicks = 0;
 };
 
 } // namespace rigvane

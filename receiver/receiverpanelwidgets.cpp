@@ -17,9 +17,7 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    // No vertical padding: the theme's minimum height sets it, so it matches the buttons it sits
-    // beside (padding on top of that minimum made it 10 px taller than its neighbours).
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 12px; font-size: 9pt; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; font-size: 9pt; }"));
     return button;
 }
 

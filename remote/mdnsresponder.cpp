@@ -135,15 +135,15 @@ QByteArray MdnsResponder::buildAnswer(quint16 queryId, const QHostAddress &addre
     return answer;
 }
 
-QByteArray MdnsResponder::answerFor(const QByteArray &datagram) const
+QList<QByteArray> MdnsResponder::answersFor(const QByteArray &datagram) const
 {
+    QList<QByteArray> answers;
     const qsizetype size = datagram.size();
     if (size < 12 || (quint8(datagram.at(2)) & 0x80))
-        return QByteArray();
+        return answers;
     const quint16 id = read16(datagram, 0);
     const int questions = read16(datagram, 4);
     qsizetype offset = 12;
-    bool asked = false;
     for (int q = 0; q < questions; ++q) {
         if (offset >= size)
             break;
@@ -154,8 +154,12 @@ QByteArray MdnsResponder::answerFor(const QByteArray &datagram) const
                 break;
             const quint16 type = read16(datagram, offset);
             const quint16 klass = read16(datagram, offset + 2);
-            if ((type == 1 || type == 255) && (klass & 0x7FFF) == 1)
-                asked = true;
+            if ((type == 1 || type == 255) && (klass & 0x7FFF) == 1) {
+                // Read afresh for each question, so a change of network shows at once.
+                const QHostAddress address = localIpv4();
+                if (!address.isNull())
+                    answers.append(buildAnswer(id, address));
+            }
         } else {
             while (offset < size) {
                 const quint8 length = quint8(datagram.at(offset));
@@ -172,28 +176,31 @@ QByteArray MdnsResponder::answerFor(const QByteArray &datagram) const
         }
         offset += 4;
     }
-    // One record answers every question for it; the interfaces are read once for it.
-    const QHostAddress address = asked ? localIpv4() : QHostAddress();
-    return address.isNull() ? QByteArray() : buildAnswer(id, address);
+    return answers;
 }
 
 void MdnsResponder::onReadyRead()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        const QByteArray answer = answerFor(datagram.data());
-        if (answer.isEmpty())
+        const QList<QByteArray> answers = answersFor(datagram.data());
+        if (answers.isEmpty())
             continue;
-        // The same record goes to the group at most once a second (a new address at once):
-        // every host on the LAN receives it, and those that asked just now have it.
-        const QHostAddress address(qFromBigEndian<quint32>(answer.constData() + answer.size() - 4));
+        // A record another query had multicast less than a second ago is not sent again (a
+        // new address is, at once): every host on the LAN received it, and a stream of
+        // queries cannot make the responder flood the group.
         const qint64 now = m_clock();
-        if (m_answersSent > 0 && address == m_lastAddress && now - m_lastSentMs < MinRepeatMs)
-            continue;
-        m_lastAddress = address;
-        m_lastSentMs = now;
-        ++m_answersSent;
-        m_socket->writeDatagram(answer, mdnsGroupAddress(), Port);
+        const QHostAddress recent =
+            m_answersSent > 0 && now - m_lastSentMs < MinRepeatMs ? m_lastAddress : QHostAddress();
+        for (const QByteArray &answer : answers) {
+            const QHostAddress address(qFromBigEndian<quint32>(answer.constData() + answer.size() - 4));
+            if (!recent.isNull() && address == recent)
+                continue;
+            m_lastAddress = address;
+            m_lastSentMs = now;
+            ++m_answersSent;
+            m_socket->writeDatagram(answer, mdnsGroupAddress(), Port);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -13,8 +14,9 @@ namespace rigvane {
 
 // Answers multicast DNS queries for one host name under ".local" with an A record carrying
 // this PC's IPv4 address, so the phone app can find the PC by name. Minimal on purpose: it
-// never announces, probes or defends the name. A query answers once however many times it asks,
-// and the record goes to the group at most once a second, so no query can make it flood the LAN.
+// never announces, probes or defends the name. Each matching question of a query gets its
+// answer; a record already multicast for another query within the second is not sent again,
+// so no stream of queries can make it flood the LAN.
 class MdnsResponder : public QObject
 {
     Q_OBJECT
@@ -38,9 +40,9 @@ public:
     QByteArray encodedName() const { return m_encodedName; }
     // The answer to a query with this id for the given address.
     QByteArray buildAnswer(quint16 queryId, const QHostAddress &address) const;
-    // The answer a query asks for: one whatever the number of questions for this host, empty
-    // when none asks. Every read is checked against the datagram's length first.
-    QByteArray answerFor(const QByteArray &datagram) const;
+    // The answers a query asks for: one per matching question, none when no question asks.
+    // Every read is checked against the datagram's length first.
+    QList<QByteArray> answersFor(const QByteArray &datagram) const;
     // The first IPv4 address of the first up, running, non-loopback interface; none is null.
     static QHostAddress localIpv4();
 

@@ -137,10 +137,18 @@ void WebSocketServer::stop()
     m_byId.clear();
     m_subscriptions.clear();
     m_lastSeen.clear();
-    for (const Backlog &backlog : std::as_const(m_backlogs))
-        keepOrphans(backlog.requests);
+    // The window is closing: what the drive loop applied ahead is served so the record
+    // agrees; the rest of what waits is not.
+    for (const Backlog &backlog : std::as_const(m_backlogs)) {
+        for (const Request &request : backlog.requests) {
+            if (request.arrival.safetySeq != 0)
+                m_orphans.append(request);
+            else
+                m_side->requestDone(request.client, WsNetworkSide::heldBytes(request.message));
+        }
+    }
     m_backlogs.clear();
-    serveOrphans();
+    serveOrphans(false);
     // Each socket is closed (with code 1000) and goes; the port closes with them.
     for (WsClient *client : clients) {
         client->close(1000, QString());
@@ -283,25 +291,14 @@ void WebSocketServer::onTextMessageReceived(quint64 id, const QString &message, 
     WsArrival arrival;
     arrival.ms = arrivedMs;
     arrival.safetySeq = safetySeq;
+    // The network side took it within the client's bounds: it is served, whoever is still here.
     WsClient *client = m_byId.value(id);
     if (!client || !m_lastSeen.contains(client)) {
-        keepOrphans({{message, arrival}});
+        keepOrphans({{message, arrival, id}});
         return;
     }
     m_lastSeen[client] = now();
-
-    Backlog &backlog = m_backlogs[client];
-    if (backlog.requests.size() >= MaxQueuedRequests) {
-        // Memory stays bounded: the request is answered, not kept. A client that goes on
-        // without ever letting its queue drain is not reading its replies either.
-        if (++backlog.refused > MaxQueuedRequests) {
-            closeForFlooding(client);
-            return;
-        }
-        sendJson(client, WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
-        return;
-    }
-    backlog.requests.append({message, arrival});
+    m_backlogs[client].requests.append({message, arrival, id});
     scheduleTurn();
 }
 
@@ -318,28 +315,39 @@ void WebSocketServer::scheduleTurn()
 
 void WebSocketServer::keepOrphans(const QList<Request> &requests)
 {
-    bool kept = false;
-    for (const Request &request : requests) {
-        if (request.arrival.safetySeq == 0)
-            continue;
-        m_orphans.append(request);
-        kept = true;
-    }
-    if (kept)
-        scheduleTurn();
+    if (requests.isEmpty())
+        return;
+    m_orphans.append(requests);
+    scheduleTurn();
 }
 
-void WebSocketServer::serveOrphans()
+void WebSocketServer::serveOrphans(bool oneTurn)
 {
-    // In order of arrival, ahead of the clients still here, as the loop applied them.
-    while (!m_orphans.isEmpty())
-        dispatch(nullptr, m_orphans.takeFirst());
+    // In order of arrival. What the loop applied ahead goes ahead of the clients still here (a
+    // later request of theirs may build on it); any other takes a turn as one client would, so a
+    // crowd of them does not hold the others up. A handler's own event loop serves none of them
+    // out of turn.
+    if (m_servingOrphans)
+        return;
+    m_servingOrphans = true;
+    while (!m_orphans.isEmpty()) {
+        const bool applied = m_orphans.first().arrival.safetySeq != 0;
+        serve(nullptr, m_orphans.takeFirst());
+        if (oneTurn && !applied)
+            break;
+    }
+    m_servingOrphans = false;
+}
+
+void WebSocketServer::serve(WsClient *client, const Request &request)
+{
+    dispatch(client, request);
+    m_side->requestDone(request.client, WsNetworkSide::heldBytes(request.message));
 }
 
 void WebSocketServer::serveTurn()
 {
     m_turnPending = false;
-    serveOrphans();
     const QList<WsClient *> clients = m_clients;
     QElapsedTimer spent;
     spent.start();
@@ -347,7 +355,8 @@ void WebSocketServer::serveTurn()
     // time: a ping waits for at most one request of each other client.
     bool waiting = true;
     for (int pass = 0; pass < RequestsPerTurn && waiting && spent.elapsed() < TurnBudgetMs; ++pass) {
-        waiting = false;
+        serveOrphans(true);
+        waiting = !m_orphans.isEmpty();
         for (WsClient *client : clients) {
             const auto it = m_backlogs.find(client);
             // A handler may run an event loop of its own (a modal box, a blocking port open):
@@ -355,17 +364,17 @@ void WebSocketServer::serveTurn()
             if (it == m_backlogs.end() || it->requests.isEmpty() || m_inDispatch.contains(client))
                 continue;
             const Request request = it->requests.takeFirst();
-            if (it->requests.isEmpty())
-                it->refused = 0;
-            else
+            if (!it->requests.isEmpty())
                 waiting = true;
             // Should the handler run an event loop, a turn is waiting in it for the others.
             scheduleTurn();
             m_inDispatch.insert(client);
-            dispatch(client, request);
+            serve(client, request);
             m_inDispatch.remove(client);
         }
     }
+    if (!m_orphans.isEmpty() && !m_servingOrphans)
+        scheduleTurn();
     for (auto it = m_backlogs.cbegin(); it != m_backlogs.cend(); ++it) {
         if (!it->requests.isEmpty() && !m_inDispatch.contains(it.key())) {
             scheduleTurn();
@@ -374,23 +383,9 @@ void WebSocketServer::serveTurn()
     }
 }
 
-void WebSocketServer::closeForFlooding(WsClient *client)
-{
-    qCInfo(lcRemote).noquote() << "WebSocketServer: client" << client->peerAddress().toString()
-                      << "sent too many requests, closing it";
-    removeClient(client);
-    client->close(1008, QStringLiteral("too many requests"));
-    // A peer that never answers the close is cut off a little later.
-    QTimer::singleShot(SilenceDropMs, client, [client] {
-        client->abort();
-        client->deleteLater();
-    });
-    Q_EMIT clientCountChanged(clientCount());
-}
-
 void WebSocketServer::dispatch(WsClient *client, const Request &incoming)
 {
-    if (client ? !m_lastSeen.contains(client) : incoming.arrival.safetySeq == 0)
+    if (client && !m_lastSeen.contains(client))
         return;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(incoming.message.toUtf8(), &parseError);
@@ -481,7 +476,7 @@ void WebSocketServer::onHandlerPushEvent(const QString &event, const QJsonObject
             continue;
         if (text.isNull())
             text = WsMessage::encode(WsMessage::push(event, data));
-        client->sendTextMessage(text);
+        client->sendPush(text);
     }
 }
 

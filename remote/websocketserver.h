@@ -32,7 +32,9 @@ class WsNetworkSide;
 //
 // Requests wait in a queue per client and are served a few per client per turn of the event
 // loop, so one client's burst never keeps timers, other clients or a quit from running; a
-// client that lets too many wait is refused, and a full server refuses the handshake.
+// client that lets too many (or too large) wait is refused by the network thread, a client
+// that does not read loses its pushes and then its connection, and a full server refuses the
+// handshake.
 //
 // The sockets live on a network thread of their own (WsNetworkSide): a request is read and
 // stamped there however busy this thread is, and an arrival hook may act on it at once;
@@ -57,6 +59,15 @@ public:
     // Quiet time after clients leave or are refused before freed memory goes back to the system.
     static constexpr int MemoryReturnDelayMs = 1000;
     static constexpr int MaxQueuedRequests = 256;
+    // What waiting requests may hold (as counted by WsNetworkSide::heldBytes): one client, any
+    // client however full the others are, all clients together, and race control's safety
+    // requests past a client's own bound.
+    static constexpr qint64 MaxQueuedBytes = 2 * 1024 * 1024;
+    static constexpr qint64 QueuedBytesShare = 64 * 1024;
+    static constexpr qint64 MaxQueuedBytesAll = 16 * 1024 * 1024;
+    static constexpr qint64 SafetyReserveBytes = 256 * 1024;
+    // Sent but not yet taken by the client: past it, its pushes are dropped.
+    static constexpr qint64 MaxUnsentBytes = 4 * 1024 * 1024;
 
     // Monotonic milliseconds; tests step their own.
     using Clock = std::function<qint64()>;
@@ -101,6 +112,7 @@ private:
     {
         QString message;
         WsArrival arrival;
+        quint64 client = 0;   // the network side's number for the client that sent it
     };
 
     void onClientConnected(quint64 id, const QHostAddress &peer);
@@ -113,8 +125,10 @@ private:
     // A null client has gone: its request is served for its effect, and nothing is answered.
     void dispatch(WsClient *client, const Request &request);
     void keepOrphans(const QList<Request> &requests);
-    void serveOrphans();
-    void closeForFlooding(WsClient *client);
+    // oneTurn: up to and including the first one that is not served ahead; else every one.
+    void serveOrphans(bool oneTurn);
+    // Serves one request and lets the network side know it no longer waits.
+    void serve(WsClient *client, const Request &request);
     void sendJson(WsClient *client, const QJsonObject &message);
     void subscribe(WsClient *client, const QJsonObject &data);
     void unsubscribe(WsClient *client, const QJsonObject &data);
@@ -134,12 +148,13 @@ private:
     struct Backlog
     {
         QList<Request> requests;   // in order of arrival
-        int refused = 0;           // since the queue was last empty
     };
     QHash<WsClient *, Backlog> m_backlogs;
-    // Requests of clients that went before they were served, which the drive loop has
-    // already applied ahead: the handlers still serve them, so the loop and they agree.
+    // Requests of clients that went before they were served: the handlers still serve them
+    // (with no answer), so what a client asked before it left is done, and what the drive loop
+    // applied ahead agrees with the handlers.
     QList<Request> m_orphans;
+    bool m_servingOrphans = false;
     QTimer *m_heartbeat;
     QTimer *m_memoryReturn;
     QSet<WsClient *> m_inDispatch;   // clients whose request a handler is serving now

@@ -427,14 +427,17 @@ void WsAxisHandler::onFfbLevel(float level)
 
 void WsAxisHandler::pushFfbLevel()
 {
-    // A pending level stays pending until someone takes it.
-    if (!controller() || !isHeard(QStringLiteral("event_wheel_ffb_level")))
+    if (!controller())
         return;
     const QString link = WheelForceFeedback::freshnessText(controller()->wheelForceFeedback()->freshness());
     if (!m_ffbLevelPending && link == m_lastLinkText)
         return;
+    // The change is taken at this tick whether or not anyone listens: a client that
+    // subscribes later hears the next change, not an old level.
     m_ffbLevelPending = false;
     m_lastLinkText = link;
+    if (!isHeard(QStringLiteral("event_wheel_ffb_level")))
+        return;
     Q_EMIT pushEvent(QStringLiteral("event_wheel_ffb_level"),
                      QJsonObject {{QStringLiteral("level"), double(m_lastFfbLevel)}, {QStringLiteral("link"), link}});
 }

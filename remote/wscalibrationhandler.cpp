@@ -135,6 +135,7 @@ QJsonObject WsCalibrationHandler::stepAction(const QString &event, const QString
 void WsCalibrationHandler::startMeasuring()
 {
     m_measure.start(stepChannel());
+    m_silentSeconds = 0;
     m_timer->start(TickIntervalMs);
 }
 
@@ -157,12 +158,25 @@ void WsCalibrationHandler::parseChannelLine(const QString &line)
 
 void WsCalibrationHandler::onTimerTick()
 {
-    switch (m_measure.tick()) {
+    const RadioCalibrationMeasure::TickResult result = m_measure.tick();
+    if (result != RadioCalibrationMeasure::TickResult::Waiting)
+        m_silentSeconds = 0;
+    switch (result) {
     case RadioCalibrationMeasure::TickResult::Idle:
         m_timer->stop();
         return;
     case RadioCalibrationMeasure::TickResult::Waiting:
-        // No report of the channel this second: the countdown holds, nothing to tell.
+        // No report of the channel this second: the countdown holds and nothing is recorded.
+        // Five such seconds in a row end the measurement, so the phone is never left waiting.
+        if (++m_silentSeconds < RadioCalibrationMeasure::HoldSeconds)
+            return;
+        m_timer->stop();
+        m_measure.stop();
+        pushState({{Step, stepName(m_step)},
+                   {State, QStringLiteral("error")},
+                   {Message, QStringLiteral("No reading of the channel for 5 seconds. Check the wiring, "
+                                            "then send action='retry'.")},
+                   {Countdown, m_measure.countdown()}});
         return;
     case RadioCalibrationMeasure::TickResult::Unsteady:
         pushState({{Step, stepName(m_step)},

@@ -50,6 +50,7 @@ private:
     QTimer *m_timer = nullptr;
     RadioCalibrationMeasure m_measure;
     int m_step = -1;
+    int m_silentSeconds = 0;   // ticks in a row without a report of the step's channel
     int m_results[StepCount] = {0, 0, 0, 0, 0, 0};
 };
 

@@ -22,6 +22,11 @@ void WsClient::sendTextMessage(const QString &text)
     m_side->post([side = m_side, id = m_id, text] { side->send(id, text); });
 }
 
+void WsClient::sendPush(const QString &text)
+{
+    m_side->post([side = m_side, id = m_id, text] { side->send(id, text, true); });
+}
+
 void WsClient::ping()
 {
     m_side->post([side = m_side, id = m_id] { side->ping(id); });

@@ -23,6 +23,8 @@ public:
     QHostAddress peerAddress() const { return m_peer; }
 
     void sendTextMessage(const QString &text);
+    // Dropped while the client has too much unread.
+    void sendPush(const QString &text);
     void ping();
     void close(int code, const QString &reason);
     void abort();

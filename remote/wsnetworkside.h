@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QTcpServer;
 class QWebSocket;
@@ -46,7 +47,8 @@ public:
     void setArrivalHook(ArrivalHook hook) { m_hook = std::move(hook); }
     bool listen(quint16 port, quint16 *bound, QString *error);
     void closeAll();
-    void send(quint64 id, const QString &text);
+    // A push is dropped while the client has too much unread; a reply is not.
+    void send(quint64 id, const QString &text, bool push = false);
     void ping(quint64 id);
     void close(quint64 id, int code, const QString &reason);
     void abort(quint64 id);
@@ -54,6 +56,13 @@ public:
     void forget(quint64 id);
     // Before the thread ends: every socket and both servers go at once.
     void shutdown();
+
+    // What a request waiting for the GUI thread is counted as holding.
+    static qint64 heldBytes(const QString &message) { return qint64(message.size()) * 2 + 64; }
+    // Any thread: a request of the client that arrived is served (or dropped) and let go.
+    void requestDone(quint64 id, qint64 bytes);
+    // Any thread: what every client's waiting requests hold together.
+    qint64 queuedBytes() const;
 
 Q_SIGNALS:
     void clientConnected(quint64 id, const QHostAddress &peer);
@@ -68,9 +77,26 @@ private Q_SLOTS:
     void runPosted();
 
 private:
+    // What waits for the GUI thread from one client: counted here as it arrives, let go as the
+    // GUI thread serves it, so a busy GUI thread cannot be made to hold without bound.
+    struct Load
+    {
+        int count = 0;
+        qint64 bytes = 0;
+        int refused = 0;         // since the queue was last empty
+        bool gone = false;       // the socket went; the entry stays while requests wait
+        bool flooding = false;   // closed for flooding: what it still sends is dropped
+    };
+    enum class Room { Any, SafetyOnly, None };
+
     void onTcpConnection();
     void onNewConnection();
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
+    void onText(quint64 id, const QString &message);
+    Room roomFor(const Load &load, qint64 bytes) const;   // under m_loadLock
+    void refuse(quint64 id, QWebSocket *socket, const QString &message);
+    void closeForFlooding(quint64 id, QWebSocket *socket);
+    void letGo(quint64 id);
 
     qint64 m_maxIncomingBytes;
     QTcpServer *m_tcp;
@@ -80,6 +106,11 @@ private:
     std::atomic<int> m_maxClients{0};
     bool m_refusing = false;
     ArrivalHook m_hook;
+    mutable std::mutex m_loadLock;
+    QHash<quint64, Load> m_loads;   // under m_loadLock
+    qint64 m_queuedBytes = 0;       // under m_loadLock
+    QHash<quint64, qint64> m_overSince;   // clients with too much unread, since when (ms)
+    QHash<quint64, int> m_pushesDropped;  // per client, since it last read
     PostQueue m_posted;
 };
 

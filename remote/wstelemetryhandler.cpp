@@ -39,22 +39,22 @@ void WsTelemetryHandler::connectSignals()
 
 void WsTelemetryHandler::onPushTimer()
 {
-    // A change nobody took yet stays marked, so a client that subscribes later gets it.
+    // Each tick takes the changes marked since the last one, heard or not: a client that
+    // subscribes later hears the next change, not an old one. Nobody's objects are not built.
+    const auto take = [this](bool &changed, const QString &event) {
+        const bool push = changed && isHeard(event);
+        changed = false;
+        return push;
+    };
     const QString link = QStringLiteral("event_link_statistics");
-    if (m_linkChanged && isHeard(link)) {
-        m_linkChanged = false;
+    if (take(m_linkChanged, link))
         Q_EMIT pushEvent(link, linkStatisticsJson());
-    }
     const QString gps = QStringLiteral("event_gps");
-    if (m_gpsChanged && isHeard(gps)) {
-        m_gpsChanged = false;
+    if (take(m_gpsChanged, gps))
         Q_EMIT pushEvent(gps, gpsJson());
-    }
     const QString sensors = QStringLiteral("event_telemetry_sensors");
-    if (m_sensorsChanged && isHeard(sensors)) {
-        m_sensorsChanged = false;
+    if (take(m_sensorsChanged, sensors))
         Q_EMIT pushEvent(sensors, sensorsJson());
-    }
 }
 
 const WsRouteTable<WsTelemetryHandler> &WsTelemetryHandler::routes()

@@ -1,6 +1,5 @@
 #include "cadrelui/components/pill.h"
 
-#include "cadrelui/components/cachedunderlay.h"
 #include "cadrelui/components/paintcache.h"
 #include "cadrelui/components/pulsetimer.h"
 #include "cadrelui/theme/fonts.h"
@@ -59,24 +58,6 @@ Pill::Pill(QWidget *parent, int kind)
     , m_face(new PaintCache(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (kind == Header) {
-        m_dotMark = new CachedUnderlay(this, [this](QPainter &p) { paintHeaderDot(p); });
-        placeDotMark();
-    }
-}
-
-void Pill::placeDotMark()
-{
-    if (!m_dotMark)
-        return;
-    m_dotMark->setGeometry(dotRect());
-    m_dotMark->setVisible(m_dotVisible);
-}
-
-void Pill::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeDotMark();
 }
 
 void Pill::setTone(int tone)
@@ -85,8 +66,6 @@ void Pill::setTone(int tone)
         return;
     m_tone = tone;
     update();
-    if (m_dotMark)
-        m_dotMark->update();
 }
 
 void Pill::setText(const QString &text)
@@ -129,7 +108,6 @@ void Pill::setPulsePeriod(int ms)
 void Pill::setDotVisible(bool visible)
 {
     m_dotVisible = visible;
-    placeDotMark();
     updateGeometry();
     update();
 }
@@ -138,7 +116,6 @@ void Pill::setHeight(int pixels)
 {
     m_height = pixels;
     m_textsPrepared = false;
-    placeDotMark();
     updateGeometry();
     update();
 }
@@ -185,8 +162,6 @@ void Pill::updateAnimation()
         m_pulse = new PulseTimer(m_pulsePeriod, this);
         connect(m_pulse, &PulseTimer::phaseChanged, this, &Pill::setPulsePhase);
     }
-    if (m_dotMark)
-        m_dotMark->setCaching(active);
     if (!m_pulse)
         return;
     if (!active) {
@@ -205,10 +180,8 @@ void Pill::setPulsePhase(qreal phase)
     m_dotOpacity = opacity;
     if (same)
         return;
-    if (m_dotMark)
-        m_dotMark->update();
-    else
-        update(dotRect());
+    // The pill is see-through: what lies under the dot is painted with it, in the same frame.
+    update(dotRect());
 }
 
 QRect Pill::dotRect() const
@@ -268,10 +241,13 @@ void Pill::paintEvent(QPaintEvent *event)
     m_face->picture(size(), key, [this](QPainter &p) { paintFace(p); });
     QPainter p(this);
     m_face->draw(p, event->region());
-    // The header pill's dot is its mark's to paint, over the pill; the status pill's pulses
-    // over the face.
-    if (m_kind != Header && m_dotVisible && event->region().intersects(dotRect()))
-        paintStatusDot(p);
+    // The dot pulses over the face.
+    if (m_dotVisible && event->region().intersects(dotRect())) {
+        if (m_kind == Header)
+            paintHeaderDot(p);
+        else
+            paintStatusDot(p);
+    }
 }
 
 void Pill::paintFace(QPainter &p) const

@@ -5,7 +5,6 @@
 
 namespace cadrel {
 
-class CachedUnderlay;
 class PaintCache;
 class PulseTimer;
 
@@ -57,7 +56,6 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -74,7 +72,6 @@ private:
     void paintStatusDot(QPainter &p) const;
     // A dot of colour at the pulse's opacity, centred at x on the pill's middle line.
     void paintDot(QPainter &p, const QColor &color, qreal x, qreal radius) const;
-    void placeDotMark();
 
     const int m_kind;
     int m_tone = 0;
@@ -89,9 +86,6 @@ private:
     int m_pulsePeriod = 900;
     qreal m_dotOpacity = 1.0;
     PulseTimer *m_pulse = nullptr;
-    // The header pill's dot over the see-through pill and the backdrop: its pulse repaints
-    // the dot alone.
-    CachedUnderlay *m_dotMark = nullptr;
     QStaticText m_textLayout;
     QStaticText m_labelLayout;
     QStaticText m_valueLayout;

@@ -6,16 +6,15 @@
 
 namespace cadrel {
 
-// The loop clock of the kit's slow pulses and ripples: a phase from 0 to 1 over the period,
-// stepped about 30 times a second. A mark that breathes over a second or more looks the same
-// at that rate as at the display's, for half the repaints and wake-ups. Every running pulse
-// steps on one shared tick, so the marks of a window repaint together, in one pass, rather
-// than each on a beat of its own.
+// The loop clock of the kit's pulses and ripples: a phase from 0 to 1 over the period, stepped
+// every 16 ms, as an animation loop steps. Every running pulse steps on one shared tick, so the
+// marks of a window repaint together, in one pass, rather than each on a beat of its own; a
+// mark repaints only when its shade changed.
 class PulseTimer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int StepMs = 33;
+    static constexpr int StepMs = 16;
 
     PulseTimer(int periodMs, QObject *parent);
     ~PulseTimer() override;

@@ -6,6 +6,7 @@
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -80,10 +81,52 @@ void Segmented::setItemEnabled(int index, bool enabled)
     update();
 }
 
+QList<qreal> Segmented::segmentWidths() const
+{
+    const qreal available = width() - 8;
+    const int n = count();
+    QList<qreal> widths(n, available / qreal(std::max(1, n)));
+    if (n == 0)
+        return widths;
+    // Equal segments unless one of them would cut its text; then every segment gets its
+    // text's width and an equal share of what is left, so long labels are not cut.
+    const QFontMetricsF single(cadrel::font(14, 600));
+    const QFontMetricsF title(cadrel::font(14.5, 600));
+    const QFontMetricsF subtitle(cadrel::font(12, 400));
+    QList<qreal> needed(n);
+    bool cut = false;
+    qreal total = 0;
+    for (int i = 0; i < n; ++i) {
+        const QString &item = m_items.at(i);
+        needed[i] = item.contains(QLatin1Char('\n'))
+                        ? std::max(title.horizontalAdvance(titleOf(item)),
+                                   subtitle.horizontalAdvance(subtitleOf(item)))
+                        : single.horizontalAdvance(item);
+        cut = cut || needed.at(i) > widths.at(i);
+        total += needed.at(i);
+    }
+    if (!cut)
+        return widths;
+    if (total >= available) {
+        for (int i = 0; i < n; ++i)
+            widths[i] = total > 0 ? available * needed.at(i) / total : widths.at(i);
+        return widths;
+    }
+    const qreal share = (available - total) / n;
+    for (int i = 0; i < n; ++i)
+        widths[i] = needed.at(i) + share;
+    return widths;
+}
+
 QRectF Segmented::segmentRect(int index) const
 {
-    const qreal sw = (width() - 8) / qreal(std::max(1, count()));
-    return QRectF(4 + index * sw, 4, sw, height() - 8);
+    const QList<qreal> widths = segmentWidths();
+    if (index < 0 || index >= widths.size())
+        return QRectF(4, 4, widths.isEmpty() ? width() - 8 : widths.value(0), height() - 8);
+    qreal x = 4;
+    for (int i = 0; i < index; ++i)
+        x += widths.at(i);
+    return QRectF(x, 4, widths.at(index), height() - 8);
 }
 
 int Segmented::segmentAt(const QPointF &point) const

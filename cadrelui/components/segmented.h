@@ -48,6 +48,7 @@ protected:
 
 private:
     void choose(int index, bool animate);
+    QList<qreal> segmentWidths() const;
 
     QStringList m_items;
     QList<bool> m_enabled;

@@ -4,7 +4,6 @@
 
 #include "race/control/islocalhost.h"
 #include "race/control/racestationlink.h"
-#include "race/racelog.h"
 #include "race/stationprotocol.h"
 #include "race/control/stationscan.h"
 
@@ -202,7 +201,6 @@ void RaceControl::openStation(const QString &id)
     connect(link, &RaceStationLink::closed, this, [this, id] { onStationClosed(id); });
     connect(link, &RaceStationLink::pushed, this,
             [this, id](const QString &event, const QJsonObject &data) { onStationPushed(id, event, data); });
-    qCInfo(lcRace).noquote() << "Race control: linking" << record->name << link->url();
     Q_EMIT stationChanged(id);
 }
 
@@ -274,9 +272,6 @@ void RaceControl::applyLoungeState(const QString &id, const QJsonObject &state)
         save();
     }
     const bool wrongCar = !record->deviceId.isEmpty() && !reported.isEmpty() && record->deviceId != reported;
-    if (wrongCar && record->state != RaceStation::WrongCar)
-        qCInfo(lcRace).noquote() << "Race control:" << record->name << "reports transmitter" << reported
-                          << "in place of" << record->deviceId;
     record->loungeState = state;
     record->seen = true;
     if (state.contains(sp::KeyLive))
@@ -566,7 +561,6 @@ void RaceControl::onProbeResult(const QString &host, bool ok, const AddCallback 
             openStation(record.id);
         save();
         Q_EMIT stationsChanged();
-        qCInfo(lcRace).noquote() << "Race control: added" << record.name << "at" << host;
     }
     if (callback)
         callback(ok);

@@ -6,7 +6,6 @@
 #include "cadrelui/theme/theme.h"
 #include "cadrelui/theme/tokens.h"
 #include "race/control/laptimer.h"
-#include "race/screens/addresstext.h"
 #include "race/rcui/factories.h"
 
 #include <QHBoxLayout>
@@ -124,31 +123,11 @@ void LapBridgeConnectDialog::showFound(const QList<LapTimer::FoundBridge> &bridg
     adjustSize();
 }
 
-QString LapBridgeConnectDialog::addressProblem(const QString &address)
-{
-    const QString text = LapTimer::normalizeBridgeAddress(address);
-    if (text.isEmpty())
-        return tr("Type the lap bridge's address: it is on the bridge's screen.");
-    const QString problem = addressTextProblem(text, true);
-    if (problem.isEmpty() || problem.contains(QLatin1String("port")))
-        return problem;
-    return problem + QLatin1Char(' ') + tr("Type the one on the bridge's screen, such as 192.168.1.40.");
-}
-
 void LapBridgeConnectDialog::connectTo(const QString &address)
 {
     if (!m_timer || address.trimmed().isEmpty())
         return;
-    // A text that is no address is refused here, in view, before anything is tried.
-    const QString problem = addressProblem(address);
-    if (!problem.isEmpty()) {
-        m_spinner->hide();
-        m_status->setText(problem);
-        cadrel::setStyleProperty(m_status, "role", "danger");
-        cadrel::growDialogToContent(this, m_status);
-        return;
-    }
-    // The timer normalises the address and reports how the connection goes.
+    // The timer normalises the address and reports how the connection goes, or why it failed.
     m_timer->connectBridge(address);
     accept();
 }

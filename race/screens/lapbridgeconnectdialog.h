@@ -30,10 +30,6 @@ class LapBridgeConnectDialog : public QDialog
 public:
     static constexpr int AddressMaxLength = 64;
 
-    // Why a typed bridge address cannot be tried (empty when it can): an IP address or a host
-    // name, with an optional port, after the lap timer's own clean-up of a pasted link.
-    static QString addressProblem(const QString &address);
-
     LapBridgeConnectDialog(LapTimer *timer, QWidget *parent = nullptr);
 
     void find();

@@ -39,8 +39,10 @@ void RaceCarTuning::takeFfbReply(int ticket, bool ok, const QJsonObject &reply)
 bool RaceCarTuning::takeAxisWriteReply(int ticket, bool ok)
 {
     // The axis handler answers a write with its success only, not with the settings.
-    if (!ok)
-        return m_axis.fail(ticket);
+    if (!ok) {
+        m_axis.fail(ticket);
+        return true;
+    }
     m_axis.accept(ticket);
     return false;
 }
@@ -48,8 +50,10 @@ bool RaceCarTuning::takeAxisWriteReply(int ticket, bool ok)
 bool RaceCarTuning::takeFfbWriteReply(int ticket, bool ok, const QJsonObject &reply)
 {
     // A reply without the force-feedback state does not say what the station holds.
-    if (!ok || !reply.contains(sp::KeyStrength))
-        return m_ffb.fail(ticket);
+    if (!ok || !reply.contains(sp::KeyStrength)) {
+        m_ffb.fail(ticket);
+        return true;
+    }
     m_ffb.takeState(ticket, reply);
     return false;
 }

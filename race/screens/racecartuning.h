@@ -37,8 +37,8 @@ public:
     // A patch the operator sent: it shows at once. Returns the write's ticket.
     int writeAxis(const QJsonObject &patch) { return m_axis.write(patch); }
     int writeFfb(const QJsonObject &patch) { return m_ffb.write(patch); }
-    // The station's answer to a write. True when the newest write of a value failed: that value
-    // shows the station's last known one again, and the operator is to be told.
+    // The station's answer to a write. True when it failed and the operator is to be told; the
+    // value asked for stays shown either way.
     bool takeAxisWriteReply(int ticket, bool ok);
     bool takeFfbWriteReply(int ticket, bool ok, const QJsonObject &reply);
 

@@ -15,6 +15,7 @@
 #include "race/screens/racecardialog.h"
 #include "race/screens/racehistoryview.h"
 #include "race/screens/racelistdialog.h"
+#include "race/screens/racepillstrip.h"
 #include "race/screens/racestarttransmission.h"
 #include "race/screens/racestationsdialog.h"
 #include "race/screens/racestatustexts.h"
@@ -157,35 +158,20 @@ void RaceControlPage::buildTopBar()
     row->addWidget(m_allRacesPill);
     row->addWidget(RaceStepBar::divider(m_topBar, 1, 24));
     // The race pills scroll sideways when there are more than the bar holds: each name stays
-    // whole, and the page never gets wider than its window.
-    auto *pillScroll = new QScrollArea(m_topBar);
-    pillScroll->setObjectName(QStringLiteral("rcRacePillScroll"));
-    pillScroll->setFrameShape(QFrame::NoFrame);
-    pillScroll->setWidgetResizable(true);
-    pillScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pillScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    pillScroll->setFixedHeight(50);
-    auto *pills = new QWidget(pillScroll);
-    pills->setObjectName(QStringLiteral("rcRacePills"));
-    auto *pillsLayout = new QHBoxLayout(pills);
-    pillsLayout->setContentsMargins(0, 0, 0, 0);
-    pillsLayout->setSpacing(8);
-    m_racePillRow = new QHBoxLayout;
-    m_racePillRow->setSpacing(8);
-    pillsLayout->addLayout(m_racePillRow);
-    m_addRacePill = new cadrel::race::Pill(pills, true);
+    // whole, and the page never gets wider than its window. "+ Add a race" follows them, always
+    // in reach.
+    m_racePillStrip = new RacePillStrip(m_topBar);
+    m_racePillRow = m_racePillStrip->row();
+    row->addWidget(m_racePillStrip, 0);
+    m_addRacePill = new cadrel::race::Pill(m_topBar, true);
     m_addRacePill->setContent(tr("+ Add a race"), QString(), 0);
     connect(m_addRacePill, &cadrel::race::Pill::clicked, this, [this] { selectRace(m_manager->addRace()); });
-    pillsLayout->addWidget(m_addRacePill);
-    pillsLayout->addStretch(1);
-    pillScroll->setWidget(pills);
-    pillScroll->viewport()->setAutoFillBackground(false);
-    m_racePillScroll = pillScroll;
-    row->addWidget(pillScroll, 1);
+    row->addWidget(m_addRacePill);
     m_historyPill = new cadrel::race::Pill(m_topBar, true);
     m_historyPill->setContent(tr("History"), QString(), 0);
     connect(m_historyPill, &cadrel::race::Pill::clicked, this, &RaceControlPage::showHistory);
     row->addWidget(m_historyPill);
+    row->addStretch(1);
     m_activationButton = new QPushButton(m_topBar);
     m_activationButton->setFixedHeight(40);
     connect(m_activationButton, &QPushButton::clicked, this, &RaceControlPage::toggleActive);
@@ -465,6 +451,10 @@ void RaceControlPage::selectRace(const QString &raceId)
             m_raceView->showRace(m_selectedRace);
         }
         m_stack->setCurrentIndex(OneRaceView);
+        for (const auto &entry : std::as_const(m_racePills)) {
+            if (entry.first == m_selectedRace)
+                m_racePillStrip->bringIntoView(entry.second);
+        }
     }
     refresh();
 }
@@ -491,7 +481,7 @@ void RaceControlPage::rebuildRacePills()
     }
     m_racePills.clear();
     for (const RaceManager::Race &race : m_manager->races()) {
-        auto *pill = new cadrel::race::Pill(m_racePillScroll->widget(), false);
+        auto *pill = new cadrel::race::Pill(m_racePillStrip->widget(), false);
         m_racePillRow->addWidget(pill);
         m_racePills.append({race.id, pill});
         const QString id = race.id;

@@ -34,6 +34,7 @@ namespace rigvane {
 class RaceControl;
 class RaceHistoryView;
 class RaceManager;
+class RacePillStrip;
 class RaceTvBoard;
 class RaceView;
 
@@ -176,7 +177,7 @@ private:
     QWidget *m_bottomBar = nullptr;
     cadrel::race::Pill *m_allRacesPill = nullptr;
     QHBoxLayout *m_racePillRow = nullptr;
-    QScrollArea *m_racePillScroll = nullptr;
+    RacePillStrip *m_racePillStrip = nullptr;
     cadrel::race::Pill *m_addRacePill = nullptr;
     cadrel::race::Pill *m_historyPill = nullptr;
     QPushButton *m_activationButton = nullptr;

@@ -1,6 +1,6 @@
 #include "race/screens/racestationsdialog.h"
 
-#include "race/screens/addresstext.h"
+#include "cadrelui/components/toast.h"
 
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/toggle.h"
@@ -12,7 +12,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,10 +96,10 @@ RaceStationsDialog::RaceStationsDialog(RaceControl *control, QWidget *parent)
     connect(m_search, &QLineEdit::textChanged, this, &RaceStationsDialog::rebuildList);
 
     auto *scroll = new QScrollArea(this);
+    m_listArea = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // Low enough that found stations below it get their room at the smallest screen.
-    scroll->setMinimumHeight(140);
+    scroll->setMinimumHeight(ListMinHeight);
     m_listContainer = new QWidget(scroll);
     m_listContainer->setObjectName(QStringLiteral("stationList"));
     m_list = new QVBoxLayout(m_listContainer);
@@ -122,14 +121,6 @@ RaceStationsDialog::RaceStationsDialog(RaceControl *control, QWidget *parent)
     addRow->addWidget(m_add);
     addRow->addWidget(m_scan);
     layout->addLayout(addRow);
-    m_note = cadrel::makeLabel(QString(), "danger", this);
-    m_note->setObjectName(QStringLiteral("stationNote"));
-    m_note->setTextFormat(Qt::PlainText);
-    m_note->setWordWrap(true);
-    m_note->hide();
-    layout->addWidget(m_note);
-    // The note is about what was typed: typing again clears it.
-    connect(m_address, &QLineEdit::textEdited, m_note, [this] { showNote(QString()); });
     connect(m_add, &QPushButton::clicked, this, &RaceStationsDialog::addByAddress);
     connect(m_address, &QLineEdit::returnPressed, this, &RaceStationsDialog::addByAddress);
     connect(m_scan, &QPushButton::clicked, this, &RaceStationsDialog::scan);
@@ -256,19 +247,7 @@ void RaceStationsDialog::addByAddress()
     const QString address = m_address->text().trimmed();
     if (address.isEmpty())
         return;
-    // Refused before any try: a text that is no address.
-    const QString problem = addressTextProblem(address, false);
-    if (!problem.isEmpty()) {
-        showNote(problem + QLatin1Char(' ') + tr("Type the address on the station's screen."));
-        return;
-    }
-    // One left out of the race is taken back in by the add; one already in is said so.
-    for (const RaceStation &station : m_control->stations()) {
-        if (station.host.compare(address, Qt::CaseInsensitive) == 0 && m_control->isIncluded(station.id)) {
-            showNote(tr("%1 is already on the list").arg(address));
-            return;
-        }
-    }
+    // Race control probes the address; one already on the list is only included.
     m_add->setEnabled(false);
     const QPointer<RaceStationsDialog> guard(this);
     m_control->addStationByAddress(address, [guard, address](bool ok) {
@@ -277,11 +256,8 @@ void RaceStationsDialog::addByAddress()
         guard->m_add->setEnabled(true);
         if (ok)
             guard->m_address->clear();
-        else if (QHostAddress(address).isNull())
-            // A name that led nowhere: the station's screen shows its address to type instead.
-            guard->showNote(tr("Couldn't find a station called %1: type the IP address on its screen").arg(address));
         else
-            guard->showNote(tr("Couldn't reach %1 — check it's on and on this network").arg(address));
+            cadrel::showToast(guard, tr("Couldn't reach %1 — check it's on and on this network").arg(address));
     });
 }
 
@@ -291,6 +267,7 @@ void RaceStationsDialog::scan()
     m_scan->setText(tr("Scanning…"));
     cadrel::race::clearLayout(m_results);
     m_resultsArea->hide();
+    fitListToResults();
     const QPointer<RaceStationsDialog> guard(this);
     m_control->scanNetwork([guard](const QList<QString> &results) {
         if (guard)
@@ -357,17 +334,19 @@ void RaceStationsDialog::showResultsArea()
             const int content = m_resultsArea->widget()->sizeHint().height();
             m_resultsArea->setMaximumHeight(content);
             m_resultsArea->setMinimumHeight(std::min(content, ResultsMinHeight));
+            fitListToResults();
             cadrel::growDialogToContent(this, m_resultsArea);
         },
         Qt::QueuedConnection);
 }
 
-void RaceStationsDialog::showNote(const QString &text)
+void RaceStationsDialog::fitListToResults()
 {
-    m_note->setText(text);
-    m_note->setHidden(text.isEmpty());
-    if (!text.isEmpty())
-        cadrel::growDialogToContent(this, m_note);
+    // With found stations below it the list gives up some of its minimum, so on a 720 px
+    // screen the dialog holds both rather than running off the screen; without them it keeps
+    // its full minimum.
+    const bool results = m_resultsArea->isVisibleTo(this) && m_results->count() > 0;
+    m_listArea->setMinimumHeight(results ? ListShortScreenMinHeight : ListMinHeight);
 }
 
 void RaceStationsDialog::addFound(const QString &address, QWidget *row)
@@ -381,7 +360,7 @@ void RaceStationsDialog::addFound(const QString &address, QWidget *row)
             if (rowGuard)
                 rowGuard->hide();
         } else {
-            guard->showNote(tr("Couldn't reach %1").arg(address));
+            cadrel::showToast(guard, tr("Couldn't reach %1").arg(address));
         }
     });
 }

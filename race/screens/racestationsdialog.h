@@ -31,6 +31,9 @@ class RaceStationsDialog : public QDialog
 public:
     // Room for the heading and two found stations before the results scroll.
     static constexpr int ResultsMinHeight = 96;
+    static constexpr int ListMinHeight = 220;
+    // The list's minimum while found stations are shown under it.
+    static constexpr int ListShortScreenMinHeight = 140;
 
     RaceStationsDialog(RaceControl *control, QWidget *parent = nullptr);
 
@@ -50,18 +53,18 @@ private:
     void addByAddress();
     void addFound(const QString &address, QWidget *row);
     void showResultsArea();
+    void fitListToResults();
     // Says why an add did not happen, under the add row (a toast would cover the row).
-    void showNote(const QString &text);
 
     RaceControl *m_control;
     cadrel::Toggle *m_safety;
     QList<QPair<int, QPushButton *>> m_timeouts;
     QLabel *m_count;
     QLineEdit *m_search;
+    QScrollArea *m_listArea;
     QWidget *m_listContainer;
     QVBoxLayout *m_list;
     QLineEdit *m_address;
-    QLabel *m_note;
     QPushButton *m_add;
     QPushButton *m_scan;
     QScrollArea *m_resultsArea;

@@ -55,19 +55,10 @@ void TunedObject::accept(int ticket)
     rebuild();
 }
 
-bool TunedObject::fail(int ticket)
+void TunedObject::fail(int ticket)
 {
-    bool newest = false;
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->ticket == ticket) {
-            newest = true;
-            it = m_pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    rebuild();
-    return newest;
+    // Taken like an accepted write: the asked value shows until a newer answer speaks for it.
+    accept(ticket);
 }
 
 void TunedObject::rebuild()

@@ -11,7 +11,8 @@ namespace rigvane {
 // with the operator's newest writes on top until the station answers them. Replies can arrive
 // late and out of order, so every request gets a ticket in send order and an answer only speaks
 // for the values it is the newest word on: a late reply to an older step never puts back a value
-// the operator has stepped past.
+// the operator has stepped past. A write that fails is not rolled back: what the operator asked
+// for stays shown until the station reports otherwise.
 class TunedObject
 {
 public:
@@ -27,9 +28,8 @@ public:
     void takeState(int ticket, const QJsonObject &state);
     // The station took the write with this ticket without reporting its state.
     void accept(int ticket);
-    // The write with this ticket failed, was refused or timed out. True when it was the newest
-    // write of a value: that value shows the station's last known one again.
-    bool fail(int ticket);
+    // The write with this ticket failed, was refused or timed out: its values stay as asked.
+    void fail(int ticket);
 
 private:
     struct Pending

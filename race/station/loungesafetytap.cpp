@@ -105,8 +105,11 @@ WsArrival LoungeSafetyTap::onArrival(const std::shared_ptr<State> &state, const 
     if (!loop)
         return arrival;
     arrival.ms = loop->clockMs();
-    // Most traffic is the phone app's: only a lounge request is worth parsing here.
-    if (!message.contains(QLatin1String("lounge")))
+    // Most traffic is the phone app's: only what may name a lounge request is worth parsing
+    // here (a name written with escapes has a backslash somewhere), and race control's are
+    // small, so a large message costs this thread no parse.
+    if (message.size() > MaxRequestChars
+        || (!message.contains(QLatin1String("lounge")) && !message.contains(QLatin1Char('\\'))))
         return arrival;
     const QJsonObject request = QJsonDocument::fromJson(message.toUtf8()).object();
     const QString event = request.value(sp::KeyEvent).toString();

@@ -23,6 +23,9 @@ class WebSocketServer;
 class LoungeSafetyTap
 {
 public:
+    // Longer requests are left to the lounge handler alone.
+    static constexpr int MaxRequestChars = 16 * 1024;
+
     // The change the lounge handler makes to the record for this request, or empty when the
     // request does not change what the car does. heard is called with nothing when the request
     // restarts the watchdog's count (it is heard at arrival).

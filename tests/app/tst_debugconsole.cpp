@@ -82,103 +82,34 @@ class TestDebugConsole : public QObject
 private slots:
     void init() { cadreltest::failOnUnexpectedWarnings(); }
 
-    void logLine_showsTimeLevelCategoryAndTextAsPlainText_data()
+    void logLine_showsTimeLevelAndTextAsPlainText_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("debug") << int(QtDebugMsg) << "hello" << "[14:03:07.250] DBG cadrel.core.link: hello";
-        QTest::newRow("info is LOG") << int(QtInfoMsg) << "hello" << "[14:03:07.250] LOG cadrel.core.link: hello";
-        QTest::newRow("warning") << int(QtWarningMsg) << "w" << "[14:03:07.250] WARN cadrel.core.link: w";
-        QTest::newRow("critical") << int(QtCriticalMsg) << "c" << "[14:03:07.250] CRIT cadrel.core.link: c";
+        QTest::newRow("debug") << int(QtDebugMsg) << "hello" << "[14:03:07.250] DBG: hello";
+        QTest::newRow("info is LOG") << int(QtInfoMsg) << "hello" << "[14:03:07.250] LOG: hello";
+        QTest::newRow("warning") << int(QtWarningMsg) << "w" << "[14:03:07.250] WARN: w";
+        QTest::newRow("critical") << int(QtCriticalMsg) << "c" << "[14:03:07.250] CRIT: c";
         QTest::newRow("placeholder stays literal")
-            << int(QtDebugMsg) << "port %1 of %2" << "[14:03:07.250] DBG cadrel.core.link: port %1 of %2";
+            << int(QtDebugMsg) << "port %1 of %2" << "[14:03:07.250] DBG: port %1 of %2";
         QTest::newRow("markup stays literal")
             << int(QtWarningMsg) << "<b>bold</b> &amp; <a href=\"x\">link</a>"
-            << "[14:03:07.250] WARN cadrel.core.link: <b>bold</b> &amp; <a href=\"x\">link</a>";
+            << "[14:03:07.250] WARN: <b>bold</b> &amp; <a href=\"x\">link</a>";
         QTest::newRow("blanks kept") << int(QtDebugMsg) << "CH1:1500us   CRSF:992"
-                                     << "[14:03:07.250] DBG cadrel.core.link: CH1:1500us   CRSF:992";
+                                     << "[14:03:07.250] DBG: CH1:1500us   CRSF:992";
     }
-    void logLine_showsTimeLevelCategoryAndTextAsPlainText()
+    void logLine_showsTimeLevelAndTextAsPlainText()
     {
         QFETCH(int, type);
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        const QString category = QStringLiteral("cadrel.core.link");
-        QCOMPARE(DebugConsole::logLine(kAt, QtMsgType(type), category, message), shown);
+        QCOMPARE(DebugConsole::logLine(kAt, QtMsgType(type), message), shown);
         Bench bench;
-        bench.console.onLogMessage(QtMsgType(type), category, message);
+        bench.console.onLogMessage(QtMsgType(type), message);
         bench.console.flush();
         QCOMPARE(bench.view.toPlainText(), shown);
         QCOMPARE(bench.view.document()->blockCount(), 1);
-    }
-
-    void categoryFilter_passesTheCategoryAndItsChildrenOnly_data()
-    {
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("category");
-        QTest::addColumn<bool>("passes");
-        QTest::newRow("no filter, log line") << "" << "cadrel.core" << true;
-        QTest::newRow("no filter, device line") << "" << "" << true;
-        QTest::newRow("same") << "cadrel.core" << "cadrel.core" << true;
-        QTest::newRow("child") << "cadrel.core" << "cadrel.core.loop.verbose" << true;
-        QTest::newRow("parent") << "cadrel.core.loop" << "cadrel.core" << false;
-        QTest::newRow("sibling") << "cadrel.core.loop" << "cadrel.core.link" << false;
-        QTest::newRow("same prefix, other name") << "cadrel.core" << "cadrel.corex" << false;
-        QTest::newRow("device line") << "cadrel.core" << "" << false;
-    }
-    void categoryFilter_passesTheCategoryAndItsChildrenOnly()
-    {
-        QFETCH(QString, filter);
-        QFETCH(QString, category);
-        QFETCH(bool, passes);
-        QCOMPARE(DebugConsole::passes(filter, category), passes);
-    }
-
-    // Choosing a filter shows the kept lines it lets through, and later lines follow it; going
-    // back to every category shows all of them again, in the order they came.
-    void categoryFilter_showsKeptAndLaterLinesOfItsCategory()
-    {
-        Bench bench;
-        QSignalSpy changed(&bench.console, &DebugConsole::categoriesChanged);
-        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.loop"), QStringLiteral("one"));
-        bench.console.onTelemetryReceived(QByteArray("\x01", 1));
-        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("cadrel.race"), QStringLiteral("two"));
-        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.loop"), QStringLiteral("three"));
-        QCOMPARE(changed.count(), 2);
-        QCOMPARE(bench.console.categories(),
-                 QStringList({QStringLiteral("cadrel.core.loop"), QStringLiteral("cadrel.race")}));
-
-        bench.console.setCategoryFilter(QStringLiteral("cadrel.race"));
-        QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN cadrel.race: two"));
-        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.loop"), QStringLiteral("hidden"));
-        bench.console.onReceiverDataReceived(QStringLiteral("RX hidden"));
-        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("four"));
-        bench.console.flush();
-        QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN cadrel.race: two\n"
-                                                          "[14:03:07.250] LOG cadrel.race: four"));
-
-        bench.console.setCategoryFilter(QString());
-        QCOMPARE(bench.view.document()->blockCount(), 7);
-        QCOMPARE(bench.firstLine(), QStringLiteral("[14:03:07.250] LOG cadrel.core.loop: one"));
-        QCOMPARE(bench.view.document()->lastBlock().text(),
-                 QStringLiteral("[14:03:07.250] LOG cadrel.race: four"));
-
-        // Cleared lines do not come back with the next filter.
-        bench.console.onClearConsole();
-        bench.console.setCategoryFilter(QStringLiteral("cadrel.race"));
-        QVERIFY(bench.view.toPlainText().isEmpty());
-    }
-
-    // Only the newest lines are kept for a filter change, as many as the view would show.
-    void categoryFilter_keepsOnlyTheNewestLines()
-    {
-        Bench bench;
-        for (int i = 0; i < DebugConsole::MaxBlocks + 20; ++i)
-            bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QString::number(i));
-        bench.console.setCategoryFilter(QStringLiteral("cadrel.app"));
-        QCOMPARE(bench.view.document()->blockCount(), DebugConsole::MaxBlocks);
-        QCOMPARE(bench.firstLine(), QStringLiteral("[14:03:07.250] LOG cadrel.app: 20"));
     }
 
     void fatalLevel_isFatal()
@@ -216,63 +147,53 @@ private slots:
         QCOMPARE(bench.view.document()->blockCount(), 2);
     }
 
-    // Chunks that come while the view is hidden are written out when it shows, each with the
-    // local time it came at, not the time it is shown; log lines between them keep their place.
-    void hiddenChunks_showTheTimeTheyCame()
+    // Each line carries the local time it came at, whenever the view takes it.
+    void lines_showTheTimeTheyCame()
     {
         Bench bench;
-        bench.view.hide();
         QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0, 5)).toUTC();
         bench.console.setClock([&now] { return now; });
         bench.console.onTelemetryReceived(QByteArray("\xC8\x0c", 2));
         now = now.addMSecs(1500);
-        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("cadrel.core"), QStringLiteral("between"));
+        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("between"));
         now = now.addSecs(61);
         bench.console.onTelemetryReceived(QByteArray("\x14", 1));
         now = now.addSecs(3600);
-        bench.view.show();
         QTRY_COMPARE(bench.view.toPlainText(), QStringLiteral("[09:00:00.005] RX: C8 0C\n"
-                                                              "[09:00:01.505] WARN cadrel.core: between\n"
+                                                              "[09:00:01.505] WARN: between\n"
                                                               "[09:01:02.505] RX: 14"));
-        // A filter chosen later writes them out again, still at their own times.
-        bench.console.setCategoryFilter(QStringLiteral("cadrel.core"));
-        bench.console.setCategoryFilter(QString());
-        QCOMPARE(bench.view.document()->lastBlock().text(), QStringLiteral("[09:01:02.505] RX: 14"));
     }
 
-    // A burst of lines waits for one flush: nothing in the view before it, every line in its
-    // order after it, and the view at the newest.
-    void burst_isShownTogetherInOrderWithinAFlush()
+    // The lines of one turn of the event loop go in together, shown or hidden: nothing in the
+    // view during the turn, every line in its order right after it, and the view at the newest.
+    void lines_goInAtTheEndOfTheTurn_data()
     {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("hidden") << false;
+    }
+    void lines_goInAtTheEndOfTheTurn()
+    {
+        QFETCH(bool, shown);
         Bench bench;
         QVERIFY(QTest::qWaitForWindowExposed(&bench.view));
+        if (!shown)
+            bench.view.hide();
         for (int i = 0; i < 40; ++i)
             bench.console.onTelemetryReceived(QByteArray(1, char(i)));
-        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("last"));
-        QCOMPARE(bench.view.document()->isEmpty(), true);
-        QTRY_COMPARE(bench.view.document()->blockCount(), 41);
+        bench.console.onLogMessage(QtInfoMsg, QStringLiteral("last"));
+        QVERIFY(bench.view.document()->isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(bench.view.document()->blockCount(), 41);
         QCOMPARE(bench.firstLine(), QStringLiteral("[14:03:07.250] RX: 00"));
         QCOMPARE(bench.view.document()->findBlockByNumber(39).text(), QStringLiteral("[14:03:07.250] RX: 27"));
-        QCOMPARE(bench.view.document()->lastBlock().text(), QStringLiteral("[14:03:07.250] LOG cadrel.app: last"));
+        QCOMPARE(bench.view.document()->lastBlock().text(), QStringLiteral("[14:03:07.250] LOG: last"));
         QCOMPARE(bench.view.verticalScrollBar()->value(), bench.view.verticalScrollBar()->maximum());
     }
 
-    // A hidden view gathers its lines and takes them all when it shows.
-    void hiddenView_takesItsLinesWhenShown()
-    {
-        Bench bench;
-        bench.view.hide();
-        bench.console.onReceiverDataReceived(QStringLiteral("one"));
-        bench.console.onReceiverDataReceived(QStringLiteral("two"));
-        QTest::qWait(2 * DebugConsole::FlushMs);
-        QVERIFY(bench.view.document()->isEmpty());
-        bench.view.show();
-        QTRY_COMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] RX: one\n[14:03:07.250] RX: two"));
-    }
-
-    // More lines than the view keeps arrive between two flushes (a hidden console while
-    // driving): the view then holds the newest of them and trims as if they came one by one.
-    void burstPastTheCap_keepsTheNewestLines_data()
+    // Lines that go in together are trimmed after each of them, as if they came one by one:
+    // the 501st line of the view trims it to 401, so it never holds more than 501 blocks.
+    void burstPastTheCap_trimsAfterEachLine_data()
     {
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("burst");
@@ -281,9 +202,9 @@ private slots:
         QTest::newRow("fits") << 100 << 300 << 400 << "line 1";
         QTest::newRow("crosses the cap once") << 450 << 51 << 401 << "line 101";
         QTest::newRow("crosses it twice") << 400 << 300 << 500 << "line 201";
-        QTest::newRow("more than the view keeps") << 10 << 1200 << 500 << "line 711";
+        QTest::newRow("many times") << 10 << 1200 << 410 << "line 801";
     }
-    void burstPastTheCap_keepsTheNewestLines()
+    void burstPastTheCap_trimsAfterEachLine()
     {
         QFETCH(int, before);
         QFETCH(int, burst);
@@ -306,10 +227,10 @@ private slots:
     void multiLineMessage_isOneParagraph()
     {
         Bench bench;
-        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("cadrel.app"), QStringLiteral("one\ntwo"));
+        bench.console.onLogMessage(QtWarningMsg, QStringLiteral("one\ntwo"));
         bench.console.flush();
         QCOMPARE(bench.view.document()->blockCount(), 1);
-        QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN cadrel.app: one\ntwo"));
+        QCOMPARE(bench.view.toPlainText(), QStringLiteral("[14:03:07.250] WARN: one\ntwo"));
     }
 
     void lineAfterTheCap_dropsTheOldestHundred()
@@ -328,20 +249,26 @@ private slots:
         QCOMPARE(bench.view.verticalScrollBar()->value(), bench.view.verticalScrollBar()->maximum());
     }
 
+    // Down moves by laid-out lines: a hundred of them hold fewer than a hundred wrapped
+    // messages, and the message the hundredth line ends in keeps its remaining lines.
     void wrappedLines_countForEachOfTheirLines()
     {
         Bench bench;
         const QString longText = QString(QStringLiteral("wrapping words ")).repeated(40);
         for (int i = 1; i <= 50; ++i)
             bench.console.appendLine(QStringLiteral("long %1 ").arg(i) + longText);
-        QVERIFY(bench.view.document()->firstBlock().layout()->lineCount() > 2);
+        const int linesEach = bench.view.document()->firstBlock().layout()->lineCount();
+        QVERIFY(linesEach > 2);
         for (int i = 51; i <= 501; ++i)
             bench.console.appendLine(QStringLiteral("line %1").arg(i));
-        // A hundred laid-out lines hold fewer than a hundred of the wrapped messages; a message
-        // the hundredth line cuts goes whole.
-        QVERIFY(bench.view.document()->blockCount() > 401);
-        QVERIFY(bench.firstLine().startsWith(QLatin1String("long ")));
-        QVERIFY(bench.firstLine().endsWith(longText));
+        const int wholeGone = 100 / linesEach;
+        QCOMPARE(bench.view.document()->blockCount(), 501 - wholeGone);
+        if (100 % linesEach == 0)
+            QCOMPARE(bench.firstLine(), QStringLiteral("long %1 ").arg(wholeGone + 1) + longText);
+        else
+            QVERIFY(longText.endsWith(bench.firstLine()));
+        QCOMPARE(bench.view.document()->findBlockByNumber(1).text(),
+                 QStringLiteral("long %1 ").arg(wholeGone + 2) + longText);
     }
 
     void clear_startsAFreshDocument()
@@ -361,42 +288,37 @@ private slots:
         auto *view = new QTextEdit;
         DebugConsole console(view);
         delete view;
-        console.onLogMessage(QtDebugMsg, QStringLiteral("cadrel.app"), QStringLiteral("x"));
-        console.setCategoryFilter(QStringLiteral("cadrel.app"));
+        console.onLogMessage(QtDebugMsg, QStringLiteral("x"));
         console.onTelemetryReceived(QByteArray("\x01", 1));
         console.onReceiverDataReceived(QStringLiteral("x"));
         console.onClearConsole();
         QVERIFY(!console.view());
     }
 
-    // Made before its view: the lines and the categories are kept, the filter chosen meanwhile
-    // holds, and the view that comes shows what it lets through. A second view takes nothing.
+    // Made before its view: the lines are kept, past the cap the oldest hundred go, and the
+    // view that comes takes them. A second view takes nothing.
     void noViewYet_keepsLinesForTheViewToCome()
     {
         DebugConsole console(nullptr);
         console.setClock(atKAt);
-        console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("r"));
-        console.onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("a"));
+        console.onLogMessage(QtInfoMsg, QStringLiteral("r"));
         console.onTelemetryReceived(QByteArray("\xC8", 1));
-        console.setCategoryFilter(QStringLiteral("cadrel.race"));
-        QCOMPARE(console.categories(), QStringList({"cadrel.app", "cadrel.race"}));
+        for (int i = 3; i <= 501; ++i)
+            console.onReceiverDataReceived(QString::number(i));
         QVERIFY(!console.view());
 
         QTextEdit view;
-        view.show();
         console.setView(&view);
         QCOMPARE(console.view(), &view);
-        QTRY_COMPARE(view.toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: r"));
-        console.setCategoryFilter(QString());
-        QCOMPARE(view.document()->blockCount(), 3);
+        QCOMPARE(view.document()->blockCount(), 401);
+        QCOMPARE(view.document()->firstBlock().text(), QStringLiteral("[14:03:07.250] RX: 101"));
 
         QTextEdit other;
         console.setView(&other);
         QCOMPARE(console.view(), &view);
     }
 
-    // The car page is built when first shown: what was logged before it is in its console, and
-    // its filter offers the categories seen so far.
+    // The car page is built when first shown: what was logged before it is in its console.
     void window_carPageBuiltLaterShowsTheEarlierLines()
     {
         MainWindow window;
@@ -404,19 +326,18 @@ private slots:
         QVERIFY(window.debugConsole());
         QVERIFY(!window.isDebugPanelVisible());
         window.debugConsole()->setClock(atKAt);
-        rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.race"),
-                                               QStringLiteral("early"));
+        rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("early"));
         emit window.controller()->transmitterLink()->dataReceived(QByteArray("\xC8\x01", 2));
 
         rigvane::DebugConsoleCard *card = window.carPage()->debugConsoleCard();
         QTextEdit *view = card->console();
         QCOMPARE(window.debugConsole()->view(), view);
-        QVERIFY(card->categoryFilter()->findData(QStringLiteral("cadrel.race")) > 0);
         window.debugConsole()->flush();
-        QCOMPARE(card->console()->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: early\n"
+        QCOMPARE(card->console()->toPlainText(), QStringLiteral("[14:03:07.250] LOG: early\n"
                                                                 "[14:03:07.250] RX: C8 01"));
     }
 
+    // Logs and device lines reach the console while its card is hidden, in the order they came.
     void window_routesLogsAndDeviceLinesIntoTheCarPageConsole()
     {
         MainWindow window;
@@ -425,45 +346,14 @@ private slots:
         QCOMPARE(window.debugConsole()->view(), view);
         window.debugConsole()->setClock(atKAt);
 
-        rigvane::LogRouter::instance()->deliver(int(QtInfoMsg), QStringLiteral("cadrel.app"),
-                                               QStringLiteral("routed"));
+        rigvane::LogRouter::instance()->post(QtInfoMsg, QStringLiteral("routed"));
+        QCoreApplication::processEvents();
         emit window.controller()->transmitterLink()->dataReceived(QByteArray("\xC8\x01", 2));
         emit window.controller()->receiverConsoleLink()->lineReceived(QStringLiteral("RX line"));
-        // Lines wait while the card is hidden, and are there, in order, once it shows.
         QVERIFY(window.carPage()->debugConsoleCard()->isHidden());
-        QCoreApplication::processEvents();
-        QVERIFY(view->toPlainText().isEmpty());
-        window.debugConsole()->flush();
-        QCOMPARE(view->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.app: routed\n"
-                                                     "[14:03:07.250] RX: C8 01\n"
-                                                     "[14:03:07.250] RX: RX line"));
-    }
-
-    // The card's filter offers each category once it has logged, keeps the choice as more come,
-    // and choosing one filters the console.
-    void window_cardFilterOffersCategoriesAndFilters()
-    {
-        MainWindow window;
-        rigvane::DebugConsoleCard *card = window.carPage()->debugConsoleCard();
-        QComboBox *filter = card->categoryFilter();
-        QCOMPARE(filter->count(), 1);
-        window.debugConsole()->setClock(atKAt);
-
-        window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.race"), QStringLiteral("r"));
-        window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.core.link"), QStringLiteral("l"));
-        QCOMPARE(filter->count(), 3);
-        QCOMPARE(filter->itemData(1).toString(), QStringLiteral("cadrel.core.link"));
-        filter->setCurrentIndex(filter->findData(QStringLiteral("cadrel.race")));
-        QCOMPARE(card->console()->toPlainText(), QStringLiteral("[14:03:07.250] LOG cadrel.race: r"));
-
-        window.debugConsole()->onLogMessage(QtInfoMsg, QStringLiteral("cadrel.app"), QStringLiteral("a"));
-        window.debugConsole()->flush();
-        QCOMPARE(filter->count(), 4);
-        QCOMPARE(filter->currentData().toString(), QStringLiteral("cadrel.race"));
-        QCOMPARE(window.debugConsole()->categoryFilter(), QStringLiteral("cadrel.race"));
-
-        filter->setCurrentIndex(0);
-        QCOMPARE(card->console()->document()->blockCount(), 3);
+        QTRY_COMPARE(view->toPlainText(), QStringLiteral("[14:03:07.250] LOG: routed\n"
+                                                         "[14:03:07.250] RX: C8 01\n"
+                                                         "[14:03:07.250] RX: RX line"));
     }
 
     void toggle_showsTheCardAndNamesTheRow()
@@ -517,14 +407,17 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Warning);
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(box->isVisible());
-        QVERIFY(!box->isModal());
-        QCOMPARE(box->windowModality(), Qt::NonModal);
+        // Opened with open(): modal to the window alone, the report's call already returned.
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QCOMPARE(box->parentWidget(), &window);
         QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
 
         // A second error while the first box is up gets a box of its own.
         emit window.controller()->errorOccurred(QStringLiteral("second"));
         QCoreApplication::processEvents();
         QCOMPARE(errorBoxes(window).size(), 2);
+        for (const cadrel::MessageBox *open : errorBoxes(window))
+            QCOMPARE(open->parentWidget(), &window);
 
         QPointer<cadrel::MessageBox> first(box);
         box->button(QMessageBox::Ok)->click();
@@ -604,7 +497,7 @@ private slots:
         QTRY_VERIFY((box = errorBoxes(manager).value(0)) != nullptr);
         QVERIFY(box->text().startsWith(QStringLiteral("Failed to save profile: New Profile\n")));
         QVERIFY(box->text().contains(QDir::toNativeSeparators(folder) + QLatin1Char('/')));
-        QVERIFY(!box->isModal());
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
         QVERIFY(box->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(box));
         QCOMPARE(profiles->profileCount(), 1);

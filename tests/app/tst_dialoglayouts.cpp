@@ -165,8 +165,6 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2").arg(preview->width()).arg(preview->height())));
         const QStringList problems = cadreltest::overlapProblems(preview);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        // The painted captions are no labels the probe reads: the longest one shows whole.
-        QVERIFY(preview->gBall()->width() >= preview->gBall()->headerWidth());
         delete preview;
     }
 

@@ -564,19 +564,17 @@ private slots:
         QVERIFY(rig.transmitter.waitForLine("STOP"));
     }
 
-    // Restart now comes back on the page the user was on; a restart that failed leaves nothing
-    // for the next start to act on.
-    void themeSwitch_restartReturnsToThePage_data()
+    // The instance a restart starts opens on the Dashboard, as every start does, whatever page
+    // the user left.
+    void themeSwitch_restartOpensOnTheDashboard_data()
     {
         QTest::addColumn<bool>("started");
-        QTest::addColumn<int>("nextStartPage");
-        QTest::newRow("restarted") << true << int(Page::MotionChooser);
-        QTest::newRow("restart failed") << false << int(Page::Dashboard);
+        QTest::newRow("restarted") << true;
+        QTest::newRow("restart failed") << false;
     }
-    void themeSwitch_restartReturnsToThePage()
+    void themeSwitch_restartOpensOnTheDashboard()
     {
         QFETCH(bool, started);
-        QFETCH(int, nextStartPage);
         {
             MainWindow w;
             w.show();
@@ -589,13 +587,9 @@ private slots:
             w.toggleTheme();
             QVERIFY(answerer.waitAllAnswered());
         }
-        {
-            MainWindow next;
-            QCOMPARE(next.currentPage(), nextStartPage);
-        }
-        // Only the start right after the restart: the one after opens on the Dashboard again.
-        MainWindow later;
-        QCOMPARE(later.currentPage(), int(Page::Dashboard));
+        MainWindow next;
+        QCOMPARE(next.currentPage(), int(Page::Dashboard));
+        QVERIFY(!QSettings().contains(QStringLiteral("ui/restartPage")));
     }
 
     void themeSwitch_failedRestartWarnsAndKeepsRunning()

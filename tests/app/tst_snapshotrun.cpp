@@ -17,7 +17,6 @@
 using rigvane::SnapshotRunner;
 
 namespace {
-const QByteArray kStarted = " started";
 
 QString lockPath()
 {
@@ -60,8 +59,7 @@ const QStringList kDialogFiles = {
     "23-dlg-profiles.png", "24-dlg-disclaimer.png",
     "25-dlg-heli-config.png", "26-dlg-heli-fly.png", "27-dlg-heli-curves.png",
     "28-dlg-heli-arming.png", "29-dlg-dash-settings.png",
-    "30-dlg-motion-web.png",  "31-dlg-msgbox.png", "32-dlg-tv-board.png",
-    "33-dlg-motion-preview.png"};
+    "30-dlg-motion-web.png",  "31-dlg-msgbox.png"};
 
 // One program started with its own settings and an output folder that does not exist yet.
 class Run
@@ -195,9 +193,9 @@ private slots:
     void pages_besideRunningInstance_sizeFormsAndNineImages()
     {
         Run normal(QProcessEnvironment(), Run::Normal);
-        QTRY_VERIFY_WITH_TIMEOUT(normal.stderrText().contains(kStarted), 20000);
+        // Started: it holds the single-instance lock.
+        QTRY_VERIFY_WITH_TIMEOUT(lockOwner() == normal.process().processId(), 20000);
         const qint64 owner = normal.process().processId();
-        QCOMPARE(lockOwner(), owner);
 
         struct Form
         {

@@ -82,7 +82,7 @@ private slots:
     void quitTime_followsTheLastPosition()
     {
         QCOMPARE(SnapshotRunner::quitTimeMs(false), 12900);
-        QCOMPARE(SnapshotRunner::quitTimeMs(true), 45400);
+        QCOMPARE(SnapshotRunner::quitTimeMs(true), 42800);
     }
 
     void grabPage_savesTheWholeWindow()
@@ -143,7 +143,7 @@ private slots:
                                      "fw-receiver", "fw-receiver-v4", "fw-soc-v2", "web-status",
                                      "profiles", "disclaimer", "heli-config", "heli-fly",
                                      "heli-curves", "heli-arming", "dash-settings", "motion-web",
-                                     "msgbox", "tv-board", "motion-preview"}));
+                                     "msgbox"}));
         QCOMPARE(names.size(), SnapshotRunner::DialogCount);
     }
 
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(built, QStringList({"axis", "drive", "buttons", "led", "transmission", "ffb", "motion-output", "radio-cal",
                                      "pedal-verify", "onboarding", "fw-receiver", "fw-receiver-v4", "fw-soc-v2", "web-status", "profiles", "disclaimer",
                                      "heli-config", "heli-fly", "heli-curves", "heli-arming",
-                                     "dash-settings", "motion-web", "msgbox", "tv-board", "motion-preview"}));
+                                     "dash-settings", "motion-web", "msgbox"}));
     }
 };
 

@@ -10,8 +10,6 @@
 #include <memory>
 
 namespace {
-const QByteArray kStarted = "Quennel Cadrel v1.3.9 started";
-const QByteArray kRefused = "another instance already runs";
 
 // One started program with everything it wrote to stderr so far.
 class Instance
@@ -40,6 +38,8 @@ public:
         m_stderr += m_process.readAllStandardError();
         return m_stderr;
     }
+    // It holds the single-instance lock: it is past the check and builds its window.
+    bool ownsLock() const;
     // SIGTERM, the way a session logout or `kill` ends the program.
     bool terminate(int timeoutMs = 20000)
     {
@@ -67,6 +67,21 @@ qint64 lockOwner()
     const qint64 pid = file.readLine().trimmed().toLongLong(&ok);
     return ok ? pid : -1;
 }
+bool Instance::ownsLock() const
+{
+    return lockOwner() == pid();
+}
+
+// An instance refused by the lock shows its box and waits for the user: it neither exits nor
+// takes the lock. Nothing outside the process tells when it has passed its check (up to 100 ms
+// for the lock), so it is given ample time for that.
+bool staysRefused(Instance &instance, qint64 owner)
+{
+    if (!instance.process().waitForStarted(5000))
+        return false;
+    QTest::qWait(1500);
+    return instance.running() && lockOwner() == owner;
+}
 } // namespace
 
 class TestStartup : public QObject
@@ -83,18 +98,13 @@ private slots:
     void secondInstance_showsMessageAndExitsZero()
     {
         Instance first;
-        QTRY_VERIFY_WITH_TIMEOUT(first.stderrText().contains(kStarted), 20000);
-        QCOMPARE(lockOwner(), first.pid());
+        QTRY_VERIFY_WITH_TIMEOUT(first.ownsLock(), 20000);
 
         Instance second;
-        QTRY_VERIFY_WITH_TIMEOUT(second.stderrText().contains(kRefused), 20000);
-        // The box waits for the user: the process neither exits nor opens its window.
-        QVERIFY(second.running());
-        QVERIFY(!second.stderrText().contains(kStarted));
+        QVERIFY(staysRefused(second, first.pid()));
         QVERIFY(second.terminate());
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process().exitCode(), 0);
-        QVERIFY(!second.stderrText().contains(kStarted));
 
         // The first instance is untouched and still owns the lock.
         QVERIFY(first.running());
@@ -109,20 +119,18 @@ private slots:
     {
         {
             Instance crashed;
-            QTRY_VERIFY_WITH_TIMEOUT(crashed.stderrText().contains(kStarted), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(crashed.ownsLock(), 20000);
             crashed.process().kill();
             QVERIFY(crashed.process().waitForFinished(5000));
         }
         QVERIFY2(QFile::exists(lockPath()), "a killed instance leaves its lock file behind");
 
         Instance next;
-        QTRY_VERIFY_WITH_TIMEOUT(next.stderrText().contains(kStarted), 20000);
-        QVERIFY(!next.stderrText().contains(kRefused));
-        QCOMPARE(lockOwner(), next.pid());
+        QTRY_VERIFY_WITH_TIMEOUT(next.ownsLock(), 20000);
 
         // The new owner's lock is live: a further start is refused.
         Instance third;
-        QTRY_VERIFY_WITH_TIMEOUT(third.stderrText().contains(kRefused), 20000);
+        QVERIFY(staysRefused(third, next.pid()));
         QVERIFY(third.terminate());
         QCOMPARE(third.process().exitCode(), 0);
         QVERIFY(next.terminate());
@@ -134,7 +142,7 @@ private slots:
     void replacement_waitsForThePreviousInstance()
     {
         Instance previous;
-        QTRY_VERIFY_WITH_TIMEOUT(previous.stderrText().contains(kStarted), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(previous.ownsLock(), 20000);
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VEQCADREL_REPLACES_INSTANCE"), QStringLiteral("1"));
@@ -143,12 +151,10 @@ private slots:
         // Still waiting while the previous instance holds the lock.
         QTest::qWait(500);
         QVERIFY(replacement.running());
-        QVERIFY(!replacement.stderrText().contains(kRefused));
         QCOMPARE(lockOwner(), previous.pid());
 
         QVERIFY(previous.terminate());
-        QTRY_VERIFY_WITH_TIMEOUT(replacement.stderrText().contains(kStarted), 20000);
-        QCOMPARE(lockOwner(), replacement.pid());
+        QTRY_VERIFY_WITH_TIMEOUT(replacement.ownsLock(), 20000);
         QVERIFY(replacement.terminate());
         QCOMPARE(replacement.process().exitCode(), 0);
     }
@@ -156,15 +162,15 @@ private slots:
     void snapshotMode_startsBesideRunningInstanceWithoutLock()
     {
         Instance first;
-        QTRY_VERIFY_WITH_TIMEOUT(first.stderrText().contains(kStarted), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.ownsLock(), 20000);
 
         QTemporaryDir out;
         QVERIFY(out.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VEQCADREL_SNAPSHOT_DIR"), out.path());
         Instance snapshot(env);
-        QTRY_VERIFY_WITH_TIMEOUT(snapshot.stderrText().contains(kStarted), 20000);
-        QVERIFY(!snapshot.stderrText().contains(kRefused));
+        // Its first picture is written: it built its window and runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(out.path()).entryList({QStringLiteral("*.png")}).isEmpty(), 20000);
         QVERIFY(snapshot.terminate());
         QCOMPARE(snapshot.process().exitCode(), 0);
 

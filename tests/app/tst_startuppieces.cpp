@@ -101,8 +101,7 @@ private slots:
         // The router delivers on its own thread's next turn.
         QTRY_COMPARE(routed.count(), 1);
         QCOMPARE(routed.first().at(0).value<QtMsgType>(), QtInfoMsg);
-        QCOMPARE(routed.first().at(1).toString(), QStringLiteral("cadrel.test.routing"));
-        QCOMPARE(routed.first().at(2).toString(), QStringLiteral("routed line"));
+        QCOMPARE(routed.first().at(1).toString(), QStringLiteral("routed line"));
     }
 
     void translationFile_usesUnderscoreLocaleName_data()

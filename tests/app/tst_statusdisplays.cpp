@@ -546,10 +546,10 @@ private slots:
         window.controller()->setRacePitLimiter(true, 30);
         QVERIFY(!badge->isHidden());
         QCOMPARE(badge->geometry(), rigvane::StatusDisplays::overlayGeometry(
-                                        1200, textWidth(badge, QStringLiteral("Pit limiter on")), status->overlayTop()));
+                                        1200, textWidth(badge, QStringLiteral("Pit limiter on")), 72));
         window.resize(1300, 800);
         QCOMPARE(badge->geometry(), rigvane::StatusDisplays::overlayGeometry(
-                                        1300, textWidth(badge, QStringLiteral("Pit limiter on")), status->overlayTop()));
+                                        1300, textWidth(badge, QStringLiteral("Pit limiter on")), 72));
         // A click on the badge reaches what lies beneath it.
         QWidget *under = window.childAt(badge->geometry().center());
         QVERIFY(under);
@@ -565,25 +565,20 @@ private slots:
         QCOMPARE(banner->geometry(),
                  rigvane::StatusDisplays::overlayGeometry(
                      1300, textWidth(banner, StatusTexts::raceControlBannerPlain(QStringLiteral("connection_lost"))),
-                     status->overlayTop()));
+                     72));
+        QCOMPARE(banner->y(), 72);
 
         // Not over race control's own page; back again once the user leaves it.
         window.goToPage(rigvane::Page::RaceControl);
         QVERIFY(banner->isHidden());
         window.goToPage(rigvane::Page::Dashboard);
         QVERIFY(!banner->isHidden());
-        // On the car pages the header's pills (the Profile pill among them) stay uncovered.
-        for (const int page : {int(rigvane::Page::RcCar), int(rigvane::Page::RcHelicopter), int(rigvane::Page::Dashboard)}) {
+        // Every other page has it in the same place, over the page header.
+        for (const int page : {int(rigvane::Page::RcCar), int(rigvane::Page::MotionPanel), int(rigvane::Page::Dashboard)}) {
             window.goToPage(page);
             QCoreApplication::processEvents();
             QVERIFY(!banner->isHidden());
-            for (const char *name : {"transmitterPill", "webPill", "controllerPill", "profilePill"}) {
-                auto *pill = window.findChild<QWidget *>(QLatin1String(name));
-                QVERIFY(pill);
-                if (pill->isVisible())
-                    QVERIFY2(!banner->geometry().intersects(QRect(pill->mapTo(&window, QPoint()), pill->size())),
-                             name);
-            }
+            QCOMPARE(banner->y(), 72);
         }
 
         // The stop outlives the program: the next window shows the banner from the start. (Its

@@ -410,6 +410,31 @@ private slots:
         QCOMPARE(rig.controller->profileManager()->ledSettings().ledCount, 33);
     }
 
+    void infoBox_richTextOnItsOwnLightCard()
+    {
+        ControllerRig rig;
+        LedConfigDialog dialog(rig.controller.get());
+        ModalAnswerer answerer;
+        QString sheet;
+        Qt::TextFormat format = Qt::AutoText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        answerer.when<QMessageBox>([&](QMessageBox *box) {
+            sheet = box->styleSheet();
+            format = box->textFormat();
+            icon = box->icon();
+            box->accept();
+        });
+        child<QPushButton>(dialog, "ledInfoButton")->click();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("About LED Strip Control"));
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(format, Qt::RichText);
+        for (const char *part : {"background: #F3F5F8", "color: #0F1720", "background: #E6EAF0",
+                                 "border-radius: 4px", "padding: 8px 24px", "font-weight: bold",
+                                 "QPushButton:hover { background: #CFD6DF; }"})
+            QVERIFY2(sheet.contains(QLatin1String(part)), part);
+    }
+
     void pushFromElsewhere_reEnablesAndReports()
     {
         ControllerRig rig;

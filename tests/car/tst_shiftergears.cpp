@@ -205,6 +205,28 @@ private slots:
         QCOMPARE(r.rig.controller->shifterMapping(), before);
     }
 
+    void detection_shifterLostWhileListening_saysNoDevice()
+    {
+        AxisDialogRig r;
+        QVERIFY(r.connect(ControllerRig::Shifter));
+        r.openDialog();
+        ShifterGearPanel *panel = r.mapping()->shifterPanel();
+        const rigvane::ShifterMapping before = r.rig.controller->shifterMapping();
+        panel->onDetectShifterGear(1);
+        cadreltest::ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        // Unplugged mid-detection: the cause is told at once, not a missed press later.
+        r.rig.controller->disconnectShifter();
+        panel->shifterDetector()->poll();
+        QVERIFY(answerer.waitAllAnswered());
+        QCOMPARE(answerer.last().title, QStringLiteral("No Device"));
+        QCOMPARE(answerer.last().text, QStringLiteral("No shifter device is connected."));
+        QCOMPARE(panel->detectGearIndex(), -1);
+        QCOMPARE(panel->detectButton(1)->text(), QStringLiteral("Detect"));
+        QVERIFY(panel->detectButton(1)->isEnabled());
+        QCOMPARE(r.rig.controller->shifterMapping(), before);
+    }
+
     void detection_withoutAShifterSaysSo()
     {
         AxisDialogRig r;

@@ -2,6 +2,7 @@
 
 #include "cadrelui/components/flowlayout.h"
 #include "cadrelui/components/responsivegrid.h"
+#include "cadrelui/components/wraprow.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -33,8 +34,9 @@ private:
     int m_area;
 };
 
-// Flow: items at their size hints; Columns: the same layout with every item a column.
-enum class Kind { Flow, Grid, Columns };
+// Flow: items at their size hints; Columns: the same layout with every item a column; Wrap: a
+// WrapRow.
+enum class Kind { Flow, Grid, Columns, Wrap };
 
 QLayout *makeLayout(Kind kind, QWidget *parent)
 {
@@ -45,6 +47,8 @@ QLayout *makeLayout(Kind kind, QWidget *parent)
         return new cadrel::ResponsiveGrid(50, 10, parent);
     case Kind::Columns:
         return new cadrel::FlowLayout(parent, 10, 10);
+    case Kind::Wrap:
+        return new cadrel::WrapRow(10, parent);
     }
     return nullptr;
 }
@@ -53,8 +57,33 @@ void add(Kind kind, QLayout *layout, QWidget *widget)
 {
     if (kind == Kind::Columns)
         static_cast<cadrel::FlowLayout *>(layout)->addColumn(widget, 1, 0);
+    else if (kind == Kind::Wrap)
+        static_cast<cadrel::WrapRow *>(layout)->addWidget(widget, 1, 0);
     else
         layout->addWidget(widget);
+}
+
+// A column layout of the kind (Columns or Wrap) with the spacing, and its way to add columns.
+QLayout *makeRow(Kind kind, int spacing, QWidget *parent)
+{
+    return kind == Kind::Wrap ? static_cast<QLayout *>(new cadrel::WrapRow(spacing, parent))
+                              : new cadrel::FlowLayout(parent, spacing, spacing);
+}
+
+void addColumn(Kind kind, QLayout *row, QWidget *widget, int stretch, int minimumWidth)
+{
+    if (kind == Kind::Wrap)
+        static_cast<cadrel::WrapRow *>(row)->addWidget(widget, stretch, minimumWidth);
+    else
+        static_cast<cadrel::FlowLayout *>(row)->addColumn(widget, stretch, minimumWidth);
+}
+
+void addColumn(Kind kind, QLayout *row, QLayout *layout, int stretch, int minimumWidth)
+{
+    if (kind == Kind::Wrap)
+        static_cast<cadrel::WrapRow *>(row)->addLayout(layout, stretch, minimumWidth);
+    else
+        static_cast<cadrel::FlowLayout *>(row)->addColumn(layout, stretch, minimumWidth);
 }
 
 } // namespace
@@ -173,6 +202,7 @@ private slots:
         QTest::newRow("flow") << Kind::Flow;
         QTest::newRow("grid") << Kind::Grid;
         QTest::newRow("columns") << Kind::Columns;
+        QTest::newRow("wrap row") << Kind::Wrap;
     }
 
     void hiddenWidgets_leaveNoGap()
@@ -285,25 +315,30 @@ private slots:
         QCOMPARE(flow->sizeHint(), QSize(50 + 10 + 300, 60)); // hints grow to minimums
     }
 
-    void flowColumns_stackBelowMinimums_data()
+    void columns_stackBelowMinimums_data()
     {
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("stacked");
-        QTest::newRow("411 stacks") << 411 << true;
-        QTest::newRow("412 side by side") << 412 << false;
-        QTest::newRow("600 side by side") << 600 << false;
+        for (const Kind kind : {Kind::Columns, Kind::Wrap}) {
+            const char *name = kind == Kind::Wrap ? "wrap row" : "flow columns";
+            QTest::addRow("%s, 411 stacks", name) << kind << 411 << true;
+            QTest::addRow("%s, 412 side by side", name) << kind << 412 << false;
+            QTest::addRow("%s, 600 side by side", name) << kind << 600 << false;
+        }
     }
 
-    void flowColumns_stackBelowMinimums()
+    void columns_stackBelowMinimums()
     {
+        QFETCH(Kind, kind);
         QFETCH(int, width);
         QFETCH(bool, stacked);
         QWidget parent;
-        auto *row = new cadrel::FlowLayout(&parent, 12, 12);
+        QLayout *row = makeRow(kind, 12, &parent);
         auto *a = new Box(QSize(10, 30));
         auto *b = new Box(QSize(10, 50));
-        row->addColumn(a, 1, 200);
-        row->addColumn(b, 1, 200);
+        addColumn(kind, row, a, 1, 200);
+        addColumn(kind, row, b, 1, 200);
         row->setGeometry(QRect(0, 0, width, 300));
 
         if (stacked) {
@@ -316,51 +351,68 @@ private slots:
             QCOMPARE(b->geometry(), QRect(firstWidth + 12, 0, width - 12 - firstWidth, 50));
             QCOMPARE(row->heightForWidth(width), 50);
         }
-        QCOMPARE(row->sizeHint().width(), 200 + 12 + 200);
+        // A wrap row's hint counts a spacing after every entry, the last one too.
+        QCOMPARE(row->sizeHint().width(), kind == Kind::Wrap ? 200 + 12 + 200 + 12 : 200 + 12 + 200);
         QCOMPARE(row->expandingDirections(), Qt::Horizontal);
+        if (kind == Kind::Wrap)
+            QCOMPARE(row->sizeHint().height(), row->heightForWidth(424));
     }
 
-    void flowColumns_lastTakesTheRest()
+    void columns_lastTakesTheRest_data()
     {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("flow columns") << Kind::Columns;
+        QTest::newRow("wrap row") << Kind::Wrap;
+    }
+
+    void columns_lastTakesTheRest()
+    {
+        QFETCH(Kind, kind);
         QWidget parent;
-        auto *row = new cadrel::FlowLayout(&parent, 0, 0);
+        QLayout *row = makeRow(kind, 0, &parent);
         auto *a = new Box(QSize(10, 20));
         auto *b = new Box(QSize(10, 20));
-        row->addColumn(a, 1, 0);
-        row->addColumn(b, 0, 60);
+        addColumn(kind, row, a, 1, 0);
+        addColumn(kind, row, b, 0, 60);
         row->setGeometry(QRect(0, 0, 100, 50));
         QCOMPARE(a->width(), 100);
         QCOMPARE(b->width(), 0);
 
         // The others' minimums can take more than there is: the last gets nothing, never less.
-        auto *row2 = new cadrel::FlowLayout(nullptr, 0, 0);
+        QLayout *row2 = makeRow(kind, 0, nullptr);
         auto *x = new Box(QSize(10, 20));
         auto *y = new Box(QSize(10, 20));
         auto *z = new Box(QSize(10, 20));
         auto *holder = new QWidget(&parent);
         holder->setLayout(row2);
-        row2->addColumn(x, 1, 0);
-        row2->addColumn(y, 1, 90); // x: 50, y: max(90, 50) = 90, z: 100 - 140
-        row2->addColumn(z, 0, 0);
+        addColumn(kind, row2, x, 1, 0);
+        addColumn(kind, row2, y, 1, 90); // x: 50, y: max(90, 50) = 90, z: 100 - 140
+        addColumn(kind, row2, z, 0, 0);
         row2->setGeometry(QRect(0, 0, 100, 50));
         QCOMPARE(x->width(), 50);
         QCOMPARE(y->width(), 90);
         QCOMPARE(z->width(), 0);
     }
 
-    void flowColumns_nestedLayoutTakesLineHeight()
+    void columns_nestedLayoutTakesLineHeight_data()
     {
+        columns_lastTakesTheRest_data();
+    }
+
+    void columns_nestedLayoutTakesLineHeight()
+    {
+        QFETCH(Kind, kind);
         QWidget parent;
-        auto *row = new cadrel::FlowLayout(&parent, 8, 8);
+        QLayout *row = makeRow(kind, 8, &parent);
         auto *tall = new Box(QSize(10, 80));
         auto *nested = new QVBoxLayout;
         nested->setContentsMargins(0, 0, 0, 0);
         auto *inner = new Box(QSize(10, 20));
         nested->addWidget(inner);
         auto *shortBox = new Box(QSize(10, 20));
-        row->addColumn(tall, 1, 50);
-        row->addColumn(nested, 1, 50);
-        row->addColumn(shortBox, 1, 50);
+        addColumn(kind, row, tall, 1, 50);
+        addColumn(kind, row, nested, 1, 50);
+        addColumn(kind, row, shortBox, 1, 50);
         row->setGeometry(QRect(10, 20, 316, 200)); // a = 300: 100 each
 
         QCOMPARE(tall->geometry(), QRect(10, 20, 100, 80));

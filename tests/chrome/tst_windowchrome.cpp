@@ -31,16 +31,11 @@ protected:
     bool motionEnabled() const override { return true; }
 };
 
-// A backdrop that follows the reduced-motion switch although the platform is headless, and is
-// told whether the program is active.
+// A backdrop that follows the reduced-motion switch although the platform is headless.
 class MotionBackground : public cadrel::AmbientBackground
 {
-public:
-    bool programActive = true;
-
 protected:
     bool motionEnabled() const override { return !cadrel::Motion::instance()->reduced(); }
-    bool isProgramActive() const override { return programActive; }
 };
 
 // Its twin, which strokes the moving dashes at every paint.
@@ -352,26 +347,26 @@ private slots:
             return sum;
         };
 
+        QCOMPARE(background.frameInterval(), 50);
         background.advanceTo(0.0);
-        const QRegion firstStep = background.advanceTo(0.25);
+        const QRegion firstStep = background.advanceTo(0.05);
         // Inside the first glow's square, outside its disc, away from the others and the curves.
-        const auto glow = cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 0.25)[0];
+        const auto glow = cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 0.05)[0];
         const QPoint corner = (glow.centre + QPointF(-0.96, 0.96) * glow.radius).toPoint();
         QVERIFY(!firstStep.contains(corner));
         QVERIFY(firstStep.contains((glow.centre + QPointF(-0.6, 0.6) * glow.radius).toPoint()));
+        QVERIFY2(area(firstStep) < 0.9 * whole, qPrintable(QString::number(area(firstStep) / whole)));
 
-        const QRegion glowStep = background.advanceTo(3.0);
-        const QRegion dashStep = background.advanceTo(3.1);
-        QVERIFY2(area(dashStep) < 0.1 * whole, qPrintable(QString::number(area(dashStep) / whole)));
-        QVERIFY(area(glowStep) > area(dashStep));
-        // Glow 1 has moved since time zero; its centre lies in the step's region.
-        QVERIFY(glowStep.contains(cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 3.0)[0]
-                                      .centre.toPoint()));
+        // Every frame moves the glows on, each 50 ms after the last.
+        background.advanceTo(3.0);
+        const QRegion step = background.advanceTo(3.05);
+        QVERIFY(step.contains(cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 3.05)[0]
+                                  .centre.toPoint()));
         // The dashes' band reaches the left edge, where the curves start (near 760 and 820 of
-        // the 1000 the curves are drawn on), and is thin there.
+        // the 1000 the curves are drawn on), and is thin there, clear of the glows.
         int bandRows = 0;
         for (int y = 700; y < 840; ++y)
-            bandRows += dashStep.contains(QPoint(2, y)) ? 1 : 0;
+            bandRows += step.contains(QPoint(2, y)) ? 1 : 0;
         QVERIFY(bandRows > 0);
         QVERIFY2(bandRows < 100, qPrintable(QString::number(bandRows)));
     }
@@ -382,12 +377,12 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QList<qreal>>("steps");
-        QTest::newRow("a glow step, then dashes") << QSize(1600, 1000) << QList<qreal>{3.0, 3.1};
-        QList<qreal> quarterSeconds;
+        QTest::newRow("two frames") << QSize(1600, 1000) << QList<qreal>{3.0, 3.05};
+        QList<qreal> frames;
         for (int i = 1; i <= 16; ++i)
-            quarterSeconds << 0.25 * i;
-        QTest::newRow("glow steps in a row") << QSize(1280, 720) << quarterSeconds;
-        QTest::newRow("grown glows, fast") << QSize(1280, 720) << QList<qreal>{6.0, 6.25, 6.5, 6.6, 6.7};
+            frames << 0.05 * i;
+        QTest::newRow("frames in a row") << QSize(1280, 720) << frames;
+        QTest::newRow("grown glows, late ticks") << QSize(1280, 720) << QList<qreal>{6.0, 6.07, 6.5, 6.6, 6.7};
         QTest::newRow("back to the start") << QSize(1280, 720) << QList<qreal>{5.0, 0.1};
         QTest::newRow("a card in front") << QSize(1280, 720) << QList<qreal>{2.0, 2.25, 2.3};
         QTest::newRow("see-through widgets in front")
@@ -449,6 +444,7 @@ private slots:
         QTest::newRow("still") << 0.0;
         QTest::newRow("first glow at its middle keyframe") << 10.56;
         QTest::newRow("red glow grown and moved up") << 6.5;
+        QTest::newRow("a frame after the last") << 6.55;
     }
     void ambient_glowImagesPaintAsTheGradients()
     {
@@ -458,6 +454,9 @@ private slots:
         background.resize(size);
         background.show();
         QVERIFY(QTest::qWaitForWindowExposed(&background));
+        // The frame before, painted: the glows then stand where this frame's time puts them.
+        background.advanceTo(qMax(0.0, seconds - 0.05));
+        background.grab();
         background.advanceTo(seconds);
         const QImage painted = background.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
@@ -501,8 +500,7 @@ private slots:
         QTest::addColumn<QList<qreal>>("steps");
         QTest::newRow("first frames") << QList<qreal>{0.1, 0.2, 0.3};
         QTest::newRow("between the frames' grid") << QList<qreal>{4.04, 4.17};
-        QTest::newRow("a glow step, the next second") << QList<qreal>{12.5, 13.5, 13.6};
-        QTest::newRow("quarter rate") << QList<qreal>{0.4, 0.8, 1.2, 1.6};
+        QTest::newRow("the next second") << QList<qreal>{12.5, 13.5, 13.55};
     }
     void ambient_dashPicturesPaintAsTheStrokes()
     {
@@ -526,27 +524,27 @@ private slots:
         }
         const qint64 oneRound = [&kept] {
             for (int phase = 0; phase < cadrel::AmbientBackground::DashPhases; ++phase) {
-                kept.advanceTo(20 + phase * 0.1);
+                kept.advanceTo(20 + phase * 0.05);
                 kept.grab();
             }
             return kept.cachedBytes();
         }();
         for (int phase = 0; phase < cadrel::AmbientBackground::DashPhases; ++phase) {
-            kept.advanceTo(21 + phase * 0.1);
+            kept.advanceTo(21 + phase * 0.05);
             kept.grab();
         }
         QCOMPARE(kept.cachedBytes(), oneRound);
         // The twin keeps the glows' images alone.
         QVERIFY(oneRound > stroked.cachedBytes());
-        // A window-sized image would be 3.7 MB; the glows' images take 0.8 of it, the dashes'
-        // pictures of every phase less.
-        QVERIFY2(oneRound < 1600 * 1024, qPrintable(QString::number(oneRound)));
+        // Less than a window-sized image (3.7 MB) for the glows' images and the dashes'
+        // pictures of every phase together.
+        QVERIFY2(oneRound < 1280 * 720 * 4, qPrintable(QString::number(oneRound)));
     }
 
     // Nobody watches it: it pauses while its window is minimised or an active window of the
-    // program lies over the whole of it, and steps at a quarter of its rate while no window of
-    // the program is active.
-    void ambient_pausesOrSlowsWhileNobodyWatches()
+    // program lies over the whole of it. A window that is only inactive is on the screen: it
+    // keeps its rate.
+    void ambient_pausesWhileNobodyWatches()
     {
         MotionBackground background;
         background.setGeometry(100, 100, 400, 300);
@@ -570,12 +568,10 @@ private slots:
         QCOMPARE(background.frameInterval(), cadrel::AmbientBackground::FrameMs);
 
         // Another program's window active (the offscreen platform has none: the state is told).
-        background.programActive = false;
         emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-        QCOMPARE(background.frameInterval(), cadrel::AmbientBackground::InactiveFrameMs);
-        background.programActive = true;
+        QCOMPARE(background.frameInterval(), 50);
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(background.frameInterval(), cadrel::AmbientBackground::FrameMs);
+        QCOMPARE(background.frameInterval(), 50);
 
         background.showMinimized();
         QTRY_VERIFY(!background.isAnimating());

@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -166,6 +167,39 @@ private slots:
         QCOMPARE(control.segmentAt(QPointF(2, 10)), -1);  // outer margin
         QCOMPARE(control.segmentAt(QPointF(20, 2)), -1);  // above the segments
         QCOMPARE(control.segmentAt(QPointF(37, 10)), -1);
+    }
+
+    void segmented_segmentsWidenOnlyForATitleThatWouldBeCut()
+    {
+        const QFontMetricsF metrics(cadrel::font(14, 600));
+        const QStringList items{QStringLiteral("Surge"), QStringLiteral("Yaw"), QStringLiteral("Pitch"),
+                                QStringLiteral("Roll"), QStringLiteral("Heave"), QStringLiteral("Free"),
+                                QStringLiteral("Full system"), QStringLiteral("Haptics")};
+        cadrel::Segmented control(items);
+        qreal widest = 0;
+        for (const QString &item : items)
+            widest = qMax(widest, metrics.horizontalAdvance(item));
+
+        // Room for every title in equal segments: equal segments.
+        const int roomy = 8 + int(std::ceil(widest)) * int(items.size()) + 16;
+        control.resize(roomy, 52);
+        for (int i = 0; i < control.count(); ++i)
+            QCOMPARE(control.segmentRect(i).width(), (roomy - 8) / qreal(items.size()));
+
+        // "Full system" would be cut in an equal share: every segment holds its title, the
+        // segments still fill the control edge to edge and hit testing follows them.
+        const int tight = roomy - 40;
+        control.resize(tight, 52);
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("Full system")) > (tight - 8) / qreal(items.size()));
+        qreal x = 4;
+        for (int i = 0; i < control.count(); ++i) {
+            const QRectF r = control.segmentRect(i);
+            QCOMPARE(r.x(), x);
+            QVERIFY2(r.width() >= metrics.horizontalAdvance(items.at(i)), qPrintable(items.at(i)));
+            QCOMPARE(control.segmentAt(r.center()), i);
+            x += r.width();
+        }
+        QCOMPARE(x, qreal(tight - 4));
     }
 
     void segmented_sizeHintFromTitles()

@@ -3,7 +3,6 @@
 #include "paintspy.h"
 #include "layoutrequestcounter.h"
 
-#include "cadrelui/components/cachedunderlay.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/components/channelcell.h"
 #include "cadrelui/components/dot.h"
@@ -94,7 +93,6 @@ public:
         pill = new cadrel::Pill(header, cadrel::Pill::Header);
         pill->setLabelValue(QStringLiteral("Transmitter"), QStringLiteral("Live"));
         pill->setGeometry(QRect(QPoint(6, 8), pill->sizeHint()));
-        mark = pill->findChild<cadrel::CachedUnderlay *>();
         window.resize(240, 80);
     }
 
@@ -109,7 +107,6 @@ public:
     QWidget window;
     Bottom *bottom;
     cadrel::Pill *pill;
-    cadrel::CachedUnderlay *mark;
 };
 
 bool sameWithin(const QImage &a, const QImage &b, int tolerance)
@@ -246,6 +243,8 @@ private slots:
         window.repaint();
 
         QCOMPARE(cadrel::PulseTimer::runningCount(), 0);
+        // The rate of an animation loop: a step every 16 ms.
+        QCOMPARE(cadrel::PulseTimer::StepMs, 16);
         auto *a = new cadrel::PulseTimer(1000, first);
         auto *b = new cadrel::PulseTimer(700, second);
         connect(a, &cadrel::PulseTimer::phaseChanged, first, qOverload<>(&QWidget::update));
@@ -337,69 +336,49 @@ private slots:
         QVERIFY(pill->dotRect().isEmpty());
     }
 
-    // The header pill's pulsing dot over a see-through pill on an opaque backdrop keeps a
-    // picture of what lies under it: a pulse step repaints the dot alone, and the screen shows
-    // what the see-through dot over the same widgets shows; a change under it is seen a frame
-    // later.
-    void headerPill_dotRepaintsAloneOverTheBackdrop()
+    // The header pill's pulsing dot is painted with the pill, over what lies under it: a pulse
+    // step and a change under it both show in the very pass that paints them, as the same
+    // widgets painted whole show them, whether or not the bottom says it is opaque.
+    void headerPill_dotShowsWhatLiesUnderItInTheSameFrame_data()
     {
-        HeaderOnBackdrop cached(true);
-        HeaderOnBackdrop seeThrough(false);
-        QVERIFY(cached.mark && seeThrough.mark);
-        QVERIFY(cadreltest::PaintSpy::showSettled(&cached.window));
-        QVERIFY(cadreltest::PaintSpy::showSettled(&seeThrough.window));
-        // A dot that does not pulse keeps no picture; the pill asks for one while its pulse
-        // runs, which a headless platform never does: the test asks itself.
-        QVERIFY(!cached.mark->isCaching());
-        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
-            each->mark->setCaching(true);
-        QCoreApplication::processEvents();
-        QVERIFY(cached.mark->isCaching());
-        QVERIFY(!seeThrough.mark->isCaching());
-        QVERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        QTest::addColumn<bool>("bottomSaysOpaque");
+        QTest::newRow("opaque backdrop") << true;
+        QTest::newRow("see-through bottom") << false;
+    }
+    void headerPill_dotShowsWhatLiesUnderItInTheSameFrame()
+    {
+        QFETCH(bool, bottomSaysOpaque);
+        HeaderOnBackdrop header(bottomSaysOpaque);
+        QVERIFY(cadreltest::PaintSpy::showSettled(&header.window));
+        QVERIFY(!header.pill->findChild<QWidget *>());
+        const auto painted = [&header] {
+            const QRect dot(header.pill->mapTo(&header.window, header.pill->dotRect().topLeft()),
+                            header.pill->dotRect().size());
+            return header.window.grab().toImage().copy(dot).convertToFormat(QImage::Format_RGB32);
+        };
+        // One pass of the window's updates, as a frame paints them.
+        const auto onePass = [&header] {
+            QCoreApplication::sendPostedEvents(&header.window, QEvent::UpdateRequest);
+        };
+        const QImage before = header.shownDot();
+        header.pill->setPulsePhase(0.5);
+        onePass();
+        QVERIFY(header.shownDot() != before);
+        QVERIFY(sameWithin(header.shownDot(), painted(), 1));
 
-        cadreltest::PaintSpy spy;
-        spy.watch(cached.bottom);
-        spy.watch(cached.pill);
-        spy.watch(cached.mark);
-        const int pictures = cached.mark->picturesMade();
-        const QImage before = cached.shownDot();
-        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
-            each->pill->setPulsePhase(0.5);
-        QTRY_COMPARE(spy.paints(cached.mark), 1);
-        QCoreApplication::processEvents();
-        QCOMPARE(spy.paints(cached.bottom), 0);
-        QCOMPARE(spy.paints(cached.pill), 0);
-        QCOMPARE(cached.mark->picturesMade(), pictures);
-        QVERIFY(cached.shownDot() != before);
-        QVERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
-
-        // The backdrop changes under the pill: the dot shows it a frame later.
-        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
-            each->bottom->color = QColor(230, 60, 40);
-            each->bottom->update();
-        }
-        QTRY_VERIFY(cached.mark->picturesMade() > pictures);
-        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
-        // A hover lights the pill's fill under the dot too.
-        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
-            each->pill->setClickable(true);
-            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QCoreApplication::sendEvent(each->pill, &enter);
-        }
-        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
-        // A new tone repaints the dot in its colour.
-        for (HeaderOnBackdrop *each : {&cached, &seeThrough})
-            each->pill->setTone(cadrel::Tones::Red);
-        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
-        // The pulse ends: see-through again, it follows the backdrop with the pill.
-        cached.mark->setCaching(false);
-        QVERIFY(!cached.mark->isCaching());
-        for (HeaderOnBackdrop *each : {&cached, &seeThrough}) {
-            each->bottom->color = QColor(30, 160, 90);
-            each->bottom->update();
-        }
-        QTRY_VERIFY(sameWithin(cached.shownDot(), seeThrough.shownDot(), 1));
+        header.bottom->color = QColor(230, 60, 40);
+        header.bottom->update();
+        onePass();
+        QVERIFY(sameWithin(header.shownDot(), painted(), 1));
+        // A hover lights the pill's fill under the dot; a new tone recolours the dot.
+        header.pill->setClickable(true);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(header.pill, &enter);
+        onePass();
+        QVERIFY(sameWithin(header.shownDot(), painted(), 1));
+        header.pill->setTone(cadrel::Tones::Red);
+        onePass();
+        QVERIFY(sameWithin(header.shownDot(), painted(), 1));
     }
 
     // The texts are laid out once; what is drawn is what drawText draws in the same box, markup

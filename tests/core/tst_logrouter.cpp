@@ -19,14 +19,14 @@ QtMessageHandler g_previousHandler = nullptr;
 // What the application shell installs: hand the message to the router, then to the old handler.
 void routeToLogRouter(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    LogRouter::instance()->post(type, QString::fromLatin1(context.category), message);
+    LogRouter::instance()->post(type, message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
 
 void postOnly(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    LogRouter::instance()->post(type, QString::fromLatin1(context.category), message);
+    LogRouter::instance()->post(type, message);
 }
 
 // Logs through the router after main has returned, when the application object and every
@@ -49,7 +49,6 @@ LogsAfterExit g_logsAfterExit; // made before main, so destroyed after everythin
 struct Delivery
 {
     QtMsgType type;
-    QString category;
     QString message;
     QThread *thread;
 };
@@ -72,8 +71,8 @@ private Q_SLOTS:
     {
         cadreltest::failOnUnexpectedWarnings();
         QCoreApplication::processEvents(); // nothing left over from an earlier test
-        connect(LogRouter::instance(), &LogRouter::logEmitted, this, [this](QtMsgType type, const QString &category, const QString &message) {
-            m_deliveries.append({type, category, message, QThread::currentThread()});
+        connect(LogRouter::instance(), &LogRouter::logEmitted, this, [this](QtMsgType type, const QString &message) {
+            m_deliveries.append({type, message, QThread::currentThread()});
         });
     }
 
@@ -95,13 +94,11 @@ private Q_SLOTS:
 
     void postOnGuiThread_deliveredOnlyFromTheEventLoop()
     {
-        LogRouter::instance()->post(QtWarningMsg, QStringLiteral("cadrel.core.input"),
-                                     QStringLiteral("[FFB] effect lost"));
+        LogRouter::instance()->post(QtWarningMsg, QStringLiteral("[FFB] effect lost"));
         QVERIFY(m_deliveries.isEmpty()); // never during the logging call itself
         QCoreApplication::processEvents();
         QCOMPARE(m_deliveries.size(), 1);
         QCOMPARE(m_deliveries.at(0).type, QtWarningMsg);
-        QCOMPARE(m_deliveries.at(0).category, QStringLiteral("cadrel.core.input"));
         QCOMPARE(m_deliveries.at(0).message, QStringLiteral("[FFB] effect lost"));
     }
 
@@ -111,7 +108,7 @@ private Q_SLOTS:
         const auto poster = [](QChar tag, QtMsgType type) {
             return QThread::create([tag, type] {
                 for (int i = 0; i < kCount; ++i)
-                    LogRouter::instance()->post(type, QString(tag), QStringLiteral("%1%2").arg(tag).arg(i));
+                    LogRouter::instance()->post(type, QStringLiteral("%1%2").arg(tag).arg(i));
             });
         };
         std::unique_ptr<QThread> a(poster(QLatin1Char('a'), QtInfoMsg));
@@ -130,11 +127,9 @@ private Q_SLOTS:
             QCOMPARE(d.thread, QThread::currentThread());
             if (d.message.startsWith(QLatin1Char('a'))) {
                 QCOMPARE(d.type, QtInfoMsg);
-                QCOMPARE(d.category, QStringLiteral("a"));
                 QCOMPARE(d.message, QStringLiteral("a%1").arg(nextA++));
             } else {
                 QCOMPARE(d.type, QtCriticalMsg);
-                QCOMPARE(d.category, QStringLiteral("b"));
                 QCOMPARE(d.message, QStringLiteral("b%1").arg(nextB++));
             }
         }
@@ -152,7 +147,6 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(m_deliveries.size(), 1);
         QCOMPARE(m_deliveries.at(0).type, QtInfoMsg);
-        QCOMPARE(m_deliveries.at(0).category, QStringLiteral("cadrel.test.lap"));
         QCOMPARE(m_deliveries.at(0).message, QStringLiteral("Lap timer: armed"));
         QCOMPARE(m_deliveries.at(0).thread, QThread::currentThread());
     }

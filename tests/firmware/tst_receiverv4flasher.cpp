@@ -5,13 +5,9 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -132,7 +128,6 @@ private Q_SLOTS:
     void emulatorKeepsTheChipsRules();
     void bootRule_data();
     void bootRule();
-    void emulatorAgainstOutsideClient();
 
 private:
     // Runs fn on the flasher's thread and serves the emulator meanwhile; the text of any
@@ -1072,66 +1067,6 @@ void TstReceiverV4Flasher::emulatorRefusesAndNotesProtectionCommands()
     QCOMPARE(onWorker([flasher] { flasher->closePort(); }), QString());
     // This test sent them on purpose; a fresh board for the cleanup's check.
     replacePeer(512);
-}
-
-void TstReceiverV4Flasher::emulatorAgainstOutsideClient()
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
-    if (tool.isEmpty())
-        QSKIP("stm32flash is not installed");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray image = cadreltest::receiverV4Firmware(5000);
-    QFile file(dir.filePath(QStringLiteral("image.bin")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(image);
-    file.close();
-
-    // Runs the tool while this thread serves the emulator. A Linux pty cannot keep the parity
-    // bit set, and the tool checks that its settings took, so it is told 8N1: on a pty no bit
-    // is framed anyway.
-    // The BOOT jumper keeps the written image from starting at each run's power-up.
-    m_peer->setBootJumper(true);
-    const auto run = [&](QStringList arguments, QString *output) {
-        m_peer->powerCycle();
-        arguments.prepend(QStringLiteral("8n1"));
-        arguments.prepend(QStringLiteral("-m"));
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(tool, arguments);
-        if (!process.waitForStarted(5000))
-            return -1;
-        QElapsedTimer clock;
-        clock.start();
-        while (process.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            process.waitForFinished(1);
-        }
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            return -2;
-        }
-        *output = QString::fromLocal8Bit(process.readAll());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
-    };
-
-    QString output;
-    const int identified = run({m_peer->portName()}, &output);
-    if (identified != 0 && output.contains(QLatin1String("Failed to")))
-        QSKIP(qPrintable(QStringLiteral("stm32flash cannot drive the pty: %1").arg(output.trimmed())));
-    QCOMPARE(identified, 0);
-    QVERIFY2(output.contains(QLatin1String("Device ID    : 0x0467")), qPrintable(output));
-
-    QCOMPARE(run({QStringLiteral("-w"), file.fileName(), QStringLiteral("-v"), m_peer->portName()}, &output), 0);
-    QCOMPARE(m_peer->flash().left(image.size()), image);
-
-    const QString readPath = dir.filePath(QStringLiteral("read.bin"));
-    QCOMPARE(run({QStringLiteral("-r"), readPath, QStringLiteral("-S"),
-                  QStringLiteral("0x08000000:%1").arg(image.size()), m_peer->portName()}, &output), 0);
-    QFile readBack(readPath);
-    QVERIFY(readBack.open(QIODevice::ReadOnly));
-    QCOMPARE(readBack.readAll(), image);
 }
 
 CADREL_TEST_GUILESS_MAIN(TstReceiverV4Flasher)

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include "cadrelui/theme/colorremap.h"
+
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QImage>
@@ -195,18 +197,21 @@ private slots:
         QCOMPARE(preview->points()[1], 0.4f);
     }
 
-    void dialogs_okIsThePrimaryButton_data()
+    void dialogs_buttonBoxLook_data()
     {
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("fly settings") << "fly";
-        QTest::newRow("curves") << "curves";
-        QTest::newRow("arming and safety") << "elrs";
+        QTest::addColumn<bool>("boxStyled");
+        QTest::newRow("fly settings") << "fly" << true;
+        QTest::newRow("curves") << "curves" << false;
+        QTest::newRow("arming and safety") << "elrs" << true;
     }
 
-    // Every helicopter dialog gives OK the primary look, so it does not read as Cancel.
-    void dialogs_okIsThePrimaryButton()
+    // The curves dialog gives OK the primary look; fly settings and arming style their button
+    // box's two buttons alike, light grey with dark text.
+    void dialogs_buttonBoxLook()
     {
         QFETCH(QString, dialog);
+        QFETCH(bool, boxStyled);
         std::unique_ptr<QDialog> shown;
         if (dialog == QLatin1String("fly"))
             shown = std::make_unique<HelicopterFlySettingsDialog>();
@@ -219,10 +224,21 @@ private slots:
         auto *box = child<QDialogButtonBox>(*shown, "buttons");
         QPushButton *ok = box->button(QDialogButtonBox::Ok);
         QPushButton *cancel = box->button(QDialogButtonBox::Cancel);
-        QVERIFY(ok->property("primary").toBool());
         const QImage okImage = ok->grab().toImage();
         const QImage cancelImage = cancel->grab().toImage();
         const QPoint inside(6, okImage.height() / 2);
+        if (boxStyled) {
+            // In the dark theme with the theme's dark values of the same colours.
+            const QString sheet = cadrel::remapColors(QStringLiteral(
+                "QPushButton{background:#E6EAF0;color:#0F1720;border:1px solid #E6EAF0;"
+                "border-radius:6px;padding:6px 14px;}QPushButton:hover{border:1px solid #0F1720;}"));
+            QCOMPARE(box->styleSheet(), sheet);
+            const QColor ground(cadrel::remapColors(QStringLiteral("#E6EAF0")));
+            QCOMPARE(okImage.pixelColor(inside), ground);
+            QCOMPARE(cancelImage.pixelColor(QPoint(6, cancelImage.height() / 2)), ground);
+            return;
+        }
+        QVERIFY(ok->property("primary").toBool());
         QVERIFY(okImage.pixelColor(inside) != cancelImage.pixelColor(QPoint(6, cancelImage.height() / 2)));
     }
 

@@ -12,6 +12,7 @@
 #include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/components/vmeter.h"
+#include "cadrelui/theme/fonts.h"
 #include "cadrelui/theme/tokens.h"
 #include "motion/motionactuatorscard.h"
 #include "motion/motioncontrollercard.h"
@@ -159,11 +160,12 @@ private Q_SLOTS:
         using T = cadrel::Tokens;
         QTest::newRow("offline") << QByteArray("-") << "Offline" << T::disabled << false << false
                                  << false << "Connect the controller to run tests";
-        // An open port with nothing heard yet: no command can reach a board.
+        // An open port with nothing heard (yet): the rig can still be homed and released.
         QTest::newRow("connecting") << QByteArray() << "Connecting" << T::amber << true << false
-                                    << false << "Waiting for the controller to be ready";
-        QTest::newRow("no heartbeat") << QByteArray("?") << "Not answering" << T::red << false
-                                      << false << false << "Waiting for the controller to be ready";
+                                    << true << "Waiting for the controller to be ready";
+        // The first heartbeat's wait passed in silence: still "Connecting", the log says why.
+        QTest::newRow("no heartbeat") << QByteArray("?") << "Connecting" << T::amber << true
+                                      << false << true << "Waiting for the controller to be ready";
         QTest::newRow("ready") << QByteArray("ready") << "Online" << T::green << true << true
                                << true << "Stand clear of the platform before running a test";
         QTest::newRow("fault") << QByteArray("FAIL") << "Fault — fix, then Auto home" << T::red
@@ -197,22 +199,21 @@ private Q_SLOTS:
             else
                 QVERIFY(rig.alive(state));
         }
-        // The first heartbeat's 3.5 s pass in silence: the card says why, not only the log.
-        if (state == "?")
+        // The first heartbeat's 3.5 s pass in silence: the log says so, the status stays.
+        if (state == "?") {
             QVERIFY(rig.expire("firstHeartbeatTimer", "onFirstHeartbeatTimeout"));
-        QCOMPARE(rig.card()->errorLabel()->isVisibleTo(rig.card()), state == "?");
-        if (state == "?")
-            QVERIFY(rig.card()->errorLabel()->text().startsWith(QLatin1String("No heartbeat")));
+            QVERIFY(rig.newestLogText().contains(QStringLiteral("! No heartbeat")));
+        }
         QCOMPARE(rig.card()->statusLabel()->text(), status);
         QCOMPARE(rig.card()->statusDot()->color(), dot);
         QCOMPARE(rig.card()->statusDot()->hasRipple(), ripple);
         QCOMPARE(rig.card()->statusDot()->ripplePeriod(),
-                 state.isEmpty() || state == "homing" ? 1100 : 2400);
+                 state.isEmpty() || state == "?" || state == "homing" ? 1100 : 2400);
         const bool alive = state != "-" && !state.isEmpty() && state != "?";
         QCOMPARE(rig.test()->runButton()->isEnabled(), run);
         QCOMPARE(rig.test()->homeButton()->isEnabled(), home);
         QCOMPARE(rig.test()->calibrationButton()->isEnabled(), home);
-        QCOMPARE(rig.test()->releaseButton()->isEnabled(), alive);
+        QCOMPARE(rig.test()->releaseButton()->isEnabled(), state != "-");
         QCOMPARE(rig.test()->hintLabel()->text(), hint);
         QCOMPARE(rig.card()->connectButton()->text(),
                  state == "-" ? QStringLiteral("Connect") : QStringLiteral("Disconnect"));
@@ -224,13 +225,22 @@ private Q_SLOTS:
         QCOMPARE(rig.test()->calibrationButton()->styleSheet().isEmpty(), state != "calibrate");
     }
 
+    // A wedged board that sends no heartbeat is still released: the soft stop is always in reach.
+    void release_toastsEvenWhenIgnored_data()
+    {
+        QTest::addColumn<bool>("heartbeat");
+        QTest::newRow("ready board") << true;
+        QTest::newRow("silent board") << false;
+    }
     void release_toastsEvenWhenIgnored()
     {
+        QFETCH(bool, heartbeat);
         PageRig rig;
         if (!rig.open())
             QSKIP("no pseudo-terminal for the board");
         rig.makePage();
-        QVERIFY(rig.alive("ready"));
+        QVERIFY(heartbeat ? rig.alive("ready") : rig.connect());
+        QVERIFY(rig.test()->releaseButton()->isEnabled());
         QTest::mouseClick(rig.test()->releaseButton(), Qt::LeftButton);
         QCOMPARE(rig.toast(), QStringLiteral("Motors released"));
         QVERIFY(rig.board.waitForFrames('R', 1));
@@ -695,14 +705,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("dof");
         QTest::addColumn<QString>("target");
-        QTest::newRow("5, free with six sliders") << 5 << "Free";
-        QTest::newRow("2, haptics") << 2 << "Haptics";
-        QTest::newRow("3, full system") << 3 << "Full system";
+        QTest::addColumn<bool>("captionsOnOneLine");
+        // Six bars are too narrow for "A5 YAW" at this width; two and four are not.
+        QTest::newRow("5, free with six sliders") << 5 << "Free" << false;
+        QTest::newRow("2, haptics") << 2 << "Haptics" << true;
+        QTest::newRow("3, full system") << 3 << "Full system" << true;
     }
     void layout_noOverlapAtWindowWidth()
     {
         QFETCH(int, dof);
         QFETCH(QString, target);
+        QFETCH(bool, captionsOnOneLine);
         PageRig rig;
         rig.makePage();
         rig.page->setPlatformDof(dof);
@@ -720,6 +733,18 @@ private Q_SLOTS:
             rig.page->grab().save(QString::fromLocal8Bit(qgetenv("MOTION_PAGE_GRAB"))
                                   + QStringLiteral("-%1.png").arg(dof));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // Every test target's label fits its segment ("Full system" among eight with 5 DOF).
+        const cadrel::Segmented *targets = rig.page->testCard()->targetSelector();
+        const QFontMetricsF targetMetrics(cadrel::font(14, 600));
+        for (int i = 0; i < targets->count(); ++i)
+            QVERIFY2(targets->segmentRect(i).width() >= targetMetrics.horizontalAdvance(targets->items().at(i)),
+                     qPrintable(targets->items().at(i)));
+        const auto bars = rig.page->actuatorsCard()->bars();
+        const int lineSpacing = bars.first().nameLabel->fontMetrics().lineSpacing();
+        for (const auto &bar : bars) {
+            QCOMPARE(bar.nameLabel->height(), bars.first().nameLabel->height());
+            QCOMPARE(bar.nameLabel->height() < 2 * lineSpacing, captionsOnOneLine);
+        }
     }
 
     void webToggle_startsPanelShowsCodeAndStops()

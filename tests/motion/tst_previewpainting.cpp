@@ -33,7 +33,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("tiny positive") << 0.04f << 0 << "" << "0";
         QTest::newRow("small positive") << 0.06f << 0 << "" << "+0";
-        QTest::newRow("tiny negative has no minus") << -0.04f << 0 << "" << "0";
+        QTest::newRow("tiny negative keeps its minus") << -0.04f << 0 << "" << "-0";
         QTest::newRow("small negative") << -0.06f << 0 << "" << "-0";
         QTest::newRow("negative one decimal") << -2.5f << 1 << "°" << "-2.5°";
         QTest::newRow("half up rounds away") << 2.5f << 0 << "" << "+3";
@@ -200,7 +200,7 @@ private slots:
     {
         PreviewRig3D rig;
         rig.setState({}, 0.0f, 4.26f, -0.04f, 0.5f, true);
-        QCOMPARE(rig.valueText(), QStringLiteral("Pitch +4.3°  Roll 0.0°  Heave +50%"));
+        QCOMPARE(rig.valueText(), QStringLiteral("Pitch +4.3°  Roll -0.0°  Heave +50%"));
     }
 
     void actuatorBars_fillFromEmptyToFull()

@@ -75,7 +75,7 @@ private Q_SLOTS:
     void speedSimulation_data();
     void speedSimulation();
     void gearTexts();
-    void dashboardTicksSlowlyWhileNothingChanges();
+    void dashboardTicksEvery16msFromTheStart();
     void unitRoundTripAndStore();
     void cancelChangesNothing();
     void storedValuesAreClamped();
@@ -111,8 +111,9 @@ void TstInstruments::attitudeTextsFitTheView_data()
     QTest::newRow("1920x1080") << QSize(1920, 1080);
 }
 
-// Full screen the ladder's numbers grow with the view: each sits whole in its box, and the
-// digits of neighbouring rungs stay apart. The veil's message keeps inside the view's edges.
+// The ladder's numbers sit in their boxes beside the rung, 10 px off its ends; full screen they
+// grow with the view past the box and are drawn whole around it, aligned to the same edge, and
+// the digits of neighbouring rungs stay apart. The veil's message keeps inside the view's edges.
 void TstInstruments::attitudeTextsFitTheView()
 {
     QFETCH(QSize, view);
@@ -120,11 +121,13 @@ void TstInstruments::attitudeTextsFitTheView()
     const QFont font = rigvane::instrumentFont(int(std::max(8.0 * k, 10.0)), true);
     const double half = 0.08 * view.width();
     for (const bool left : {true, false}) {
-        const QRectF box = AttitudeIndicatorWidget::ladderNumberRect(font, half, 0, left);
-        const QRectF text = QFontMetricsF(font).boundingRect(box, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                                                            QStringLiteral("80"));
-        QVERIFY2(box.contains(text), qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(text.width()).arg(text.height())
-                                                    .arg(box.width()).arg(box.height())));
+        const QRectF box = AttitudeIndicatorWidget::ladderNumberRect(half, 0, left);
+        QCOMPARE(box, left ? QRectF(-half - 60, -12, 50, 24) : QRectF(half + 10, -12, 50, 24));
+        const int flags = AttitudeIndicatorWidget::ladderNumberFlags(left);
+        QVERIFY(flags & Qt::TextDontClip);
+        const QRectF text = QFontMetricsF(font).boundingRect(box, flags, QStringLiteral("80"));
+        QCOMPARE(left ? text.right() : text.left(), left ? box.right() : box.left());
+        QVERIFY(qAbs(text.center().y() - box.center().y()) <= 1);
         // The digits of two rungs 10° apart never touch.
         QVERIFY(QFontMetricsF(font).tightBoundingRect(QStringLiteral("80")).height() < 10 * k);
         QVERIFY(left ? box.right() < -half : box.left() > half);
@@ -286,26 +289,24 @@ void TstInstruments::gearTexts()
     QCOMPARE(dashboard.gear(), m_rig->controller->gear());
 }
 
-void TstInstruments::dashboardTicksSlowlyWhileNothingChanges()
+void TstInstruments::dashboardTicksEvery16msFromTheStart()
 {
     DashboardWidget dashboard(nullptr);
     auto *timer = dashboard.findChild<QTimer *>(QStringLiteral("dashboardTick"));
     QVERIFY(timer);
-    QVERIFY(!timer->isActive());
-    dashboard.show();
     QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), DashboardWidget::TickMs);
-    // Standing with no pedal pressed: nothing it shows changes.
-    for (int i = 0; i < DashboardWidget::QuietTicks; ++i)
+    QCOMPARE(timer->interval(), 16);
+    // Standing with no pedal pressed for many ticks: the tick keeps its pace.
+    for (int i = 0; i < 100; ++i)
         dashboard.tick();
-    QCOMPARE(timer->interval(), DashboardWidget::IdleTickMs);
-    // The throttle: the car speeds up, and the tick with it.
-    dashboard.step(1.0f, 0.0f);
-    dashboard.tick();
-    QCOMPARE(timer->interval(), DashboardWidget::TickMs);
-    QVERIFY(dashboard.speedKmh() > 0.0f);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 16);
+    // Coasting goes on while the window is hidden or minimised.
+    dashboard.show();
+    dashboard.setSpeedKmh(100.0f);
     dashboard.hide();
-    QVERIFY(!timer->isActive());
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY(dashboard.speedKmh() < 100.0f);
 }
 
 void TstInstruments::unitRoundTripAndStore()

@@ -64,7 +64,7 @@ private Q_SLOTS:
     void answers();
     void loopbackOnlySendsNothing();
     void independentClientGetsTheAnswerFromTheGroup();
-    void floodOfQuestions_oneAnswerAtMostOnceASecond();
+    void repeatedQuery_answeredAgainOnlyAfterASecond();
 
 private:
     std::unique_ptr<cadreltest::FakeNetworkInterfaceLister> m_interfaces;
@@ -113,8 +113,10 @@ void TstMdnsResponder::answers_data()
     QTest::newRow("a response") << query(7, {question(ours, 1, 1)}, 0x84) << 0;
     QTest::newRow("compression pointer") << query(7, {question(QByteArray::fromHex("c00c"), 1, 1)}) << 0;
     QTest::newRow("second of two questions") << query(7, {question(other, 1, 1), question(ours, 1, 1)}) << 1;
-    QTest::newRow("two matching questions") << query(7, {question(ours, 1, 1), question(ours, 255, 1)}) << 1;
-    QTest::newRow("2,000 copies of the question") << query(7, QList<QByteArray>(2000, question(ours, 1, 1))) << 1;
+    QTest::newRow("two matching questions") << query(7, {question(ours, 1, 1), question(ours, 255, 1)}) << 2;
+    QTest::newRow("2,000 copies of the question") << query(7, QList<QByteArray>(2000, question(ours, 1, 1))) << 2000;
+    QTest::newRow("matching, AAAA, matching") << query(7, {question(ours, 1, 1), question(ours, 28, 1),
+                                                           question(ours, 255, 0x8001)}) << 2;
     QTest::newRow("name cut before type") << query(7, {ours + QByteArray("\x00", 1)}) << 0;
     QTest::newRow("question count beyond the data") << query(7, {question(ours, 1, 1)}).replace(5, 1, "\xff") << 1;
     QByteArray runaway = query(7, {QByteArray::fromHex("3f") + QByteArray(10, 'a')});
@@ -127,14 +129,14 @@ void TstMdnsResponder::answers()
     QFETCH(QByteArray, datagram);
     QFETCH(int, answers);
     const MdnsResponder responder(QStringLiteral("quennel-transmitter"));
-    const QByteArray answer = responder.answerFor(datagram);
-    QCOMPARE(answer.isEmpty() ? 0 : 1, answers);
-    if (!answer.isEmpty()) {
+    const QList<QByteArray> sent = responder.answersFor(datagram);
+    QCOMPARE(sent.size(), answers);
+    QByteArray expected = datagram.left(2);
+    expected += QByteArray::fromHex("8400" "0000" "0001" "0000" "0000");
+    expected += wireName("quennel-transmitter.local");
+    expected += QByteArray::fromHex("0001" "8001" "00000078" "0004" "c6336407");
+    for (const QByteArray &answer : sent) {
         QCOMPARE(answer.size(), 53);
-        QByteArray expected = datagram.left(2);
-        expected += QByteArray::fromHex("8400" "0000" "0001" "0000" "0000");
-        expected += wireName("quennel-transmitter.local");
-        expected += QByteArray::fromHex("0001" "8001" "00000078" "0004" "c6336407");
         QCOMPARE(answer.toHex(), expected.toHex());
     }
 }
@@ -144,7 +146,7 @@ void TstMdnsResponder::loopbackOnlySendsNothing()
     m_interfaces->setLoopbackOnly();
     const MdnsResponder responder(QStringLiteral("quennel-transmitter"));
     QVERIFY(MdnsResponder::localIpv4().isNull());
-    QVERIFY(responder.answerFor(query(1, {question(wireName("quennel-transmitter.local"), 1, 1)})).isEmpty());
+    QVERIFY(responder.answersFor(query(1, {question(wireName("quennel-transmitter.local"), 1, 1)})).isEmpty());
 }
 
 void TstMdnsResponder::independentClientGetsTheAnswerFromTheGroup()
@@ -202,13 +204,14 @@ for qtype, qclass in ((dns.rdatatype.A, 0x8001), (dns.rdatatype.ANY, 1), (dns.rd
                                  QStringLiteral("none")}));
 }
 
-// Amplification: a 62 KB query holding the host's question 2,000 times, sent three times to
-// the group. Each query is one answer at most, and the record is not multicast again within
-// the second: the group hears the first answer and the third, and no other.
-void TstMdnsResponder::floodOfQuestions_oneAnswerAtMostOnceASecond()
+// Three queries, each asking twice, reach the group within a second and then after it: the
+// first is answered once per question, the second gets nothing (its record went out 999 ms
+// ago), the third is answered again; a new address is sent at once.
+void TstMdnsResponder::repeatedQuery_answeredAgainOnlyAfterASecond()
 {
     MdnsResponder responder(QStringLiteral("quennel-transmitter"));
-    const QList<qint64> times = {0, MdnsResponder::MinRepeatMs - 1, MdnsResponder::MinRepeatMs + 5};
+    const QList<qint64> times = {0, MdnsResponder::MinRepeatMs - 1, MdnsResponder::MinRepeatMs + 5,
+                                 MdnsResponder::MinRepeatMs + 6};
     int calls = 0;
     responder.setClock([&] { return times.value(calls++, times.last()); });
     if (!responder.start())
@@ -220,23 +223,36 @@ void TstMdnsResponder::floodOfQuestions_oneAnswerAtMostOnceASecond()
     const QHostAddress group(QStringLiteral("224.0.0.251"));
     QVERIFY(lan.joinMulticastGroup(group));
     QList<int> answeredIds;
+    QList<QByteArray> addresses;
     connect(&lan, &QUdpSocket::readyRead, this, [&] {
         while (lan.hasPendingDatagrams()) {
             const QByteArray data = lan.receiveDatagram().data();
-            if (data.size() >= 12 && (quint8(data.at(2)) & 0x80))   // answers, not our queries
+            if (data.size() >= 12 && (quint8(data.at(2)) & 0x80)) {   // answers, not our queries
                 answeredIds.append(quint8(data.at(1)));
+                addresses.append(data.right(4).toHex());
+            }
         }
     });
 
+    const QByteArray ours = wireName("quennel-transmitter.local");
+    const auto ask = [&](quint16 id) {
+        const QByteArray twice = query(id, {question(ours, 1, 1), question(ours, 255, 1)});
+        return lan.writeDatagram(twice, group, MdnsResponder::Port) == twice.size();
+    };
     for (quint16 id = 1; id <= 3; ++id) {
-        const QByteArray flood =
-            query(id, QList<QByteArray>(2000, question(wireName("quennel-transmitter.local"), 1, 1)));
-        QVERIFY(flood.size() > 60000);
-        QCOMPARE(lan.writeDatagram(flood, group, MdnsResponder::Port), qint64(flood.size()));
+        QVERIFY(ask(id));
+        // One at a time, so the clock's steps fall on the queries in order.
+        QTRY_COMPARE(calls, int(id));
     }
-    // Answers leave in the order of the queries, so a repeated one would come before the third.
-    QTRY_COMPARE(answeredIds, QList<int>({1, 3}));
-    QCOMPARE(responder.answersSent(), 2);
+    QTRY_COMPARE(answeredIds, QList<int>({1, 1, 3, 3}));
+
+    // The PC moved to another network: its new address goes out within the second.
+    m_interfaces->setLoopbackOnly();
+    m_interfaces->addInterface(QStringLiteral("eth1"), {QStringLiteral("198.51.100.8/24")});
+    QVERIFY(ask(4));
+    QTRY_COMPARE(answeredIds, QList<int>({1, 1, 3, 3, 4, 4}));
+    QCOMPARE(addresses.last(), QByteArray("c6336408"));
+    QCOMPARE(responder.answersSent(), 6);
 }
 
 CADREL_TEST_MAIN(TstMdnsResponder)

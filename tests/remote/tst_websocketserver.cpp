@@ -4,14 +4,17 @@
 #include "remote/wshandler.h"
 #include "remote/wsmessage.h"
 
+#include "blockguithread.h"
 #include "fakenetworkinterfacelister.h"
 #include "logcapture.h"
 #include "processrecorder.h"
 #include "testmain.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostInfo>
 #include <QJsonDocument>
+#include <QThread>
 #include <QTimer>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -62,10 +65,12 @@ public:
         }
         QJsonObject reply = data;
         reply.insert(QStringLiteral("tag"), m_tag);
+        served << reply.value(QStringLiteral("k")).toInt(-1);
         return WsMessage::getter(event, reply);
     }
     void push(const QString &event) { Q_EMIT pushEvent(event, QJsonObject {{QStringLiteral("n"), 1}}); }
     std::function<bool()> nestedUntil;
+    QList<int> served;   // each request's "k", in the order served
     bool nestedMet = false;   // the nested loop ended on the test's condition, not its timeout
 
 private:
@@ -129,6 +134,9 @@ private Q_SLOTS:
     void oversizedMessageClosesThatClientOnly();
     void burstIsServedInTurnsWithOtherClients();
     void floodIsRefusedThenClosedWithPolicyViolation();
+    void largeRequestsAreBoundedByBytes();
+    void requestsOfAClientThatLeftAreAllServed();
+    void clientThatNeverReadsIsBoundedThenClosed();
     void handlerWithItsOwnEventLoopLetsOthersBeServed();
     void clientsBeyondTheCapAreRefusedAtTheHandshake();
     void subscriptionSetIsBounded();
@@ -356,11 +364,111 @@ void TstWebSocketServer::floodIsRefusedThenClosedWithPolicyViolation()
     QTRY_VERIFY(!closed.isEmpty());
     QCOMPARE(flood.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     const QString refusal = WsMessage::encode(
-        WsMessage::error(QStringLiteral("Too many requests waiting: request not served")));
+        WsMessage::error(QStringLiteral("Too many requests waiting: request not served"), QStringLiteral("get_thing")));
     QCOMPARE(flood.received.count(refusal), WebSocketServer::MaxQueuedRequests);
     QVERIFY(flood.received.size() < 3000);
     QTRY_COMPARE(m_server->clientCount(), 1);
     QCOMPARE(probe.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+}
+
+// Large requests fill a client's queue by what they hold, not by their number: while the GUI
+// thread is busy, one is taken and the next is refused by name; another client's small request
+// is still taken, and every request taken is served once the GUI thread is back.
+void TstWebSocketServer::largeRequestsAreBoundedByBytes()
+{
+    Client big, small;
+    QVERIFY(big.open(m_server->serverPort()));
+    QVERIFY(small.open(m_server->serverPort()));
+    const QString padding(600 * 1024, QLatin1Char('x'));
+    cadreltest::blockGuiThread(300, [&] {
+        for (int k = 0; k < 4; ++k)
+            big.socket->sendTextMessage(QStringLiteral(R"({"event":"get_thing","data":{"k":%1,"pad":"%2"}})").arg(k).arg(padding));
+        // All of it on the wire while the GUI thread is still busy.
+        for (int tries = 0; big.socket->bytesToWrite() > 0 && tries < 200; ++tries) {
+            big.socket->flush();
+            QThread::usleep(500);
+        }
+        small.socket->sendTextMessage(QStringLiteral(R"({"event":"get_thing","data":{"k":100}})"));
+        small.socket->flush();
+    });
+    QTRY_COMPARE(small.received.size(), 1);
+    QTRY_COMPARE(big.received.size(), 4);
+    const QString refusal = WsMessage::encode(
+        WsMessage::error(QStringLiteral("Too many requests waiting: request not served"), QStringLiteral("get_thing")));
+    QCOMPARE(big.received.count(refusal), 3);
+    QCOMPARE(QJsonDocument::fromJson(small.received.first().toUtf8())["data"]["k"].toInt(), 100);
+    QCOMPARE(m_handler->served.size(), 2);
+    QVERIFY(m_handler->served.contains(0) && m_handler->served.contains(100));
+}
+
+// A client that sends and resets at once (an app killed, Wi-Fi lost) before the busy GUI thread
+// got to its requests: every one is still served, in order, with nobody left to answer.
+void TstWebSocketServer::requestsOfAClientThatLeftAreAllServed()
+{
+    Client leaving, other;
+    QVERIFY(leaving.open(m_server->serverPort()));
+    QVERIFY(other.open(m_server->serverPort()));
+    cadreltest::blockGuiThread(300, [&] {
+        for (int k = 0; k < 50; ++k)
+            leaving.socket->sendTextMessage(QStringLiteral(R"({"event":"get_thing","data":{"k":%1}})").arg(k));
+        leaving.socket->flush();
+        leaving.socket->abort();
+    });
+    QTRY_COMPARE(m_server->clientCount(), 1);
+    QTRY_COMPARE(m_handler->served.size(), 50);
+    for (int k = 0; k < 50; ++k)
+        QCOMPARE(m_handler->served.at(k), k);
+    QCOMPARE(other.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
+}
+
+// A client that subscribes and asks but never reads: its pushes are dropped once too much is
+// unsent, and as it still asks it is closed, with both said in the log.
+void TstWebSocketServer::clientThatNeverReadsIsBoundedThenClosed()
+{
+    cadreltest::LogCapture log;
+    QTcpSocket mute;
+    // Takes a little from the kernel and then nothing more.
+    mute.setReadBufferSize(4096);
+    mute.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(mute.waitForConnected(3000));
+    mute.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QTRY_COMPARE(m_server->clientCount(), 1);
+    // A masked text frame, as a client sends it.
+    const auto frame = [](const QByteArray &payload) {
+        QByteArray out;
+        out.append(char(0x81));
+        if (payload.size() < 126) {
+            out.append(char(0x80 | payload.size()));
+        } else {
+            out.append(char(0x80 | 126));
+            out.append(char(payload.size() >> 8));
+            out.append(char(payload.size() & 0xff));
+        }
+        const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+        out.append(mask, 4);
+        for (int i = 0; i < payload.size(); ++i)
+            out.append(char(payload.at(i) ^ mask[i % 4]));
+        return out;
+    };
+    mute.write(frame(R"({"event":"action_subscribe","data":{"events":["event_big"]}})"));
+    Client other;
+    QVERIFY(other.open(m_server->serverPort()));
+
+    const QString padding(30000, QLatin1Char('y'));
+    const QByteArray ask = frame(QStringLiteral(R"({"event":"get_thing","data":{"pad":"%1"}})").arg(padding).toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    while (m_server->clientCount() == 2 && clock.elapsed() < 20000) {
+        for (int k = 0; k < 2; ++k)
+            Q_EMIT m_handler->pushEvent(QStringLiteral("event_big"), QJsonObject {{QStringLiteral("pad"), padding}});
+        mute.write(ask);
+        QTest::qWait(1);
+    }
+    QCOMPARE(m_server->clientCount(), 1);
+    QVERIFY(!log.matching(QStringLiteral("does not read what it is sent; dropping its pushes")).isEmpty());
+    QVERIFY(!log.matching(QStringLiteral("bytes unread, closing it")).isEmpty());
+    QCOMPARE(other.ask(QStringLiteral(R"({"event":"ping"})")), QStringLiteral(R"({"event":"pong"})"));
 }
 
 // While a handler runs an event loop of its own, the other clients are served; the waiting

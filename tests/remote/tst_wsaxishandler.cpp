@@ -542,6 +542,19 @@ void TstWsAxisHandler::levelPushIsRateLimitedAndOnlyOnChange()
     QCOMPARE(pushes.size(), 2);
     QCOMPARE(pushes.at(1).at(1).toJsonObject(), QJsonObject({{"level", -0.5}, {"link", "none"}}));
 
+    // A level nobody hears at its tick is gone: a client subscribing later gets the next one.
+    bool heard = false;
+    handler.setAudience([&heard](const QString &) { return heard; });
+    Q_EMIT controller()->wheelForceFeedback()->ffbLevelReceived(0.75f);
+    handler.pushFfbLevel();
+    heard = true;
+    handler.pushFfbLevel();
+    QCOMPARE(pushes.size(), 2);
+    Q_EMIT controller()->wheelForceFeedback()->ffbLevelReceived(0.5f);
+    handler.pushFfbLevel();
+    QCOMPARE(pushes.size(), 3);
+    QCOMPARE(pushes.at(2).at(1).toJsonObject(), QJsonObject({{"level", 0.5}, {"link", "none"}}));
+
     QCOMPARE(handler.handleEvent("get_lap_times", QJsonObject()),
              QJsonObject({{"event", "error"}, {"source", "get_lap_times"},
                           {"message", "Unhandled event in axis handler"}}));

@@ -6,6 +6,7 @@
 #include "remote/wscalibrationhandler.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void swingResetsTheCountdown();
     void countdownHoldsWithoutTheStepsChannel_data();
     void countdownHoldsWithoutTheStepsChannel();
+    void silenceAfterReadingsEndsTheStep();
     void stepActionRules();
     void skipToCompleteAndCancel();
 
@@ -162,7 +164,10 @@ void TstWsCalibrationHandler::countdownHoldsWithoutTheStepsChannel()
     QFETCH(QByteArrayList, lines);
     QVERIFY(m_w->rig.controller->connectReceiver(m_console.portName(), 115200));
     startMeasuring();
-    for (int second = 0; second < 7; ++second) {
+    QTimer *timer = handler()->findChild<QTimer *>();
+    QVERIFY(timer && timer->isActive());
+    // Four silent seconds: the countdown holds and the measurement goes on.
+    for (int second = 0; second < 4; ++second) {
         for (const QByteArray &text : lines)
             line(text);
         tick();
@@ -171,12 +176,49 @@ void TstWsCalibrationHandler::countdownHoldsWithoutTheStepsChannel()
     for (const QJsonObject &progress : m_w->pushes("event_calibration_progress")) {
         QVERIFY(progress.value("state").toString() != QLatin1String("step_success"));
         QVERIFY(progress.value("state").toString() != QLatin1String("stable"));
+        QVERIFY(progress.value("state").toString() != QLatin1String("error"));
     }
-    const QJsonObject status = m_w->ask("get_calibration_status").value("data").toObject();
-    QCOMPARE(status.value("step").toString(), QStringLiteral("throttle_max"));
+    QJsonObject status = m_w->ask("get_calibration_status").value("data").toObject();
     QCOMPARE(status.value("isCalibrating").toBool(), true);
     QCOMPARE(status.value("countdown").toInt(), 5);
+
+    // The fifth ends the step with an error and records nothing; a retry may follow.
+    for (const QByteArray &text : lines)
+        line(text);
+    tick();
+    const QJsonObject error = lastProgress();
+    QCOMPARE(error.value("state").toString(), QStringLiteral("error"));
+    QCOMPARE(error.value("step").toString(), QStringLiteral("throttle_max"));
+    QCOMPARE(error.value("message").toString(),
+             QStringLiteral("No reading of the channel for 5 seconds. Check the wiring, then send action='retry'."));
+    QVERIFY(!timer->isActive());
+    status = m_w->ask("get_calibration_status").value("data").toObject();
+    QCOMPARE(status.value("step").toString(), QStringLiteral("throttle_max"));
+    QCOMPARE(status.value("isCalibrating").toBool(), false);
     QCOMPARE(status.value("ch2Crsf").toInt(), 0);
+    QCOMPARE(status.value("result").toObject().value("throttleMax").toInt(), 0);
+    QVERIFY(step("retry").value("success").toBool());
+    QVERIFY(timer->isActive());
+}
+
+// A receiver that falls silent in the middle of a measurement: five seconds after its last
+// report the step ends, with the seconds it had counted lost.
+void TstWsCalibrationHandler::silenceAfterReadingsEndsTheStep()
+{
+    QVERIFY(m_w->rig.controller->connectReceiver(m_console.portName(), 115200));
+    startMeasuring();
+    for (int second = 0; second < 2; ++second) {
+        line("CH2:1900us CRSF:1811");
+        tick();
+    }
+    QCOMPARE(lastProgress().value("countdown").toInt(), 3);
+    for (int second = 0; second < 4; ++second)
+        tick();
+    QCOMPARE(lastProgress().value("state").toString(), QStringLiteral("stable"));
+    tick();
+    QCOMPARE(lastProgress().value("state").toString(), QStringLiteral("error"));
+    const QJsonObject status = m_w->ask("get_calibration_status").value("data").toObject();
+    QCOMPARE(status.value("isCalibrating").toBool(), false);
     QCOMPARE(status.value("result").toObject().value("throttleMax").toInt(), 0);
 }
 

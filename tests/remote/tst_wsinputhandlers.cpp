@@ -207,7 +207,8 @@ void TstWsInputHandlers::onePushPerInputPoll()
 
 // The 16 ms input push, the per-frame push, the force-feedback level, the telemetry and the
 // lounge's live push build nothing while the connected client takes none of them; once it
-// subscribes they flow, the telemetry change that came meanwhile among them.
+// subscribes they flow. A telemetry change from before the subscription is not sent late: the
+// next one is.
 void TstWsInputHandlers::periodicPushesBuildNothingWithoutASubscriber()
 {
     QList<std::shared_ptr<QSignalSpy>> spies;
@@ -242,8 +243,14 @@ void TstWsInputHandlers::periodicPushesBuildNothingWithoutASubscriber()
     };
     QTRY_VERIFY(heard("event_input_changed") > 0);
     QTRY_VERIFY(heard("event_lounge_live") > 0);
-    QTRY_VERIFY(heard("event_link_statistics") > 0);
     QTRY_VERIFY(heard("event_frame_sent") > 0);
+    auto *telemetry = m_bench->handler<rigvane::WsTelemetryHandler>();
+    telemetry->onPushTimer();
+    m_bench->client.request(QStringLiteral("action_subscribe"));
+    QCOMPARE(heard("event_link_statistics"), 0);
+    emit m_bench->rig.controller->telemetryState()->linkStatisticsUpdated(rigvane::LinkStatistics());
+    telemetry->onPushTimer();
+    QTRY_VERIFY(heard("event_link_statistics") > 0);
 }
 
 void TstWsInputHandlers::addedMappingTakesTheDefaults()

@@ -23,6 +23,7 @@ private Q_SLOTS:
 
     void manyLinkUpdatesGiveOnePushWithTheLastValues();
     void carLinkChangePushesLinkThenSensors();
+    void lateSubscriberGetsNoChangeOfAnEarlierTick();
     void staleAfterTwoSeconds_data();
     void staleAfterTwoSeconds();
     void renamePushesTheDashboardButNotTheSensors();
@@ -103,6 +104,29 @@ void TstWsTelemetryHandler::carLinkChangePushesLinkThenSensors()
     QCOMPARE(m_w->client.eventsSince(mark),
              QStringList({"event_link_statistics", "event_telemetry_sensors", "action_subscribe"}));
     QCOMPARE(m_w->pushes("event_link_statistics", mark).at(0).value("hasLink").toBool(), false);
+}
+
+// A change is taken at the tick after it whether or not anyone hears it: a client that
+// subscribes afterwards waits for the next change.
+void TstWsTelemetryHandler::lateSubscriberGetsNoChangeOfAnEarlierTick()
+{
+    const QStringList names = {"event_link_statistics", "event_gps", "event_telemetry_sensors"};
+    QVERIFY(m_w->ask("action_unsubscribe", {{"events", QJsonArray::fromStringList(names)}})
+                .value("success").toBool());
+    telemetry()->setCarLinked(true);
+    Q_EMIT telemetry()->gpsUpdated(rigvane::GpsFix());
+    tick();
+    QVERIFY(m_w->client.subscribe(names));
+    const int mark = m_w->client.mark();
+    tick();
+    m_w->flush();
+    QCOMPARE(m_w->client.eventsSince(mark), QStringList({"action_subscribe"}));
+
+    linkFrame(55);
+    tick();
+    m_w->flush();
+    QCOMPARE(m_w->pushes("event_link_statistics", mark).size(), 1);
+    QCOMPARE(m_w->pushes("event_link_statistics", mark).at(0).value("linkQuality").toInt(), 55);
 }
 
 void TstWsTelemetryHandler::staleAfterTwoSeconds_data()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -57,8 +58,8 @@ private Q_SLOTS:
     void connect_twoBridgesOfferAChoice();
     void connect_noneFoundOffersTheAddress();
     void connect_closingDuringTheSearchLeavesTheTimerAlone();
-    void connect_addressThatIsNoneIsRefusedInView_data();
-    void connect_addressThatIsNoneIsRefusedInView();
+    void connect_typedTextIsTriedAndTheTimerSaysWhyItFailed_data();
+    void connect_typedTextIsTriedAndTheTimerSaysWhyItFailed();
     void connect_bluetooth_data();
     void connect_bluetooth();
     void settings_statusLines_data();
@@ -236,40 +237,34 @@ void TstLapBridgeDialogs::connect_noneFoundOffersTheAddress()
     QCOMPARE(m_timer->bridgeStatus().address, BridgeAddress);
 }
 
-void TstLapBridgeDialogs::connect_addressThatIsNoneIsRefusedInView_data()
+void TstLapBridgeDialogs::connect_typedTextIsTriedAndTheTimerSaysWhyItFailed_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("problem");   // how the refusal starts; empty: tried
-    QTest::newRow("address") << QStringLiteral("192.168.1.40") << QString();
-    QTest::newRow("address and port") << QStringLiteral("192.168.1.40:8080") << QString();
-    QTest::newRow("link") << QStringLiteral("http://lap-bridge.local/") << QString();
-    QTest::newRow("ipv6") << QStringLiteral("fe80::1") << QString();
-    QTest::newRow("octet too big") << QStringLiteral("300.1.1.1") << QStringLiteral("“300.1.1.1” is not an address");
-    QTest::newRow("blank inside") << QStringLiteral("lap bridge") << QStringLiteral("“lap bridge” is not an address");
-    QTest::newRow("port too big") << QStringLiteral("10.0.0.2:70000") << QStringLiteral("“10.0.0.2:70000” has no valid port");
-    QTest::newRow("port not a number") << QStringLiteral("10.0.0.2:web") << QStringLiteral("“10.0.0.2:web” has no valid port");
+    QTest::addColumn<bool>("noUrl");   // the socket refuses it at once, and the log says so
+    QTest::newRow("octet too big") << QStringLiteral("300.1.1.1") << false;
+    QTest::newRow("blank inside") << QStringLiteral("lap bridge") << true;
+    QTest::newRow("port too big") << QStringLiteral("10.0.0.2:70000") << true;
+    QTest::newRow("port not a number") << QStringLiteral("10.0.0.2:web") << true;
 }
 
-void TstLapBridgeDialogs::connect_addressThatIsNoneIsRefusedInView()
+// The dialog checks nothing of its own: it hands the text to the timer and closes, and the
+// timer reports the failure to the race view.
+void TstLapBridgeDialogs::connect_typedTextIsTriedAndTheTimerSaysWhyItFailed()
 {
     QFETCH(QString, typed);
-    QFETCH(QString, problem);
-    QVERIFY(LapBridgeConnectDialog::addressProblem(typed).startsWith(problem));
-    if (problem.isEmpty()) {
-        QVERIFY(LapBridgeConnectDialog::addressProblem(typed).isEmpty());
-        return;
-    }
+    QFETCH(bool, noUrl);
     LapBridgeConnectDialog dialog(m_timer.get());
     dialog.show();
     QTRY_COMPARE(text(dialog, "bridgeSearchStatus"), QStringLiteral("Not showing up?"));
+    if (noUrl)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Lap timer: lap bridge .* - Invalid URL")));
+    QSignalSpy failed(m_timer.get(), &LapTimer::failed);
     dialog.findChild<QLineEdit *>("bridgeAddress")->setText(typed);
     dialog.findChild<QPushButton *>("bridgeConnect")->click();
-    // Nothing is tried, the dialog stays open and says why where the operator looks.
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
     QCOMPARE(m_timer->linkState(), LapTimer::Off);
-    QVERIFY2(text(dialog, "bridgeSearchStatus").startsWith(problem), qPrintable(text(dialog, "bridgeSearchStatus")));
-    QVERIFY(dialog.findChild<QLabel *>("bridgeSearchStatus")->isVisible());
 }
 
 void TstLapBridgeDialogs::connect_closingDuringTheSearchLeavesTheTimerAlone()

@@ -611,7 +611,7 @@ private slots:
         QCOMPARE(dialog.findChild<QWidget *>("ffbGrid")->isEnabled(), gridEnabled);
     }
 
-    void tuning_failedSavesToastAndShowTheStationsValue()
+    void tuning_failedSavesToastAndKeepTheAskedValue()
     {
         QVERIFY(startOnline(1));
         ScriptedStationRef station = m_rig->station(0);
@@ -624,17 +624,21 @@ private slots:
         QTRY_COMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1024"));
         QTRY_COMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("50%"));
 
-        // The asked value shows until the station refuses it, then what the station holds.
+        // The asked value shows at once and stays when the station refuses it; the toast says so.
         step(dialog, "trimStepper", -1)->click();
         QCOMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1023"));
         QTRY_COMPARE(toastText(&dialog), QStringLiteral("Couldn't save on this station"));
-        QCOMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1024"));
-        QVERIFY(dialog.findChild<QPushButton *>("trimUndo")->isHidden());
+        QCOMPARE(stepValue(dialog, "trimStepper"), QStringLiteral("1023"));
+        QVERIFY(!dialog.findChild<QPushButton *>("trimUndo")->isHidden());
+        // The next step goes on from the asked value.
+        step(dialog, "trimStepper", -1)->click();
+        QVERIFY(m_rig->waitFor(0, QString(sp::SetAxisSettings), 2));
+        QCOMPARE(m_rig->received(0, QString(sp::SetAxisSettings)).last(), QJsonObject({{"steeringCenter", 1022}}));
 
         step(dialog, "strengthStepper", 1)->click();
         QCOMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("55%"));
         QTRY_COMPARE(toastText(&dialog), QStringLiteral("Couldn't update force feedback"));
-        QCOMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("50%"));
+        QCOMPARE(stepValue(dialog, "strengthStepper"), QStringLiteral("55%"));
 
         // An answer with the whole state replaces the cached object.
         station.setReply(QString(sp::SetWheelFfb), {{"enabled", false}, {"capable", true}, {"strength", 0.8}});
@@ -653,18 +657,19 @@ private slots:
         QTest::addColumn<QJsonObject>("secondReply");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QJsonObject>("nextSent");
+        QTest::addColumn<QString>("toast");
         const QJsonObject ffb35 {{"enabled", true}, {"capable", true}, {"strength", 0.35}};
         const QJsonObject ffb40 {{"enabled", true}, {"capable", true}, {"strength", 0.4}};
         QTest::newRow("strength: the first step's state arrives last")
             << "strengthStepper" << QString(sp::SetWheelFfb)
             << QJsonObject({{"event", "set_wheel_ffb"}, {"data", ffb35}})
             << QJsonObject({{"event", "set_wheel_ffb"}, {"data", ffb40}}) << "40%"
-            << QJsonObject({{"strength", 0.45}});
+            << QJsonObject({{"strength", 0.45}}) << QString();
         QTest::newRow("trim: the first step's refusal arrives last")
             << "trimStepper" << QString(sp::SetAxisSettings)
             << QJsonObject({{"event", "set_axis_settings"}, {"success", false}})
             << QJsonObject({{"event", "set_axis_settings"}, {"success", true}}) << "1026"
-            << QJsonObject({{"steeringCenter", 1027}});
+            << QJsonObject({{"steeringCenter", 1027}}) << "Couldn't save on this station";
     }
 
     void tuning_lateReplyNeverUndoesANewerStep()
@@ -675,6 +680,7 @@ private slots:
         QFETCH(QJsonObject, secondReply);
         QFETCH(QString, shown);
         QFETCH(QJsonObject, nextSent);
+        QFETCH(QString, toast);
         QVERIFY(startOnline(1));
         ScriptedStationRef station = m_rig->station(0);
         station.setReply(QString(sp::GetAxisSettings), {{"steeringCenter", 1024}});
@@ -703,7 +709,8 @@ private slots:
             QTRY_VERIFY(probed);
             QCOMPARE(stepValue(dialog, qPrintable(stepper)), shown);
         }
-        QCOMPARE(toastText(&dialog), QString());
+        // Every failure is told, also one a newer step has gone past.
+        QCOMPARE(toastText(&dialog), toast);
 
         step(dialog, qPrintable(stepper), 1)->click();
         QVERIFY(m_rig->waitFor(0, event, 3));

@@ -22,7 +22,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
@@ -345,6 +348,59 @@ private Q_SLOTS:
             const QStringList problems = cadreltest::overlapProblems(card.card);
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         }
+    }
+
+    // More races than the bar holds: the strip brings the chosen one into view, the wheel
+    // scrolls it, "+ Add a race" stays in reach and every pill sits on the bar's centre line.
+    void racePills_stripScrollsLikeAStrip()
+    {
+        QVERIFY(online(1));
+        for (int i = 2; i < 8; ++i)
+            m_rig->manager()->addRace();
+        RaceControlPage *p = page();
+        p->resize(1010, 640);
+        p->refresh();
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        auto *strip = p->findChild<QScrollArea *>(QStringLiteral("rcRacePillScroll"));
+        QVERIFY(strip);
+        QScrollBar *bar = strip->horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        const auto inView = [strip](QWidget *pill) {
+            const QRect shown(pill->mapTo(strip->viewport(), QPoint()), pill->size());
+            return strip->viewport()->rect().contains(shown);
+        };
+
+        const auto last = p->racePills().last();
+        p->selectRace(last.first);
+        QTRY_VERIFY(inView(last.second));
+        QVERIFY(bar->value() > 0);
+
+        // A wheel turned towards the user goes back to the first races.
+        const QPoint at = strip->viewport()->rect().center();
+        QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * 20), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(inView(p->racePills().first().second));
+
+        QWidget *topBar = p->allRacesPill()->parentWidget();
+        const auto centreY = [topBar](QWidget *w) { return w->mapTo(topBar, w->rect().center()).y(); };
+        QVERIFY(p->addRacePill()->isVisible());
+        QVERIFY(topBar->rect().contains(QRect(p->addRacePill()->mapTo(topBar, QPoint()), p->addRacePill()->size())));
+        for (const auto &entry : p->racePills())
+            QCOMPARE(centreY(entry.second), centreY(p->allRacesPill()));
+        QCOMPARE(centreY(p->addRacePill()), centreY(p->allRacesPill()));
+
+        // A race added from there is chosen and brought into view.
+        bar->setValue(0);
+        p->addRacePill()->click();
+        QCOMPARE(p->racePills().size(), 9);
+        QTRY_VERIFY(inView(p->racePills().last().second));
     }
 
     void racePills_followTheRaces()

@@ -1,3 +1,4 @@
+#include "cadrelui/components/toast.h"
 #include "cadrelui/components/toggle.h"
 #include "race/control/racecontrol.h"
 #include "race/screens/racestationsdialog.h"
@@ -87,11 +88,11 @@ QString labelText(const QWidget &dialog, const char *name)
     return label ? label->text() : QString();
 }
 
-// The note under the add row, as far as it is shown.
-QString noteText(const QWidget &dialog)
+// The toast the dialog shows, empty when none.
+QString toastText(QWidget &dialog)
 {
-    const auto *note = dialog.findChild<QLabel *>(QStringLiteral("stationNote"));
-    return note && !note->isHidden() ? note->text() : QString();
+    const auto *toast = dialog.findChild<cadrel::Toast *>(QString(), Qt::FindDirectChildrenOnly);
+    return toast ? toast->text() : QString();
 }
 
 } // namespace
@@ -119,7 +120,6 @@ private Q_SLOTS:
     void scan_saysWhenNothingNewWasFound_data();
     void scan_saysWhenNothingNewWasFound();
     void scan_closingTheDialogDropsTheResult();
-    void note_sitsBelowTheAddRowAndGoesWithTyping();
     void scan_resultsShownWholeInsideTheOpenDialog_data();
     void scan_resultsShownWholeInsideTheOpenDialog();
 
@@ -339,45 +339,32 @@ void TstRaceStationsDialog::add_reachableUnreachableAndKnownAddresses()
     QCOMPARE(control->stations().at(1).host, QStringLiteral("127.0.0.1"));
     QCOMPARE(address->text(), QString());
     QCOMPARE(names(dialog), (QStringList {"Station 2", "A"}));
-    QCOMPARE(noteText(dialog), QString());
+    QCOMPARE(toastText(dialog), QString());
     QVERIFY(dialog.findChildren<QWidget *>("foundStation").isEmpty());
     QVERIFY(!dialog.findChild<QLabel *>("scanNone"));
 
-    // Nobody there: a note, the list unchanged, "Add" back.
-    address->setText(QStringLiteral("198.51.100.7"));
-    add->click();
-    QTRY_COMPARE_WITH_TIMEOUT(noteText(dialog), QStringLiteral("Couldn't reach 198.51.100.7 — check it's on and on this network"),
-                              RaceControl::AddProbeTimeoutMs + 2000);
-    QVERIFY(add->isEnabled());
-    QCOMPARE(address->text(), QStringLiteral("198.51.100.7"));
-    QCOMPARE(control->stations().size(), 2);
-
-    // A known host is only included.
-    address->setText(QStringLiteral("198.51.100.4"));
-    add->click();
-    QVERIFY(add->isEnabled());
-    QCOMPARE(address->text(), QString());
-    QCOMPARE(control->stations().size(), 2);
-    QVERIFY(control->isIncluded(QStringLiteral("a")));
-    QCOMPARE(labelText(dialog, "stationCount"), QStringLiteral("Stations · 2 of 2 chosen"));
-
-    // Refused before any try, with why: no address, and a station already on the list.
-    const QList<QPair<QString, QString>> refused{
-        {QStringLiteral("abc def"), QStringLiteral("“abc def” is not an address.")},
-        {QStringLiteral("300.1.1.1"), QStringLiteral("“300.1.1.1” is not an address.")},
-        {QStringLiteral("198.51.100.4"), QStringLiteral("198.51.100.4 is already on the list")}};
-    // A name is tried, and when nothing answers to it the note says to type the address.
-    address->setText(QStringLiteral("abc"));
-    add->click();
-    QTRY_VERIFY_WITH_TIMEOUT(noteText(dialog).startsWith(QStringLiteral("Couldn't find a station called abc: type the IP address")),
-                             RaceControl::AddProbeTimeoutMs + 2000);
-    for (const auto &[typed, note] : refused) {
+    // Nobody there, or a text that is no address at all: race control tries it, the toast
+    // says so, the list stays as it was and "Add" is back with the text still typed.
+    for (const QString &typed : {QStringLiteral("198.51.100.7"), QStringLiteral("abc def")}) {
         address->setText(typed);
         add->click();
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog),
+                                  QStringLiteral("Couldn't reach %1 — check it's on and on this network").arg(typed),
+                                  RaceControl::AddProbeTimeoutMs + 2000);
         QVERIFY(add->isEnabled());
-        QVERIFY2(noteText(dialog).startsWith(note), qPrintable(noteText(dialog)));
         QCOMPARE(address->text(), typed);
         QCOMPARE(control->stations().size(), 2);
+    }
+
+    // A known host is only included, and again when it is already in: the field is cleared.
+    for (int round = 0; round < 2; ++round) {
+        address->setText(QStringLiteral("198.51.100.4"));
+        add->click();
+        QVERIFY(add->isEnabled());
+        QCOMPARE(address->text(), QString());
+        QCOMPARE(control->stations().size(), 2);
+        QVERIFY(control->isIncluded(QStringLiteral("a")));
+        QCOMPARE(labelText(dialog, "stationCount"), QStringLiteral("Stations · 2 of 2 chosen"));
     }
 }
 
@@ -409,7 +396,7 @@ void TstRaceStationsDialog::scan_offersOnlyNewStations()
 
     // A loopback address is this PC, whose station is not up: "Couldn't reach", the row stays.
     found.at(0)->findChild<QPushButton *>("addFound")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(noteText(dialog), QStringLiteral("Couldn't reach 127.0.0.9"),
+    QTRY_COMPARE_WITH_TIMEOUT(toastText(dialog), QStringLiteral("Couldn't reach 127.0.0.9"),
                               RaceControl::AddProbeTimeoutMs + 2000);
     QVERIFY(!found.at(0)->isHidden());
     QCOMPARE(control->stations().size(), 1);
@@ -466,32 +453,6 @@ void TstRaceStationsDialog::scan_closingTheDialogDropsTheResult()
     dialog.reset();
     QTRY_VERIFY_WITH_TIMEOUT((flushDeletes(), control->findChildren<rigvane::StationScan *>().isEmpty()), 15000);
     QVERIFY(control->stations().isEmpty());
-}
-
-// The note about a refused address sits below the add row, covering nothing, and goes once
-// the address is typed again.
-void TstRaceStationsDialog::note_sitsBelowTheAddRowAndGoesWithTyping()
-{
-    auto control = makeControl({});
-    RaceStationsDialog dialog(control.get());
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *address = dialog.findChild<QLineEdit *>("stationAddress");
-    address->setText(QStringLiteral("abc def"));
-    dialog.findChild<QPushButton *>("addStation")->click();
-    QVERIFY(noteText(dialog).startsWith(QStringLiteral("“abc def” is not an address.")));
-    QCoreApplication::processEvents();
-    auto *note = dialog.findChild<QLabel *>("stationNote");
-    const QRect noteRect(note->mapTo(&dialog, QPoint()), note->size());
-    for (QWidget *row : {static_cast<QWidget *>(address), dialog.findChild<QWidget *>("addStation"),
-                         dialog.findChild<QWidget *>("scanNetwork")}) {
-        const QRect rowRect(row->mapTo(&dialog, QPoint()), row->size());
-        QVERIFY(!noteRect.intersects(rowRect));
-        QVERIFY(noteRect.top() >= rowRect.bottom());
-    }
-    QVERIFY(dialog.rect().contains(noteRect));
-    QTest::keyClick(address, Qt::Key_Backspace);
-    QCOMPARE(noteText(dialog), QString());
 }
 
 // Results that come while the dialog is open are shown whole: each row's Add button is in

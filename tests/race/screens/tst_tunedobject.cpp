@@ -29,7 +29,7 @@ private slots:
     void init() { cadreltest::failOnUnexpectedWarnings(); }
 
     // Steps: "read", "write k=v" (tickets count from 1 in send order), "state T k=v,…",
-    // "accept T", "fail T" (its newest-write answer must be false) or "fail T newest" (true).
+    // "accept T" or "fail T".
     void answers_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -45,8 +45,11 @@ private slots:
             << QStringList {"read", "state 1 s=30", "write s=35", "write s=40", "state 2 s=35"} << "s=40" << "s=35";
         QTest::newRow("the station clamps the newest write")
             << QStringList {"read", "state 1 s=30", "write s=105", "state 2 s=100"} << "s=100" << "s=100";
-        QTest::newRow("the newest write refused: the station's value")
-            << QStringList {"read", "state 1 s=30", "write s=35", "fail 2 newest"} << "s=30" << "s=30";
+        QTest::newRow("the newest write refused: the asked value stays")
+            << QStringList {"read", "state 1 s=30", "write s=35", "fail 2"} << "s=35" << "s=35";
+        QTest::newRow("a refused value gives way to the next state")
+            << QStringList {"read", "state 1 s=30", "write s=35", "fail 2", "read", "state 3 s=30"} << "s=30"
+            << "s=30";
         QTest::newRow("an older write refused late: the newest stays")
             << QStringList {"read", "state 1 t=1024", "write t=1025", "write t=1026", "accept 3", "fail 2"}
             << "t=1026" << "t=1026";
@@ -79,7 +82,7 @@ private slots:
             } else if (verb == QLatin1String("accept")) {
                 object.accept(words.at(1).toInt());
             } else {
-                QCOMPARE(object.fail(words.at(1).toInt()), words.size() > 2);
+                object.fail(words.at(1).toInt());
             }
         }
         QCOMPARE(object.shown(), values(shown));

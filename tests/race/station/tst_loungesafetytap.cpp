@@ -62,8 +62,23 @@ public:
     // Any thread.
     void send(const QString &event, const QJsonObject &data = {})
     {
+        sendText(QString::fromUtf8(QJsonDocument(QJsonObject {{"event", event}, {"data", data}}).toJson(QJsonDocument::Compact)));
+    }
+    void sendText(const QString &text)
+    {
         const std::lock_guard lock(m_lock);
-        m_outbox.append(QString::fromUtf8(QJsonDocument(QJsonObject {{"event", event}, {"data", data}}).toJson(QJsonDocument::Compact)));
+        m_outbox.append(text);
+    }
+    // Every reply of the event name, in full.
+    QList<QJsonObject> replies(const QString &event) const
+    {
+        const std::lock_guard lock(m_lock);
+        QList<QJsonObject> found;
+        for (const QJsonObject &reply : m_replies) {
+            if (reply.value(QStringLiteral("event")).toString() == event)
+                found.append(reply);
+        }
+        return found;
     }
     QStringList events() const
     {
@@ -80,9 +95,10 @@ private:
         poll.setInterval(1);
         QObject::connect(&socket, &QWebSocket::connected, &loop, [this] { m_connected.store(true); });
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [this](const QString &text) {
-            const QString event = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("event")).toString();
+            const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
             const std::lock_guard lock(m_lock);
-            m_events.append(event);
+            m_events.append(reply.value(QStringLiteral("event")).toString());
+            m_replies.append(reply);
         });
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             QStringList outbox;
@@ -106,6 +122,7 @@ private:
     mutable std::mutex m_lock;
     QStringList m_outbox;
     QStringList m_events;
+    QList<QJsonObject> m_replies;
 };
 
 // A station on the machine's clock, transmitting with the throttle held, race control linked.
@@ -212,6 +229,54 @@ private slots:
         station.rig.controller->stopTransmission();
     }
 
+    // Race control's STOP behind a queue its own client filled: taken past the count, held on
+    // the wire, served and recorded, and not undone by the heartbeats served after it.
+    void raceStop_behindAFullQueue_staysHeld_data()
+    {
+        QTest::addColumn<int>("blockMs");
+        QTest::newRow("GUI idle") << 0;
+        QTest::newRow("GUI blocked") << 1500;
+    }
+
+    void raceStop_behindAFullQueue_staysHeld()
+    {
+        QFETCH(int, blockMs);
+        BlockedStation station;
+        QVERIFY(station.start());
+        const qsizetype before = station.rig.transmitter.rcFrames().size();
+        const auto burst = [&] {
+            for (int k = 0; k < 300; ++k)
+                station.raceControl.send(sp::GetLoungeState);
+            station.raceControl.send(sp::ActionLoungeStop);
+            for (int k = 0; k < 3; ++k)
+                station.raceControl.send(sp::LoungeHeartbeat);
+        };
+        if (blockMs > 0)
+            blockGuiThread(blockMs, burst);
+        else
+            burst();
+
+        QTRY_VERIFY_WITH_TIMEOUT(station.raceControl.events().count(QString(sp::LoungeHeartbeat)) == 3, 10000);
+        QCOMPARE(station.raceControl.events().count(QString(sp::ActionLoungeStop)), 1);
+        // Whatever was refused was refused by name, at once.
+        for (const QJsonObject &error : station.raceControl.replies(QStringLiteral("error")))
+            QCOMPARE(error.value(QStringLiteral("source")).toString(), QString(sp::GetLoungeState));
+        if (blockMs > 0)
+            QVERIFY(!station.raceControl.replies(QStringLiteral("error")).isEmpty());
+        QVERIFY(station.rig.controller->loungeState().stopped);
+        for (const QJsonObject &beat : station.raceControl.replies(QString(sp::LoungeHeartbeat)))
+            QVERIFY(beat.value(QStringLiteral("data")).toObject().value(QStringLiteral("stopped")).toBool());
+
+        // Held from the stop on, with the throttle still pressed, and no release.
+        const qsizetype held = station.firstNeutral(before);
+        QVERIFY(held >= 0);
+        const qsizetype settled = station.rig.transmitter.rcFrames().size();
+        QTRY_VERIFY(station.rig.transmitter.rcFrames().size() > settled + 40);
+        const auto frames = station.rig.transmitter.rcFrames();
+        QVERIFY(std::all_of(frames.cbegin() + held, frames.cend(), [](const auto &f) { return f.channels[1] == kNeutral; }));
+        station.rig.controller->stopTransmission();
+    }
+
     // Heartbeats are heard when they arrive: race control keeps the watchdog fed through a
     // GUI block longer than its timeout, and the car is not held.
     void heartbeatsDuringABlockedGui_keepTheWatchdogQuiet()
@@ -248,15 +313,17 @@ private slots:
     // station still serves it, and the first race control is told and shows what the car does.
     void requestOfAClientThatWent_isServedAndShownToTheOthers_data()
     {
-        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("stoppedBefore");
-        QTest::newRow("release") << QString(sp::ActionLoungeRelease) << true;
-        QTest::newRow("stop") << QString(sp::ActionLoungeStop) << false;
+        QTest::newRow("release") << QStringLiteral(R"({"event":"action_lounge_release"})") << true;
+        QTest::newRow("stop") << QStringLiteral(R"({"event":"action_lounge_stop"})") << false;
+        // The tap goes by the name as parsed, not by the raw text.
+        QTest::newRow("stop, name escaped") << QStringLiteral(R"({"event":"action_lo\u0075nge_stop","data":{}})") << false;
     }
 
     void requestOfAClientThatWent_isServedAndShownToTheOthers()
     {
-        QFETCH(QString, event);
+        QFETCH(QString, text);
         QFETCH(bool, stoppedBefore);
         BlockedStation station;
         QVERIFY(station.start());
@@ -277,7 +344,7 @@ private slots:
         auto second = std::make_unique<ThreadedClient>();
         QVERIFY(second->open(station.server->serverPort()));
         blockGuiThread(100, [&] {
-            second->send(event);
+            second->sendText(text);
             // On the wire, then gone: the socket closes before the GUI thread is back.
             QThread::msleep(50);
             second.reset();
