@@ -95,10 +95,10 @@ float DriveFrameBuilder::pedalAxis(int role) const
     return -1.0f;
 }
 
-float DriveFrameBuilder::shapedPedal(const DriveSettings &s, int pedal) const
+float DriveFrameBuilder::shapedPedal(const DriveSettings &s, int pedal, float input)
 {
     // A device's mapped roles and the axis settings share their numbering.
-    return s.axis.axes[std::size_t(pedal)].apply(pedalAxis(pedal), false);
+    return s.axis.axes[std::size_t(pedal)].apply(input, false);
 }
 
 bool DriveFrameBuilder::watchdogHolds(qint64 now)
@@ -164,10 +164,18 @@ bool DriveFrameBuilder::mixCarChannels(qint64 now, const DriveSettings &ds, Driv
 
 void DriveFrameBuilder::readControls(const DriveSettings &s, DriveLive &live)
 {
-    live.throttle = shapedPedal(s, AxisSettings::Throttle);
-    live.brake = shapedPedal(s, AxisSettings::Brake);
-    live.clutch = shapedPedal(s, AxisSettings::Clutch);
+    live.throttleInput = pedalAxis(AxisSettings::Throttle);
+    live.brakeInput = pedalAxis(AxisSettings::Brake);
+    live.clutchInput = pedalAxis(AxisSettings::Clutch);
+    live.throttle = shapedPedal(s, AxisSettings::Throttle, live.throttleInput);
+    live.brake = shapedPedal(s, AxisSettings::Brake, live.brakeInput);
+    live.clutch = shapedPedal(s, AxisSettings::Clutch, live.clutchInput);
     InputDevice *wheelBase = m_devices.wheelBase;
+    live.wheel = wheelBase->isConnected() ? wheelBase->mappedAxis(0) : 0.0f;
+    const AxisConfig &steering = s.axis.axes[AxisSettings::Steering];
+    live.steering = steering.apply(live.wheel, true);
+    live.scaledSteering = steering.apply(
+        SteeringShaper::scaled(live.wheel, s.axis, s.appliedWheelRotationDeg), true);
     live.pitLimiterHeld = wheelBase->isConnected()
         && m_mappings.isPitLimiterHeld(
             [wheelBase](ButtonCode code) { return wheelBase->isButtonCodeActive(code); });
@@ -191,6 +199,8 @@ void DriveFrameBuilder::buildHelicopterChannels(const DriveSettings &s, DriveLiv
         },
         TickMs);
     out.applyTo(live.channels);
+    // The screens read the car's controls from here in a helicopter too.
+    readControls(s, live);
 }
 
 void DriveFrameBuilder::updateReverseToggle(const DriveSettings &ds, DriveLive &live)

@@ -63,7 +63,7 @@ public:
 
 private:
     float pedalAxis(int role) const;
-    float shapedPedal(const DriveSettings &s, int pedal) const;
+    static float shapedPedal(const DriveSettings &s, int pedal, float input);
     void updateReverseToggle(const DriveSettings &s, DriveLive &live);
     void updateLedPower(const DriveSettings &s, DriveLive &live);
     bool watchdogHolds(qint64 now);

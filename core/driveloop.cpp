@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <future>
 
 namespace rigvane {
 
@@ -26,6 +25,14 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
     , m_devices(devices)
     , m_link(link)
     , m_monitor(monitor)
+    // One wake-up for everything queued until the loop gets to it, through the slot looked up
+    // once (by name it would be looked up at every post; the call Qt makes and frees itself,
+    // under its own locks).
+    , m_posted([this] {
+        static const QMetaMethod runPostedSlot
+            = staticMetaObject.method(staticMetaObject.indexOfSlot("runPosted()"));
+        runPostedSlot.invoke(this, Qt::QueuedConnection);
+    })
     , m_frame(devices, monitor,
               {[this](bool toggled, int gear) { emit reverseToggleChanged(toggled, gear); },
                [this](bool on, quint64 presses) { emit ledPowerToggled(on, presses); },
@@ -75,7 +82,7 @@ DriveLoop::~DriveLoop()
     const auto runAtEnd = [this] {
         std::vector<std::function<void()>> work;
         {
-            const std::lock_guard lock(m_postLock);
+            const std::lock_guard lock(m_atEndLock);
             work.swap(m_atEnd);
         }
         for (const std::function<void()> &item : work)
@@ -91,12 +98,21 @@ DriveLoop::~DriveLoop()
         runAtEnd();
         m_tick->stop();
         m_flushTimer->stop();
-        m_reader->attach(-1);
         m_writer.detach();
         moveToThread(home);
     });
     m_thread->quit();
     m_thread->wait();
+}
+
+RigvaneSerialPort::Home DriveLoop::portHome()
+{
+    RigvaneSerialPort::Home home;
+    home.thread = m_thread ? m_thread.get() : thread();
+    home.run = [this](const std::function<void()> &work) { call(work); };
+    home.opened = [this] { m_reader->restart(); };
+    home.bytes = [this](const QByteArray &bytes) { m_reader->feed(bytes); };
+    return home;
 }
 
 void DriveLoop::publish(DriveSettingsPtr settings)
@@ -112,19 +128,7 @@ quint64 DriveLoop::post(std::function<void()> work)
         work();
         return number;
     }
-    bool first = false;
-    {
-        const std::lock_guard lock(m_postLock);
-        first = m_posted.empty();
-        m_posted.push_back(std::move(work));
-    }
-    // One wake-up for everything queued until the loop gets to it, through the slot looked up
-    // once (by name it would be looked up at every post; the call Qt makes and frees itself,
-    // under its own locks).
-    static const QMetaMethod runPostedSlot
-        = staticMetaObject.method(staticMetaObject.indexOfSlot("runPosted()"));
-    if (first)
-        runPostedSlot.invoke(this, Qt::QueuedConnection);
+    m_posted.push(std::move(work));
     return number;
 }
 
@@ -137,7 +141,7 @@ void DriveLoop::noteHeartbeat(qint64 ms)
 
 void DriveLoop::atEnd(std::function<void()> work)
 {
-    const std::lock_guard lock(m_postLock);
+    const std::lock_guard lock(m_atEndLock);
     m_atEnd.push_back(std::move(work));
 }
 
@@ -174,12 +178,8 @@ void DriveLoop::call(const std::function<void()> &work)
         work();
         return;
     }
-    std::promise<void> done;
-    post([&work, &done] {
-        work();
-        done.set_value();
-    });
-    done.get_future().wait();
+    ++m_commandsSent;
+    m_posted.waitUntilRun(m_posted.push([&work] { work(); }));
 }
 
 // ---- Commands: each crosses to the loop's thread here, and nowhere else --------------------
@@ -300,13 +300,7 @@ void DriveLoop::inspect(const std::function<void()> &look)
 
 void DriveLoop::runPosted()
 {
-    std::vector<std::function<void()>> work;
-    {
-        const std::lock_guard lock(m_postLock);
-        work.swap(m_posted);
-    }
-    for (const std::function<void()> &w : work)
-        w();
+    m_posted.runQueued();
 }
 
 double DriveLoop::meanTickCpuUs() const
@@ -410,13 +404,11 @@ void DriveLoop::writeLine(const QByteArray &line)
 
 void DriveLoop::runAttachPort(int fd)
 {
-    m_reader->attach(-1);
     if (fd < 0) {
         m_writer.detach();
         return;
     }
     m_writer.attach(fd);
-    m_reader->attach(fd);
 }
 
 void DriveLoop::runSetKernelQueue(const PortWriter::KernelQueue &queue)

@@ -8,6 +8,8 @@
 #include "core/drivethreading.h"
 #include "core/loungeahead.h"
 #include "core/portwriter.h"
+#include "core/postqueue.h"
+#include "core/rigvaneserialport.h"
 #include "core/tickcpumeter.h"
 
 #include <QByteArray>
@@ -73,8 +75,12 @@ public:
     ~DriveLoop() override;
 
     PeriodicTick *tick() const { return m_tick; }
-    // Reads the port the loop writes, on the loop's thread; its signals carry no values.
+    // Takes what the port the loop writes read, on the loop's thread; its signals carry no
+    // values.
     TransmitterReader *transmitterReader() const { return m_reader; }
+    // Where the transmitter port lives: opened, read and closed on the loop's thread, what it
+    // read going to the reader there. Its owner leaves it before the loop is deleted.
+    RigvaneSerialPort::Home portHome();
     bool hasOwnThread() const { return m_thread != nullptr; }
 
     // ---- Commands, from any thread -----------------------------------------------------
@@ -98,8 +104,8 @@ public:
     void atEnd(std::function<void()> work);
     void start(quint64 generation);
     void writeText(const QByteArray &data);
-    // A duplicate descriptor of the opened port (-1: closed), owned from here on: written
-    // and read on the loop's thread.
+    // A duplicate descriptor of the opened port (-1: closed), owned from here on: written on
+    // the loop's thread.
     void attachPort(int fd);
     void setChannel(int channel, int value);
     void setReverseToggled(bool toggled);
@@ -219,9 +225,9 @@ private:
     std::unique_ptr<QThread> m_thread;
 
     // Mutexes of the system library, so the thread sanitizer sees what they order.
-    std::mutex m_postLock;
-    std::vector<std::function<void()>> m_posted;
-    std::vector<std::function<void()>> m_atEnd;   // under m_postLock
+    PostQueue m_posted;
+    std::mutex m_atEndLock;
+    std::vector<std::function<void()>> m_atEnd;   // under m_atEndLock
     mutable std::mutex m_settingsLock;
     DriveSettingsPtr m_published;
     std::atomic<qint64> m_lastHeardMs{-1};

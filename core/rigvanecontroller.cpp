@@ -30,7 +30,7 @@
 #include "profiles/jsonread.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
-#include "cadrelui/store/settingsstorewatch.h"
+#include "cadrelui/store/settingswritewatch.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -174,12 +174,13 @@ void RigvaneController::createDriveLoop()
     m_transmitTick = m_loop->tick();
 
     // Every byte to and from the transmitter goes through the loop, in order: it is the one
-    // writer and the one reader of the port.
+    // writer and the one reader of the port, which lives on its thread.
     m_link->routeWrites(
         [loop = m_loop](const QByteArray &data) { loop->writeText(data); },
         [loop = m_loop](int fd) {
             loop->attachPort(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-        });
+        },
+        m_loop->portHome());
 
     connect(m_loop, &DriveLoop::liveAvailable, this,
             [this] { onDriveLive(m_loop->takeLive()); });
@@ -193,7 +194,6 @@ void RigvaneController::createDriveLoop()
         if (!input.bytes.isEmpty())
             m_link->received(input.bytes);
     });
-    connect(reader, &TransmitterReader::lost, m_link, &TransmitterLink::portLost);
     connect(m_loop, &DriveLoop::safetyStopped, this, &RigvaneController::onDriveSafetyStop);
     connect(m_loop, &DriveLoop::reverseToggleChanged, this, [this](bool toggled, int gear) {
         m_reverseToggled = toggled;
@@ -306,8 +306,10 @@ void RigvaneController::connectChildren()
     connect(m_deviceConnector, &DeviceConnector::errorOccurred, this,
             &RigvaneController::errorOccurred);
     // Queued: a settings write fails deep inside a setter, and the user hears of it afterwards.
-    connect(SettingsStoreWatch::instance(), &SettingsStoreWatch::writeFailed, this,
-            &RigvaneController::errorOccurred, Qt::QueuedConnection);
+    m_settingsWrites = std::make_unique<SettingsWriteWatch>([this](const QString &message) {
+        QMetaObject::invokeMethod(this, [this, message] { emit errorOccurred(message); },
+                                  Qt::QueuedConnection);
+    });
 
     connect(m_link, &TransmitterLink::connectedChanged, this,
             &RigvaneController::serialConnectedChanged);
@@ -466,33 +468,25 @@ bool RigvaneController::isHeliPedalsConnected() const
     return m_heliPedals->isConnected();
 }
 
+// The controls as the loop last read them: the screens never read the devices themselves.
 float RigvaneController::steering() const
 {
-    return isWheelBaseConnected() ? m_wheelBase->mappedAxis(0) : 0.0f;
+    return m_live.wheel;
 }
 
 float RigvaneController::throttle() const
 {
-    return pedalAxis(1);
+    return m_live.throttleInput;
 }
 
 float RigvaneController::brake() const
 {
-    return pedalAxis(2);
+    return m_live.brakeInput;
 }
 
 float RigvaneController::clutch() const
 {
-    return pedalAxis(3);
-}
-
-float RigvaneController::pedalAxis(int role) const
-{
-    if (isPedalsConnected())
-        return m_pedals->mappedAxis(role);
-    if (isWheelBaseConnected())
-        return m_wheelBase->mappedAxis(role);
-    return -1.0f;
+    return m_live.clutchInput;
 }
 
 bool RigvaneController::isReverseModeActive() const

@@ -61,6 +61,7 @@ class RaceHold;
 class ReceiverConfigManager;
 class ReceiverConsoleLink;
 struct HelicopterConfig;
+class SettingsWriteWatch;
 class SteeringMonitor;
 class TelemetryState;
 class TransmitterLink;
@@ -168,6 +169,8 @@ public:
     bool isHeliJoystickConnected() const;
     bool isHeliThrottleConnected() const;
     bool isHeliPedalsConnected() const;
+    // The controls as mapped, from what the loop last read (steering 0 without a wheel base;
+    // a pedal -1 with neither pedals nor wheel base).
     float steering() const;
     float throttle() const;
     float brake() const;
@@ -448,6 +451,8 @@ private:
 
     ButtonDetector *m_buttonDetector = nullptr;
     ShifterDetector *m_shifterDetector = nullptr;
+    // Hears of the settings writes that fail on this (the GUI) thread, so the user learns of them.
+    std::unique_ptr<SettingsWriteWatch> m_settingsWrites;
     LedConfigPush *m_ledPush = nullptr;
     LedConfigProgress m_ledProgress;
 
@@ -474,9 +479,6 @@ private:
     void drainTransmitter();
     QString safetyStopText(const QString &reason) const;
     bool isWheelButtonActive(ButtonCode code) const;
-    // The pedal reading of a role (1 throttle, 2 brake, 3 clutch): the pedals, else the wheel
-    // base, else -1 (released).
-    float pedalAxis(int role) const;
     // The station's own pit limiter: the axis settings' switch or a held mapping button.
     bool isPitLimiterRequested() const;
     void connectTelemetry();

@@ -6,9 +6,14 @@
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QPointer>
-#include <QSocketNotifier>
+#include <QSignalBlocker>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace rigvane {
 
@@ -24,14 +29,81 @@ RigvaneSerialPort::RigvaneSerialPort(QObject *parent)
     , m_pollTimer(new QTimer(this))
 {
     m_pollTimer->setInterval(PollIntervalMs);
-    connect(m_port, &QSerialPort::readyRead, this, &RigvaneSerialPort::onReadyRead);
-    connect(m_port, &QSerialPort::errorOccurred, this, &RigvaneSerialPort::onErrorOccurred);
+    wirePort();
     connect(m_pollTimer, &QTimer::timeout, this, &RigvaneSerialPort::pollRead);
 }
 
 RigvaneSerialPort::~RigvaneSerialPort()
 {
     close();
+    // At home the port is a child and goes with this object.
+    if (isHomedElsewhere()) {
+        QSerialPort *const port = m_port;
+        m_home.run([port] { delete port; });
+    }
+}
+
+void RigvaneSerialPort::onPort(const std::function<void()> &work) const
+{
+    if (m_home.run)
+        m_home.run(work);
+    else
+        work();
+}
+
+void RigvaneSerialPort::setHome(Home home)
+{
+    close();
+    QThread *const here = thread();
+    if (isHomedElsewhere() && m_home.thread != here) {
+        QSerialPort *const port = m_port;
+        m_home.run([port, here] { port->moveToThread(here); });
+        m_port->setParent(this);
+    }
+    m_home = std::move(home);
+    if (m_home.thread == here)
+        m_home.thread = nullptr;
+    if (!m_home.thread)
+        m_home.run = nullptr;
+    wirePort();
+    if (isHomedElsewhere()) {
+        // Only an object without a parent changes threads.
+        m_port->setParent(nullptr);
+        m_port->moveToThread(m_home.thread);
+    }
+}
+
+void RigvaneSerialPort::wirePort()
+{
+    disconnect(m_readWire);
+    disconnect(m_errorWire);
+    m_wiredHome = isHomedElsewhere() || bool(m_home.bytes);
+    if (!m_wiredHome) {
+        m_readWire = connect(m_port, &QSerialPort::readyRead, this, &RigvaneSerialPort::onReadyRead);
+        m_errorWire = connect(m_port, &QSerialPort::errorOccurred, this,
+                              &RigvaneSerialPort::onErrorOccurred);
+        return;
+    }
+    // Read where the port lives, straight to whoever reads it there.
+    QSerialPort *const port = m_port;
+    const std::function<void(const QByteArray &)> bytes = m_home.bytes;
+    // Read on the next pass, outside the port's own signal: the port announces no more bytes
+    // while a reader of its signal still runs, and a reader may wait in a local event loop (a
+    // question to the user about a line just read).
+    const auto scheduled = std::make_shared<bool>(false);
+    m_readWire = connect(port, &QSerialPort::readyRead, port, [port, bytes, scheduled] {
+        if (*scheduled)
+            return;
+        *scheduled = true;
+        QMetaObject::invokeMethod(port, [port, bytes, scheduled] {
+            *scheduled = false;
+            const QByteArray data = port->readAll();
+            if (!data.isEmpty() && bytes)
+                bytes(data);
+        }, Qt::QueuedConnection);
+    });
+    m_errorWire = connect(port, &QSerialPort::errorOccurred, port,
+                          [this](QSerialPort::SerialPortError error) { onHomeError(error); });
 }
 
 bool RigvaneSerialPort::open(const QString &portName, int baudRate)
@@ -42,36 +114,63 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
     QPointer<RigvaneSerialPort> self(this);
     close();
     // A handler of the close signals may have reopened the port; its open stands.
-    if (!self || m_port->isOpen())
+    if (!self || m_open)
         return false;
 
     // Qt refuses a bad baud rate when the port opens, so a failed setting ends up as an
     // ordinary open error below.
-    m_port->setPortName(portName);
-    m_port->setBaudRate(baudRate);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    onPort([this, &portName, baudRate] {
+        m_port->setPortName(portName);
+        m_port->setBaudRate(baudRate);
+        m_port->setDataBits(QSerialPort::Data8);
+        m_port->setParity(QSerialPort::NoParity);
+        m_port->setStopBits(QSerialPort::OneStop);
+        m_port->setFlowControl(QSerialPort::NoFlowControl);
+    });
     m_opening = true;
     m_openCancelled = false;
+    ++m_generation;
 
     bool opened = false;
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    QString errorText;
+    bool linesOn = true;
     for (int attempt = 1; attempt <= OpenAttempts; ++attempt) {
-        if (m_port->open(QIODevice::ReadWrite)) {
+        // The opening flag silences the port's own error reports meanwhile; where it lives
+        // elsewhere they are held back there.
+        onPort([&] {
+            const QSignalBlocker quiet(m_wiredHome ? m_port : nullptr);
+            opened = m_port->open(QIODevice::ReadWrite);
+            if (!opened) {
+                error = m_port->error();
+                errorText = m_port->errorString();
+                if (error == QSerialPort::PermissionError && attempt < OpenAttempts)
+                    m_port->clearError();
+                return;
+            }
+            // Pseudo-terminals and some adapters have no modem lines; the link works without
+            // them, so their errors are dropped while the port is still silenced.
+            const bool dtr = m_port->setDataTerminalReady(true);
+            const bool rts = m_port->setRequestToSend(true);
+            linesOn = dtr && rts;
+            if (!linesOn)
+                errorText = m_port->errorString();
+            m_port->clearError();
+            if (m_home.opened)
+                m_home.opened();
+        });
+        if (opened) {
             if (attempt > 1)
                 qCDebug(lcLink).noquote() << "Serial open" << portName << "succeeded on attempt" << attempt;
-            opened = true;
             break;
         }
         // Only a port someone else still holds is worth waiting for.
-        if (m_port->error() != QSerialPort::PermissionError)
+        if (error != QSerialPort::PermissionError)
             break;
         qCDebug(lcLink).noquote() << "Serial open" << portName << "attempt" << attempt
-                           << "failed:" << m_port->errorString();
+                           << "failed:" << errorText;
         if (attempt == OpenAttempts)
             break;
-        m_port->clearError();
 
         QEventLoop loop;
         m_waitLoop = &loop;
@@ -89,8 +188,8 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
 
     if (!opened) {
         m_opening = false;
-        QString text = m_port->errorString();
-        if (m_port->error() == QSerialPort::PermissionError) {
+        QString text = errorText;
+        if (error == QSerialPort::PermissionError) {
             text = tr("%1: %2 stayed busy — it may be in use by another application, or the "
                       "transmitter is still starting up. Wait a few seconds and try again.")
                        .arg(portName, text);
@@ -99,34 +198,16 @@ bool RigvaneSerialPort::open(const QString &portName, int baudRate)
         return false;
     }
 
-    // Pseudo-terminals and some adapters have no modem lines; the link works without them,
-    // so their errors are dropped while the opening flag still silences the port.
-    const bool dtr = m_port->setDataTerminalReady(true);
-    const bool rts = m_port->setRequestToSend(true);
-    if (!dtr || !rts)
+    if (!linesOn)
         qCDebug(lcLink).noquote() << "Serial open" << portName << "could not switch DTR/RTS on:"
-                           << m_port->errorString();
-    m_port->clearError();
+                           << errorText;
     m_opening = false;
+    m_open = true;
 
     m_portName = portName;
-    if (m_readElsewhere) {
-        // The port's own read notification stops here; nothing here reads it again.
-        bool stopped = false;
-        const auto notifiers = m_port->findChildren<QSocketNotifier *>();
-        for (QSocketNotifier *notifier : notifiers) {
-            if (notifier->type() == QSocketNotifier::Read) {
-                notifier->setEnabled(false);
-                stopped = true;
-            }
-        }
-        // Two readers would split the bytes between them.
-        if (!stopped)
-            qCWarning(lcLink).noquote() << "Serial port" << portName
-                                        << "kept its own reading: bytes may be split";
-    } else {
+    // Where the port is read elsewhere, its own notification is all: that thread never waits.
+    if (!m_wiredHome)
         m_pollTimer->start();
-    }
     Q_EMIT portNameChanged(m_portName);
     if (self)
         Q_EMIT connectedChanged(true);
@@ -143,13 +224,21 @@ void RigvaneSerialPort::close()
             m_waitLoop->quit();
     }
     m_pollTimer->stop();
-    if (!m_port->isOpen())
+    if (!m_open)
         return;
     m_closing = true;
-    // What write() accepted is still in the port's buffer: hand it to the device first, or a
-    // "STOP" written just before a close would never leave the PC.
-    m_port->flush();
-    m_port->close();
+    ++m_generation;
+    onPort([this] {
+        const QSignalBlocker quiet(m_wiredHome ? m_port : nullptr);
+        // A lost device was closed where the port lives already.
+        if (!m_port->isOpen())
+            return;
+        // What write() accepted is still in the port's buffer: hand it to the device first,
+        // or a "STOP" written just before a close would never leave the PC.
+        m_port->flush();
+        m_port->close();
+    });
+    m_open = false;
     m_closing = false;
     m_portName.clear();
 
@@ -161,19 +250,31 @@ void RigvaneSerialPort::close()
 
 qint64 RigvaneSerialPort::write(const QByteArray &data)
 {
-    if (!m_port->isOpen())
+    if (!m_open)
         return -1;
-    return m_port->write(data);
+    qint64 written = -1;
+    onPort([this, &data, &written] {
+        if (m_port->isOpen())
+            written = m_port->write(data);
+    });
+    return written;
 }
 
 int RigvaneSerialPort::handle() const
 {
-    return isConnected() ? int(m_port->handle()) : -1;
+    if (!m_open)
+        return -1;
+    int fd = -1;
+    onPort([this, &fd] {
+        if (m_port->isOpen())
+            fd = int(m_port->handle());
+    });
+    return fd;
 }
 
 bool RigvaneSerialPort::isConnected() const
 {
-    return m_port->isOpen();
+    return m_open;
 }
 
 QList<SerialPortInfo> RigvaneSerialPort::availablePorts()
@@ -181,16 +282,9 @@ QList<SerialPortInfo> RigvaneSerialPort::availablePorts()
     return SerialPortLister::current().availablePorts();
 }
 
-void RigvaneSerialPort::reportLost()
-{
-    // The port itself saw no error: the reader's finding is the text.
-    if (m_port->isOpen())
-        loseDevice(QString());
-}
-
 void RigvaneSerialPort::onReadyRead()
 {
-    if (!m_port->isOpen() || m_readElsewhere)
+    if (!m_port->isOpen())
         return;
     const QByteArray data = m_port->readAll();
     if (!data.isEmpty())
@@ -220,11 +314,6 @@ void RigvaneSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
     Q_EMIT errorOccurred(m_port->errorString());
     if (!self || !m_port->isOpen())
         return;
-    // A read here would switch the port's own reading back on.
-    if (m_readElsewhere) {
-        m_port->clearError();
-        return;
-    }
     const QByteArray data = m_port->readAll();
     if (!data.isEmpty()) {
         Q_EMIT dataReceived(data);
@@ -232,6 +321,59 @@ void RigvaneSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
             return;
     }
     m_port->clearError();
+}
+
+void RigvaneSerialPort::onHomeError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    const bool lost = error == QSerialPort::ResourceError
+        || (m_port->isOpen() && serialLineHungUp(m_port->handle()));
+    const QString text = m_port->errorString();
+    const quint64 generation = m_generation.load();
+    if (lost) {
+        // A lost device notifies again and again until it is closed, and that would spin the
+        // home's thread: it closes there and now.
+        const QSignalBlocker quiet(m_port);
+        m_port->close();
+    } else {
+        // Nothing is read here: the bytes come through the port's own notification.
+        m_port->clearError();
+    }
+    // Handed over under a lock of the system library (the thread sanitizer sees it), with a
+    // wake-up that carries no value.
+    {
+        const std::lock_guard lock(m_failureLock);
+        if (m_failure.pending && m_failure.lost)
+            return; // the loss already waiting says it all
+        m_failure = {true, generation, lost, text};
+    }
+    static const QMetaMethod takeSlot
+        = staticMetaObject.method(staticMetaObject.indexOfSlot("takeHomeFailure()"));
+    takeSlot.invoke(this, Qt::QueuedConnection);
+}
+
+void RigvaneSerialPort::takeHomeFailure()
+{
+    HomeFailure failure;
+    {
+        const std::lock_guard lock(m_failureLock);
+        failure = std::exchange(m_failure, HomeFailure{});
+    }
+    if (failure.pending && failure.generation == m_generation.load())
+        onHomeFailure(failure.lost, failure.text);
+}
+
+void RigvaneSerialPort::onHomeFailure(bool lost, const QString &text)
+{
+    if (!m_open || m_opening || m_closing)
+        return;
+    // A line that went away elsewhere is told in this object's own words, as a reader there
+    // finds it (a read error, not a port error).
+    if (lost)
+        loseDevice(QString());
+    else
+        Q_EMIT errorOccurred(text);
 }
 
 void RigvaneSerialPort::handleLostDevice()

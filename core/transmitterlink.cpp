@@ -49,22 +49,17 @@ TransmitterLink::~TransmitterLink()
     close();
 }
 
-void TransmitterLink::routeWrites(Writer writer, PortHook portHook)
+void TransmitterLink::routeWrites(Writer writer, PortHook portHook, RigvaneSerialPort::Home home)
 {
     m_writer = std::move(writer);
     m_portHook = std::move(portHook);
-    m_port->setReadElsewhere(bool(m_portHook));
+    m_port->setHome(std::move(home));
 }
 
 void TransmitterLink::received(const QByteArray &data)
 {
     if (m_port->isConnected())
         onPortData(data);
-}
-
-void TransmitterLink::portLost()
-{
-    m_port->reportLost();
 }
 
 void TransmitterLink::noteWritten()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/linesplitter.h"
+#include "core/rigvaneserialport.h"
 #include "core/transmitterwritelog.h"
 
 #include <QByteArray>
@@ -14,8 +15,6 @@
 class QTimer;
 
 namespace rigvane {
-
-class RigvaneSerialPort;
 
 // The USB serial link to the transmitter: opens and closes the port, reopens it after an
 // unexpected loss, keeps an idle link alive, guards and logs the text writes, cuts the
@@ -52,13 +51,11 @@ public:
     TransmitterLink(Clock clock, SavedPortProvider savedPort, QObject *parent = nullptr);
     ~TransmitterLink() override;
 
-    // With a port hook the hook's side also reads the port (from the next open on): it hands
-    // what it read to received() and a lost device to portLost().
-    void routeWrites(Writer writer, PortHook portHook);
+    // With a port hook the port lives at home (from the next open on): it is opened, read and
+    // closed on home's thread, whose reader hands what it read to received().
+    void routeWrites(Writer writer, PortHook portHook, RigvaneSerialPort::Home home = {});
     // Bytes read from the port elsewhere, in order.
     void received(const QByteArray &data);
-    // The port's reader found the device gone.
-    void portLost();
 
     // Opened by the user (or a reconnect): a later unexpected loss reconnects again.
     bool open(const QString &portName, int baudRate);

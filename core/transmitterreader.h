@@ -6,14 +6,12 @@
 
 #include <mutex>
 
-class QSocketNotifier;
-
 namespace rigvane {
 
 class CrsfProtocol;
 
-// Reads the transmitter port where its writer lives (the drive loop's thread), cuts the CRSF
-// frames out there and hands what it read to the GUI thread: one notice stands for everything
+// Takes what the transmitter port read where its writer lives (the drive loop's thread), cuts
+// the CRSF frames out there and hands what it read to the GUI thread: one notice stands for everything
 // read until it is taken, so a busy GUI thread gets it all at once, in order, nothing lost.
 class TransmitterReader : public QObject
 {
@@ -34,23 +32,19 @@ public:
     explicit TransmitterReader(QObject *parent = nullptr);
     ~TransmitterReader() override;
 
-    // Reads fd from here on (-1 stops); the descriptor stays its owner's. This object's thread.
-    void attach(int fd);
+    // A port opened: what follows is cut with a fresh parser, so nothing half-cut from the
+    // last port runs into this one's bytes. This object's thread.
+    void restart();
+    // Bytes the port read, in order; this object's thread.
+    void feed(const QByteArray &bytes);
     // What was read since the last take; any thread.
     Input take();
 
 Q_SIGNALS:
     void inputAvailable();
-    // The device went away (a hung-up line or a failed read); once per attach.
-    void lost();
 
 private:
-    void readAvailable();
-    void handOver(const QByteArray &bytes);
-
-    QSocketNotifier *m_notifier = nullptr;
     CrsfProtocol *m_parser = nullptr;
-    int m_fd = -1;
     QVector<Frame> m_cut;
     std::mutex m_lock;
     Input m_input;

@@ -12,8 +12,7 @@ void attachMotionTelemetrySender(RigvaneController *controller, MotionTelemetryS
     sender->controlsProvider = [controller] {
         const DriveLive &live = controller->live();
         MotionTelemetrySender::Controls c;
-        c.steer = controller->axisSettings().axes[AxisSettings::Steering].apply(
-            controller->scaledSteering(), true);
+        c.steer = live.scaledSteering;
         c.throttle = live.throttle;
         c.brake = live.brake;
         c.clutch = live.clutch;

@@ -1,14 +1,12 @@
 #include "profiles/savecheck.h"
 
 #include "profiles/profilemanager.h"
-#include "cadrelui/store/settingssync.h"
 
 namespace rigvane {
 
 SaveCheck::SaveCheck(const ProfileManager *profiles)
     : m_profiles(profiles)
     , m_failuresBefore(profiles ? profiles->failedSaveCount() : 0)
-    , m_settingsFailuresBefore(settingsFailureCount())
 {
 }
 
@@ -19,14 +17,14 @@ bool SaveCheck::profileFailed() const
 
 bool SaveCheck::failed() const
 {
-    return profileFailed() || settingsFailureCount() != m_settingsFailuresBefore;
+    return profileFailed() || m_settingsWrites.failureCount() != 0;
 }
 
 QString SaveCheck::error() const
 {
     if (profileFailed())
         return m_profiles->lastSaveError();
-    return failed() ? lastSettingsError() : QString();
+    return failed() ? m_settingsWrites.lastError() : QString();
 }
 
 } // namespace rigvane

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "cadrelui/store/settingswritewatch.h"
+
 #include <QString>
 
 namespace rigvane {
 
 class ProfileManager;
 
-// Tells whether a profile manager failed a save, or the settings store failed a write, while this
-// object lived, so a reply built after a setter that saves (and returns nothing) can say the
-// change is not on disk.
+// Tells whether a profile manager failed a save, or a settings store write made on this thread
+// failed, while this object lived, so a reply built after a setter that saves (and returns
+// nothing) can say the change is not on disk. A settings write of another thread is not counted.
 class SaveCheck
 {
 public:
@@ -23,7 +25,7 @@ private:
 
     const ProfileManager *m_profiles;
     quint64 m_failuresBefore;
-    quint64 m_settingsFailuresBefore;
+    SettingsWriteWatch m_settingsWrites;
 };
 
 } // namespace rigvane

@@ -98,9 +98,9 @@ void DashboardWidget::tick()
     const float brake = m_brake;
     const int gear = m_gear;
     if (m_controller) {
-        const AxisSettings axes = m_controller->axisSettings();
-        m_throttle = std::clamp(axes.axes[AxisSettings::Throttle].apply(m_controller->throttle(), false), 0.0f, 1.0f);
-        m_brake = std::clamp(axes.axes[AxisSettings::Brake].apply(m_controller->brake(), false), 0.0f, 1.0f);
+        const DriveLive &live = m_controller->live();
+        m_throttle = std::clamp(live.throttle, 0.0f, 1.0f);
+        m_brake = std::clamp(live.brake, 0.0f, 1.0f);
         m_gear = m_controller->gear();
         m_pitLimiter = m_controller->isPitLimiterActive();
     }

@@ -7,6 +7,7 @@
 #include "core/serialportinfo.h"
 #include "core/transmitterlink.h"
 #include "receiver/receiverconfigmanager.h"
+#include "remote/wsdevicejson.h"
 #include "remote/wsmessage.h"
 
 #include <QJsonArray>
@@ -196,13 +197,7 @@ QJsonObject WsDeviceHandler::getInputDevices(const QString &event, const QJsonOb
     RigvaneController *c = controller();
     QJsonArray devices;
     for (const InputDeviceInfo &info : c->availableInputDevices()) {
-        devices.append(QJsonObject {{QStringLiteral("index"), info.index},
-                                    {QStringLiteral("name"), info.instanceName},
-                                    {QStringLiteral("productName"), info.productName},
-                                    {QStringLiteral("numAxes"), info.axes},
-                                    {QStringLiteral("numButtons"), info.buttons},
-                                    {QStringLiteral("numPovs"), info.povs},
-                                    {QStringLiteral("supportsFfb"), info.hasForceFeedback}});
+        devices.append(inputDeviceJson(info, DeviceJsonDetail::Capabilities));
     }
     return WsMessage::getter(event, QJsonObject {{QStringLiteral("devices"), devices}});
 }

@@ -6,6 +6,7 @@
 #include "core/rigvanecontroller.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profilemanager.h"
+#include "remote/wsdevicejson.h"
 #include "remote/wsmessage.h"
 
 #include <QJsonArray>
@@ -320,10 +321,7 @@ QJsonObject WsHelicopterHandler::getDevices(const QString &event, const QJsonObj
     RigvaneController *c = controller();
     QJsonArray devices;
     for (const InputDeviceInfo &info : c->availableInputDevices()) {
-        devices.append(QJsonObject {{QStringLiteral("index"), info.index},
-                                    {QStringLiteral("name"), info.instanceName},
-                                    {QStringLiteral("productName"), info.productName},
-                                    {QStringLiteral("numAxes"), info.axes}});
+        devices.append(inputDeviceJson(info, DeviceJsonDetail::Axes));
     }
     const QJsonObject assigned {{QStringLiteral("joystick"), c->heliJoystickDevice()->deviceName()},
                                 {QStringLiteral("throttle"), c->heliThrottleDevice()->deviceName()},

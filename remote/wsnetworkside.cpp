@@ -24,6 +24,7 @@ WsNetworkSide::WsNetworkSide(qint64 maxIncomingBytes, QObject *parent)
     , m_maxIncomingBytes(maxIncomingBytes)
     , m_tcp(new QTcpServer(this))
     , m_server(new QWebSocketServer(QStringLiteral("Rigvane"), QWebSocketServer::NonSecureMode, this))
+    , m_posted([this] { QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection); })
 {
     connect(m_tcp, &QTcpServer::newConnection, this, &WsNetworkSide::onTcpConnection);
     connect(m_server, &QWebSocketServer::newConnection, this, &WsNetworkSide::onNewConnection);
@@ -44,25 +45,9 @@ void WsNetworkSide::shutdown()
     m_tcp = nullptr;
 }
 
-quint64 WsNetworkSide::enqueue(std::function<void()> work)
-{
-    bool first = false;
-    quint64 number = 0;
-    {
-        const std::lock_guard lock(m_postLock);
-        first = m_posted.empty();
-        m_posted.push_back(std::move(work));
-        number = ++m_postedCount;
-    }
-    // One wake-up for everything queued until the thread gets to it.
-    if (first)
-        QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
-    return number;
-}
-
 void WsNetworkSide::post(std::function<void()> work)
 {
-    enqueue(std::move(work));
+    m_posted.push(std::move(work));
 }
 
 void WsNetworkSide::call(std::function<void()> work)
@@ -71,24 +56,12 @@ void WsNetworkSide::call(std::function<void()> work)
         work();
         return;
     }
-    const quint64 mine = enqueue(std::move(work));
-    std::unique_lock lock(m_postLock);
-    m_ran.wait(lock, [this, mine] { return m_ranCount >= mine; });
+    m_posted.waitUntilRun(m_posted.push(std::move(work)));
 }
 
 void WsNetworkSide::runPosted()
 {
-    std::vector<std::function<void()>> work;
-    {
-        const std::lock_guard lock(m_postLock);
-        work.swap(m_posted);
-    }
-    for (const std::function<void()> &item : work) {
-        item();
-        const std::lock_guard lock(m_postLock);
-        ++m_ranCount;
-        m_ran.notify_all();
-    }
+    m_posted.runQueued();
 }
 
 bool WsNetworkSide::listen(quint16 port, quint16 *bound, QString *error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/postqueue.h"
 #include "remote/wsarrival.h"
 
 #include <QHash>
@@ -8,10 +9,8 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <vector>
 
 class QTcpServer;
 class QWebSocket;
@@ -78,9 +77,6 @@ private Q_SLOTS:
     void runPosted();
 
 private:
-    quint64 enqueue(std::function<void()> work);
-
-private:
     // What waits for the GUI thread from one client: counted here as it arrives, let go as the
     // GUI thread serves it, so a busy GUI thread cannot be made to hold without bound.
     struct Load
@@ -115,11 +111,7 @@ private:
     qint64 m_queuedBytes = 0;       // under m_loadLock
     QHash<quint64, qint64> m_overSince;   // clients with too much unread, since when (ms)
     QHash<quint64, int> m_pushesDropped;  // per client, since it last read
-    std::mutex m_postLock;
-    std::condition_variable m_ran;
-    std::vector<std::function<void()>> m_posted;
-    quint64 m_postedCount = 0;   // under m_postLock
-    quint64 m_ranCount = 0;      // under m_postLock
+    PostQueue m_posted;
 };
 
 } // namespace rigvane

@@ -1,20 +1,13 @@
 #include "cadrelui/store/settingssync.h"
 
-#include "cadrelui/store/settingsstorewatch.h"
+#include "cadrelui/store/settingswritewatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMutex>
 #include <QSettings>
 #include <QString>
 
 namespace rigvane {
-
-namespace {
-QMutex failureMutex;
-quint64 failures = 0;
-QString lastFailure;
-} // namespace
 
 bool syncSettings(QSettings &settings, QString *error)
 {
@@ -28,14 +21,9 @@ bool syncSettings(QSettings &settings, QString *error)
                                           "Failed to save settings: %1 cannot be written").arg(file)
         : QCoreApplication::translate("rigvane::Settings",
                                           "Failed to save settings: %1 is damaged").arg(file);
-    {
-        const QMutexLocker lock(&failureMutex);
-        ++failures;
-        lastFailure = message;
-    }
     if (error)
         *error = message;
-    emit SettingsStoreWatch::instance()->writeFailed(message);
+    SettingsWriteWatch::reportFailure(message);
     return false;
 }
 
@@ -44,18 +32,6 @@ bool storeSetting(const QString &key, const QVariant &value)
     QSettings settings;
     settings.setValue(key, value);
     return syncSettings(settings);
-}
-
-quint64 settingsFailureCount()
-{
-    const QMutexLocker lock(&failureMutex);
-    return failures;
-}
-
-QString lastSettingsError()
-{
-    const QMutexLocker lock(&failureMutex);
-    return lastFailure;
 }
 
 } // namespace rigvane

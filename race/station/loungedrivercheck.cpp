@@ -10,7 +10,6 @@
 #include "core/transmitterlink.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStringList>
@@ -39,16 +38,6 @@ const QString IdKey = QStringLiteral("lounge/checkId");
 const char *stateName(LoungeDriverCheck::State s)
 {
     return s == LoungeDriverCheck::Asked ? "asked" : s == LoungeDriverCheck::Ready ? "ready" : "off";
-}
-
-QElapsedTimer &processClock()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer;
 }
 
 // The value text of a parameter entry frame: after the zero-ended name that starts at offset
@@ -95,12 +84,12 @@ LoungeDriverCheck::~LoungeDriverCheck() = default;
 
 void LoungeDriverCheck::setClock(Clock clock)
 {
-    m_clock = std::move(clock);
+    m_clock.set(std::move(clock));
 }
 
 qint64 LoungeDriverCheck::now() const
 {
-    return m_clock ? m_clock() : processClock().elapsed();
+    return m_clock.now();
 }
 
 bool LoungeDriverCheck::within(qint64 startMs, int windowMs) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "race/station/loungeclock.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -35,7 +37,7 @@ public:
     static constexpr quint8 CheckEntry = 0xF2;
     static constexpr quint8 DiagnosticsEntry = 0xF5;
 
-    using Clock = std::function<qint64()>;
+    using Clock = LoungeClock::Source;
 
     LoungeDriverCheck(RigvaneController *controller, QObject *parent);
     ~LoungeDriverCheck() override;
@@ -78,7 +80,7 @@ private:
     void read();
 
     RigvaneController *m_controller;
-    Clock m_clock;
+    LoungeClock m_clock;
     QTimer *m_tick = nullptr;
     State m_state = Off;
     int m_id = 0;

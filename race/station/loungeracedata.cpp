@@ -5,7 +5,6 @@
 #include "core/rigvanecontroller.h"
 #include "core/transmitterlink.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QTimer>
@@ -104,16 +103,6 @@ QByteArray displayText(const QString &text, int maxBytes)
     return bytes;
 }
 
-QElapsedTimer &processClock()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer;
-}
-
 } // namespace
 
 LoungeRaceData::LoungeRaceData(RigvaneController *controller, QObject *parent)
@@ -145,12 +134,12 @@ LoungeRaceData::~LoungeRaceData() = default;
 
 void LoungeRaceData::setClock(Clock clock)
 {
-    m_clock = std::move(clock);
+    m_clock.set(std::move(clock));
 }
 
 qint64 LoungeRaceData::now() const
 {
-    return m_clock ? m_clock() : processClock().elapsed();
+    return m_clock.now();
 }
 
 bool LoungeRaceData::armStart(int inMs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "race/station/loungeclock.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -62,7 +64,7 @@ public:
     };
 
     // Monotonic milliseconds; every window of this object is measured on it.
-    using Clock = std::function<qint64()>;
+    using Clock = LoungeClock::Source;
 
     LoungeRaceData(RigvaneController *controller, QObject *parent);
     ~LoungeRaceData() override;
@@ -118,7 +120,7 @@ private:
     void rearmDueTimer();
 
     RigvaneController *m_controller;
-    Clock m_clock;
+    LoungeClock m_clock;
     RaceState m_state;
     bool m_haveRaceData = false;
     quint8 m_sequence = 0;

@@ -253,16 +253,16 @@ QJsonObject WsLoungeHandler::liveJson() const
     if (!c)
         return QJsonObject();
     const TelemetryState *t = c->telemetryState();
-    const auto &axes = c->axisSettings().axes;
+    const DriveLive &live = c->live();
     return QJsonObject {
         {sp::KeyRunning, c->isRunning()},
         {sp::KeyTransmitterConnected, c->transmitterLink()->isConnected()},
         {sp::KeyWheelConnected, c->wheelBaseDevice()->isConnected()},
         {sp::KeyCarLinked, t->isCarLinked()},
         {sp::KeyLinkQuality, t->hasLink() ? int(t->linkStatistics().linkQuality) : -1},
-        {sp::KeySteering, double(axes[AxisSettings::Steering].apply(c->steering(), true))},
-        {sp::KeyThrottle, double(axes[AxisSettings::Throttle].apply(c->throttle(), false))},
-        {sp::KeyBrake, double(axes[AxisSettings::Brake].apply(c->brake(), false))},
+        {sp::KeySteering, double(live.steering)},
+        {sp::KeyThrottle, double(live.throttle)},
+        {sp::KeyBrake, double(live.brake)},
         {sp::KeyGear, c->gear()},
         {sp::KeyPitLimiterActive, c->isPitLimiterActive()},
         {sp::KeyStopped, c->raceHold()->state().stopped},

@@ -111,14 +111,9 @@ struct PageRig
         return controller()->isSerialConnected() && controller()->isWheelBaseConnected()
             && controller()->isPedalsConnected();
     }
-    // Moves the scripted devices past their first-movement gates.
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            rig.controller->wheelBaseDevice()->poll();
-            rig.controller->pedalsDevice()->poll();
-        }
-    }
+    // Moves the scripted devices past their first-movement gates, the way the controller's
+    // monitor does: the loop polls them and reads the controls the screens show.
+    void settle() { rig.settle(); }
     QString hint() const { return page->transmissionCard()->hintLabel()->text(); }
     int buttonState() const { return page->transmissionCard()->startStopButton()->state(); }
     bool transmitterGot(const QByteArray &line) const
@@ -914,8 +909,10 @@ private slots:
         QScrollBar *bar = r.page->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
 
+        // Transmitting, the controls shown are those of the last frame sent.
         r.rig.setPedals(1.0f, -1.0f);
         r.settle();
+        r.rig.tick();
         emit r.controller()->inputChanged();
         QCOMPARE(first->valueText(), idle);
         QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));
@@ -924,6 +921,7 @@ private slots:
         QCoreApplication::processEvents();
         r.rig.setPedals(-1.0f, -1.0f);
         r.settle();
+        r.rig.tick();
         emit r.controller()->inputChanged();
         QCOMPARE(first->valueText(), QString::number(r.controller()->channelValue(0)));
         QCOMPARE(live->valueLabel(0)->text(), QStringLiteral("100%"));

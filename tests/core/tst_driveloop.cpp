@@ -455,6 +455,36 @@ private slots:
         QCOMPARE(stats.size(), 40);
     }
 
+    // The port lives on the loop's thread: a transmitter that goes away there is closed at
+    // once and reported on the GUI thread, the link reconnects, and on the new port the frames
+    // flow and its telemetry is read and cut afresh.
+    void transmitterLost_onTheLoopsThread_closesAndReconnects()
+    {
+        ControllerRig rig(ControllerRig::Clock::Machine);
+        QVERIFY(startMachineCar(rig, plainSettings()));
+        QSignalSpy connected(rig.controller.get(), &RigvaneController::serialConnectedChanged);
+        QSignalSpy names(rig.controller.get(), &RigvaneController::serialPortNameChanged);
+        rig.unplugTransmitter();
+        QTRY_VERIFY(!rig.controller->isSerialConnected());
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.at(0).at(0).toBool(), false);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(names.at(0).at(0).toString().isEmpty());
+        QVERIFY(rig.controller->transmitterLink()->isReconnecting());
+
+        QVERIFY(rig.openTransmitter());
+        rig.controller->reconnectTick();
+        QVERIFY(rig.controller->isSerialConnected());
+        QVERIFY(rig.transmitter.waitForRcFrames(5, 3000));
+        QSignalSpy stats(rig.controller->telemetryState(), &rigvane::TelemetryState::linkStatisticsUpdated);
+        rig.transmitter.injectFrame(0x14, QByteArray::fromHex("3a3c64000a0201053c07"));
+        QTRY_COMPARE(stats.size(), 1);
+        // Closed by the user, the port on the loop's thread goes quietly.
+        rig.controller->disconnectTransmitter();
+        QVERIFY(!rig.controller->isSerialConnected());
+        QVERIFY(!rig.controller->transmitterLink()->isReconnecting());
+    }
+
     // Text from the GUI thread and the loop's frames share the port: every frame and every
     // line arrives whole and in order.
     void textAndFrames_interleaveOnlyAtFrameBoundaries()
