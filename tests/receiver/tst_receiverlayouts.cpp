@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSettings>
 
@@ -131,6 +133,35 @@ private slots:
         QVERIFY(view.width() <= 1280 && view.height() <= 720);
         const QStringList problems = cadreltest::overlapProblems(&view);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // At the window's own size the Telemetry tab shows its cards down to the frame log's Pause
+    // and Clear; the rest scrolls, and the scroll bar goes once the window has room for it all.
+    void telemetryWindow_scrollsOnlyWhenNeeded()
+    {
+        ReceiverBench b;
+        rigvane::TransmissionView view(b.rig.controller.get());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.layout()->activate();
+        QCoreApplication::processEvents();
+        auto *scroll = view.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QWidget *viewport = scroll->viewport();
+        int found = 0;
+        for (QPushButton *button : scroll->widget()->findChildren<QPushButton *>()) {
+            if (button->text() != QLatin1String("Pause") && button->text() != QLatin1String("Clear"))
+                continue;
+            ++found;
+            const QRect at(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            QVERIFY2(viewport->rect().contains(at), qPrintable(button->text()));
+        }
+        QCOMPARE(found, 2);
+
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        view.resize(view.width(), view.height() + bar->maximum());
+        QTRY_VERIFY(!bar->isVisible());
     }
 };
 
