@@ -49,8 +49,6 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    // A window of its own must not keep the program running after the main window closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
     instrumentFamily();
@@ -66,10 +64,6 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     };
     m_settingsButton = button(QStringLiteral("⚙"), "dashboardSettings");
     m_close = button(QStringLiteral("✕"), "dashboardClose");
-    m_settingsButton->setToolTip(tr("Dashboard settings"));
-    m_settingsButton->setAccessibleName(tr("Dashboard settings"));
-    m_close->setToolTip(tr("Close (Esc)"));
-    m_close->setAccessibleName(tr("Close"));
     connect(m_settingsButton, &QPushButton::clicked, this, &DashboardWidget::openSettings);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     if (controller)

@@ -237,7 +237,8 @@ void TstInstruments::windowsCloseWithTheController()
     for (QWidget *w : {static_cast<QWidget *>(attitude.data()), static_cast<QWidget *>(dashboard.data())}) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
-        QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
+        // A window of its own: it keeps the program up until it is closed too.
+        QVERIFY(w->testAttribute(Qt::WA_QuitOnClose));
     }
     m_rig.reset();
     QTRY_VERIFY(!attitude);
@@ -398,8 +399,9 @@ void TstInstruments::roundButtons_showTheirGlyphWhole()
                                 .arg(glyph.width())
                                 .arg(glyph.height())));
     }
-    QCOMPARE(buttons.at(1)->toolTip(), QStringLiteral("Close (Esc)"));
-    QCOMPARE(buttons.at(2)->toolTip(), QStringLiteral("Close (Esc)"));
+    // The glyphs are the buttons' whole text: no tooltip beside them.
+    for (QPushButton *button : buttons)
+        QVERIFY(button->toolTip().isEmpty());
 }
 
 CADREL_TEST_MAIN(TstInstruments)
