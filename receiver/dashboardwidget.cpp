@@ -91,6 +91,7 @@ void DashboardWidget::tick()
     const float throttle = m_throttle;
     const float brake = m_brake;
     const int gear = m_gear;
+    const bool pitLimiter = m_pitLimiter;
     if (m_controller) {
         const AxisSettings axes = m_controller->axisSettings();
         m_throttle = std::clamp(axes.axes[AxisSettings::Throttle].apply(m_controller->throttle(), false), 0.0f, 1.0f);
@@ -99,9 +100,10 @@ void DashboardWidget::tick()
         m_pitLimiter = m_controller->isPitLimiterActive();
     }
     advance();
-    // The pit limiter's light blinks: it changes on every tick while it is on.
+    // The pit limiter's light blinks: it changes on every tick while it is on, and once more
+    // when it goes off.
     const bool changed = m_speed != speed || m_throttle != throttle || m_brake != brake
-        || m_gear != gear || m_pitLimiter;
+        || m_gear != gear || m_pitLimiter || m_pitLimiter != pitLimiter;
     if (changed)
         update();
 }
@@ -126,8 +128,11 @@ void DashboardWidget::advance()
 void DashboardWidget::openSettings()
 {
     DashboardSettingsDialog dialog(m_settings, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         m_settings = dialog.settings();
+        // A new unit or top speed shows at once, also while the car stands still.
+        update();
+    }
     setFocus();
 }
 
