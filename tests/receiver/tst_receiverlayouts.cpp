@@ -136,17 +136,23 @@ private slots:
     }
 
     // At the window's own size the Telemetry tab shows its cards down to the frame log's Pause
-    // and Clear; the rest scrolls, and the scroll bar goes once the window has room for it all.
+    // and Clear, also with the receiver's Advanced and Dev sections open on its own tab; the
+    // rest scrolls, and the scroll bar goes once the window has room for it all.
     void telemetryWindow_scrollsOnlyWhenNeeded()
     {
+        QSettings().setValue(QStringLiteral("ui/receiverAdvanced"), true);
+        QSettings().setValue(QStringLiteral("ui/receiverDev"), true);
         ReceiverBench b;
         rigvane::TransmissionView view(b.rig.controller.get());
+        view.showReceiverTab();
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.layout()->activate();
-        QCoreApplication::processEvents();
         auto *scroll = view.findChild<QScrollArea *>();
         QVERIFY(scroll);
+        const int receiverHeight = scroll->widget()->height();
+        view.tabs()->setCurrentIndex(0);
+        QTRY_VERIFY(scroll->widget()->height() < receiverHeight);
+        QCoreApplication::processEvents();
         QWidget *viewport = scroll->viewport();
         int found = 0;
         for (QPushButton *button : scroll->widget()->findChildren<QPushButton *>()) {
@@ -162,6 +168,9 @@ private slots:
         QVERIFY(bar->isVisible());
         view.resize(view.width(), view.height() + bar->maximum());
         QTRY_VERIFY(!bar->isVisible());
+        // Back on the receiver's tab, its sections scroll again.
+        view.tabs()->setCurrentIndex(2);
+        QTRY_VERIFY(bar->isVisible());
     }
 };
 

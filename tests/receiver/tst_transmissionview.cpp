@@ -94,7 +94,7 @@ private Q_SLOTS:
                        LinkStatusCard::Snr, LinkStatusCard::RfMode, LinkStatusCard::TxPower})
             QCOMPARE(cell(view, c), QStringLiteral("--"));
         QVERIFY(!view.linkCard()->hint()->isHidden());
-        QVERIFY(qobject_cast<rigvane::ReceiverSettingsPanel *>(view.tabs()->widget(2)));
+        QVERIFY(view.tabs()->widget(2)->findChild<rigvane::ReceiverSettingsPanel *>());
     }
 
     void linkGrid_values_data()
