@@ -44,8 +44,6 @@ AttitudeIndicatorWidget::AttitudeIndicatorWidget(RigvaneController *controller, 
     setProperty("cadrelKeepColors", true);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // A window of its own must not keep the program running after the main window closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
     instrumentFamily();
@@ -57,8 +55,6 @@ AttitudeIndicatorWidget::AttitudeIndicatorWidget(RigvaneController *controller, 
     m_close->setStyleSheet(QStringLiteral(
         "QPushButton { background: rgba(20,26,34,200); color: #D4D4D4; border: 1px solid #383838; "
         "border-radius: 18px; font-size: 16pt; padding: 0; min-height: 0; }QPushButton:hover { background: rgba(60,70,86,230); color: #fff; }"));
-    m_close->setToolTip(tr("Close (Esc)"));
-    m_close->setAccessibleName(tr("Close"));
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 
     const auto box = [this](const QString &text, const char *name) {

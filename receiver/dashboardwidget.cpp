@@ -49,8 +49,6 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    // A window of its own must not keep the program running after the main window closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
     instrumentFamily();
@@ -66,10 +64,6 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     };
     m_settingsButton = button(QStringLiteral("⚙"), "dashboardSettings");
     m_close = button(QStringLiteral("✕"), "dashboardClose");
-    m_settingsButton->setToolTip(tr("Dashboard settings"));
-    m_settingsButton->setAccessibleName(tr("Dashboard settings"));
-    m_close->setToolTip(tr("Close (Esc)"));
-    m_close->setAccessibleName(tr("Close"));
     connect(m_settingsButton, &QPushButton::clicked, this, &DashboardWidget::openSettings);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     if (controller)
@@ -97,6 +91,7 @@ void DashboardWidget::tick()
     const float throttle = m_throttle;
     const float brake = m_brake;
     const int gear = m_gear;
+    const bool pitLimiter = m_pitLimiter;
     if (m_controller) {
         const DriveLive &live = m_controller->live();
         m_throttle = std::clamp(live.throttle, 0.0f, 1.0f);
@@ -105,9 +100,10 @@ void DashboardWidget::tick()
         m_pitLimiter = m_controller->isPitLimiterActive();
     }
     advance();
-    // The pit limiter's light blinks: it changes on every tick while it is on.
+    // The pit limiter's light blinks: it changes on every tick while it is on, and once more
+    // when it goes off.
     const bool changed = m_speed != speed || m_throttle != throttle || m_brake != brake
-        || m_gear != gear || m_pitLimiter;
+        || m_gear != gear || m_pitLimiter || m_pitLimiter != pitLimiter;
     if (changed)
         update();
 }
@@ -132,8 +128,11 @@ void DashboardWidget::advance()
 void DashboardWidget::openSettings()
 {
     DashboardSettingsDialog dialog(m_settings, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         m_settings = dialog.settings();
+        // A new unit or top speed shows at once, also while the car stands still.
+        update();
+    }
     setFocus();
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +25,13 @@ const char SmallButtonStyle[] = "QPushButton { padding: 4px 12px; font-size: 9pt
 QColor fixedColor(const char *hex)
 {
     return QColor(cadrel::remapColors(QLatin1String(hex)));
+}
+
+// A tooltip reads its text as markup when it looks like markup; a label from the car must show
+// as it is, so only such a text is turned into markup that says it literally.
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 } // namespace
@@ -134,11 +142,10 @@ void SensorListCard::refreshSensors()
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, pinned.contains(sensor.key) ? Qt::Checked : Qt::Unchecked);
-            // Sensor labels come from the car: shown as plain text, so tooltips are escaped.
             item->setToolTip(0, sensor.name.isEmpty()
                                     ? tr("Tick to show this sensor on the main page. Right-click to rename or delete.")
-                                    : tr("%1 (renamed). Right-click to rename or delete.")
-                                          .arg(sensor.label.toHtmlEscaped()));
+                                    : plainToolTip(tr("%1 (renamed). Right-click to rename or delete.")
+                                                       .arg(sensor.label)));
             m_sensorRows.insert(sensor.key, item);
         }
     }

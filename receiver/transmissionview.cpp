@@ -19,6 +19,39 @@
 
 namespace rigvane {
 
+namespace {
+
+// A tab's page that takes room down the window only while it is the tab shown. A tab widget
+// is as tall as its tallest page, so the receiver's open Dev tools would otherwise stretch the
+// Telemetry tab's cards and push its log below the window.
+class TabPage : public QWidget
+{
+public:
+    explicit TabPage(QWidget *page = nullptr)
+    {
+        if (page) {
+            auto *layout = new QVBoxLayout(this);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            layout->addWidget(page);
+        }
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = QWidget::sizeHint();
+        return isHidden() ? QSize(hint.width(), 0) : hint;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QWidget::minimumSizeHint();
+        return isHidden() ? QSize(hint.width(), 0) : hint;
+    }
+    int heightForWidth(int width) const override { return isHidden() ? 0 : QWidget::heightForWidth(width); }
+};
+
+} // namespace
+
 TransmissionView::TransmissionView(RigvaneController *controller, QWidget *parent)
     : QDialog(parent)
     , m_controller(controller)
@@ -92,14 +125,19 @@ void TransmissionView::buildUi()
     m_tabs->addTab(buildTelemetryTab(), tr("Telemetry"));
     m_rfTab = new RfSettingsTab(m_controller, m_tabs);
     connect(m_rfTab, &RfSettingsTab::linkRefreshRequested, this, &TransmissionView::refreshLinkFromController);
-    m_tabs->addTab(m_rfTab, tr("RF settings"));
+    m_tabs->addTab(new TabPage(m_rfTab), tr("RF settings"));
     // The receiver panel needs a controller to read from; without one the tab stays empty.
     if (m_controller) {
         m_receiverPanel = new ReceiverSettingsPanel(m_controller, m_tabs);
-        m_tabs->addTab(m_receiverPanel, tr("Receiver"));
+        m_tabs->addTab(new TabPage(m_receiverPanel), tr("Receiver"));
     } else {
-        m_tabs->addTab(new QWidget(m_tabs), tr("Receiver"));
+        m_tabs->addTab(new TabPage, tr("Receiver"));
     }
+    // The page shown now counts, the one left does not: their cached sizes are stale.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        for (int i = 0; i < m_tabs->count(); ++i)
+            m_tabs->widget(i)->updateGeometry();
+    });
     layout->addWidget(m_tabs, 1);
 
     auto *closeRow = new QHBoxLayout;
@@ -115,7 +153,7 @@ void TransmissionView::buildUi()
 
 QWidget *TransmissionView::buildTelemetryTab()
 {
-    auto *page = new QWidget;
+    auto *page = new TabPage;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);

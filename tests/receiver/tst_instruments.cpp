@@ -1,4 +1,5 @@
 #include "../core/controllerrig.h"
+#include "paintspy.h"
 #include "testmain.h"
 #include "testtheme.h"
 
@@ -11,6 +12,7 @@
 #include "receiver/dashboardwidget.h"
 #include "receiver/instrumentfont.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void cancelChangesNothing();
     void storedValuesAreClamped();
     void roundButtons_showTheirGlyphWhole();
+    void dashboardRepaintsWhatChangesWhileStanding();
 
 private:
     std::unique_ptr<ControllerRig> m_rig;
@@ -237,7 +240,8 @@ void TstInstruments::windowsCloseWithTheController()
     for (QWidget *w : {static_cast<QWidget *>(attitude.data()), static_cast<QWidget *>(dashboard.data())}) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
-        QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
+        // A window of its own: it keeps the program up until it is closed too.
+        QVERIFY(w->testAttribute(Qt::WA_QuitOnClose));
     }
     m_rig.reset();
     QTRY_VERIFY(!attitude);
@@ -398,8 +402,48 @@ void TstInstruments::roundButtons_showTheirGlyphWhole()
                                 .arg(glyph.width())
                                 .arg(glyph.height())));
     }
-    QCOMPARE(buttons.at(1)->toolTip(), QStringLiteral("Close (Esc)"));
-    QCOMPARE(buttons.at(2)->toolTip(), QStringLiteral("Close (Esc)"));
+    // The glyphs are the buttons' whole text: no tooltip beside them.
+    for (QPushButton *button : buttons)
+        QVERIFY(button->toolTip().isEmpty());
+}
+
+void TstInstruments::dashboardRepaintsWhatChangesWhileStanding()
+{
+    DashboardWidget dashboard(m_rig->controller.get());
+    dashboard.findChild<QTimer *>(QStringLiteral("dashboardTick"))->stop();
+    QVERIFY(cadreltest::PaintSpy::showSettled(&dashboard));
+    cadreltest::PaintSpy spy;
+    spy.watch(&dashboard);
+    const auto paintedAfterTick = [&] {
+        spy.clear();
+        dashboard.tick();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return spy.paints(&dashboard) > 0;
+    };
+    QVERIFY(!paintedAfterTick());
+
+    m_rig->controller->setRacePitLimiter(true, 50);
+    QVERIFY(m_rig->controller->isPitLimiterActive());
+    QVERIFY(paintedAfterTick());
+    QVERIFY(paintedAfterTick());
+    // Going off is drawn once, then standing still draws nothing.
+    m_rig->controller->setRacePitLimiter(false, 50);
+    QVERIFY(!m_rig->controller->isPitLimiterActive());
+    QVERIFY(paintedAfterTick());
+    QVERIFY(!paintedAfterTick());
+
+    // Settings saved while the car stands still show at once.
+    spy.clear();
+    QTimer::singleShot(0, &dashboard, [] {
+        auto *dialog = qobject_cast<DashboardSettingsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QComboBox *>(QStringLiteral("units"))->setCurrentIndex(1);
+        dialog->findChild<QPushButton *>(QStringLiteral("ok"))->click();
+    });
+    dashboard.openSettings();
+    QVERIFY(dashboard.settings().useMph);
+    QTRY_VERIFY(spy.paints(&dashboard) > 0);
 }
 
 CADREL_TEST_MAIN(TstInstruments)

@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSettings>
 
@@ -131,6 +133,44 @@ private slots:
         QVERIFY(view.width() <= 1280 && view.height() <= 720);
         const QStringList problems = cadreltest::overlapProblems(&view);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // At the window's own size the Telemetry tab shows its cards down to the frame log's Pause
+    // and Clear, also with the receiver's Advanced and Dev sections open on its own tab; the
+    // rest scrolls, and the scroll bar goes once the window has room for it all.
+    void telemetryWindow_scrollsOnlyWhenNeeded()
+    {
+        QSettings().setValue(QStringLiteral("ui/receiverAdvanced"), true);
+        QSettings().setValue(QStringLiteral("ui/receiverDev"), true);
+        ReceiverBench b;
+        rigvane::TransmissionView view(b.rig.controller.get());
+        view.showReceiverTab();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *scroll = view.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const int receiverHeight = scroll->widget()->height();
+        view.tabs()->setCurrentIndex(0);
+        QTRY_VERIFY(scroll->widget()->height() < receiverHeight);
+        QCoreApplication::processEvents();
+        QWidget *viewport = scroll->viewport();
+        int found = 0;
+        for (QPushButton *button : scroll->widget()->findChildren<QPushButton *>()) {
+            if (button->text() != QLatin1String("Pause") && button->text() != QLatin1String("Clear"))
+                continue;
+            ++found;
+            const QRect at(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            QVERIFY2(viewport->rect().contains(at), qPrintable(button->text()));
+        }
+        QCOMPARE(found, 2);
+
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        view.resize(view.width(), view.height() + bar->maximum());
+        QTRY_VERIFY(!bar->isVisible());
+        // Back on the receiver's tab, its sections scroll again.
+        view.tabs()->setCurrentIndex(2);
+        QTRY_VERIFY(bar->isVisible());
     }
 };
 

@@ -9,6 +9,8 @@
 #include "app/telemetrycard.h"
 #include "cadrelui/components/listrow.h"
 #include "core/telemetrystate.h"
+#include "profiles/profilemanager.h"
+#include "profiles/telemetrysensor.h"
 #include "receiver/framelogcard.h"
 #include "receiver/linkstatuscard.h"
 #include "receiver/receiversettingspanel.h"
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 using cadreltest::ControllerRig;
@@ -91,7 +94,7 @@ private Q_SLOTS:
                        LinkStatusCard::Snr, LinkStatusCard::RfMode, LinkStatusCard::TxPower})
             QCOMPARE(cell(view, c), QStringLiteral("--"));
         QVERIFY(!view.linkCard()->hint()->isHidden());
-        QVERIFY(qobject_cast<rigvane::ReceiverSettingsPanel *>(view.tabs()->widget(2)));
+        QVERIFY(view.tabs()->widget(2)->findChild<rigvane::ReceiverSettingsPanel *>());
     }
 
     void linkGrid_values_data()
@@ -246,6 +249,42 @@ private Q_SLOTS:
         // A sensor that has gone is not asked about.
         view.sensorCard()->renameSensor(QStringLiteral("gone"));
         QCOMPARE(answers.inputs().size(), 1);
+    }
+
+    // The car names its sensors: a renamed sensor's tooltip shows that name as it is.
+    void sensors_renamedTooltipShowsTheLabelAsItIs_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("plain") << QStringLiteral("Volt");
+        QTest::newRow("ampersand") << QStringLiteral("Temp & Hum");
+        QTest::newRow("markup") << QStringLiteral("<b>Volt</b>");
+        QTest::newRow("entity") << QStringLiteral("a &lt; b");
+    }
+    void sensors_renamedTooltipShowsTheLabelAsItIs()
+    {
+        QFETCH(QString, label);
+        ControllerRig rig;
+        rigvane::TelemetrySensor sensor;
+        sensor.id = QStringLiteral("Volt");
+        sensor.label = label;
+        sensor.name = QStringLiteral("Pack");
+        rig.controller->profileManager()->activeProfile()->telemetrySensors = {sensor};
+        rig.controller->telemetryState()->loadSensors();
+        TransmissionView view(rig.controller.get(), nullptr);
+        view.flushUi();
+        QTreeWidgetItem *row = sensorRow(view, QStringLiteral("Volt"));
+        QVERIFY(row);
+        const QString expected = label + QStringLiteral(" (renamed). Right-click to rename or delete.");
+        const QString tip = row->toolTip(0);
+        // Shown the way a tooltip shows it: as markup only when it looks like markup.
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), expected);
+        if (!Qt::mightBeRichText(expected))
+            QCOMPARE(tip, expected);
     }
 
     void sensors_deleteAllAsksFirst()
