@@ -44,6 +44,9 @@ AttitudeIndicatorWidget::AttitudeIndicatorWidget(RigvaneController *controller, 
     setProperty("cadrelKeepColors", true);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Closing the main window quits the program and stops the car; a window of its own
+    // (perhaps on another screen) must not keep it transmitting.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
     instrumentFamily();

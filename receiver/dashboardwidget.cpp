@@ -49,6 +49,9 @@ DashboardWidget::DashboardWidget(RigvaneController *controller, QWidget *parent)
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Closing the main window quits the program and stops the car; a window of its own
+    // (perhaps on another screen) must not keep it transmitting.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
     instrumentFamily();

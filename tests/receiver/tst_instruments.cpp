@@ -240,8 +240,9 @@ void TstInstruments::windowsCloseWithTheController()
     for (QWidget *w : {static_cast<QWidget *>(attitude.data()), static_cast<QWidget *>(dashboard.data())}) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
-        // A window of its own: it keeps the program up until it is closed too.
-        QVERIFY(w->testAttribute(Qt::WA_QuitOnClose));
+        // A window of its own never keeps the program (and the car) going once the main
+        // window closed.
+        QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
     }
     m_rig.reset();
     QTRY_VERIFY(!attitude);
