@@ -7,6 +7,7 @@
 #include "app/pagetable.h"
 #include "app/snapshotrunner.h"
 #include "cadrelui/components/card.h"
+#include "cadrelui/components/monogram.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/pageheader.h"
@@ -313,6 +314,29 @@ private slots:
         click(QStringLiteral("vehicleCard_rc_airplane"));
         QCOMPARE(w.currentPage(), 3);
         QCOMPARE(toastText(w), QString());
+    }
+
+    // Each product card's arrow badge sits beside the titles, centred on the row's height like
+    // the monogram, not at its top.
+    void productCards_arrowBadgeCentredInItsRow()
+    {
+        MainWindow w;
+        w.show();
+        Shell shell(w);
+        const QList<cadrel::Card *> products = shell.stack->widget(0)->findChildren<cadrel::Card *>();
+        QCOMPARE(products.size(), 2);
+        for (cadrel::Card *card : products) {
+            QLabel *badge = nullptr;
+            for (QLabel *label : card->findChildren<QLabel *>()) {
+                if (label->text() == QStringLiteral("→"))
+                    badge = label;
+            }
+            auto *monogram = card->findChild<cadrel::Monogram *>();
+            QVERIFY(badge && monogram);
+            QTRY_VERIFY(badge->geometry().center().x() > monogram->geometry().right());
+            QCOMPARE(badge->size(), QSize(36, 36));
+            QVERIFY(qAbs(badge->geometry().center().y() - monogram->geometry().center().y()) <= 1);
+        }
     }
 
     // The resize band along the frameless window's edges shows the resize cursors; the press
