@@ -3,7 +3,10 @@
 #include "../core/controllerrig.h"
 #include "modalanswerer.h"
 
+#include "app/dashboardpage.h"
 #include "app/mainwindow.h"
+#include "app/motionchooserpage.h"
+#include "app/vehiclechooserpage.h"
 #include "app/pagetable.h"
 #include "app/snapshotrunner.h"
 #include "cadrelui/components/card.h"
@@ -38,6 +41,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using cadreltest::ControllerRig;
@@ -314,6 +318,25 @@ private slots:
         click(QStringLiteral("vehicleCard_rc_airplane"));
         QCOMPARE(w.currentPage(), 3);
         QCOMPARE(toastText(w), QString());
+    }
+
+    // On a screen wider than the content's 1336 px the chooser content keeps to the left.
+    void choosers_contentKeepsToTheLeftWhenWide()
+    {
+        const QList<std::function<rigvane::ChooserPage *()>> makers = {
+            [] { return new rigvane::DashboardPage; },
+            [] { return new rigvane::VehicleChooserPage; },
+            [] { return new rigvane::MotionChooserPage; },
+        };
+        for (const auto &make : makers) {
+            std::unique_ptr<rigvane::ChooserPage> page(make());
+            page->resize(1900, 900);
+            page->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+            QApplication::processEvents();
+            QCOMPARE(page->content()->width(), 1336);
+            QCOMPARE(page->content()->x(), 0);
+        }
     }
 
     // Each product card's arrow badge sits beside the titles, centred on the row's height like
