@@ -81,7 +81,6 @@ CarPage::CarPage(RigvaneController *controller, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The backdrop's curves pass behind the scroll bar at every step.
     setVerticalScrollBar(new cadrel::CachedScrollBar(Qt::Vertical, this));
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     buildPage();
     wire();
     updateSerialPortCombos();

@@ -22,7 +22,6 @@ ChooserPage::ChooserPage(QLayout *header, int minimumColumnWidth, QWidget *paren
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     m_content = new QWidget;
     m_content->setMaximumWidth(1336);

@@ -71,7 +71,7 @@ cadrel::Pill *DashboardPage::addProductCard(const ProductCard &spec)
     arrow->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
                              .arg(cadrel::colorName(cadrel::Tokens::ink),
                                   cadrel::colorName(cadrel::Tokens::bg)));
-    top->addWidget(arrow, 0, Qt::AlignTop);
+    top->addWidget(arrow);
     body->addLayout(top);
 
     body->addWidget(makeCardDescription(spec.description, 14.5, 155));

@@ -110,7 +110,9 @@ void DialogLauncher::fillProfileMenu(QMenu *menu)
         });
         const QString activeId = profiles->activeProfileId();
         for (const Profile &profile : listed) {
-            QAction *action = menu->addAction(profile.name);
+            // A name is the user's own text: an ampersand in it is shown, not taken as a shortcut.
+            QAction *action = menu->addAction(QString(profile.name).replace(QLatin1Char('&'),
+                                                                            QLatin1String("&&")));
             action->setCheckable(true);
             action->setChecked(profile.id == activeId);
             const QString id = profile.id;

@@ -243,6 +243,8 @@ private slots:
         else
             QVERIFY(transmission.left() > live.right());
         QVERIFY(r.page->content()->width() <= 1336);
+        // On a window wider than that the content keeps to the left, the room beside it empty.
+        QCOMPARE(r.page->content()->x(), 0);
     }
 
     void collapse_defaultsAndStoredState()

@@ -450,6 +450,24 @@ private slots:
         QCOMPARE(shown, entries);
     }
 
+    void profileMenu_showsAnAmpersandInANameAsWritten()
+    {
+        Bench bench;
+        rigvane::ProfileManager *profiles = bench.profiles();
+        const QString id = profiles->createProfile(QStringLiteral("Fast & Loose"));
+        QMenu menu;
+        bench.launcher.fillProfileMenu(&menu);
+        QAction *entry = nullptr;
+        for (QAction *action : menu.actions()) {
+            if (action->iconText() == QLatin1String("Fast & Loose"))
+                entry = action;
+        }
+        // Without the escape the menu would read "Fast  Loose" with an underlined blank.
+        QVERIFY(entry);
+        entry->trigger();
+        QCOMPARE(profiles->activeProfileId(), id);
+    }
+
     void profileMenu_choosingAProfileActivatesIt()
     {
         Bench bench;

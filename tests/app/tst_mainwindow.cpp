@@ -3,10 +3,14 @@
 #include "../core/controllerrig.h"
 #include "modalanswerer.h"
 
+#include "app/dashboardpage.h"
 #include "app/mainwindow.h"
+#include "app/motionchooserpage.h"
+#include "app/vehiclechooserpage.h"
 #include "app/pagetable.h"
 #include "app/snapshotrunner.h"
 #include "cadrelui/components/card.h"
+#include "cadrelui/components/monogram.h"
 #include "cadrelui/components/pill.h"
 #include "cadrelui/components/toast.h"
 #include "cadrelui/pageheader.h"
@@ -37,6 +41,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using cadreltest::ControllerRig;
@@ -313,6 +318,48 @@ private slots:
         click(QStringLiteral("vehicleCard_rc_airplane"));
         QCOMPARE(w.currentPage(), 3);
         QCOMPARE(toastText(w), QString());
+    }
+
+    // On a screen wider than the content's 1336 px the chooser content keeps to the left.
+    void choosers_contentKeepsToTheLeftWhenWide()
+    {
+        const QList<std::function<rigvane::ChooserPage *()>> makers = {
+            [] { return new rigvane::DashboardPage; },
+            [] { return new rigvane::VehicleChooserPage; },
+            [] { return new rigvane::MotionChooserPage; },
+        };
+        for (const auto &make : makers) {
+            std::unique_ptr<rigvane::ChooserPage> page(make());
+            page->resize(1900, 900);
+            page->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+            QApplication::processEvents();
+            QCOMPARE(page->content()->width(), 1336);
+            QCOMPARE(page->content()->x(), 0);
+        }
+    }
+
+    // Each product card's arrow badge sits beside the titles, centred on the row's height like
+    // the monogram, not at its top.
+    void productCards_arrowBadgeCentredInItsRow()
+    {
+        MainWindow w;
+        w.show();
+        Shell shell(w);
+        const QList<cadrel::Card *> products = shell.stack->widget(0)->findChildren<cadrel::Card *>();
+        QCOMPARE(products.size(), 2);
+        for (cadrel::Card *card : products) {
+            QLabel *badge = nullptr;
+            for (QLabel *label : card->findChildren<QLabel *>()) {
+                if (label->text() == QStringLiteral("→"))
+                    badge = label;
+            }
+            auto *monogram = card->findChild<cadrel::Monogram *>();
+            QVERIFY(badge && monogram);
+            QTRY_VERIFY(badge->geometry().center().x() > monogram->geometry().right());
+            QCOMPARE(badge->size(), QSize(36, 36));
+            QVERIFY(qAbs(badge->geometry().center().y() - monogram->geometry().center().y()) <= 1);
+        }
     }
 
     // The resize band along the frameless window's edges shows the resize cursors; the press
