@@ -1,6 +1,7 @@
 #include "receiver/sensorlistcard.h"
 
 #include "cadrelui/components/dialogcards.h"
+#include "cadrelui/components/plaintooltip.h"
 #include "cadrelui/messagebox.h"
 #include "cadrelui/theme/colorremap.h"
 #include "core/rigvanecontroller.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,13 +25,6 @@ const char SmallButtonStyle[] = "QPushButton { padding: 4px 12px; font-size: 9pt
 QColor fixedColor(const char *hex)
 {
     return QColor(cadrel::remapColors(QLatin1String(hex)));
-}
-
-// A tooltip reads its text as markup when it looks like markup; a label from the car must show
-// as it is, so only such a text is turned into markup that says it literally.
-QString plainToolTip(const QString &text)
-{
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 } // namespace
@@ -144,7 +137,7 @@ void SensorListCard::refreshSensors()
             item->setCheckState(0, pinned.contains(sensor.key) ? Qt::Checked : Qt::Unchecked);
             item->setToolTip(0, sensor.name.isEmpty()
                                     ? tr("Tick to show this sensor on the main page. Right-click to rename or delete.")
-                                    : plainToolTip(tr("%1 (renamed). Right-click to rename or delete.")
+                                    : cadrel::plainToolTip(tr("%1 (renamed). Right-click to rename or delete.")
                                                        .arg(sensor.label)));
             m_sensorRows.insert(sensor.key, item);
         }

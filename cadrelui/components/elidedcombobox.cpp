@@ -1,5 +1,7 @@
 #include "cadrelui/components/elidedcombobox.h"
 
+#include "cadrelui/components/plaintooltip.h"
+
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -92,7 +94,8 @@ void ElidedComboBox::updateToolTip()
     if (!toolTip().isEmpty() && toolTip() != m_ownToolTip)
         return;
     const QString full = fullText();
-    m_ownToolTip = !isEditable() && shownText() != full ? full : QString();
+    // The text may be a device's own name: it shows as it is, never read as markup.
+    m_ownToolTip = !isEditable() && shownText() != full ? plainToolTip(full) : QString();
     setToolTip(m_ownToolTip);
 }
 

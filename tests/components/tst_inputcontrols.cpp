@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -428,6 +429,21 @@ private slots:
         empty.setPlaceholderText(QStringLiteral("Choose VEQ Transmitter"));
         empty.resize(120, empty.sizeHint().height());
         QVERIFY(empty.shownText().endsWith(QChar(0x2026)));
+    }
+
+    // A device's name that looks like markup is offered as it is, not rendered.
+    void elidedCombo_tipShowsAMarkupLookingNameAsWritten()
+    {
+        const QString text = QStringLiteral("<b>Wheel</b> & <i>Pedals</i> Pro Racing Base");
+        cadrel::ElidedComboBox combo;
+        combo.addItem(text);
+        combo.resize(combo.sizeHint().width() / 2, combo.sizeHint().height());
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&combo));
+        QVERIFY(!combo.toolTip().isEmpty());
+        QTextDocument shown;
+        shown.setHtml(combo.toolTip());
+        QCOMPARE(shown.toPlainText(), text);
     }
 
     // Under the application's style sheet (which gives combo boxes their own font size) a plain

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace cadrel {
+
+// A tool tip reads its text as markup when it looks like markup; text from outside (a device's
+// name, a label the car sent) must show as it is, so only such a text is turned into markup
+// that says it literally.
+QString plainToolTip(const QString &text);
+
+} // namespace cadrel
