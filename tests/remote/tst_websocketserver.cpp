@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -328,6 +329,14 @@ void TstWebSocketServer::burstIsServedInTurnsWithOtherClients()
     Client busy, probe;
     QVERIFY(busy.open(m_server->serverPort()));
     QVERIFY(probe.open(m_server->serverPort()));
+    // The network thread notes the ping's arrival; until it has, this thread serves nothing, so
+    // a loaded machine cannot serve the whole burst before the ping is even read.
+    auto pingArrived = std::make_shared<std::atomic<bool>>(false);
+    m_server->setArrivalHook([pingArrived](const QString &message) {
+        if (message.contains(QLatin1String("\"ping\"")))
+            pingArrived->store(true);
+        return rigvane::WsArrival();
+    });
     const int burst = 100;
     QVERIFY(burst < WebSocketServer::MaxQueuedRequests);
     for (int k = 0; k < burst; ++k)
@@ -337,6 +346,12 @@ void TstWebSocketServer::burstIsServedInTurnsWithOtherClients()
     QObject::connect(probe.socket.get(), &QWebSocket::textMessageReceived, probe.socket.get(),
                      [&] { busyRepliesBeforePong = int(busy.received.size()); });
     probe.socket->sendTextMessage(QStringLiteral(R"({"event":"ping"})"));
+    probe.socket->flush();
+    QElapsedTimer waited;
+    waited.start();
+    while (!pingArrived->load() && waited.elapsed() < 5000)
+        QThread::yieldCurrentThread();
+    QVERIFY(pingArrived->load());
     QTRY_COMPARE(busy.received.size(), burst);
     QCOMPARE(probe.received, QStringList({QStringLiteral(R"({"event":"pong"})")}));
     QVERIFY2(busyRepliesBeforePong >= 0 && busyRepliesBeforePong < burst,
