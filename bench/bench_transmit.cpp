@@ -450,7 +450,7 @@ void printSpread(const char *name, const std::vector<double> &ms, const char *wh
 }
 
 // Race control's hold on the controller alone, the throttle pressed: a STOP from the moment
-// raceStop() is called to the first neutral frame on the pty, then the station's watchdog
+// RaceHold::stop() is called to the first neutral frame on the pty, then the station's watchdog
 // (500 ms) from its deadline to the first neutral frame. In one process: the WebSocket hop
 // from race control is not in these figures.
 int runRaceHold(BenchRig &rig, int runMs)
@@ -473,7 +473,7 @@ int runRaceHold(BenchRig &rig, int runMs)
         rig.pressThrottle(true);
         spin(150);
         stops.push_back(monotonicNs());
-        controller.raceStop(QStringLiteral("bench"));
+        controller.raceHold()->stop(QStringLiteral("bench"));
         spin(40);
         rig.pressThrottle(false);
         controller.raceHold()->release();
@@ -483,10 +483,10 @@ int runRaceHold(BenchRig &rig, int runMs)
     while (run.elapsed() < runMs) {
         rig.pressThrottle(true);
         for (int i = 0; i < 3; ++i) {
-            controller.noteRaceControlHeartbeat();
+            controller.raceHold()->apply({rigvane::LoungeRequest::Heartbeat});
             spin(100);
         }
-        controller.noteRaceControlHeartbeat();
+        controller.raceHold()->apply({rigvane::LoungeRequest::Heartbeat});
         heard.push_back(monotonicNs());
         deadlines.push_back(heard.back() + int64_t(rigvane::RaceHold::MinWatchdogTimeoutMs) * 1000000);
         spin(rigvane::RaceHold::MinWatchdogTimeoutMs + 100);
@@ -498,7 +498,7 @@ int runRaceHold(BenchRig &rig, int runMs)
     reader.stop();
     std::printf("-- race control's hold, controller alone, in one process\n");
     printSpread("race STOP", neutralAfter(stops, stops, reader),
-                "stops, raceStop() to the first neutral frame; target p99 <= 10");
+                "stops, RaceHold::stop() to the first neutral frame; target p99 <= 10");
     printSpread("watchdog hold", neutralAfter(deadlines, heard, reader),
                 "holds, 500 ms timeout to the first neutral frame; target <= 10");
     return 0;

@@ -145,20 +145,21 @@ void DriveLoop::atEnd(std::function<void()> work)
     m_atEnd.push_back(std::move(work));
 }
 
-void DriveLoop::postLoungeAhead(quint64 seq, std::function<void(LoungeState &)> change)
+void DriveLoop::postLoungeRequest(quint64 seq, const LoungeRequest &request)
 {
-    post([this, seq, change = std::move(change)] { applyLoungeAhead(seq, change); });
+    post([this, seq, request] { applyLoungeRequest(seq, request); });
 }
 
-void DriveLoop::applyLoungeAhead(quint64 seq, const std::function<void(LoungeState &)> &change)
+void DriveLoop::applyLoungeRequest(quint64 seq, const LoungeRequest &request)
 {
     takeSettings();
-    if (m_settings->helicopter || seq <= m_settings->loungeSeq)
+    if (m_settings->helicopter || m_settings->loungeServed.has(seq))
         return;
-    LoungeState next = lounge();
-    const bool wasStopped = next.stopped;
-    change(next);
-    m_loungeAhead.hold(seq, next);
+    const bool wasStopped = lounge().stopped;
+    const unsigned effects = m_loungeAhead.hold(seq, request, m_settings->lounge);
+    const LoungeState &next = lounge();
+    if (effects & LoungeRules::Heard)
+        noteHeartbeat(request.atMs >= 0 ? request.atMs : clockMs());
     // As takeSettings does for the same state from the GUI thread.
     if (next.stopped || !next.watchdog)
         m_frame.releaseWatchdogHold();
@@ -331,7 +332,7 @@ void DriveLoop::takeSettings()
     const DriveSettings &s = *m_settings;
     m_frame.takeSettings(s);
     // The GUI thread has served what was applied ahead: its state holds again.
-    m_loungeAhead.settingsArrived(s.loungeSeq);
+    m_loungeAhead.settingsArrived(s.lounge, s.loungeServed);
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
     if (lounge().stopped || !lounge().watchdog)
         m_frame.releaseWatchdogHold();

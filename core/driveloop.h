@@ -94,11 +94,11 @@ public:
     // Race control was last heard at ms (on the loop's clock); an earlier time than one noted
     // already changes nothing (a stamp from the network thread can beat the GUI's copy).
     void noteHeartbeat(qint64 ms);
-    // Race control's request, applied to the lounge state the loop enforces before the GUI
-    // thread has served it: change runs on the loop's thread on the state in force. The loop
-    // keeps the result until it takes settings whose loungeSeq has caught up with seq. Ignored
-    // for a helicopter, where the GUI thread refuses race control's commands.
-    void postLoungeAhead(quint64 seq, std::function<void(LoungeState &)> change);
+    // Race control's request seq, applied by the lounge rules to the state the loop enforces
+    // before the GUI thread has served it. The loop keeps it on top of every state the GUI
+    // thread publishes until that thread reports seq served. Ignored for a helicopter, where
+    // the GUI thread refuses race control's commands.
+    void postLoungeRequest(quint64 seq, const LoungeRequest &request);
     // Runs work as the loop ends, on its thread after every command (at once on the caller's
     // thread): for whoever reaches the loop from a thread of its own and must stop.
     void atEnd(std::function<void()> work);
@@ -205,7 +205,7 @@ private:
     void onTick();
 
     void takeSettings();
-    void applyLoungeAhead(quint64 seq, const std::function<void(LoungeState &)> &change);
+    void applyLoungeRequest(quint64 seq, const LoungeRequest &request);
     // The lounge state in force: what race control asked ahead of the settings, or theirs.
     const LoungeState &lounge() const;
     void sendFrame();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/loungeserved.h"
 #include "core/loungestate.h"
 #include "profiles/axissettings.h"
 #include "profiles/buttonmappingset.h"
@@ -35,9 +36,9 @@ struct DriveSettings
     LoungeState lounge;
     // When race control's driver check opened the pedals' pass-through; -1: closed.
     qint64 driverCheckOpenedMs = -1;
-    // The last of race control's requests applied ahead on the network thread that the GUI
-    // thread has served too (see DriveLoop::postLoungeAhead); 0: none.
-    quint64 loungeSeq = 0;
+    // Race control's requests applied ahead on the network thread that the GUI thread has
+    // served too (see DriveLoop::postLoungeRequest).
+    LoungeServed loungeServed;
 };
 
 using DriveSettingsPtr = std::shared_ptr<const DriveSettings>;

@@ -1,39 +1,52 @@
 #pragma once
 
+#include "core/loungerules.h"
+#include "core/loungeserved.h"
 #include "core/loungestate.h"
 
 #include <QtGlobal>
 
+#include <map>
+
 namespace rigvane {
 
-// The lounge state race control's request made on the loop's thread before the GUI thread has
-// served it. It is in force until settings arrive whose loungeSeq has caught up with it.
+// Race control's requests the loop applied on its own thread before the GUI thread served
+// them. Each stays in force on top of every state the GUI thread publishes until that thread
+// reports that very request served: a later request of another client served first does not
+// take back an earlier STOP.
 class LoungeAhead
 {
 public:
     const LoungeState &inForce(const LoungeState &published) const
     {
-        return m_active ? m_state : published;
+        return m_pending.empty() ? published : m_state;
     }
 
-    void hold(quint64 seq, const LoungeState &state)
+    // Applies request seq on top of the state in force; returns the rules' effects.
+    unsigned hold(quint64 seq, const LoungeRequest &request, const LoungeState &published)
     {
-        m_state = state;
-        m_seq = seq;
-        m_active = true;
+        m_state = inForce(published);
+        m_pending.emplace(seq, request);
+        return LoungeRules::apply(request, m_state);
     }
 
-    // Settings up to loungeSeq have arrived: the GUI thread's state holds again.
-    void settingsArrived(quint64 loungeSeq)
+    // A state from the GUI thread: what it has served goes, the rest applies again on top.
+    void settingsArrived(const LoungeState &published, const LoungeServed &served)
     {
-        if (m_active && loungeSeq >= m_seq)
-            m_active = false;
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (served.has(it->first))
+                it = m_pending.erase(it);
+            else
+                ++it;
+        }
+        m_state = published;
+        for (const auto &[seq, request] : m_pending)
+            LoungeRules::apply(request, m_state);
     }
 
 private:
     LoungeState m_state;
-    quint64 m_seq = 0;
-    bool m_active = false;
+    std::map<quint64, LoungeRequest> m_pending;
 };
 
 } // namespace rigvane

@@ -109,101 +109,93 @@ void RaceHold::noteHeartbeat(qint64 atMs)
     m_lastHeardMs = std::max(m_lastHeardMs, atMs >= 0 ? atMs : now());
 }
 
+void RaceHold::apply(const LoungeRequest &request)
+{
+    const unsigned effects = LoungeRules::apply(request, m_state);
+    if (effects & LoungeRules::Entered)
+        qCInfo(lcCore) << "Race control: this station is now managed";
+    if (effects & LoungeRules::Stopped)
+        qCInfo(lcCore) << "Race control: STOP (" << m_state.stopReason << ")";
+    if (effects & LoungeRules::Left)
+        qCInfo(lcCore) << "Race control: left, this station is plain driving again";
+    if (effects & LoungeRules::Released) {
+        emit stopReleased();
+        qCInfo(lcCore) << "Race control: released";
+    }
+    if (effects & LoungeRules::WatchdogSet) {
+        if (m_state.watchdog)
+            m_watchdogTimer->start();
+        else
+            m_watchdogTimer->stop();
+    }
+    if (effects & LoungeRules::Heard) {
+        // A heartbeat counts from its arrival; a release or the watchdog from now.
+        const bool arrived = request.kind == LoungeRequest::Heartbeat && request.atMs >= 0;
+        m_lastHeardMs = arrived ? std::max(m_lastHeardMs, request.atMs) : now();
+        emit heard(m_lastHeardMs);
+    }
+    if (effects & LoungeRules::Stored) {
+        commit();
+    } else if (effects & LoungeRules::WatchdogSet) {
+        // The watchdog is never stored: after a restart race control switches it on again.
+        emit stateChanging();
+        emit stateChanged();
+    }
+}
+
 void RaceHold::enter()
 {
-    if (m_state.managed && !m_state.optedOut)
-        return;
-    m_state.managed = true;
-    m_state.optedOut = false;
-    qCInfo(lcCore) << "Race control: this station is now managed";
-    commit();
+    apply({LoungeRequest::Enter});
 }
 
 void RaceHold::leave(bool optOut)
 {
-    leaveQuietly(optOut);
-    commit();
-}
-
-void RaceHold::leaveQuietly(bool optOut)
-{
-    const bool wasStopped = m_state.stopped;
-    m_state.managed = false;
-    // Leaving without opting out keeps an earlier opt-out.
-    m_state.optedOut = optOut || m_state.optedOut;
-    m_state.pitLimiter = false;
-    m_state.speedCap = false;
-    m_state.reverseAllowed = true;
-    m_state.watchdog = false;
-    m_watchdogTimer->stop();
-    qCInfo(lcCore) << "Race control: left, this station is plain driving again";
-    if (wasStopped)
-        releaseQuietly();
+    LoungeRequest request {LoungeRequest::Leave};
+    request.optOut = optOut;
+    apply(request);
 }
 
 void RaceHold::stop(const QString &reason)
 {
-    // The first reason stays.
-    if (m_state.stopped)
-        return;
-    m_state.managed = true;
-    m_state.stopped = true;
-    m_state.stopReason = reason;
-    qCInfo(lcCore) << "Race control: STOP (" << reason << ")";
-    commit();
+    LoungeRequest request {LoungeRequest::Stop};
+    request.reason = reason;
+    apply(request);
 }
 
 void RaceHold::release()
 {
-    if (!m_state.stopped)
-        return;
-    releaseQuietly();
-    commit();
-}
-
-void RaceHold::releaseQuietly()
-{
-    m_state.stopped = false;
-    m_state.stopReason.clear();
-    emit stopReleased();
-    // The watchdog counts from the release.
-    m_lastHeardMs = now();
-    qCInfo(lcCore) << "Race control: released";
+    apply({LoungeRequest::Release});
 }
 
 void RaceHold::setPitLimiter(bool on, int percent)
 {
-    m_state.pitLimiter = on;
-    m_state.pitLimiterPercent = std::clamp(percent, 0, 100);
-    commit();
+    LoungeRequest request {LoungeRequest::PitLimiter};
+    request.on = on;
+    request.value = percent;
+    apply(request);
 }
 
 void RaceHold::setSpeedCap(bool on, int percent)
 {
-    m_state.speedCap = on;
-    m_state.speedCapPercent = std::clamp(percent, 0, 100);
-    commit();
+    LoungeRequest request {LoungeRequest::SpeedCap};
+    request.on = on;
+    request.value = percent;
+    apply(request);
 }
 
 void RaceHold::setReverseAllowed(bool allowed)
 {
-    m_state.reverseAllowed = allowed;
-    commit();
+    LoungeRequest request {LoungeRequest::Reverse};
+    request.on = allowed;
+    apply(request);
 }
 
 void RaceHold::setWatchdog(bool on, int timeoutMs)
 {
-    m_state.watchdog = on;
-    m_state.watchdogTimeoutMs = std::clamp(timeoutMs, MinWatchdogTimeoutMs, MaxWatchdogTimeoutMs);
-    if (on) {
-        // The silence counts from this call at the latest.
-        m_lastHeardMs = now();
-        m_watchdogTimer->start();
-    } else {
-        m_watchdogTimer->stop();
-    }
-    // The watchdog is never stored: after a restart race control switches it on again.
-    emit stateChanged();
+    LoungeRequest request {LoungeRequest::Watchdog};
+    request.on = on;
+    request.value = timeoutMs;
+    apply(request);
 }
 
 bool RaceHold::isWatchdogRunning() const
@@ -241,6 +233,7 @@ void RaceHold::onStartupTimeout()
 
 void RaceHold::commit()
 {
+    emit stateChanging();
     save();
     emit stateChanged();
 }

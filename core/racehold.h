@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/loungerules.h"
 #include "core/loungestate.h"
 
 #include <QElapsedTimer>
@@ -27,8 +28,8 @@ public:
     static constexpr int WatchdogIntervalMs = 250;
     static constexpr int StartupTimeoutMs = 10000;
     static constexpr int DriverCheckWindowMs = 600;
-    static constexpr int MinWatchdogTimeoutMs = 500;
-    static constexpr int MaxWatchdogTimeoutMs = 30000;
+    static constexpr int MinWatchdogTimeoutMs = LoungeRules::MinWatchdogTimeoutMs;
+    static constexpr int MaxWatchdogTimeoutMs = LoungeRules::MaxWatchdogTimeoutMs;
     static constexpr auto ConnectionLostReason = "connection_lost";
 
     // Monotonic milliseconds; the heartbeat and the driver-check window are measured on it.
@@ -53,6 +54,11 @@ public:
     // network thread while this thread was busy); the watchdog counts from the later of both.
     void setHeardElsewhere(std::function<qint64()> latest) { m_heardElsewhere = std::move(latest); }
 
+    // Serves one of race control's requests by the lounge rules: the record, its store, the
+    // watchdog's count and timer, and the signals follow from what the rules changed.
+    void apply(const LoungeRequest &request);
+
+    // The station's own requests, served as race control's are.
     void enter();
     void leave(bool optOut);
     void stop(const QString &reason);
@@ -76,6 +82,10 @@ public Q_SLOTS:
     void onStartupTimeout();
 
 Q_SIGNALS:
+    // At every change of the record, before it is saved: what the drive loop must take at once.
+    void stateChanging();
+    // Race control was heard at ms on the hold's clock.
+    void heard(qint64 ms);
     // After every change of the record, once it is saved.
     void stateChanged();
     // A stop was released: the drive protections must start over (the throttle held until the
@@ -84,8 +94,6 @@ Q_SIGNALS:
 
 private:
     qint64 now() const { return m_clock(); }
-    void leaveQuietly(bool optOut);
-    void releaseQuietly();
     void commit();
 
     Clock m_clock;

@@ -133,7 +133,8 @@ RigvaneController::RigvaneController(Clock clock, DriveThreading threading, QObj
     m_raceHold = new RaceHold([this] { return now(); }, this);
     m_raceHold->setHeardElsewhere([loop = m_loop] { return loop->lastHeardMs(); });
     // The loop hears of every change before anyone else does.
-    connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::publishDriveSettings);
+    connect(m_raceHold, &RaceHold::stateChanging, this, &RigvaneController::publishDriveSettings);
+    connect(m_raceHold, &RaceHold::heard, this, [this](qint64 ms) { m_loop->noteHeartbeat(ms); });
     connect(m_raceHold, &RaceHold::stateChanged, this, &RigvaneController::loungeStateChanged);
     connect(m_raceHold, &RaceHold::stopReleased, this,
             [this] { m_loop->restartProtections(); });
@@ -239,7 +240,7 @@ std::shared_ptr<DriveSettings> RigvaneController::buildDriveSettings() const
     s->heli = m_profileManager->helicopterConfig();
     s->lounge = m_raceHold->state();
     s->driverCheckOpenedMs = m_raceHold->driverCheckOpenedMs();
-    s->loungeSeq = m_loungeSeq;
+    s->loungeServed = m_loungeServed;
     return s;
 }
 
@@ -1397,87 +1398,10 @@ void RigvaneController::saveLoungeState()
     m_raceHold->save();
 }
 
-void RigvaneController::cancelRaceControlStartupTimeout()
-{
-    m_raceHold->cancelStartupTimeout();
-}
-
-void RigvaneController::noteRaceControlHeartbeat(qint64 atMs)
-{
-    m_raceHold->noteHeartbeat(atMs);
-    m_loop->noteHeartbeat(m_raceHold->lastHeardMs());
-}
-
 void RigvaneController::noteLoungeServed(quint64 seq)
 {
-    if (seq <= m_loungeSeq)
-        return;
-    m_loungeSeq = seq;
-    publishDriveSettings();
-}
-
-void RigvaneController::enterRaceControl()
-{
-    m_raceHold->enter();
-}
-
-void RigvaneController::leaveRaceControl(bool optOut)
-{
-    m_raceHold->leave(optOut);
-}
-
-void RigvaneController::publishLoungeAhead(const std::function<void(LoungeState &)> &change)
-{
-    std::shared_ptr<DriveSettings> settings = buildDriveSettings();
-    change(settings->lounge);
-    m_loop->publish(std::move(settings));
-}
-
-void RigvaneController::raceStop(const QString &reason)
-{
-    // The first reason stays.
-    if (!m_raceHold->state().stopped) {
-        publishLoungeAhead([&reason](LoungeState &lounge) {
-            lounge.managed = true;
-            lounge.stopped = true;
-            lounge.stopReason = reason;
-        });
-    }
-    m_raceHold->stop(reason);
-}
-
-void RigvaneController::releaseRaceStop()
-{
-    m_raceHold->release();
-}
-
-void RigvaneController::setRacePitLimiter(bool on, int percent)
-{
-    publishLoungeAhead([on, percent](LoungeState &lounge) {
-        lounge.pitLimiter = on;
-        lounge.pitLimiterPercent = std::clamp(percent, 0, 100);
-    });
-    m_raceHold->setPitLimiter(on, percent);
-}
-
-void RigvaneController::setRaceSpeedCap(bool on, int percent)
-{
-    publishLoungeAhead([on, percent](LoungeState &lounge) {
-        lounge.speedCap = on;
-        lounge.speedCapPercent = std::clamp(percent, 0, 100);
-    });
-    m_raceHold->setSpeedCap(on, percent);
-}
-
-void RigvaneController::setRaceReverseAllowed(bool allowed)
-{
-    publishLoungeAhead([allowed](LoungeState &lounge) { lounge.reverseAllowed = allowed; });
-    m_raceHold->setReverseAllowed(allowed);
-}
-
-void RigvaneController::setRaceWatchdog(bool on, int timeoutMs)
-{
-    m_raceHold->setWatchdog(on, timeoutMs);
+    if (m_loungeServed.add(seq))
+        publishDriveSettings();
 }
 
 void RigvaneController::setDriverCheckPassThrough(bool on)

@@ -9,6 +9,7 @@
 #include "core/inputdeviceinfo.h"
 #include "core/ledconfigprogress.h"
 #include "core/linkstatistics.h"
+#include "core/loungeserved.h"
 #include "core/loungestate.h"
 #include "core/receiverconfighost.h"
 #include "core/receiverffbstate.h"
@@ -209,23 +210,12 @@ public:
     float heliRateScale() const;
 
     // Race control's hold on this station, as the lounge handler serves it: raceHold() keeps
-    // the state; these store it across restarts and apply it to the car.
+    // the state and serves every request; these store it across restarts.
     void loadLoungeState();
     void saveLoungeState();
-    void cancelRaceControlStartupTimeout();
-    // Race control's heartbeat arrived at atMs on the controller's clock (-1: now).
-    void noteRaceControlHeartbeat(qint64 atMs = -1);
     // The lounge handler has served race control's request seq, which the network thread
     // applied to the loop ahead: the loop's own state holds again from the next snapshot.
     void noteLoungeServed(quint64 seq);
-    void enterRaceControl();
-    void leaveRaceControl(bool optOut);
-    void raceStop(const QString &reason);
-    void releaseRaceStop();
-    void setRacePitLimiter(bool on, int percent);
-    void setRaceSpeedCap(bool on, int percent);
-    void setRaceReverseAllowed(bool allowed);
-    void setRaceWatchdog(bool on, int timeoutMs);
     void setDriverCheckPassThrough(bool on);
     // Race control's driver check of this station uses the car's parameter channel; while it
     // is asked the receiver's ELRS link holds its own requests back.
@@ -469,7 +459,6 @@ private:
     void publishDriveSettings();
     std::shared_ptr<DriveSettings> buildDriveSettings() const;
     // A race command reaches the loop's next tick before its record is written to disk.
-    void publishLoungeAhead(const std::function<void(LoungeState &)> &change);
     void onDriveLive(const DriveLive &live);
     void takeFrameNotices();
     void noteHeliDisarmed();
@@ -528,7 +517,7 @@ private:
     ShifterMapping m_shifterMapping;
     bool m_saveSuppressed = false;
     RaceHold *m_raceHold = nullptr;
-    quint64 m_loungeSeq = 0;   // the last request served that the loop had applied ahead
+    LoungeServed m_loungeServed;   // race control's requests served that the loop applied ahead
     bool m_heliArmed = false;
     int m_heliRateMode = 0;
     // Move on with every new set of mappings or LED settings: the loop keeps the run-time

@@ -70,6 +70,59 @@ bool WsLoungeHandler::isAutomatic(const QString &event, const QJsonObject &data)
         || ((route->flags & AutomaticWhenMarked) && WsMessage::readBool(data, sp::KeyAuto, false));
 }
 
+namespace {
+
+// A key's value, or nothing when the request lacks it or it is not of the key's kind.
+std::optional<bool> optionalBool(const QJsonObject &data, const QString &key)
+{
+    const bool value = WsMessage::readBool(data, key, false);
+    if (value != WsMessage::readBool(data, key, true))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> optionalInt(const QJsonObject &data, const QString &key)
+{
+    const int value = WsMessage::readInt(data, key, 0);
+    if (value != WsMessage::readInt(data, key, 1))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<LoungeRequest> WsLoungeHandler::requestFor(const QString &event, const QJsonObject &data)
+{
+    LoungeRequest r;
+    if (event == sp::ActionLoungeStop) {
+        r.kind = LoungeRequest::Stop;
+        r.reason = sp::StopOperator;
+    } else if (event == sp::ActionLoungeRelease) {
+        r.kind = LoungeRequest::Release;
+    } else if (event == sp::SetLoungePitLimiter || event == sp::SetLoungeSpeedCap) {
+        r.kind = event == sp::SetLoungePitLimiter ? LoungeRequest::PitLimiter : LoungeRequest::SpeedCap;
+        r.on = optionalBool(data, sp::KeyEnabled);
+        r.value = optionalInt(data, sp::KeyPercent);
+    } else if (event == sp::SetLoungeReverse) {
+        r.kind = LoungeRequest::Reverse;
+        r.on = optionalBool(data, sp::KeyAllowed);
+    } else if (event == sp::SetLoungeWatchdog) {
+        r.kind = LoungeRequest::Watchdog;
+        r.on = optionalBool(data, sp::KeyEnabled);
+        r.value = optionalInt(data, sp::KeyTimeoutMs);
+    } else if (event == sp::LoungeHeartbeat) {
+        r.kind = LoungeRequest::Heartbeat;
+    } else if (event == sp::ActionLoungeLeave) {
+        r.kind = LoungeRequest::Leave;
+        return r;
+    } else {
+        return std::nullopt;
+    }
+    r.automatic = isAutomatic(event, data);
+    r.enters = true;
+    return r;
+}
+
 QJsonObject WsLoungeHandler::reply(const QString &event, const QJsonObject &data)
 {
     return WsMessage::getter(event, data);
@@ -96,7 +149,8 @@ QJsonObject WsLoungeHandler::serveEvent(const QString &event, const QJsonObject 
         return (this->*route->serve)(event, data);
 
     const LoungeState &lounge = c->raceHold()->state();
-    if (lounge.optedOut && isAutomatic(event, data)) {
+    const bool automatic = isAutomatic(event, data);
+    if (!LoungeRules::heeds(automatic, lounge)) {
         if (event == sp::LoungeHeartbeat)
             return reply(event, {{sp::KeyStopped, lounge.stopped}});
         if (event == sp::SetLoungeRaceState)
@@ -105,8 +159,11 @@ QJsonObject WsLoungeHandler::serveEvent(const QString &event, const QJsonObject 
     }
 
     const bool helicopter = c->isHelicopterProfile();
-    if (!(flags & ReadOnly) && !helicopter)
-        c->raceHold()->enter();
+    if (!(flags & ReadOnly) && !helicopter) {
+        LoungeRequest enter;
+        enter.automatic = automatic;
+        c->raceHold()->apply(enter);
+    }
     if (helicopter && (flags & CarAction))
         return WsMessage::error(sp::HelicopterRefusal, event);
 
@@ -114,68 +171,64 @@ QJsonObject WsLoungeHandler::serveEvent(const QString &event, const QJsonObject 
     return (this->*route->serve)(event, data);
 }
 
+void WsLoungeHandler::serveRequest(const QString &event, const QJsonObject &data)
+{
+    std::optional<LoungeRequest> request = requestFor(event, data);
+    if (!request)
+        return;
+    // The station came under race control as the request was taken, where it may.
+    request->enters = false;
+    // Heard when it arrived on the network thread, not when this thread got to it.
+    request->atMs = arrival().ms;
+    controller()->raceHold()->apply(*request);
+}
+
 QJsonObject WsLoungeHandler::getState(const QString &event, const QJsonObject &)
 {
     return stateReply(event);
 }
 
-QJsonObject WsLoungeHandler::stop(const QString &event, const QJsonObject &)
+QJsonObject WsLoungeHandler::stop(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
     m_raceData->disarm();
-    c->raceStop(sp::StopOperator);
+    serveRequest(event, data);
     return stateReply(event);
 }
 
-QJsonObject WsLoungeHandler::release(const QString &event, const QJsonObject &)
+QJsonObject WsLoungeHandler::release(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
-    c->raceHold()->release();
+    serveRequest(event, data);
     return stateReply(event);
 }
 
 QJsonObject WsLoungeHandler::setPitLimiter(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
-    const LoungeState &lounge = controller()->raceHold()->state();
-    c->setRacePitLimiter(WsMessage::readBool(data, sp::KeyEnabled, lounge.pitLimiter),
-                         WsMessage::readInt(data, sp::KeyPercent, lounge.pitLimiterPercent));
+    serveRequest(event, data);
     return stateReply(event);
 }
 
 QJsonObject WsLoungeHandler::setSpeedCap(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
-    const LoungeState &lounge = controller()->raceHold()->state();
-    c->setRaceSpeedCap(WsMessage::readBool(data, sp::KeyEnabled, lounge.speedCap),
-                       WsMessage::readInt(data, sp::KeyPercent, lounge.speedCapPercent));
+    serveRequest(event, data);
     return stateReply(event);
 }
 
 QJsonObject WsLoungeHandler::setReverse(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
-    const LoungeState &lounge = controller()->raceHold()->state();
-    c->setRaceReverseAllowed(WsMessage::readBool(data, sp::KeyAllowed, lounge.reverseAllowed));
+    serveRequest(event, data);
     return stateReply(event);
 }
 
 QJsonObject WsLoungeHandler::setWatchdog(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
-    const LoungeState &lounge = controller()->raceHold()->state();
-    c->raceHold()->setWatchdog(WsMessage::readBool(data, sp::KeyEnabled, lounge.watchdog),
-                       WsMessage::readInt(data, sp::KeyTimeoutMs, lounge.watchdogTimeoutMs));
+    serveRequest(event, data);
     return stateReply(event);
 }
 
-QJsonObject WsLoungeHandler::heartbeat(const QString &event, const QJsonObject &)
+QJsonObject WsLoungeHandler::heartbeat(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
-    const LoungeState &lounge = controller()->raceHold()->state();
-    // Heard when it arrived on the network thread, not when this thread got to it.
-    c->noteRaceControlHeartbeat(arrival().ms);
-    return reply(event, {{sp::KeyStopped, lounge.stopped}});
+    serveRequest(event, data);
+    return reply(event, {{sp::KeyStopped, controller()->raceHold()->state().stopped}});
 }
 
 QJsonObject WsLoungeHandler::setRaceState(const QString &event, const QJsonObject &data)
@@ -192,13 +245,12 @@ QJsonObject WsLoungeHandler::armStart(const QString &event, const QJsonObject &d
     return stateReply(event);
 }
 
-QJsonObject WsLoungeHandler::leave(const QString &event, const QJsonObject &)
+QJsonObject WsLoungeHandler::leave(const QString &event, const QJsonObject &data)
 {
-    RigvaneController *c = controller();
     m_raceData->disarm();
     m_raceData->clearRaceData();
     m_driverCheck->switchOff();
-    c->raceHold()->leave(false);
+    serveRequest(event, data);
     return stateReply(event);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/loungerules.h"
 #include "remote/wsroutedhandler.h"
+
+#include <optional>
 
 class QTimer;
 
@@ -44,6 +47,9 @@ public:
     // Whether the request is race control's own traffic (its route's Automatic flags); false
     // for a name outside the table.
     static bool isAutomatic(const QString &event, const QJsonObject &data);
+    // The safety request the event names, entering race control first, or nothing for any
+    // other event; what the lounge rules make of it is the same here and on the loop.
+    static std::optional<LoungeRequest> requestFor(const QString &event, const QJsonObject &data);
 
     QJsonObject stateJson() const;
     QJsonObject liveJson() const;
@@ -65,6 +71,8 @@ private:
     QJsonObject armStart(const QString &event, const QJsonObject &data);
     QJsonObject leave(const QString &event, const QJsonObject &data);
     QJsonObject check(const QString &event, const QJsonObject &data);
+    // The one road from a request to the hold.
+    void serveRequest(const QString &event, const QJsonObject &data);
     static QJsonObject reply(const QString &event, const QJsonObject &data);
     QJsonObject stateReply(const QString &event) const { return reply(event, stateJson()); }
     void pushState();

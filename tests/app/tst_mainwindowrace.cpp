@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/statusdisplays.h"
 #include "core/loungestate.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "profiles/profilemanager.h"
 #include "race/control/racecontrol.h"
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QFETCH(bool, optedOutAfter);
         MainWindow window;
         window.raceControl()->setActive(raceControlHere);
-        window.controller()->raceStop(QString(sp::StopOperator));
+        window.controller()->raceHold()->stop(QString(sp::StopOperator));
 
         cadreltest::ModalAnswerer answerer;
         answerer.answer(button);

@@ -20,6 +20,7 @@
 #include "cadrelui/components/toggle.h"
 #include "cadrelui/pagestack.h"
 #include "core/gpsfix.h"
+#include "core/racehold.h"
 #include "core/rigvanecontroller.h"
 #include "core/steeringmonitor.h"
 #include "motion/motionsystemcontroller.h"
@@ -543,7 +544,7 @@ private slots:
         QVERIFY(badge->isHidden());
         QVERIFY(!status->raceControlBanner());
 
-        window.controller()->setRacePitLimiter(true, 30);
+        window.controller()->raceHold()->setPitLimiter(true, 30);
         QVERIFY(!badge->isHidden());
         QCOMPARE(badge->geometry(), rigvane::StatusDisplays::overlayGeometry(
                                         1200, textWidth(badge, QStringLiteral("Pit limiter on")), 72));
@@ -555,7 +556,7 @@ private slots:
         QVERIFY(under);
         QVERIFY(under != badge);
 
-        window.controller()->raceStop(QStringLiteral("connection_lost"));
+        window.controller()->raceHold()->stop(QStringLiteral("connection_lost"));
         QVERIFY(badge->isHidden());
         QLabel *banner = status->raceControlBanner();
         QVERIFY(banner);
@@ -592,7 +593,7 @@ private slots:
     void bannerLink_asksBeforeLeavingRaceControl()
     {
         MainWindow window;
-        window.controller()->raceStop(QStringLiteral("operator"));
+        window.controller()->raceHold()->stop(QStringLiteral("operator"));
         QLabel *banner = window.statusDisplays()->raceControlBanner();
         QVERIFY(banner && !banner->isHidden());
         QCOMPARE(window.controller()->loungeState().stopReason, QStringLiteral("operator"));

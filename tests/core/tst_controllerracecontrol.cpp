@@ -76,9 +76,9 @@ private slots:
         QVERIFY(startCar(rig, plainSettings()));
         QSignalSpy changed(rig.controller.get(), &RigvaneController::loungeStateChanged);
         if (pitPercent != kOff)
-            rig.controller->setRacePitLimiter(true, pitPercent);
+            rig.controller->raceHold()->setPitLimiter(true, pitPercent);
         if (speedPercent != kOff)
-            rig.controller->setRaceSpeedCap(true, speedPercent);
+            rig.controller->raceHold()->setSpeedCap(true, speedPercent);
         QCOMPARE(changed.count(), int(pitPercent != kOff) + int(speedPercent != kOff));
         rig.setPedals(1.0f, -1.0f);
         rig.settle();
@@ -96,7 +96,7 @@ private slots:
         rig.tick();
         QCOMPARE(ch(rig, 1), 1811);
 
-        rig.controller->raceStop(QStringLiteral("red flag"));
+        rig.controller->raceHold()->stop(QStringLiteral("red flag"));
         rig.setSteering(1.0f);
         rig.settle();
         rig.tick();
@@ -110,7 +110,7 @@ private slots:
         settings.softStartFloorPercent = 10;
         rig.controller->setAxisSettings(settings); // no calibration change: keeps running
         QVERIFY(rig.controller->isRunning());
-        rig.controller->releaseRaceStop();
+        rig.controller->raceHold()->release();
         QVERIFY(!rig.controller->loungeState().stopped);
         for (int i = 0; i < 20; ++i) {
             rig.tick();
@@ -136,9 +136,9 @@ private slots:
     {
         ControllerRig rig;
         QVERIFY(startCar(rig, plainSettings()));
-        rig.controller->setRaceSpeedCap(true, 0);
-        rig.controller->setRacePitLimiter(true, 10);
-        rig.controller->raceStop(QStringLiteral("driver change"));
+        rig.controller->raceHold()->setSpeedCap(true, 0);
+        rig.controller->raceHold()->setPitLimiter(true, 10);
+        rig.controller->raceHold()->stop(QStringLiteral("driver change"));
 
         rig.controller->setDriverCheckPassThrough(true);
         rig.setPedals(1.0f, -1.0f);
@@ -181,7 +181,7 @@ private slots:
         rig.tick();
         QVERIFY(rig.controller->isReverseModeActive());
         QVERIFY(ch(rig, 1) < 992);
-        rig.controller->setRaceReverseAllowed(false);
+        rig.controller->raceHold()->setReverseAllowed(false);
         rig.tick();
         QCOMPARE(ch(rig, 1), 992);
     }
@@ -190,9 +190,9 @@ private slots:
     {
         {
             ControllerRig before;
-            before.controller->enterRaceControl();
-            before.controller->setRaceSpeedCap(true, 50);
-            before.controller->raceStop(QStringLiteral("red flag"));
+            before.controller->raceHold()->enter();
+            before.controller->raceHold()->setSpeedCap(true, 50);
+            before.controller->raceHold()->stop(QStringLiteral("red flag"));
         }
         ControllerRig after;
         const rigvane::LoungeState &state = after.controller->loungeState();

@@ -251,9 +251,9 @@ private slots:
             s.pitLimiterEnabled = true;
             rig.controller->setAxisSettings(s);
         } else if (change == QLatin1String("speedCap")) {
-            rig.controller->setRaceSpeedCap(true, 30);
+            rig.controller->raceHold()->setSpeedCap(true, 30);
         } else {
-            rig.controller->raceStop(QStringLiteral("marshal"));
+            rig.controller->raceHold()->stop(QStringLiteral("marshal"));
         }
         rig.tick();
         const int after = rig.lastChannels()[1];
@@ -274,7 +274,7 @@ private slots:
         QTRY_VERIFY(!rig.transmitter.rcFrames().isEmpty()
                     && rig.transmitter.rcFrames().last().channels[1] > 1700);
         const qsizetype changedAt = rig.transmitter.rcFrames().size();
-        rig.controller->setRaceSpeedCap(true, 30);
+        rig.controller->raceHold()->setSpeedCap(true, 30);
         const auto capped = [](const cadreltest::FakeTransmitter::RcFrame &f) {
             return f.channels[1] < 1400;
         };
@@ -571,13 +571,13 @@ private slots:
     {
         ControllerRig rig(ControllerRig::Clock::Machine);
         QVERIFY(startMachineCar(rig, plainSettings()));
-        rig.controller->enterRaceControl();
-        rig.controller->setRaceWatchdog(true, rigvane::RaceHold::MinWatchdogTimeoutMs);
-        rig.controller->noteRaceControlHeartbeat();
+        rig.controller->raceHold()->enter();
+        rig.controller->raceHold()->setWatchdog(true, rigvane::RaceHold::MinWatchdogTimeoutMs);
+        rig.controller->raceHold()->apply({rigvane::LoungeRequest::Heartbeat});
         rig.setPedals(1.0f, -1.0f);
         QTRY_VERIFY(rig.transmitter.rcFrames().last().channels[1] > 1700);
         const qsizetype before = rig.transmitter.rcFrames().size();
-        rig.controller->noteRaceControlHeartbeat();
+        rig.controller->raceHold()->apply({rigvane::LoungeRequest::Heartbeat});
 
         quint64 endOfBlock = 0;
         blockGuiThread(1200);

@@ -223,7 +223,7 @@ void TstLoungeDriverCheck::offWritesThenIdlePeriod()
 {
     QFETCH(bool, managed);
     if (managed)
-        controller()->enterRaceControl();
+        controller()->raceHold()->enter();
     m_check->startCheck();
     m_check->switchOff();
     const int before = m_rig->writes();
@@ -247,10 +247,10 @@ void TstLoungeDriverCheck::offWritesThenIdlePeriod()
 
 void TstLoungeDriverCheck::racePitLimiterWritesAtTheNextTick()
 {
-    controller()->enterRaceControl();
+    controller()->raceHold()->enter();
     tickFor(400);
     const int before = m_rig->writes();
-    controller()->setRacePitLimiter(true, 30);
+    controller()->raceHold()->setPitLimiter(true, 30);
     tickFor(200);
     QCOMPARE(m_rig->writes(), before + 1);
     QVERIFY(settleWrites());
@@ -272,7 +272,7 @@ void TstLoungeDriverCheck::noTrafficWithoutTransmission()
                                                                 QStringLiteral("Heli"));
     else
         controller()->stopTransmission();
-    controller()->enterRaceControl();
+    controller()->raceHold()->enter();
     m_check->startCheck();
     tickFor(3000);
     QVERIFY(settleWrites());
@@ -291,7 +291,7 @@ void TstLoungeDriverCheck::readyRestoredOnlyWhileManaged()
 {
     QFETCH(bool, managed);
     if (managed)
-        controller()->enterRaceControl();
+        controller()->raceHold()->enter();
     m_check->startCheck();
     m_check->markReady();
     const int id = m_check->checkId();

@@ -9,10 +9,11 @@
 #include "unsharedcopy.h"
 
 #include "core/driveloop.h"
+#include "core/loungerules.h"
 #include "core/racehold.h"
 #include "race/control/racecontrol.h"
 #include "race/control/racestation.h"
-#include "race/station/loungesafetytap.h"
+#include "race/station/wsloungehandler.h"
 #include "race/stationprotocol.h"
 #include "remote/websocketserver.h"
 
@@ -31,6 +32,7 @@
 #include <thread>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using cadreltest::blockGuiThread;
 using cadreltest::ControllerRig;
@@ -172,6 +174,40 @@ bool sameState(const LoungeState &a, const LoungeState &b)
         && a.watchdog == b.watchdog && a.watchdogTimeoutMs == b.watchdogTimeoutMs;
 }
 
+// s with the fields named in changes (by their reported keys) set to the values given.
+LoungeState withChanges(LoungeState s, const QJsonObject &changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue v = it.value();
+        if (key == QLatin1String("managed"))
+            s.managed = v.toBool();
+        else if (key == QLatin1String("optedOut"))
+            s.optedOut = v.toBool();
+        else if (key == QLatin1String("stopped"))
+            s.stopped = v.toBool();
+        else if (key == QLatin1String("stopReason"))
+            s.stopReason = v.toString();
+        else if (key == QLatin1String("pitLimiter"))
+            s.pitLimiter = v.toBool();
+        else if (key == QLatin1String("pitLimiterPercent"))
+            s.pitLimiterPercent = v.toInt();
+        else if (key == QLatin1String("speedCap"))
+            s.speedCap = v.toBool();
+        else if (key == QLatin1String("speedCapPercent"))
+            s.speedCapPercent = v.toInt();
+        else if (key == QLatin1String("reverseAllowed"))
+            s.reverseAllowed = v.toBool();
+        else if (key == QLatin1String("watchdog"))
+            s.watchdog = v.toBool();
+        else if (key == QLatin1String("watchdogTimeoutMs"))
+            s.watchdogTimeoutMs = v.toInt();
+        else
+            qFatal("no such lounge field: %s", qPrintable(key));
+    }
+    return s;
+}
+
 QString describe(const LoungeState &s)
 {
     return QStringLiteral("managed %1 optedOut %2 stopped %3 (%4) pit %5/%6 cap %7/%8 reverse %9 watchdog %10/%11")
@@ -277,6 +313,46 @@ private slots:
         station.rig.controller->stopTransmission();
     }
 
+    // Two race controls: the first's STOP waits behind its own queue while the second's later
+    // heartbeats, which the loop took after the STOP, are served first (each client has its
+    // own turn). The car stays held on the wire from the STOP on, all the way through.
+    void raceStop_ofOneClient_staysHeldWhileAnotherIsServedFirst()
+    {
+        BlockedStation station;
+        QVERIFY(station.start());
+        ThreadedClient other;
+        QVERIFY(other.open(station.server->serverPort()));
+        const qsizetype before = station.rig.transmitter.rcFrames().size();
+        blockGuiThread(600, [&] {
+            for (int k = 0; k < 150; ++k)
+                station.raceControl.send(sp::GetLoungeState);
+            station.raceControl.send(sp::ActionLoungeStop);
+            // The STOP is on the loop before the other's heartbeats arrive.
+            QThread::msleep(100);
+            for (int k = 0; k < 5; ++k)
+                other.send(sp::LoungeHeartbeat);
+        });
+
+        QTRY_VERIFY_WITH_TIMEOUT(station.raceControl.events().count(QString(sp::ActionLoungeStop)) == 1, 10000);
+        QTRY_COMPARE(other.events().count(QString(sp::LoungeHeartbeat)), 5);
+        // The other's heartbeats were served ahead of the STOP.
+        QVERIFY(!other.replies(QString(sp::LoungeHeartbeat)).first().value(QStringLiteral("data")).toObject()
+                     .value(QStringLiteral("stopped")).toBool());
+        QVERIFY(station.rig.controller->loungeState().stopped);
+
+        const qsizetype held = station.firstNeutral(before);
+        QVERIFY(held >= 0);
+        const qsizetype settled = station.rig.transmitter.rcFrames().size();
+        QTRY_VERIFY(station.rig.transmitter.rcFrames().size() > settled + 20);
+        const auto frames = station.rig.transmitter.rcFrames();
+        const auto moving = std::find_if(frames.cbegin() + held, frames.cend(),
+                                         [](const auto &f) { return f.channels[1] != kNeutral; });
+        QVERIFY2(moving == frames.cend(),
+                 qPrintable(QStringLiteral("frame %1 of %2 drives again (held from %3)")
+                                .arg(moving - frames.cbegin()).arg(frames.size()).arg(held)));
+        station.rig.controller->stopTransmission();
+    }
+
     // Heartbeats are heard when they arrive: race control keeps the watchdog fed through a
     // GUI block longer than its timeout, and the car is not held.
     void heartbeatsDuringABlockedGui_keepTheWatchdogQuiet()
@@ -368,60 +444,75 @@ private slots:
         station.rig.controller->stopTransmission();
     }
 
-    // What the loop applies ahead of the handler is the state the handler then serves.
-    void changeAhead_matchesWhatTheHandlerServes_data()
+    // The lounge rules, row by row: what a request makes of the state, whether it restarts
+    // the watchdog's count, and that the handler serves exactly what the loop applies ahead.
+    void rules_data()
     {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QJsonObject>("data");
         QTest::addColumn<bool>("stoppedBefore");
         QTest::addColumn<bool>("optedOutBefore");
+        QTest::addColumn<QJsonObject>("changes");
         QTest::addColumn<bool>("heard");
 
         const QJsonObject none;
-        QTest::newRow("stop") << QString(sp::ActionLoungeStop) << none << false << false << false;
-        QTest::newRow("stop keeps the first reason") << QString(sp::ActionLoungeStop) << none << true << false << false;
-        QTest::newRow("automatic stop, opted out") << QString(sp::ActionLoungeStop) << QJsonObject {{"auto", true}} << false << true << false;
-        QTest::newRow("operator stop, opted out") << QString(sp::ActionLoungeStop) << none << false << true << false;
-        QTest::newRow("release") << QString(sp::ActionLoungeRelease) << none << true << false << true;
-        QTest::newRow("release, not stopped") << QString(sp::ActionLoungeRelease) << none << false << false << false;
-        QTest::newRow("pit limiter clamped") << QString(sp::SetLoungePitLimiter) << QJsonObject {{"enabled", true}, {"percent", 150}} << false << false << false;
-        QTest::newRow("speed cap, percent kept") << QString(sp::SetLoungeSpeedCap) << QJsonObject {{"enabled", true}, {"percent", "x"}} << false << false << false;
-        QTest::newRow("reverse") << QString(sp::SetLoungeReverse) << QJsonObject {{"allowed", false}} << false << false << false;
-        QTest::newRow("watchdog clamped") << QString(sp::SetLoungeWatchdog) << QJsonObject {{"enabled", true}, {"timeoutMs", 100}} << false << false << true;
-        QTest::newRow("watchdog, opted out") << QString(sp::SetLoungeWatchdog) << QJsonObject {{"enabled", true}} << false << true << false;
-        QTest::newRow("heartbeat") << QString(sp::LoungeHeartbeat) << none << false << false << true;
-        QTest::newRow("heartbeat, opted out") << QString(sp::LoungeHeartbeat) << none << false << true << false;
-        QTest::newRow("leave while stopped") << QString(sp::ActionLoungeLeave) << none << true << false << true;
-        QTest::newRow("leave, opted out") << QString(sp::ActionLoungeLeave) << none << false << true << false;
+        const QJsonObject stopped {{"managed", true}, {"stopped", true}, {"stopReason", "operator"}};
+        QTest::newRow("stop") << QString(sp::ActionLoungeStop) << none << false << false << stopped << false;
+        QTest::newRow("stop keeps the first reason") << QString(sp::ActionLoungeStop) << none << true << false << none << false;
+        QTest::newRow("automatic stop, opted out") << QString(sp::ActionLoungeStop) << QJsonObject {{"auto", true}} << false << true << none << false;
+        QTest::newRow("operator stop, opted out") << QString(sp::ActionLoungeStop) << none << false << true
+                                                  << QJsonObject {{"managed", true}, {"optedOut", false}, {"stopped", true}, {"stopReason", "operator"}} << false;
+        QTest::newRow("release") << QString(sp::ActionLoungeRelease) << none << true << false
+                                 << QJsonObject {{"stopped", false}, {"stopReason", ""}} << true;
+        QTest::newRow("release, not stopped") << QString(sp::ActionLoungeRelease) << none << false << false
+                                              << QJsonObject {{"managed", true}} << false;
+        QTest::newRow("pit limiter clamped") << QString(sp::SetLoungePitLimiter) << QJsonObject {{"enabled", true}, {"percent", 150}} << false << false
+                                             << QJsonObject {{"managed", true}, {"pitLimiter", true}, {"pitLimiterPercent", 100}} << false;
+        QTest::newRow("speed cap, percent kept") << QString(sp::SetLoungeSpeedCap) << QJsonObject {{"enabled", true}, {"percent", "x"}} << false << false
+                                                 << QJsonObject {{"managed", true}, {"speedCap", true}, {"speedCapPercent", 45}} << false;
+        QTest::newRow("reverse") << QString(sp::SetLoungeReverse) << QJsonObject {{"allowed", false}} << false << false
+                                 << QJsonObject {{"managed", true}, {"reverseAllowed", false}} << false;
+        QTest::newRow("watchdog clamped") << QString(sp::SetLoungeWatchdog) << QJsonObject {{"enabled", true}, {"timeoutMs", 100}} << false << false
+                                          << QJsonObject {{"managed", true}, {"watchdog", true}, {"watchdogTimeoutMs", 500}} << true;
+        QTest::newRow("watchdog, opted out") << QString(sp::SetLoungeWatchdog) << QJsonObject {{"enabled", true}} << false << true << none << false;
+        QTest::newRow("heartbeat") << QString(sp::LoungeHeartbeat) << none << false << false << QJsonObject {{"managed", true}} << true;
+        QTest::newRow("heartbeat, opted out") << QString(sp::LoungeHeartbeat) << none << false << true << none << false;
+        QTest::newRow("leave while stopped") << QString(sp::ActionLoungeLeave) << none << true << false
+                                             << QJsonObject {{"managed", false}, {"stopped", false}, {"stopReason", ""}, {"speedCap", false}} << true;
+        QTest::newRow("leave, opted out") << QString(sp::ActionLoungeLeave) << none << false << true << none << false;
     }
 
-    void changeAhead_matchesWhatTheHandlerServes()
+    void rules()
     {
         QFETCH(QString, event);
         QFETCH(QJsonObject, data);
         QFETCH(bool, stoppedBefore);
         QFETCH(bool, optedOutBefore);
+        QFETCH(QJsonObject, changes);
         QFETCH(bool, heard);
         cadreltest::WsHandlerRig station;
         QVERIFY(station.start({}));
         rigvane::RigvaneController *c = station.rig.controller.get();
-        c->setRaceSpeedCap(true, 45);
+        c->raceHold()->setSpeedCap(true, 45);
         if (stoppedBefore)
-            c->raceStop(QStringLiteral("marshal"));
+            c->raceHold()->stop(QStringLiteral("marshal"));
         if (optedOutBefore)
-            c->leaveRaceControl(true);
+            c->raceHold()->leave(true);
         if (stoppedBefore && optedOutBefore)
             QFAIL("a leave releases: no row may ask for both");
 
+        const LoungeState expected = withChanges(c->loungeState(), changes);
         LoungeState ahead = c->loungeState();
-        bool wasHeard = false;
-        const rigvane::LoungeSafetyTap::Change change = rigvane::LoungeSafetyTap::changeFor(event, data, [&] { wasHeard = true; });
-        QVERIFY(change);
-        change(ahead);
+        const std::optional<rigvane::LoungeRequest> request = rigvane::WsLoungeHandler::requestFor(event, data);
+        QVERIFY(request);
+        const unsigned effects = rigvane::LoungeRules::apply(*request, ahead);
+        QVERIFY2(sameState(ahead, expected),
+                 qPrintable(describe(ahead) + QStringLiteral("\n expected: ") + describe(expected)));
+        QCOMPARE(bool(effects & rigvane::LoungeRules::Heard), heard);
+
         station.ask(event, data);
         QVERIFY2(sameState(ahead, c->loungeState()),
                  qPrintable(describe(ahead) + QStringLiteral("\n   served: ") + describe(c->loungeState())));
-        QCOMPARE(wasHeard, heard);
     }
 
     void otherRequests_changeNothingAhead_data()
@@ -436,7 +527,7 @@ private slots:
     void otherRequests_changeNothingAhead()
     {
         QFETCH(QString, event);
-        QVERIFY(!rigvane::LoungeSafetyTap::changeFor(event, {}, [] {}));
+        QVERIFY(!rigvane::WsLoungeHandler::requestFor(event, {}));
     }
 };
 

@@ -108,20 +108,20 @@ void TstWsLoungeHandler::setUp(const QString &setup)
 {
     rigvane::RigvaneController *c = controller();
     if (setup == QLatin1String("managed")) {
-        c->enterRaceControl();
+        c->raceHold()->enter();
     } else if (setup == QLatin1String("startupManaged")) {
-        c->enterRaceControl();
+        c->raceHold()->enter();
         c->loadLoungeState();
         QVERIFY(c->raceHold()->isStartupTimeoutPending());
     } else if (setup == QLatin1String("optedOut")) {
-        c->enterRaceControl();
-        c->leaveRaceControl(true);
+        c->raceHold()->enter();
+        c->raceHold()->leave(true);
         QVERIFY(c->loungeState().optedOut);
     } else if (setup == QLatin1String("stopped")) {
-        c->raceStop(QStringLiteral("operator"));
+        c->raceHold()->stop(QStringLiteral("operator"));
     } else if (setup == QLatin1String("watchdogStopped")) {
-        c->enterRaceControl();
-        c->setRaceWatchdog(true, 500);
+        c->raceHold()->enter();
+        c->raceHold()->setWatchdog(true, 500);
         m_w->rig.nowMs += 501;
         c->raceHold()->onWatchdogTick();
         QCOMPARE(c->loungeState().stopReason, QStringLiteral("connection_lost"));
@@ -130,8 +130,8 @@ void TstWsLoungeHandler::setUp(const QString &setup)
                                                      QStringLiteral("Heli"));
         QVERIFY(c->isHelicopterProfile());
         if (setup == QLatin1String("helicopterManaged")) {
-            c->enterRaceControl();
-            c->setRacePitLimiter(true, 40);
+            c->raceHold()->enter();
+            c->raceHold()->setPitLimiter(true, 40);
         }
     }
     // Whatever the setting up pushed is in before the case's own mark.
@@ -298,7 +298,7 @@ void TstWsLoungeHandler::heartbeatRestartsTheClockUnlessOptedOut()
     QFETCH(bool, optedOut);
     setUp(optedOut ? QStringLiteral("optedOut") : QStringLiteral("managed"));
     rigvane::RigvaneController *c = controller();
-    c->setRaceWatchdog(true, 1000);
+    c->raceHold()->setWatchdog(true, 1000);
     m_w->rig.nowMs += 800;
     const QJsonObject answer = ask(sp::LoungeHeartbeat);
     QCOMPARE(answer.value(sp::KeyData).toObject(), QJsonObject({{"stopped", false}}));
@@ -327,7 +327,7 @@ void TstWsLoungeHandler::leavingEndsTheCheckBeforeTheStatePush()
         QCOMPARE(answer.value(sp::KeyData)[sp::KeyCheck][QStringLiteral("state")].toString(),
                  QStringLiteral("off"));
     } else {
-        controller()->leaveRaceControl(true);
+        controller()->raceHold()->leave(true);
         m_w->flush();
     }
     const QList<QJsonObject> pushed = m_w->pushes(sp::EventLoungeState, mark);
