@@ -3,6 +3,7 @@
 #include "testmain.h"
 #include "testtheme.h"
 
+#include "core/racehold.h"
 #include "core/telemetrystate.h"
 #include "profiles/helicopterconfig.h"
 #include "profiles/profilemanager.h"
@@ -424,12 +425,12 @@ void TstInstruments::dashboardRepaintsWhatChangesWhileStanding()
     };
     QVERIFY(!paintedAfterTick());
 
-    m_rig->controller->setRacePitLimiter(true, 50);
+    m_rig->controller->raceHold()->setPitLimiter(true, 50);
     QVERIFY(m_rig->controller->isPitLimiterActive());
     QVERIFY(paintedAfterTick());
     QVERIFY(paintedAfterTick());
     // Going off is drawn once, then standing still draws nothing.
-    m_rig->controller->setRacePitLimiter(false, 50);
+    m_rig->controller->raceHold()->setPitLimiter(false, 50);
     QVERIFY(!m_rig->controller->isPitLimiterActive());
     QVERIFY(paintedAfterTick());
     QVERIFY(!paintedAfterTick());
