@@ -529,7 +529,7 @@ int RigvaneController::steeringToChannel(float x) const
 
 float RigvaneController::scaledSteering() const
 {
-    return SteeringShaper::scaled(steering(), m_axisSettings, m_appliedWheelRotationDeg);
+    return m_live.scaledSteering;
 }
 
 float RigvaneController::wheelAngleDeg() const

@@ -186,6 +186,7 @@ public:
     // The transmit tick's helpers
     void pollInputDevices();
     int steeringToChannel(float steering) const;
+    // The steering the channel last carried, as the loop shaped and scaled it.
     float scaledSteering() const;
     float wheelAngleDeg() const;
     bool isSteeringChannelReversed() const;
