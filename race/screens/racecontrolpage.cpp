@@ -10,19 +10,15 @@
 #include "race/control/racemanager.h"
 #include "race/control/racesession.h"
 #include "race/control/racetvboard.h"
+#include "race/screens/raceallracesview.h"
 #include "race/screens/racehistoryview.h"
 #include "race/screens/raceview.h"
-#include "race/rcui/factories.h"
 #include "race/rcui/palette.h"
 #include "race/rcui/pill.h"
 
 #include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QHideEvent>
-#include <QLabel>
 #include <QScopedValueRollback>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -82,16 +78,16 @@ RaceControlPage::RaceControlPage(RaceControl *control, RaceManager *manager, QWi
     connect(m_commands, &RaceCommandBar::changed, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::activeChanged, this, &RaceControlPage::refresh);
     connect(m_control, &RaceControl::stationsChanged, this, [this] {
-        if (m_raceCards)
-            m_raceCards->invalidate();
+        if (m_allRaces)
+            m_allRaces->cards()->invalidate();
         refresh();
     });
     connect(m_manager, &RaceManager::racesChanged, this, [this] {
         if (!m_selectedRace.isEmpty() && !m_manager->race(m_selectedRace))
             selectRace(QString());
         rebuildRacePills();
-        if (m_raceCards)
-            m_raceCards->invalidate();
+        if (m_allRaces)
+            m_allRaces->cards()->invalidate();
         refresh();
     });
     connect(m_manager, &RaceManager::raceChanged, this, [this] {
@@ -144,56 +140,32 @@ void RaceControlPage::buildStack()
 
 void RaceControlPage::buildAllRaces()
 {
-    const cadrel::race::Palette &p = cadrel::race::palette();
-    // Built whole under its final parent, off screen, then put in its place: what shows with
-    // it shows at once, as in a view built with the page.
-    auto *scroll = new QScrollArea(m_stack);
-    scroll->hide();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("rcAllBody"));
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(16, 16, 16, 16);
-    bodyLayout->setSpacing(12);
-    m_hint = cadrel::race::plainLabel(QString(), 15, 400, p.muted, body);
-    m_hint->setWordWrap(true);
-    bodyLayout->addWidget(m_hint);
-    auto *cardRow = new QHBoxLayout;
-    cardRow->setSpacing(12);
-    bodyLayout->addLayout(cardRow, 1);
-    m_raceCards = new RaceCards(m_control, m_manager, cardRow, this);
-    connect(m_raceCards, &RaceCards::raceClicked, this, &RaceControlPage::selectRace);
-    connect(m_raceCards, &RaceCards::startClicked, this, [this](const QString &raceId) {
+    m_allRaces = new RaceAllRacesView(m_control, m_manager, m_stack, this);
+    RaceCards *cards = m_allRaces->cards();
+    connect(cards, &RaceCards::raceClicked, this, &RaceControlPage::selectRace);
+    connect(cards, &RaceCards::startClicked, this, [this](const QString &raceId) {
         selectRace(raceId);
         // An open race starts at once, through the race view's own confirmation.
         if (m_manager->isRaceOpen(raceId))
             m_raceView->startNow();
     });
-    connect(m_raceCards, &RaceCards::carClicked, m_dialogs, &RacePageDialogs::openCarDialog);
-    connect(m_raceCards, &RaceCards::carActionClicked, m_commands, &RaceCommandBar::toggleCar);
-    connect(m_raceCards, &RaceCards::removeClicked, m_dialogs, &RacePageDialogs::confirmRemoveRace);
-    scroll->setWidget(body);
+    connect(cards, &RaceCards::carClicked, m_dialogs, &RacePageDialogs::openCarDialog);
+    connect(cards, &RaceCards::carActionClicked, m_commands, &RaceCommandBar::toggleCar);
+    connect(cards, &RaceCards::removeClicked, m_dialogs, &RacePageDialogs::confirmRemoveRace);
     refreshAllRaces(raceControlOn(), knownStations());
-    const bool current = m_stack->currentIndex() == AllRacesView;
-    cadrel::replaceStandIn(m_stack, AllRacesView, scroll);
-    if (current)
-        m_stack->setCurrentIndex(AllRacesView);
+    m_allRaces->takePlace(AllRacesView);
 }
 
-RaceCards *RaceControlPage::allRaces() const
+RaceAllRacesView *RaceControlPage::allRaces() const
 {
-    if (!m_raceCards)
+    if (!m_allRaces)
         const_cast<RaceControlPage *>(this)->buildAllRaces();
-    return m_raceCards;
+    return m_allRaces;
 }
 
 void RaceControlPage::refreshAllRaces(bool on, const QStringList &known)
 {
-    m_hint->setText(tr("No cars yet. Open Settings → Stations to add the transmitters in this venue."));
-    m_hint->setVisible(on && known.isEmpty());
-    if (m_selectedRace.isEmpty() && !m_history)
-        m_raceCards->refresh(on);
+    m_allRaces->refresh(on, known, m_selectedRace.isEmpty() && !m_history);
 }
 
 RaceHistoryView *RaceControlPage::historyView()
@@ -241,9 +213,9 @@ void RaceControlPage::refresh()
     m_stack->setEnabled(on);
     m_bottomBar->setEnabled(on);
     // The all-races view is built when it first shows on screen.
-    if (!m_raceCards && !m_choosingView && isVisible() && m_stack->currentIndex() == AllRacesView)
+    if (!m_allRaces && !m_choosingView && isVisible() && m_stack->currentIndex() == AllRacesView)
         buildAllRaces();
-    if (m_raceCards)
+    if (m_allRaces)
         refreshAllRaces(on, known);
     m_commands->refresh(on, known);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "race/screens/raceactivation.h"
+#include "race/screens/raceallracesview.h"
 #include "race/screens/racecards.h"
 #include "race/screens/racecommandbar.h"
 #include "race/screens/racepagedialogs.h"
@@ -84,7 +85,7 @@ public:
     void confirmRemoveRace(const QString &raceId) { m_dialogs->confirmRemoveRace(raceId); }
 
     // The all-races view's cards; the view is built on the first call.
-    const QList<RaceCard> &raceCards() const { return allRaces()->cards(); }
+    const QList<RaceCard> &raceCards() const { return allRaces()->cards()->cards(); }
     QTimer *resumeTimer() const { return m_commands->resumeTimer(); }
     QString resumeScope() const { return m_commands->resumeScope(); }
     QWidget *maxSpeedGroup() const { return m_commands->maxSpeedGroup(); }
@@ -125,11 +126,7 @@ public:
     cadrel::race::CountChip *offlineChip() const { return m_stepBar->countChip(2); }
     cadrel::race::StatusLine *lapTimerLine() const { return m_stepBar->lapTimerLine(); }
     cadrel::race::StatusLine *safetyLine() const { return m_stepBar->safetyLine(); }
-    QLabel *hint() const
-    {
-        allRaces();
-        return m_hint;
-    }
+    QLabel *hint() const { return allRaces()->hint(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -141,7 +138,7 @@ private:
     void buildStack();
     void buildAllRaces();
     // The all-races view, built when first shown or asked for.
-    RaceCards *allRaces() const;
+    RaceAllRacesView *allRaces() const;
     void refreshAllRaces(bool on, const QStringList &known);
     void setBarsVisible(bool visible);
     int phaseOf(const QString &raceId) const;
@@ -157,7 +154,6 @@ private:
     bool m_choosingView = false;
     // "VEQCADREL_RACE_VIEW" as it was at construction.
     QString m_startView;
-    RaceCards *m_raceCards = nullptr;
 
     QWidget *m_topBar = nullptr;
     QWidget *m_secondBar = nullptr;
@@ -168,7 +164,7 @@ private:
     RaceActivation *m_activation = nullptr;
     RacePageDialogs *m_dialogs = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QLabel *m_hint = nullptr;
+    RaceAllRacesView *m_allRaces = nullptr;
     RaceView *m_raceView = nullptr;
     RaceHistoryView *m_historyView = nullptr;
 };
