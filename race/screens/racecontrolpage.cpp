@@ -1,6 +1,6 @@
-// The operator's desk: its widget tree, the views it moves between, what it opens, and the
-// refresh that reads everything it shows back from race control, the race manager and the race
-// view on every tick.
+// The operator's desk: its frame of bars and views, the views it moves between, and the refresh
+// that reads everything it shows back from race control, the race manager and the race view on
+// every tick, part by part.
 #include "race/screens/racecontrolpage.h"
 
 #include "cadrelui/components/card.h"

@@ -41,8 +41,8 @@ class RaceView;
 // the selected race's steps and the car counters; the all-races, race and history views; and
 // while race control is off, a gate over everything that offers to switch it on. It only asks
 // race control and the race manager for changes and always shows what they report back. Each
-// bar, the activation and what the page opens are parts of their own; the page moves between
-// its views and refreshes its parts in order.
+// bar, the activation, the all-races view and what the page opens are parts of their own; the
+// page moves between its views and refreshes its parts in order.
 class RaceControlPage : public QWidget
 {
     Q_OBJECT
