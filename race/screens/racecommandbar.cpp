@@ -4,6 +4,8 @@
 #include "race/control/racecontrol.h"
 #include "race/control/racemanager.h"
 #include "race/control/racestation.h"
+#include "race/screens/racestarttransmission.h"
+#include "race/screens/racestatustexts.h"
 #include "race/stationprotocol.h"
 #include "race/rcui/factories.h"
 #include "race/rcui/palette.h"
@@ -273,6 +275,20 @@ void RaceCommandBar::setRaceMaxSpeed(int percent)
     if (percent != 0)
         data.insert(QStringLiteral("percent"), percent);
     m_control->commandSome(m_manager->stations(m_race), QString(sp::SetLoungePitLimiter), data, {});
+}
+
+void RaceCommandBar::toggleCar(const QString &stationId)
+{
+    const RaceStation *station = m_control->station(stationId);
+    if (!station)
+        return;
+    if (stationTransmissionOff(*station)) {
+        raceStartTransmission(m_manager, stationId, m_host);
+        return;
+    }
+    // The station's state at the click decides, not what the button last read.
+    const QLatin1String event = stationStopped(*station) ? sp::ActionLoungeRelease : sp::ActionLoungeStop;
+    m_control->command(stationId, QString(event), QJsonObject(), {});
 }
 
 } // namespace rigvane

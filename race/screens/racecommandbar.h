@@ -18,8 +18,9 @@ class RaceControl;
 class RaceManager;
 
 // The race control page's bottom bar: the shown race's speed cap and stop or resume, the
-// two-click release of stopped cars and STOP ALL. It sends what the operator clicks to race
-// control and shows what the stations report back; changed() asks the page to refresh.
+// two-click release of stopped cars and STOP ALL; and a car row's own stop or release. It sends
+// what the operator clicks to race control and shows what the stations report back; changed()
+// asks the page to refresh.
 class RaceCommandBar : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
     void resumeAll(const QString &scope);
     void stopOrResumeRace();
     void setRaceMaxSpeed(int percent);
+    // A car row's button: a car whose transmission is off is asked to start it; any other is
+    // stopped or released as the station's state at the click says.
+    void toggleCar(const QString &stationId);
 
     QTimer *resumeTimer() const { return m_resumeTimer; }
     QString resumeScope() const { return m_resumeScope; }

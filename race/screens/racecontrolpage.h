@@ -6,23 +6,22 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "race/screens/raceactivation.h"
+#include "race/screens/raceallracesview.h"
 #include "race/screens/racecards.h"
 #include "race/screens/racecommandbar.h"
+#include "race/screens/racepagedialogs.h"
 #include "race/screens/racestepbar.h"
+#include "race/screens/racetopbar.h"
 
-class QDialog;
 class QFrame;
-class QHBoxLayout;
-class QScrollArea;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
-class QVBoxLayout;
 
 namespace cadrel::race {
 class CountChip;
-class NumTile;
 class Pill;
 class SegBar;
 class StatusLine;
@@ -34,7 +33,6 @@ namespace rigvane {
 class RaceControl;
 class RaceHistoryView;
 class RaceManager;
-class RacePillStrip;
 class RaceTvBoard;
 class RaceView;
 
@@ -42,7 +40,9 @@ class RaceView;
 // bar with the races, the history, activation, settings and the TV board; a second bar with
 // the selected race's steps and the car counters; the all-races, race and history views; and
 // while race control is off, a gate over everything that offers to switch it on. It only asks
-// race control and the race manager for changes and always shows what they report back.
+// race control and the race manager for changes and always shows what they report back. Each
+// bar, the activation, the all-races view and what the page opens are parts of their own; the
+// page moves between its views and refreshes its parts in order.
 class RaceControlPage : public QWidget
 {
     Q_OBJECT
@@ -64,28 +64,28 @@ public:
     void setOpensLinksWhenShown(bool open) { m_opensLinksWhenShown = open; }
 
     void refresh();
-    void toggleActive();
+    void toggleActive() { m_activation->toggle(); }
     // An empty id, or one the race manager does not have, shows all races.
     void selectRace(const QString &raceId);
     void showHistory();
-    void rebuildRacePills();
+    void rebuildRacePills() { m_topPills->rebuildRacePills(); }
     void showSettingsMenu();
-    void openCarDialog(const QString &stationId);
+    void openCarDialog(const QString &stationId) { m_dialogs->openCarDialog(stationId); }
     // The station ids of all races, in race and station order, that race control knows.
     QStringList knownStations() const;
 
     // What acts on cars: a row's button, the bottom bar's commands and the removal of a race.
-    void toggleCar(const QString &stationId);
+    void toggleCar(const QString &stationId) { m_commands->toggleCar(stationId); }
     void stopAll() { m_commands->stopAll(); }
     // The two-click release of the stopped cars of "all" (every known station) or "race" (the
     // selected race). A second click releases only when the first was for the same scope.
     void resumeAll(const QString &scope) { m_commands->resumeAll(scope); }
     void stopOrResumeRace() { m_commands->stopOrResumeRace(); }
     void setRaceMaxSpeed(int percent) { m_commands->setRaceMaxSpeed(percent); }
-    void confirmRemoveRace(const QString &raceId);
+    void confirmRemoveRace(const QString &raceId) { m_dialogs->confirmRemoveRace(raceId); }
 
     // The all-races view's cards; the view is built on the first call.
-    const QList<RaceCard> &raceCards() const { return allRaces()->cards(); }
+    const QList<RaceCard> &raceCards() const { return allRaces()->cards()->cards(); }
     QTimer *resumeTimer() const { return m_commands->resumeTimer(); }
     QString resumeScope() const { return m_commands->resumeScope(); }
     QWidget *maxSpeedGroup() const { return m_commands->maxSpeedGroup(); }
@@ -95,26 +95,28 @@ public:
     QPushButton *stopAllButton() const { return m_commands->stopAllButton(); }
 
     RaceTvBoard *tvBoard() const { return m_tvBoard; }
+    // The Settings menu's dialogs and the others the page opens.
+    RacePageDialogs *dialogs() const { return m_dialogs; }
     RaceView *raceView() const { return m_raceView; }
     // Built on the first call: the page shows the history only when asked.
     RaceHistoryView *historyView();
     QString selectedRace() const { return m_selectedRace; }
     bool historyShown() const { return m_history; }
     QStackedWidget *stack() const { return m_stack; }
-    QWidget *gate() const { return m_gate; }
-    QPushButton *gateButton() const { return m_gateButton; }
-    QPushButton *activationButton() const { return m_activationButton; }
+    QWidget *gate() const { return m_activation->gate(); }
+    QPushButton *gateButton() const { return m_activation->gateButton(); }
+    QPushButton *activationButton() const { return m_topPills->activationButton(); }
     QTimer *refreshTimer() const { return m_refreshTimer; }
-    QTimer *deactivateTimer() const { return m_deactivateTimer; }
+    QTimer *deactivateTimer() const { return m_activation->deactivateTimer(); }
     QWidget *topBar() const { return m_topBar; }
     QWidget *secondBar() const { return m_secondBar; }
     QWidget *bottomBar() const { return m_bottomBar; }
-    cadrel::race::Pill *allRacesPill() const { return m_allRacesPill; }
-    cadrel::race::Pill *addRacePill() const { return m_addRacePill; }
-    cadrel::race::Pill *historyPill() const { return m_historyPill; }
-    cadrel::race::Pill *settingsPill() const { return m_settingsPill; }
-    cadrel::race::Pill *tvPill() const { return m_tvPill; }
-    const QList<QPair<QString, cadrel::race::Pill *>> &racePills() const { return m_racePills; }
+    cadrel::race::Pill *allRacesPill() const { return m_topPills->allRacesPill(); }
+    cadrel::race::Pill *addRacePill() const { return m_topPills->addRacePill(); }
+    cadrel::race::Pill *historyPill() const { return m_topPills->historyPill(); }
+    cadrel::race::Pill *settingsPill() const { return m_topPills->settingsPill(); }
+    cadrel::race::Pill *tvPill() const { return m_topPills->tvPill(); }
+    const QList<QPair<QString, cadrel::race::Pill *>> &racePills() const { return m_topPills->racePills(); }
     QWidget *stepStrip() const { return m_stepBar->stepStrip(); }
     cadrel::race::StepPill *stepPill(int index) const { return m_stepBar->stepPill(index); }
     QFrame *resultsConnector() const { return m_stepBar->resultsConnector(); }
@@ -124,73 +126,47 @@ public:
     cadrel::race::CountChip *offlineChip() const { return m_stepBar->countChip(2); }
     cadrel::race::StatusLine *lapTimerLine() const { return m_stepBar->lapTimerLine(); }
     cadrel::race::StatusLine *safetyLine() const { return m_stepBar->safetyLine(); }
-    QLabel *hint() const
-    {
-        allRaces();
-        return m_hint;
-    }
+    QLabel *hint() const { return allRaces()->hint(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private Q_SLOTS:
-    void openStationsDialog();
-    void openRaceListDialog();
-    void openTvDialog();
-
 private:
-    void openOwnedDialog(QDialog *dialog);
     QWidget *makeBar(const QString &name, bool filled, bool lineAbove, bool lineBelow);
-    void buildTopBar();
     void buildStack();
     void buildAllRaces();
     // The all-races view, built when first shown or asked for.
-    RaceCards *allRaces() const;
+    RaceAllRacesView *allRaces() const;
     void refreshAllRaces(bool on, const QStringList &known);
-    void buildGate();
     void setBarsVisible(bool visible);
     int phaseOf(const QString &raceId) const;
-    bool isRunning(const QString &raceId) const;
     bool raceControlOn() const;
-    QStringList scope(const QStringList &known) const;
-    void refreshTopBar(bool on);
-    void refreshActivation(bool on);
 
     RaceControl *m_control;
     RaceManager *m_manager;
     RaceTvBoard *m_tvBoard;
     QTimer *m_refreshTimer;
-    QTimer *m_deactivateTimer;
     QString m_selectedRace;
     bool m_history = false;
     bool m_opensLinksWhenShown = true;
     bool m_choosingView = false;
     // "VEQCADREL_RACE_VIEW" as it was at construction.
     QString m_startView;
-    QList<QPair<QString, cadrel::race::Pill *>> m_racePills;
-    RaceCards *m_raceCards = nullptr;
 
     QWidget *m_topBar = nullptr;
     QWidget *m_secondBar = nullptr;
     QWidget *m_bottomBar = nullptr;
-    cadrel::race::Pill *m_allRacesPill = nullptr;
-    QHBoxLayout *m_racePillRow = nullptr;
-    RacePillStrip *m_racePillStrip = nullptr;
-    cadrel::race::Pill *m_addRacePill = nullptr;
-    cadrel::race::Pill *m_historyPill = nullptr;
-    QPushButton *m_activationButton = nullptr;
-    cadrel::race::Pill *m_settingsPill = nullptr;
-    cadrel::race::Pill *m_tvPill = nullptr;
+    RaceTopBar *m_topPills = nullptr;
     RaceStepBar *m_stepBar = nullptr;
+    RaceCommandBar *m_commands = nullptr;
+    RaceActivation *m_activation = nullptr;
+    RacePageDialogs *m_dialogs = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QLabel *m_hint = nullptr;
+    RaceAllRacesView *m_allRaces = nullptr;
     RaceView *m_raceView = nullptr;
     RaceHistoryView *m_historyView = nullptr;
-    QWidget *m_gate = nullptr;
-    QPushButton *m_gateButton = nullptr;
-    RaceCommandBar *m_commands = nullptr;
 };
 
 } // namespace rigvane

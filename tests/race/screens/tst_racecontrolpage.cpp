@@ -644,7 +644,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, dialogClass);
         QVERIFY(online(1));
         RaceControlPage *p = page();
-        QVERIFY(QMetaObject::invokeMethod(p, slot.constData()));
+        QVERIFY(QMetaObject::invokeMethod(p->dialogs(), slot.constData()));
         QDialog *dialog = nullptr;
         for (QDialog *candidate : p->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
             if (dialogClass == candidate->metaObject()->className())
