@@ -5,6 +5,7 @@
 
 #include "app/carpage.h"
 #include "app/dialoglauncher.h"
+#include "app/dialogopeners.h"
 #include "app/dialogtable.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
@@ -353,7 +354,7 @@ private slots:
             boxesDuring = window.findChildren<cadrel::MessageBox *>().size();
             d->reject();
         });
-        window.onConfigureEsc();
+        window.dialogOpeners()->open(QStringLiteral("drive"));
         QCOMPARE(boxesDuring, 0);
         emit window.controller()->errorOccurred(QStringLiteral("after"));
         QCoreApplication::processEvents();
