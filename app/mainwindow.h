@@ -94,7 +94,7 @@ public Q_SLOTS:
     // The onboarding guide's start: a click on the start button when it is ready to start.
     void onOnboardingStartRequested();
 
-    // PageNavigator and SectionEntry do the work.
+    // PageNavigator, ThemeSwitcher and SectionEntry do the work.
     void goToPage(int index);
     void toggleTheme();
     void selectProduct(const QString &key);
