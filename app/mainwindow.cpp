@@ -32,6 +32,7 @@
 #include "cadrelui/fileiconengine.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
+#include "cadrelui/titlebar.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -69,6 +70,7 @@ MainWindow::MainWindow(QWidget *parent)
     wireDialogOpeners();
 
     connect(m_shell->sidebar(), &cadrel::Sidebar::themeToggleRequested, this, &MainWindow::toggleTheme);
+    connect(m_shell->titleBar(), &cadrel::TitleBar::maximizeRequested, this, &MainWindow::toggleMaximized);
 
     rigvane::InputDevice::setWindowHandle(quintptr(winId()));
 
@@ -287,6 +289,34 @@ void MainWindow::onOpenOnboarding()
         m_dialogs->open(QStringLiteral("onboarding"));
 }
 
+void MainWindow::onNavigate(int sidebarIndex)
+{
+    m_navigator->onNavigate(sidebarIndex);
+}
+
+void MainWindow::onInfoButtonClicked()
+{
+    m_navigator->onInfoButtonClicked();
+}
+
+void MainWindow::goBack()
+{
+    m_navigator->goBack();
+}
+
+void MainWindow::toggleMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainWindow::enterCarSection()
+{
+    m_sections->enterCarSection();
+}
+
 void MainWindow::selectProduct(const QString &key)
 {
     m_sections->selectProduct(key);
@@ -369,6 +399,67 @@ void MainWindow::setDeviceDialogOpen(bool open)
 void MainWindow::onConfigureAction(int action)
 {
     m_openers->openConfigureAction(action);
+}
+
+void MainWindow::onInputMonitorInfoClicked()
+{
+    if (m_consoleWiring)
+        m_consoleWiring->showInputMonitorInfo();
+}
+
+void MainWindow::onConfigureAxes()
+{
+    m_openers->open(QStringLiteral("axis"));
+}
+
+void MainWindow::onConfigureEsc()
+{
+    m_openers->open(QStringLiteral("drive"));
+}
+
+void MainWindow::onConfigureButtons()
+{
+    m_openers->open(QStringLiteral("buttons"));
+}
+
+void MainWindow::onConfigureLed()
+{
+    m_openers->open(QStringLiteral("led"));
+}
+
+void MainWindow::onWebStatusClicked()
+{
+    m_openers->open(QStringLiteral("web-status"));
+}
+
+void MainWindow::showProfileMenu()
+{
+    m_openers->showProfileMenu();
+}
+
+void MainWindow::onUpdateReceiverFirmware()
+{
+    m_openers->updateReceiverFirmware();
+}
+
+void MainWindow::onUpdateReceiverV4Firmware()
+{
+    m_openers->updateReceiverV4Firmware();
+}
+
+void MainWindow::onUpdateTransmitterFirmware()
+{
+    m_openers->updateTransmitterFirmware();
+}
+
+void MainWindow::onUpdateTransmitterSocFirmware()
+{
+    m_openers->updateTransmitterSocFirmware();
+}
+
+void MainWindow::onUpdateTransmitterSocFirmwareV2()
+{
+    m_openers->updateTransmitterSocFirmwareV2();
 }
 
 void MainWindow::onOnboardingStartRequested()

@@ -82,13 +82,31 @@ public:
 public Q_SLOTS:
     // Recomputes every connection-dependent state of the car page.
     void updateDeviceStatus();
+    // The sidebar's sections and info button; PageNavigator does the work.
+    void onNavigate(int sidebarIndex);
+    void onInfoButtonClicked();
     void onOpenOnboarding();
 
     // The debug console's work is DebugConsoleWiring's.
     void onToggleDebugPanel();
     // Controller errors arrive queued: the box opens after the reporting call has returned.
     void onError(const QString &error);
+    void onInputMonitorInfoClicked();
 
+    // Setup dialogs and the profile menu; DialogOpeners and DialogLauncher do the work.
+    void onConfigureAxes();
+    void onConfigureEsc();
+    void onConfigureButtons();
+    void onConfigureLed();
+    void showProfileMenu();
+    void onWebStatusClicked();
+    // The firmware update dialogs; the receiver and transmitter ones refresh the device status
+    // afterwards.
+    void onUpdateReceiverFirmware();
+    void onUpdateReceiverV4Firmware();
+    void onUpdateTransmitterFirmware();
+    void onUpdateTransmitterSocFirmware();
+    void onUpdateTransmitterSocFirmwareV2();
     // A Configure row of the car page (ConfigureCard::Action); DialogOpeners does the work.
     void onConfigureAction(int action);
     // The onboarding guide's start: a click on the start button when it is ready to start.
@@ -96,9 +114,12 @@ public Q_SLOTS:
 
     // PageNavigator, ThemeSwitcher and SectionEntry do the work.
     void goToPage(int index);
+    void goBack();
+    void toggleMaximized();
     void toggleTheme();
     void selectProduct(const QString &key);
     void selectMotionPlatform(const QString &key);
+    void enterCarSection();
 
 Q_SIGNALS:
     // The first visit of the car section asks for the onboarding guide.

@@ -33,12 +33,6 @@ WindowShell::WindowShell(QMainWindow *window)
 
     m_titleBar = new cadrel::TitleBar(window, background);
     QObject::connect(m_titleBar, &cadrel::TitleBar::minimizeRequested, window, &QWidget::showMinimized);
-    QObject::connect(m_titleBar, &cadrel::TitleBar::maximizeRequested, window, [window] {
-        if (window->isMaximized())
-            window->showNormal();
-        else
-            window->showMaximized();
-    });
     QObject::connect(m_titleBar, &cadrel::TitleBar::closeRequested, window, &QWidget::close);
     central->addWidget(m_titleBar);
 

@@ -5,7 +5,6 @@
 
 #include "app/carpage.h"
 #include "app/dialoglauncher.h"
-#include "app/dialogopeners.h"
 #include "app/dialogtable.h"
 #include "app/mainwindow.h"
 #include "app/pagetable.h"
@@ -354,7 +353,7 @@ private slots:
             boxesDuring = window.findChildren<cadrel::MessageBox *>().size();
             d->reject();
         });
-        window.dialogOpeners()->open(QStringLiteral("drive"));
+        window.onConfigureEsc();
         QCOMPARE(boxesDuring, 0);
         emit window.controller()->errorOccurred(QStringLiteral("after"));
         QCoreApplication::processEvents();
