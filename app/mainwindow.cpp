@@ -1,30 +1,24 @@
 #include "app/mainwindow.h"
 
-#include "app/autoconnectretry.h"
 #include "app/carpage.h"
-#include "app/configurecard.h"
 #include "app/dashboardpage.h"
 #include "app/debugconsolewiring.h"
 #include "app/dialoglauncher.h"
 #include "app/dialogopeners.h"
-#include "app/framegrip.h"
+#include "app/errorreportbox.h"
 #include "app/lazypages.h"
+#include "app/pagenavigator.h"
 #include "app/pagetable.h"
-#include "app/snapshotrunner.h"
+#include "app/saveddevicesreconnect.h"
+#include "app/sectionentry.h"
 #include "app/statusdisplays.h"
 #include "app/themeswitcher.h"
-#include "car/disclaimerdialog.h"
+#include "app/windowshell.h"
 #include "core/inputdevice.h"
 #include "core/racehold.h"
 #include "core/rigvanecontroller.h"
-#include "core/transmitterlink.h"
-#include "core/version.h"
-#include "heli/helicoptersetupwidget.h"
 #include "motion/motionsenderattach.h"
-#include "motion/motionsystemcontroller.h"
-#include "motion/motionsystemwidget.h"
 #include "motion/motiontelemetrysender.h"
-#include "profiles/deviceconnections.h"
 #include "profiles/profilemanager.h"
 #include "race/control/racecontrol.h"
 #include "race/control/racemanager.h"
@@ -33,26 +27,17 @@
 #include "receiver/receiverconfigmanager.h"
 #include "remote/websocketserver.h"
 #include "race/station/stationwshandlers.h"
-#include "remote/freedmemory.h"
 #include "remote/wshandlerregistry.h"
 
 #include "cadrelui/fileiconengine.h"
-#include "cadrelui/ambientbackground.h"
-#include "cadrelui/components/pill.h"
-#include "cadrelui/heaprelease.h"
-#include "cadrelui/components/toast.h"
-#include "cadrelui/messagebox.h"
-#include "cadrelui/pageheader.h"
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
 #include "cadrelui/titlebar.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using rigvane::Page;
 
@@ -62,6 +47,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The drive core lives as long as the window; it is deleted first in the destructor.
     m_controller = new rigvane::RigvaneController(this);
     m_themeSwitcher = std::make_unique<rigvane::ThemeSwitcher>(m_controller, this);
+    m_reconnect = std::make_unique<rigvane::SavedDevicesReconnect>(m_controller);
     // The motion platform's sender and the car receiver's manager sit above the drive core:
     // made here, handed to the controller, reached through it by the pages and handlers.
     rigvane::attachMotionTelemetrySender(m_controller,
@@ -78,14 +64,13 @@ MainWindow::MainWindow(QWidget *parent)
     if (QApplication::windowIcon().isNull())
         setWindowIcon(cadrel::FileIconEngine::icon(QStringLiteral(":/images/quennel-logo.png")));
 
-    buildShell();
+    m_shell = std::make_unique<rigvane::WindowShell>(this);
     setupPages();
     buildStatusDisplays();
     wireDialogOpeners();
 
-    connect(m_sidebar, &cadrel::Sidebar::navigate, this, &MainWindow::onNavigate);
-    connect(m_sidebar, &cadrel::Sidebar::infoRequested, this, &MainWindow::onInfoButtonClicked);
-    connect(m_sidebar, &cadrel::Sidebar::themeToggleRequested, this, &MainWindow::toggleTheme);
+    connect(m_shell->sidebar(), &cadrel::Sidebar::themeToggleRequested, this, &MainWindow::toggleTheme);
+    connect(m_shell->titleBar(), &cadrel::TitleBar::maximizeRequested, this, &MainWindow::toggleMaximized);
 
     rigvane::InputDevice::setWindowHandle(quintptr(winId()));
 
@@ -99,15 +84,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     startRemoteControl();
     goToPage(Page::Dashboard);
-    startAutoConnect();
+    m_reconnect->start(this);
 }
 
 MainWindow::~MainWindow()
 {
     // No reconnect may start while the system shuts down (a shutdown step can wait in a local
     // event loop, where the retry timer would still fire).
-    if (m_autoConnect)
-        m_autoConnect->stop();
+    m_reconnect->stop();
     // First, while the server and the stations' links still run: the stations' watchdogs go
     // off so that no car stops because this PC went away.
     // The race feed and the hold of idle cars end before that, so no stop follows the
@@ -134,7 +118,7 @@ MainWindow::~MainWindow()
 
 rigvane::AutoConnectRetry *MainWindow::autoConnectRetry() const
 {
-    return m_autoConnect;
+    return m_reconnect->retry();
 }
 
 void MainWindow::setProcessStarter(rigvane::ProcessStarter starter)
@@ -144,78 +128,7 @@ void MainWindow::setProcessStarter(rigvane::ProcessStarter starter)
 
 bool MainWindow::allDevicesConnected() const
 {
-    if (!m_controller || !m_controller->profileManager())
-        return true;
-    const rigvane::DeviceConnections saved = m_controller->profileManager()->deviceConnections();
-    return (saved.portName.isEmpty() || m_controller->transmitterLink()->isConnected())
-        && (saved.wheelBase.isEmpty() || m_controller->wheelBaseDevice()->isConnected())
-        && (saved.pedals.isEmpty() || m_controller->pedalsDevice()->isConnected())
-        && (saved.shifter.isEmpty() || m_controller->shifterDevice()->isConnected());
-}
-
-void MainWindow::buildShell()
-{
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint);
-    setMinimumSize(1000, 680);
-    resize(1440, 900);
-
-    m_background = new cadrel::AmbientBackground(this);
-    auto *central = new QVBoxLayout(m_background);
-    central->setContentsMargins(0, 0, 0, 0);
-    central->setSpacing(0);
-    setCentralWidget(m_background);
-
-    m_titleBar = new cadrel::TitleBar(this, m_background);
-    connect(m_titleBar, &cadrel::TitleBar::minimizeRequested, this, &QWidget::showMinimized);
-    connect(m_titleBar, &cadrel::TitleBar::maximizeRequested, this, &MainWindow::toggleMaximized);
-    connect(m_titleBar, &cadrel::TitleBar::closeRequested, this, &QWidget::close);
-    central->addWidget(m_titleBar);
-
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(12, 0, 12, 12);
-    body->setSpacing(12);
-    central->addLayout(body, 1);
-
-    m_sidebar = new cadrel::Sidebar(tr("v%1").arg(rigvane::applicationVersion()), m_background);
-    body->addWidget(m_sidebar);
-
-    auto *column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    body->addLayout(column, 1);
-
-    m_pageHeader = new cadrel::PageHeader(m_background);
-    connect(m_pageHeader, &cadrel::PageHeader::backClicked, this, &MainWindow::goBack);
-    column->addWidget(m_pageHeader);
-
-    const auto headerPill = [this](const char *name) {
-        auto *pill = new cadrel::Pill(m_pageHeader, cadrel::Pill::Header);
-        pill->setObjectName(QLatin1String(name));
-        return pill;
-    };
-    m_transmitterPill = headerPill("transmitterPill");
-    m_webPill = headerPill("webPill");
-    m_webPill->setClickable(true);
-    m_webPill->setToolTip(tr("Web / mobile app connection — click for details"));
-    m_controllerPill = headerPill("controllerPill");
-    m_profilePill = headerPill("profilePill");
-    m_profilePill->setDotVisible(false);
-    m_profilePill->setClickable(true);
-    m_profilePill->setToolTip(tr("Change profile"));
-    QHBoxLayout *trailing = m_pageHeader->trailingRow();
-    trailing->addWidget(m_profilePill);
-    trailing->addWidget(m_transmitterPill);
-    trailing->addWidget(m_webPill);
-    trailing->addWidget(m_controllerPill);
-
-    m_pageStack = new cadrel::PageStack(m_background);
-    m_pageStack->setObjectName(QStringLiteral("contentStack"));
-    m_pageStack->heapRelease()->setReleaseFunction(&rigvane::returnFreedMemory);
-    column->addWidget(m_pageStack, 1);
-
-    m_frameGrip = new rigvane::FrameGrip(this);
-    m_frameGrip->setTitleBar(m_titleBar, [this](const QPoint &p) { return m_titleBar->isOnButton(p); });
+    return rigvane::SavedDevicesReconnect::allConnected(m_controller);
 }
 
 void MainWindow::setupPages()
@@ -223,7 +136,8 @@ void MainWindow::setupPages()
     // The first frame waits only for the dashboard; every other page has a stand-in until it is
     // first shown. The debug console gathers the log from the start and shows it in the car
     // page's card once that page is built.
-    m_pageStack->addWidget(buildDashboardPage());
+    m_dashboard = new rigvane::DashboardPage;
+    m_shell->pageStack()->addWidget(m_dashboard);
     m_consoleWiring = new rigvane::DebugConsoleWiring(m_controller, this, this);
     // Restored from the settings; its links wait for the race page's first show.
     m_raceControl = new rigvane::RaceControl(this);
@@ -232,15 +146,21 @@ void MainWindow::setupPages()
     m_raceManager = new rigvane::RaceManager(m_raceControl, this);
     rigvane::LazyPages::Parts parts;
     parts.controller = m_controller;
-    parts.stack = m_pageStack;
+    parts.stack = m_shell->pageStack();
     parts.raceControl = m_raceControl;
     parts.raceManager = m_raceManager;
     parts.window = this;
     parts.buildCarPage = [this](QWidget *parent) { return buildCarPage(parent); };
     m_pages = new rigvane::LazyPages(parts, this);
-    connect(m_pages, &rigvane::LazyPages::vehicleChosen, this, &MainWindow::selectProduct);
-    connect(m_pages, &rigvane::LazyPages::motionPlatformChosen, this,
-            &MainWindow::selectMotionPlatform);
+    m_navigator = new rigvane::PageNavigator(m_shell.get(), m_pages, this);
+    connect(m_dashboard, &rigvane::DashboardPage::navigateRequested, m_navigator,
+            &rigvane::PageNavigator::onNavigate);
+    m_sections = new rigvane::SectionEntry(m_controller, m_navigator, m_pages, this, this);
+    connect(m_sections, &rigvane::SectionEntry::onboardingDue, this, &MainWindow::onOpenOnboarding);
+    connect(m_pages, &rigvane::LazyPages::vehicleChosen, m_sections,
+            &rigvane::SectionEntry::selectProduct);
+    connect(m_pages, &rigvane::LazyPages::motionPlatformChosen, m_sections,
+            &rigvane::SectionEntry::selectMotionPlatform);
     connect(m_pages, &rigvane::LazyPages::configureActionRequested, this,
             &MainWindow::onConfigureAction);
     // The race page owns the TV board, which serves from the start when it was left on.
@@ -289,15 +209,6 @@ void MainWindow::onRaceControlActiveChanged()
         m_controller->raceHold()->enter();
 }
 
-QWidget *MainWindow::buildDashboardPage()
-{
-    auto *page = new rigvane::DashboardPage;
-    m_dashboardTransmitterPill = page->transmitterPill();
-    m_dashboardMotionPill = page->motionPill();
-    connect(page, &rigvane::DashboardPage::navigateRequested, this, &MainWindow::onNavigate);
-    return page;
-}
-
 QWidget *MainWindow::buildCarPage(QWidget *parent)
 {
     m_carPage = new rigvane::CarPage(m_controller, parent);
@@ -336,14 +247,14 @@ void MainWindow::startRemoteControl()
 void MainWindow::buildStatusDisplays()
 {
     rigvane::StatusDisplays::Widgets widgets;
-    widgets.transmitterPill = m_transmitterPill;
-    widgets.webPill = m_webPill;
-    widgets.controllerPill = m_controllerPill;
-    widgets.profilePill = m_profilePill;
-    widgets.cardTransmitterPill = m_dashboardTransmitterPill;
-    widgets.cardControllerPill = m_dashboardMotionPill;
-    widgets.sidebar = m_sidebar;
-    widgets.pageStack = m_pageStack;
+    widgets.transmitterPill = m_shell->transmitterPill();
+    widgets.webPill = m_shell->webPill();
+    widgets.controllerPill = m_shell->controllerPill();
+    widgets.profilePill = m_shell->profilePill();
+    widgets.cardTransmitterPill = m_dashboard->transmitterPill();
+    widgets.cardControllerPill = m_dashboard->motionPill();
+    widgets.sidebar = m_shell->sidebar();
+    widgets.pageStack = m_shell->pageStack();
     widgets.carPage = m_carPage;
     widgets.webSocketServer = m_webSocketServer;
     widgets.motionController = m_pages->motionController();
@@ -363,38 +274,12 @@ void MainWindow::updateDeviceStatus()
 
 void MainWindow::goToPage(int index)
 {
-    ensurePage(index);
-    m_currentPage = index;
-    m_pageStack->setCurrentIndexAnimated(index);
-
-    const rigvane::PageEntry entry =
-        rigvane::pageEntry(index, m_pages->motionPage() ? m_pages->motionPage()->platformDof() : 0);
-    m_pageHeader->setTitle(entry.title);
-    m_pageHeader->setBackText(entry.backText);
-    m_sidebar->setCurrentIndex(entry.sidebarItem, true);
-    m_transmitterPill->setVisible(entry.pills.testFlag(rigvane::TransmitterPill));
-    m_webPill->setVisible(entry.pills.testFlag(rigvane::WebPill));
-    m_controllerPill->setVisible(entry.pills.testFlag(rigvane::ControllerPill));
-    m_profilePill->setVisible(entry.pills.testFlag(rigvane::ProfilePill));
+    m_navigator->goToPage(index);
 }
 
-void MainWindow::onNavigate(int sidebarIndex)
+int MainWindow::currentPage() const
 {
-    static const int pages[] = {Page::Dashboard, Page::MotionChooser, Page::VehicleChooser,
-                                Page::RaceControl};
-    if (sidebarIndex < 0 || sidebarIndex >= int(std::size(pages)))
-        return;
-    goToPage(pages[sidebarIndex]);
-}
-
-void MainWindow::onInfoButtonClicked()
-{
-    goToPage(Page::Info);
-}
-
-void MainWindow::goBack()
-{
-    goToPage(m_currentPage == Page::MotionPanel ? Page::MotionChooser : Page::VehicleChooser);
+    return m_navigator->currentPage();
 }
 
 void MainWindow::onOpenOnboarding()
@@ -404,54 +289,19 @@ void MainWindow::onOpenOnboarding()
         m_dialogs->open(QStringLiteral("onboarding"));
 }
 
-void MainWindow::enterCarSection()
+void MainWindow::onNavigate(int sidebarIndex)
 {
-    const bool acceptedBefore = rigvane::DisclaimerDialog::isAccepted();
-    if (!rigvane::DisclaimerDialog::ensureAccepted(this))
-        return;
-    if (!acceptedBefore)
-        QTimer::singleShot(0, this, &MainWindow::onOpenOnboarding);
-    goToPage(Page::RcCar);
+    m_navigator->onNavigate(sidebarIndex);
 }
 
-void MainWindow::selectProduct(const QString &key)
+void MainWindow::onInfoButtonClicked()
 {
-    if (key.startsWith(QLatin1String("motion_"))) {
-        selectMotionPlatform(key);
-        return;
-    }
-    rigvane::ProfileManager *profiles = m_controller ? m_controller->profileManager() : nullptr;
-    // A profile that could not be saved is not switched to: the window stays where it is, and
-    // the profile manager's error has already told the user why.
-    if (key == QLatin1String("rc_car")) {
-        // The profile switches before the gate: declining leaves a car profile active.
-        if (profiles && profiles->ensureProfileForVehicle(QStringLiteral("rc_car"), tr("Default")).isEmpty())
-            return;
-        enterCarSection();
-        return;
-    }
-    if (key == QLatin1String("rc_helicopter")) {
-        if (!rigvane::DisclaimerDialog::ensureAccepted(this))
-            return;
-        if (profiles
-            && profiles->ensureProfileForVehicle(QStringLiteral("rc_helicopter"), tr("RC Helicopter")).isEmpty())
-            return;
-        helicopterPage()->refresh();
-        goToPage(Page::RcHelicopter);
-        return;
-    }
-    cadrel::showToast(this, tr("RC Airplane support is coming soon"));
+    m_navigator->onInfoButtonClicked();
 }
 
-void MainWindow::selectMotionPlatform(const QString &key)
+void MainWindow::goBack()
 {
-    if (key != QLatin1String("motion_2dof") && key != QLatin1String("motion_3dof")
-        && key != QLatin1String("motion_5dof"))
-        return;
-    motionPage()->setPlatformDof(key == QLatin1String("motion_2dof")   ? 2
-                                 : key == QLatin1String("motion_3dof") ? 3
-                                                                       : 5);
-    goToPage(Page::MotionPanel);
+    m_navigator->goBack();
 }
 
 void MainWindow::toggleMaximized()
@@ -462,35 +312,31 @@ void MainWindow::toggleMaximized()
         showMaximized();
 }
 
+void MainWindow::enterCarSection()
+{
+    m_sections->enterCarSection();
+}
+
+void MainWindow::selectProduct(const QString &key)
+{
+    m_sections->selectProduct(key);
+}
+
+void MainWindow::selectMotionPlatform(const QString &key)
+{
+    m_sections->selectMotionPlatform(key);
+}
+
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_titleBar)
-        m_titleBar->syncMaximizeButton();
+    if (event->type() == QEvent::WindowStateChange && m_shell)
+        m_shell->syncMaximizeButton();
 }
 
 void MainWindow::toggleTheme()
 {
     m_themeSwitcher->toggle();
-}
-
-void MainWindow::startAutoConnect()
-{
-    // Snapshot mode photographs the program: it leaves the user's devices alone, but the retry
-    // still runs its course as it would.
-    const bool snapshot = rigvane::SnapshotRunner::requested();
-    if (!snapshot)
-        m_controller->reconnectSavedDevices();
-    if (allDevicesConnected())
-        return;
-    std::function<void()> reconnect;
-    if (!snapshot)
-        reconnect = [this] { m_controller->reconnectSavedDevices(); };
-    m_autoConnect = new rigvane::AutoConnectRetry(
-        std::move(reconnect), [this] { return allDevicesConnected(); }, 15, this);
-    connect(m_autoConnect, &rigvane::AutoConnectRetry::finished, m_autoConnect,
-            &QObject::deleteLater);
-    m_autoConnect->start();
 }
 
 rigvane::DebugConsole *MainWindow::debugConsole() const
@@ -511,30 +357,12 @@ void MainWindow::onToggleDebugPanel()
         m_consoleWiring->togglePanel();
 }
 
-void MainWindow::onInputMonitorInfoClicked()
-{
-    if (m_consoleWiring)
-        m_consoleWiring->showInputMonitorInfo();
-}
-
 void MainWindow::onError(const QString &error)
 {
     if (isDeviceDialogOpen())
         return;
     updateDeviceStatus();
-    // open() returns at once: every error gets a box of its own that goes when it is
-    // dismissed. While a modal dialog runs, a box of the window would be blocked by it (its OK
-    // dead, the box over the dialog): the box then belongs to that dialog.
-    QWidget *owner = QApplication::activeModalWidget();
-    // An error box already up owns no other: closing it would take the newer report with it.
-    while (owner && owner->property("errorReport").toBool())
-        owner = owner->parentWidget();
-    auto *box = new cadrel::MessageBox(QMessageBox::Warning, tr("Rigvane Error"), error, QMessageBox::Ok,
-                                owner ? owner : this);
-    box->setProperty("errorReport", true);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->open();
+    rigvane::ErrorReportBox::open(this, error);
 }
 
 void MainWindow::buildDialogLauncher()
@@ -549,8 +377,8 @@ void MainWindow::wireDialogOpeners()
 {
     rigvane::DialogOpeners::Sources sources;
     sources.carPage = m_carPage;
-    sources.profilePill = m_profilePill;
-    sources.webPill = m_webPill;
+    sources.profilePill = m_shell->profilePill();
+    sources.webPill = m_shell->webPill();
     sources.statusDisplays = m_statusDisplays;
     m_openers = new rigvane::DialogOpeners(m_dialogs, sources, this);
     connect(m_openers, &rigvane::DialogOpeners::setupGuideRequested, this,
@@ -566,6 +394,17 @@ void MainWindow::setDeviceDialogOpen(bool open)
 {
     if (m_dialogs)
         m_dialogs->setDeviceDialogOpen(open);
+}
+
+void MainWindow::onConfigureAction(int action)
+{
+    m_openers->openConfigureAction(action);
+}
+
+void MainWindow::onInputMonitorInfoClicked()
+{
+    if (m_consoleWiring)
+        m_consoleWiring->showInputMonitorInfo();
 }
 
 void MainWindow::onConfigureAxes()
@@ -596,11 +435,6 @@ void MainWindow::onWebStatusClicked()
 void MainWindow::showProfileMenu()
 {
     m_openers->showProfileMenu();
-}
-
-void MainWindow::onConfigureAction(int action)
-{
-    m_openers->openConfigureAction(action);
 }
 
 void MainWindow::onUpdateReceiverFirmware()

@@ -4,44 +4,39 @@
 #include "app/selfrestart.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
-
-namespace cadrel {
-class AmbientBackground;
-class PageHeader;
-class PageStack;
-class Pill;
-class Sidebar;
-class TitleBar;
-} // namespace cadrel
 
 namespace rigvane {
 class AutoConnectRetry;
 class CarPage;
+class DashboardPage;
 class DebugConsole;
 class DebugConsoleWiring;
 class DialogLauncher;
 class DialogOpeners;
 class StatusDisplays;
 class ThemeSwitcher;
-class FrameGrip;
 class HelicopterSetupWidget;
 class LazyPages;
 class MotionSystemController;
 class MotionSystemWidget;
+class PageNavigator;
 class RaceControl;
 class RaceControlPage;
 class RaceManager;
 class RigvaneController;
+class SavedDevicesReconnect;
+class SectionEntry;
 class WebSocketServer;
+class WindowShell;
 } // namespace rigvane
 
 // The program's single top-level window: it owns the running system (the central controller)
 // and shows its pages in a frameless shell. It coordinates; pages, dialogs and the pieces of the
-// shell are classes of their own: the pages built when first shown, the debug console's wiring,
-// the dialogs' openers and the theme switch among them.
+// shell are classes of their own: the shell's widgets, the page switches and the ways into the
+// sections, the pages built when first shown, the debug console's wiring, the dialogs' openers,
+// the saved devices' reconnect and the theme switch among them.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -70,7 +65,7 @@ public:
     rigvane::CarPage *carPage();
     // The retry of the saved devices' reconnect while it runs, else null.
     rigvane::AutoConnectRetry *autoConnectRetry() const;
-    int currentPage() const { return m_currentPage; }
+    int currentPage() const;
     rigvane::DebugConsole *debugConsole() const;
     rigvane::StatusDisplays *statusDisplays() const { return m_statusDisplays; }
     bool isDebugPanelVisible() const;
@@ -78,6 +73,8 @@ public:
     bool isDeviceDialogOpen() const;
     void setDeviceDialogOpen(bool open);
     rigvane::DialogLauncher *dialogLauncher() const { return m_dialogs; }
+    // What the window's rows, pills and buttons open.
+    rigvane::DialogOpeners *dialogOpeners() const { return m_openers; }
 
     // The theme switch restarts the program through this; tests give a recorder.
     void setProcessStarter(rigvane::ProcessStarter starter);
@@ -85,6 +82,7 @@ public:
 public Q_SLOTS:
     // Recomputes every connection-dependent state of the car page.
     void updateDeviceStatus();
+    // The sidebar's sections and info button; PageNavigator does the work.
     void onNavigate(int sidebarIndex);
     void onInfoButtonClicked();
     void onOpenOnboarding();
@@ -109,11 +107,12 @@ public Q_SLOTS:
     void onUpdateTransmitterFirmware();
     void onUpdateTransmitterSocFirmware();
     void onUpdateTransmitterSocFirmwareV2();
-    // A Configure row of the car page (ConfigureCard::Action).
+    // A Configure row of the car page (ConfigureCard::Action); DialogOpeners does the work.
     void onConfigureAction(int action);
     // The onboarding guide's start: a click on the start button when it is ready to start.
     void onOnboardingStartRequested();
 
+    // PageNavigator, ThemeSwitcher and SectionEntry do the work.
     void goToPage(int index);
     void goBack();
     void toggleMaximized();
@@ -134,36 +133,25 @@ private Q_SLOTS:
     void onRaceControlActiveChanged();
 
 private:
-    void buildShell();
     void setupPages();
-    QWidget *buildDashboardPage();
     QWidget *buildCarPage(QWidget *parent);
     // Builds the page at the index in its place in the stack unless it is there already.
     void ensurePage(int index);
-    void startAutoConnect();
     void buildStatusDisplays();
     void buildDialogLauncher();
     void wireDialogOpeners();
     // Registers the phone app's handlers, starts the server and lets the Web pill follow it.
     void startRemoteControl();
 
-    cadrel::AmbientBackground *m_background = nullptr;
-    cadrel::TitleBar *m_titleBar = nullptr;
-    cadrel::Sidebar *m_sidebar = nullptr;
-    cadrel::PageHeader *m_pageHeader = nullptr;
-    cadrel::PageStack *m_pageStack = nullptr;
+    std::unique_ptr<rigvane::WindowShell> m_shell;
+    rigvane::DashboardPage *m_dashboard = nullptr;
     rigvane::CarPage *m_carPage = nullptr;
     rigvane::DebugConsoleWiring *m_consoleWiring = nullptr;
     rigvane::DialogOpeners *m_openers = nullptr;
     rigvane::StatusDisplays *m_statusDisplays = nullptr;
     rigvane::DialogLauncher *m_dialogs = nullptr;
-    cadrel::Pill *m_transmitterPill = nullptr;
-    cadrel::Pill *m_webPill = nullptr;
-    cadrel::Pill *m_controllerPill = nullptr;
-    cadrel::Pill *m_profilePill = nullptr;
-    cadrel::Pill *m_dashboardTransmitterPill = nullptr;
-    cadrel::Pill *m_dashboardMotionPill = nullptr;
-    int m_currentPage = 0;
+    rigvane::PageNavigator *m_navigator = nullptr;
+    rigvane::SectionEntry *m_sections = nullptr;
 
     rigvane::RigvaneController *m_controller = nullptr;
     rigvane::WebSocketServer *m_webSocketServer = nullptr;
@@ -171,7 +159,6 @@ private:
     rigvane::LazyPages *m_pages = nullptr;
     rigvane::RaceControl *m_raceControl = nullptr;
     rigvane::RaceManager *m_raceManager = nullptr;
-    rigvane::FrameGrip *m_frameGrip = nullptr;
-    QPointer<rigvane::AutoConnectRetry> m_autoConnect;
+    std::unique_ptr<rigvane::SavedDevicesReconnect> m_reconnect;
     std::unique_ptr<rigvane::ThemeSwitcher> m_themeSwitcher;
 };

@@ -17,6 +17,8 @@
 #include "cadrelui/pagestack.h"
 #include "cadrelui/sidebar.h"
 #include "cadrelui/theme/theme.h"
+#include "cadrelui/titlebar.h"
+#include "cadrelui/winbutton.h"
 #include "core/rigvanecontroller.h"
 #include "heli/helicoptersetupwidget.h"
 #include "motion/motionsystemwidget.h"
@@ -402,6 +404,33 @@ private slots:
         QTRY_VERIFY(w.isMaximized());
         QTest::mouseMove(handle, QPoint(1, w.height() / 2));
         QCOMPARE(bandCursor(), -1);
+    }
+
+    // The title bar's buttons act on the window, and the maximise button follows the state it
+    // leaves the window in.
+    void titleBarButtons_actOnTheWindow()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *bar = w.findChild<cadrel::TitleBar *>();
+        QVERIFY(bar);
+        cadrel::WinButton *maximise = bar->buttons().at(1);
+
+        emit bar->maximizeRequested();
+        QTRY_VERIFY(w.isMaximized());
+        QTRY_VERIFY(maximise->isMaximized());
+        QCOMPARE(maximise->toolTip(), QStringLiteral("Restore"));
+        emit bar->maximizeRequested();
+        QTRY_VERIFY(!w.isMaximized());
+        QTRY_VERIFY(!maximise->isMaximized());
+        QCOMPARE(maximise->toolTip(), QStringLiteral("Maximize"));
+
+        emit bar->minimizeRequested();
+        QTRY_VERIFY(w.isMinimized());
+        w.showNormal();
+        emit bar->closeRequested();
+        QTRY_VERIFY(!w.isVisible());
     }
 
     void unknownKeys_areIgnoredOrAnnounced()
