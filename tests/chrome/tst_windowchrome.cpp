@@ -1,6 +1,8 @@
 #include "testmain.h"
 
 #include "cadrelui/ambientbackground.h"
+#include "cadrelui/ambientcurves.h"
+#include "cadrelui/ambientglows.h"
 #include "cadrelui/components/cachedscrollbar.h"
 #include "cadrelui/components/card.h"
 #include "cadrelui/navbutton.h"
@@ -287,7 +289,7 @@ private slots:
         QFETCH(QSizeF, size);
         const qreal w = size.width();
         const qreal h = size.height();
-        const QList<cadrel::AmbientBackground::Glow> glows = cadrel::AmbientBackground::glows(size, 0);
+        const QList<cadrel::AmbientGlows::Glow> glows = cadrel::AmbientGlows::glows(size, 0);
         QCOMPARE(glows.size(), 3);
         QVERIFY(near(glows[0].centre, QPointF(w - 170, 130)));
         QCOMPARE(glows[0].radius, 310.0);
@@ -301,16 +303,16 @@ private slots:
     {
         const QSizeF size(1280, 800);
         // Glow 2 (20 s): halfway at 10 s, a quarter (eased to half of the way) at 5 s, home at 20 s.
-        QVERIFY(near(cadrel::AmbientBackground::glows(size, 10)[1].centre, QPointF(760, 580)));
-        QVERIFY(qAbs(cadrel::AmbientBackground::glows(size, 10)[1].radius - 312) < 1e-9);
-        QVERIFY(near(cadrel::AmbientBackground::glows(size, 5)[1].centre, QPointF(600, 670)));
-        QVERIFY(qAbs(cadrel::AmbientBackground::glows(size, 5)[1].radius - 286) < 1e-9);
-        QVERIFY(near(cadrel::AmbientBackground::glows(size, 20)[1].centre, QPointF(440, 760)));
+        QVERIFY(near(cadrel::AmbientGlows::glows(size, 10)[1].centre, QPointF(760, 580)));
+        QVERIFY(qAbs(cadrel::AmbientGlows::glows(size, 10)[1].radius - 312) < 1e-9);
+        QVERIFY(near(cadrel::AmbientGlows::glows(size, 5)[1].centre, QPointF(600, 670)));
+        QVERIFY(qAbs(cadrel::AmbientGlows::glows(size, 5)[1].radius - 286) < 1e-9);
+        QVERIFY(near(cadrel::AmbientGlows::glows(size, 20)[1].centre, QPointF(440, 760)));
         // Glow 1 passes its middle keyframe at phase 0.66 (t = 10.56 s of 16).
-        QVERIFY(near(cadrel::AmbientBackground::glows(size, 10.56)[0].centre, QPointF(1110 - 80, 130 + 260)));
+        QVERIFY(near(cadrel::AmbientGlows::glows(size, 10.56)[0].centre, QPointF(1110 - 80, 130 + 260)));
 
         // Fewer than two keyframes: the glow stays at its square's centre.
-        const auto still = cadrel::AmbientBackground::glowAt(QPointF(10, 20), 100, {{0.5, 50, 50, 2}}, 4, 2);
+        const auto still = cadrel::AmbientGlows::glowAt(QPointF(10, 20), 100, {{0.5, 50, 50, 2}}, 4, 2);
         QVERIFY(near(still.centre, QPointF(60, 70)));
         QCOMPARE(still.radius, 50.0);
     }
@@ -351,7 +353,7 @@ private slots:
         background.advanceTo(0.0);
         const QRegion firstStep = background.advanceTo(0.05);
         // Inside the first glow's square, outside its disc, away from the others and the curves.
-        const auto glow = cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 0.05)[0];
+        const auto glow = cadrel::AmbientGlows::glows(QSizeF(1600, 1000), 0.05)[0];
         const QPoint corner = (glow.centre + QPointF(-0.96, 0.96) * glow.radius).toPoint();
         QVERIFY(!firstStep.contains(corner));
         QVERIFY(firstStep.contains((glow.centre + QPointF(-0.6, 0.6) * glow.radius).toPoint()));
@@ -360,7 +362,7 @@ private slots:
         // Every frame moves the glows on, each 50 ms after the last.
         background.advanceTo(3.0);
         const QRegion step = background.advanceTo(3.05);
-        QVERIFY(step.contains(cadrel::AmbientBackground::glows(QSizeF(1600, 1000), 3.05)[0]
+        QVERIFY(step.contains(cadrel::AmbientGlows::glows(QSizeF(1600, 1000), 3.05)[0]
                                   .centre.toPoint()));
         // The dashes' band reaches the left edge, where the curves start (near 760 and 820 of
         // the 1000 the curves are drawn on), and is thin there, clear of the glows.
@@ -465,7 +467,7 @@ private slots:
         {
             QPainter painter(&expected);
             painter.setRenderHint(QPainter::Antialiasing);
-            cadrel::AmbientBackground::drawGlows(painter, QSizeF(size), seconds);
+            cadrel::AmbientGlows::drawGlows(painter, QSizeF(size), seconds);
         }
         // Above the dashed curves, which only the backdrop draws.
         int worst = 0;
@@ -523,13 +525,13 @@ private slots:
             QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 levels apart at t %2").arg(worst).arg(t)));
         }
         const qint64 oneRound = [&kept] {
-            for (int phase = 0; phase < cadrel::AmbientBackground::DashPhases; ++phase) {
+            for (int phase = 0; phase < cadrel::AmbientCurves::DashPhases; ++phase) {
                 kept.advanceTo(20 + phase * 0.05);
                 kept.grab();
             }
             return kept.cachedBytes();
         }();
-        for (int phase = 0; phase < cadrel::AmbientBackground::DashPhases; ++phase) {
+        for (int phase = 0; phase < cadrel::AmbientCurves::DashPhases; ++phase) {
             kept.advanceTo(21 + phase * 0.05);
             kept.grab();
         }
