@@ -23,24 +23,26 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
                      SteeringMonitor *monitor, Threading threading)
     : m_clock(std::move(clock))
     , m_devices(devices)
-    , m_link(link)
     , m_monitor(monitor)
+    , m_thread(threading == Threading::OwnThread ? std::make_unique<QThread>() : nullptr)
     // One wake-up for everything queued until the loop gets to it, through the slot looked up
     // once (by name it would be looked up at every post; the call Qt makes and frees itself,
     // under its own locks).
-    , m_posted([this] {
-        static const QMetaMethod runPostedSlot
-            = staticMetaObject.method(staticMetaObject.indexOfSlot("runPosted()"));
-        runPostedSlot.invoke(this, Qt::QueuedConnection);
-    })
+    , m_commands(m_thread.get(),
+                 [this] {
+                     static const QMetaMethod runPostedSlot
+                         = staticMetaObject.method(staticMetaObject.indexOfSlot("runPosted()"));
+                     runPostedSlot.invoke(this, Qt::QueuedConnection);
+                 })
+    , m_idleGate(devices, m_commands)
+    , m_output(link, m_cpu, this)
     , m_frame(devices, monitor,
               {[this](bool toggled, int gear) { emit reverseToggleChanged(toggled, gear); },
                [this](bool on, quint64 presses) { emit ledPowerToggled(on, presses); },
-               [this] { emit watchdogExpired(); }, [this]() -> const LoungeState & { return lounge(); },
+               [this] { emit watchdogExpired(); },
+               [this]() -> const LoungeState & { return m_inbox.lounge(); },
                [this] { return m_lastHeardMs.load(); }})
 {
-    m_published = std::make_shared<const DriveSettings>();
-
     // The car feels the transmit rhythm, so on a thread of its own the loop runs on the most
     // precise periodic clock there is; on the caller's thread it gets the timer form, whose
     // timer a test holds to drive the ticks itself.
@@ -52,24 +54,15 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
     connect(m_tick, &PeriodicTick::ticked, this, &DriveLoop::onTick);
     // A test steps thousands of ticks before its transmitter reads: nothing may be lost there.
     if (threading == Threading::CallerThread)
-        m_writer.setKeepEveryFrame(true);
-    m_writer.setFramePeriodMs(TransmitIntervalMs);
+        m_output.setKeepEveryFrame(true);
 
     m_reader = new TransmitterReader(this);
-    m_flushTimer = new QTimer(this);
-    m_flushTimer->setSingleShot(true);
-    m_flushTimer->setInterval(1);
-    connect(m_flushTimer, &QTimer::timeout, this, [this] {
-        m_writer.flush();
-        scheduleFlush();
-    });
 
-    if (threading == Threading::OwnThread) {
-        m_thread = std::make_unique<QThread>();
+    if (m_thread) {
         m_thread->setObjectName(QStringLiteral("driveLoop"));
         moveToThread(m_thread.get());
         m_thread->start();
-        post([] {
+        m_commands.post([] {
             // Asked for whatever the log lets through; only the report is the log's.
             const QString granted = ThreadPriority::raiseCurrentThread();
             qCInfo(lcLoop).noquote() << "Drive loop thread priority:" << granted;
@@ -79,26 +72,16 @@ DriveLoop::DriveLoop(Clock clock, const Devices &devices, TransmitterLink *link,
 
 DriveLoop::~DriveLoop()
 {
-    const auto runAtEnd = [this] {
-        std::vector<std::function<void()>> work;
-        {
-            const std::lock_guard lock(m_atEndLock);
-            work.swap(m_atEnd);
-        }
-        for (const std::function<void()> &item : work)
-            item();
-    };
     if (!m_thread) {
-        runAtEnd();
+        m_commands.runAtEnd();
         return;
     }
     // Everything posted so far runs first; then the loop comes home to be destroyed here.
     QThread *home = QThread::currentThread();
-    call([this, home, runAtEnd] {
-        runAtEnd();
+    m_commands.call([this, home] {
+        m_commands.runAtEnd();
         m_tick->stop();
-        m_flushTimer->stop();
-        m_writer.detach();
+        m_output.close();
         moveToThread(home);
     });
     m_thread->quit();
@@ -109,7 +92,7 @@ RigvaneSerialPort::Home DriveLoop::portHome()
 {
     RigvaneSerialPort::Home home;
     home.thread = m_thread ? m_thread.get() : thread();
-    home.run = [this](const std::function<void()> &work) { call(work); };
+    home.run = [this](const std::function<void()> &work) { m_commands.call(work); };
     home.opened = [this] { m_reader->restart(); };
     home.bytes = [this](const QByteArray &bytes) { m_reader->feed(bytes); };
     return home;
@@ -117,19 +100,7 @@ RigvaneSerialPort::Home DriveLoop::portHome()
 
 void DriveLoop::publish(DriveSettingsPtr settings)
 {
-    const std::lock_guard lock(m_settingsLock);
-    m_published = std::move(settings);
-}
-
-quint64 DriveLoop::post(std::function<void()> work)
-{
-    const quint64 number = ++m_commandsSent;
-    if (!m_thread || QThread::currentThread() == m_thread.get()) {
-        work();
-        return number;
-    }
-    m_posted.push(std::move(work));
-    return number;
+    m_inbox.publish(std::move(settings));
 }
 
 void DriveLoop::noteHeartbeat(qint64 ms)
@@ -141,23 +112,23 @@ void DriveLoop::noteHeartbeat(qint64 ms)
 
 void DriveLoop::atEnd(std::function<void()> work)
 {
-    const std::lock_guard lock(m_atEndLock);
-    m_atEnd.push_back(std::move(work));
+    m_commands.atEnd(std::move(work));
 }
 
 void DriveLoop::postLoungeRequest(quint64 seq, const LoungeRequest &request)
 {
-    post([this, seq, request] { applyLoungeRequest(seq, request); });
+    m_commands.post([this, seq, request] { applyLoungeRequest(seq, request); });
 }
 
 void DriveLoop::applyLoungeRequest(quint64 seq, const LoungeRequest &request)
 {
     takeSettings();
-    if (m_settings->helicopter || m_settings->loungeServed.has(seq))
+    const DriveSettings &s = m_inbox.settings();
+    if (s.helicopter || s.loungeServed.has(seq))
         return;
-    const bool wasStopped = lounge().stopped;
-    const unsigned effects = m_loungeAhead.hold(seq, request, m_settings->lounge);
-    const LoungeState &next = lounge();
+    const bool wasStopped = m_inbox.lounge().stopped;
+    const unsigned effects = m_inbox.hold(seq, request);
+    const LoungeState &next = m_inbox.lounge();
     if (effects & LoungeRules::Heard)
         noteHeartbeat(request.atMs >= 0 ? request.atMs : clockMs());
     // As takeSettings does for the same state from the GUI thread.
@@ -167,141 +138,101 @@ void DriveLoop::applyLoungeRequest(quint64 seq, const LoungeRequest &request)
         runRestartProtections();
 }
 
-const LoungeState &DriveLoop::lounge() const
-{
-    return m_loungeAhead.inForce(m_settings->lounge);
-}
-
-void DriveLoop::call(const std::function<void()> &work)
-{
-    if (!m_thread || QThread::currentThread() == m_thread.get()) {
-        ++m_commandsSent;
-        work();
-        return;
-    }
-    ++m_commandsSent;
-    m_posted.waitUntilRun(m_posted.push([&work] { work(); }));
-}
-
 // ---- Commands: each crosses to the loop's thread here, and nowhere else --------------------
 
 void DriveLoop::start(quint64 generation)
 {
-    post([this, generation] { runStart(generation); });
+    m_commands.post([this, generation] { runStart(generation); });
 }
 
 void DriveLoop::writeText(const QByteArray &data)
 {
-    post([this, data] { runWriteText(data); });
+    m_commands.post([this, data] { m_output.writeText(data); });
 }
 
 void DriveLoop::attachPort(int fd)
 {
-    post([this, fd] { runAttachPort(fd); });
+    m_commands.post([this, fd] { m_output.attach(fd); });
 }
 
 void DriveLoop::setChannel(int channel, int value)
 {
-    post([this, channel, value] { runSetChannel(channel, value); });
+    m_commands.post([this, channel, value] { runSetChannel(channel, value); });
 }
 
 void DriveLoop::setReverseToggled(bool toggled)
 {
-    post([this, toggled] { runSetReverseToggled(toggled); });
+    m_commands.post([this, toggled] { m_live.reverseToggled = toggled; });
 }
 
 void DriveLoop::restartProtections()
 {
-    post([this] { runRestartProtections(); });
+    m_commands.post([this] { runRestartProtections(); });
 }
 
 void DriveLoop::resetSteeringMonitor()
 {
-    post([this] { runResetSteeringMonitor(); });
+    m_commands.post([this] { m_monitor->reset(); });
 }
 
 void DriveLoop::refreshIdle()
 {
-    DriveSettingsPtr settings;
-    {
-        const std::lock_guard lock(m_settingsLock);
-        settings = m_published;
-    }
-    // Nothing to poll, and nothing the readings depend on changed since the last one: the
-    // loop's thread would read and compare the very values it delivered then.
-    const bool nothingToPoll = !anyDeviceConnected();
-    if (nothingToPoll && m_idleSent.nothingToPoll && m_idleSent.settings == settings
-        && m_idleSent.command == m_commandsSent.load())
-        return;
-    m_idleSent.command = post([this] { runRefreshIdle(); });
-    m_idleSent.nothingToPoll = nothingToPoll;
-    m_idleSent.settings = std::move(settings);
-}
-
-bool DriveLoop::anyDeviceConnected() const
-{
-    const Devices &d = m_devices;
-    for (const InputDevice *device :
-         {d.wheelBase, d.pedals, d.shifter, d.heliJoystick, d.heliThrottle, d.heliPedals}) {
-        if (device && device->isConnected())
-            return true;
-    }
-    return false;
+    m_idleGate.send(m_inbox.published(), [this] { runRefreshIdle(); });
 }
 
 void DriveLoop::stepTick()
 {
-    post([this] { onTick(); });
+    m_commands.post([this] { onTick(); });
 }
 
 bool DriveLoop::stop()
 {
     bool disarmed = false;
-    call([this, &disarmed] { disarmed = runStop(); });
+    m_commands.call([this, &disarmed] { disarmed = runStop(); });
     return disarmed;
 }
 
 bool DriveLoop::drainPort(int timeoutMs)
 {
     bool drained = true;
-    call([this, timeoutMs, &drained] { drained = runDrainPort(timeoutMs); });
+    m_commands.call([this, timeoutMs, &drained] { drained = m_output.drain(timeoutMs); });
     return drained;
 }
 
 HelicopterMixer::ArmResult DriveLoop::setHeliArmed(bool armed)
 {
     HelicopterMixer::ArmResult result = HelicopterMixer::ArmResult::Unchanged;
-    call([this, armed, &result] { result = runSetHeliArmed(armed); });
+    m_commands.call([this, armed, &result] { result = runSetHeliArmed(armed); });
     return result;
 }
 
 int DriveLoop::setHeliRateMode(int mode)
 {
     int flown = 0;
-    call([this, mode, &flown] { flown = runSetHeliRateMode(mode); });
+    m_commands.call([this, mode, &flown] { flown = m_frame.setHeliRateMode(mode); });
     return flown;
 }
 
 DriveLive DriveLoop::readControlsNow()
 {
     DriveLive controls;
-    call([this, &controls] { controls = runReadControls(); });
+    m_commands.call([this, &controls] { controls = runReadControls(); });
     return controls;
 }
 
 void DriveLoop::setKernelQueue(const PortWriter::KernelQueue &queue)
 {
-    call([this, &queue] { runSetKernelQueue(queue); });
+    m_commands.call([this, &queue] { m_output.setKernelQueue(queue); });
 }
 
 void DriveLoop::inspect(const std::function<void()> &look)
 {
-    call(look);
+    m_commands.call(look);
 }
 
 void DriveLoop::runPosted()
 {
-    m_posted.runQueued();
+    m_commands.runQueued();
 }
 
 double DriveLoop::meanTickCpuUs() const
@@ -314,27 +245,14 @@ double DriveLoop::meanFrameWriteCpuUs() const
     return m_cpu.meanWriteUs(m_framesWritten.load());
 }
 
-int DriveLoop::readGear(const ShifterMapping &mapping, const InputDevice *shifter)
-{
-    return DriveFrameBuilder::readGear(mapping, shifter);
-}
-
 void DriveLoop::takeSettings()
 {
-    DriveSettingsPtr newest;
-    {
-        const std::lock_guard lock(m_settingsLock);
-        newest = m_published;
-    }
-    if (newest == m_settings)
+    if (!m_inbox.take())
         return;
-    m_settings = std::move(newest);
-    const DriveSettings &s = *m_settings;
-    m_frame.takeSettings(s);
-    // The GUI thread has served what was applied ahead: its state holds again.
-    m_loungeAhead.settingsArrived(s.lounge, s.loungeServed);
+    m_frame.takeSettings(m_inbox.settings());
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
-    if (lounge().stopped || !lounge().watchdog)
+    const LoungeState &lounge = m_inbox.lounge();
+    if (lounge.stopped || !lounge.watchdog)
         m_frame.releaseWatchdogHold();
 }
 
@@ -348,9 +266,9 @@ void DriveLoop::runStart(quint64 generation)
     m_live.generation = generation;
     m_live.frameCount = 0;
     m_spikeStopPending = false;
-    m_stopLineSent = false;
+    m_output.forgetSafetyStop();
     m_monitor->reset();
-    m_frame.start(*m_settings);
+    m_frame.start(m_inbox.settings());
     m_pedalsSeen = m_devices.pedals->isConnected();
     m_tick->start(TransmitIntervalMs);
     // The START itself follows from the controller, posted right behind this.
@@ -373,9 +291,8 @@ void DriveLoop::stopForSafety(SafetyStop why)
     const quint64 generation = m_generation;
     if (runStop())
         emit heliDisarmed();
-    writeLine(TransmitterLink::StopLine);
     // The STOP the controller writes when it hears of this stop is already out.
-    m_stopLineSent = true;
+    m_output.writeSafetyStop();
     if (why == SafetyStop::ThrottleSpike) {
         // Heard after this tick, as every spike stop always was.
         QMetaObject::invokeMethod(
@@ -386,45 +303,6 @@ void DriveLoop::stopForSafety(SafetyStop why)
     emit safetyStopped(generation, int(why));
 }
 
-void DriveLoop::runWriteText(const QByteArray &data)
-{
-    if (m_stopLineSent && data == TransmitterLink::StopLine) {
-        m_stopLineSent = false;
-        return;
-    }
-    m_writer.write(data, false);
-    scheduleFlush();
-}
-
-void DriveLoop::writeLine(const QByteArray &line)
-{
-    m_writer.write(line, false);
-    m_link->noteWritten();
-    scheduleFlush();
-}
-
-void DriveLoop::runAttachPort(int fd)
-{
-    if (fd < 0) {
-        m_writer.detach();
-        return;
-    }
-    m_writer.attach(fd);
-}
-
-void DriveLoop::runSetKernelQueue(const PortWriter::KernelQueue &queue)
-{
-    m_writer.setKernelQueue(queue);
-}
-
-bool DriveLoop::runDrainPort(int timeoutMs)
-{
-    m_flushTimer->stop();
-    const bool drained = m_writer.drain(timeoutMs);
-    scheduleFlush();
-    return drained;
-}
-
 void DriveLoop::runSetChannel(int channel, int value)
 {
     if (channel < 0 || channel >= ChannelCount)
@@ -432,31 +310,16 @@ void DriveLoop::runSetChannel(int channel, int value)
     m_live.channels[std::size_t(channel)] = std::clamp(value, 0, 2047);
 }
 
-void DriveLoop::runSetReverseToggled(bool toggled)
-{
-    m_live.reverseToggled = toggled;
-}
-
 HelicopterMixer::ArmResult DriveLoop::runSetHeliArmed(bool armed)
 {
     takeSettings();
-    return m_frame.setHeliArmed(armed, *m_settings);
-}
-
-int DriveLoop::runSetHeliRateMode(int mode)
-{
-    return m_frame.setHeliRateMode(mode);
+    return m_frame.setHeliArmed(armed, m_inbox.settings());
 }
 
 void DriveLoop::runRestartProtections()
 {
     takeSettings();
-    m_frame.restartProtections(*m_settings);
-}
-
-void DriveLoop::runResetSteeringMonitor()
-{
-    m_monitor->reset();
+    m_frame.restartProtections(m_inbox.settings());
 }
 
 // ---- The tick -------------------------------------------------------------------------------
@@ -467,11 +330,11 @@ void DriveLoop::onTick()
         return;
     const double cpuBefore = TickCpuMeter::threadCpuNs();
     takeSettings();
-    const DriveSettings &s = *m_settings;
+    const DriveSettings &s = m_inbox.settings();
 
     const qint64 now = m_clock();
     if (m_lastStartMs < 0 || now - m_lastStartMs >= StartRepeatMs) {
-        writeLine(TransmitterLink::StartLine);
+        m_output.writeLine(TransmitterLink::StartLine);
         m_lastStartMs = now;
     }
 
@@ -516,9 +379,9 @@ void DriveLoop::runRefreshIdle()
 {
     ++m_idleRefreshesRun;
     takeSettings();
-    m_frame.pollDevices(*m_settings, m_live);
+    m_frame.pollDevices(m_inbox.settings(), m_live);
     if (!m_running)
-        m_frame.readControls(*m_settings, m_live);
+        m_frame.readControls(m_inbox.settings(), m_live);
     deliverLive(m_clock(), true);
 }
 
@@ -526,19 +389,14 @@ DriveLive DriveLoop::runReadControls()
 {
     if (!m_running) {
         takeSettings();
-        m_frame.readControls(*m_settings, m_live);
+        m_frame.readControls(m_inbox.settings(), m_live);
     }
     return m_live;
 }
 
 void DriveLoop::sendFrame()
 {
-    const QByteArray frame = CrsfProtocol::buildRcChannelsFrame(m_live.channels);
-    const double cpuBefore = TickCpuMeter::threadCpuNs();
-    m_writer.write(frame, true);
-    m_cpu.writeDone(cpuBefore);
-    m_link->noteWritten();
-    scheduleFlush();
+    m_output.writeFrame(CrsfProtocol::buildRcChannelsFrame(m_live.channels));
     ++m_live.frameCount;
     m_framesWritten.store(m_framesWritten.load() + 1);
     noteFrame();
@@ -569,12 +427,6 @@ void DriveLoop::deliverLive(qint64 now, bool force)
 DriveLive DriveLoop::takeLive()
 {
     return m_handover.takeLive();
-}
-
-void DriveLoop::scheduleFlush()
-{
-    if (m_writer.hasPending() && !m_flushTimer->isActive())
-        m_flushTimer->start();
 }
 
 } // namespace rigvane

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/drivecommandqueue.h"
 #include "core/drivedevices.h"
 #include "core/driveframebuilder.h"
 #include "core/drivehandover.h"
 #include "core/drivelive.h"
+#include "core/driveportoutput.h"
 #include "core/drivesettings.h"
+#include "core/drivesettingsinbox.h"
 #include "core/drivethreading.h"
-#include "core/loungeahead.h"
+#include "core/idlerefreshgate.h"
 #include "core/portwriter.h"
-#include "core/postqueue.h"
 #include "core/rigvaneserialport.h"
 #include "core/tickcpumeter.h"
 
@@ -22,31 +24,27 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class QThread;
-class QTimer;
 
 namespace rigvane {
 
-class InputDevice;
 class PeriodicTick;
 class SteeringMonitor;
 class TransmitterLink;
 class TransmitterReader;
-struct ShifterMapping;
 
 // The car's control loop, from reading the input devices to writing the frame: the 7 ms
 // tick, the device checks, the race hold, CRSF encoding, and every byte written to the
 // transmitter port; what goes in each frame (the polls, steering and drive shaping, the
 // helicopter mix, the button mappings, the gear, the reverse toggle and the watchdog's hold)
-// its DriveFrameBuilder makes. Its owner chooses whether it runs on a thread of its own
-// or on the owner's thread (where a test drives its tick by hand), and destroys it in both.
-// What crosses into it is listed below under "Commands" and nothing else: settings as
-// snapshots, the heartbeat as a stamp, and one method per command. What it learns goes out
-// as signals: state changes at once, a notice of every frame written, and live values at
-// most every 16 ms.
+// its DriveFrameBuilder makes, and the bytes leave through its DrivePortOutput. Its owner
+// chooses whether it runs on a thread of its own or on the owner's thread (where a test drives
+// its tick by hand), and destroys it in both. What crosses into it is listed below under
+// "Commands" and nothing else: settings as snapshots, the heartbeat as a stamp, and one method
+// per command. What it learns goes out as signals: state changes at once, a notice of every
+// frame written, and live values at most every 16 ms.
 class DriveLoop : public QObject
 {
     Q_OBJECT
@@ -155,8 +153,6 @@ public:
     // Every frame written since the last take, oldest first; each framesAvailable has one.
     std::vector<FrameNotice> takeFrames();
 
-    static int readGear(const ShifterMapping &mapping, const InputDevice *shifter);
-
 private Q_SLOTS:
     void runPosted();
 
@@ -180,74 +176,41 @@ Q_SIGNALS:
     void watchdogExpired();
 
 private:
-    // Every command goes through one of these two: post queues work behind what was sent
-    // before (one wake-up for a batch), call does the same and waits for it.
-    // Every command counts, from any thread; post returns its number.
-    quint64 post(std::function<void()> work);
-    void call(const std::function<void()> &work);
-    bool anyDeviceConnected() const;
-
-    // The commands' bodies, on the loop's thread.
+    // The commands' bodies, on the loop's thread; every command crosses through m_commands.
     void runStart(quint64 generation);
     bool runStop();
-    void runWriteText(const QByteArray &data);
-    void runAttachPort(int fd);
-    void runSetKernelQueue(const PortWriter::KernelQueue &queue);
-    bool runDrainPort(int timeoutMs);
     void runSetChannel(int channel, int value);
-    void runSetReverseToggled(bool toggled);
     HelicopterMixer::ArmResult runSetHeliArmed(bool armed);
-    int runSetHeliRateMode(int mode);
     void runRestartProtections();
-    void runResetSteeringMonitor();
     void runRefreshIdle();
     DriveLive runReadControls();
     void onTick();
 
     void takeSettings();
     void applyLoungeRequest(quint64 seq, const LoungeRequest &request);
-    // The lounge state in force: what race control asked ahead of the settings, or theirs.
-    const LoungeState &lounge() const;
     void sendFrame();
-    void writeLine(const QByteArray &line);
     void stopForSafety(SafetyStop why);
     void deliverLive(qint64 now, bool force);
     void noteFrame();
-    void scheduleFlush();
 
     Clock m_clock;
     Devices m_devices;
-    TransmitterLink *m_link = nullptr;
     SteeringMonitor *m_monitor = nullptr;
     PeriodicTick *m_tick = nullptr;
     TransmitterReader *m_reader = nullptr;
-    QTimer *m_flushTimer = nullptr;
     std::unique_ptr<QThread> m_thread;
 
-    // Mutexes of the system library, so the thread sanitizer sees what they order.
-    PostQueue m_posted;
-    std::mutex m_atEndLock;
-    std::vector<std::function<void()>> m_atEnd;   // under m_atEndLock
-    mutable std::mutex m_settingsLock;
-    DriveSettingsPtr m_published;
+    DriveCommandQueue m_commands;
+    DriveSettingsInbox m_inbox;
     std::atomic<qint64> m_lastHeardMs{-1};
     std::atomic<quint64> m_framesWritten{0};
-    std::atomic<quint64> m_commandsSent{0};
     std::atomic<quint64> m_idleRefreshesRun{0};
-    // What the last idle refresh was sent with, on the thread that sends them.
-    struct IdleRefreshSent
-    {
-        bool nothingToPoll = false;
-        DriveSettingsPtr settings;
-        quint64 command = 0;
-    };
-    IdleRefreshSent m_idleSent;
+    IdleRefreshGate m_idleGate;
     TickCpuMeter m_cpu;
     DriveHandover m_handover;
 
     // Everything below belongs to the loop's thread.
-    DriveSettingsPtr m_settings;
-    PortWriter m_writer;
+    DrivePortOutput m_output;
     DriveLive m_live;
     DriveFrameBuilder m_frame;
     bool m_running = false;
@@ -255,9 +218,7 @@ private:
     qint64 m_lastStartMs = -1;
     qint64 m_lastLiveMs = -1;
     bool m_spikeStopPending = false;
-    bool m_stopLineSent = false;
     bool m_pedalsSeen = false;
-    LoungeAhead m_loungeAhead;
 };
 
 } // namespace rigvane
