@@ -147,42 +147,25 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const
 
 int FlowLayout::placeLine(const QList<Entry> &line, int left, int top, int width, bool testOnly) const
 {
-    const int n = int(line.size());
     const bool columns = std::any_of(line.begin(), line.end(),
                                      [](const Entry &entry) { return entry.column; });
-    QList<int> widths;
     if (columns) {
-        int stretchSum = 0;
+        // A plain item on a line of columns joins them at its size hint's width.
+        QList<LayoutColumn> placed;
         for (const Entry &entry : line)
-            stretchSum += entry.stretch;
-        const int available = width - (n - 1) * m_horizontalSpacing;
-        int used = 0;
-        for (int k = 0; k < n - 1; ++k) {
-            const int share = available * line[k].stretch / std::max(1, stretchSum);
-            widths.append(std::max(baseWidth(line[k]), share));
-            used += widths.last();
-        }
-        // The last column takes what is left; never a negative width when the others took it all.
-        widths.append(std::max(0, available - used));
-    } else {
-        for (const Entry &entry : line)
-            widths.append(entry.item->sizeHint().width());
+            placed.append({entry.item, entry.stretch, baseWidth(entry)});
+        return placeColumns(placed, left, top, width, m_horizontalSpacing, testOnly);
     }
 
-    QList<int> heights;
     int lineHeight = 0;
-    for (int k = 0; k < n; ++k) {
-        heights.append(columns ? itemHeightFor(line[k].item, widths[k]) : line[k].item->sizeHint().height());
-        lineHeight = std::max(lineHeight, heights.last());
-    }
-
+    for (const Entry &entry : line)
+        lineHeight = std::max(lineHeight, entry.item->sizeHint().height());
     if (!testOnly) {
         int x = left;
-        for (int k = 0; k < n; ++k) {
-            QLayoutItem *item = line[k].item;
-            const int h = columns && item->layout() ? lineHeight : heights[k];
-            item->setGeometry(QRect(x, top, widths[k], h));
-            x += widths[k] + m_horizontalSpacing;
+        for (const Entry &entry : line) {
+            const QSize hint = entry.item->sizeHint();
+            entry.item->setGeometry(QRect(x, top, hint.width(), hint.height()));
+            x += hint.width() + m_horizontalSpacing;
         }
     }
     return lineHeight;

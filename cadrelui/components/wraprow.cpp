@@ -1,7 +1,5 @@
 #include "cadrelui/components/wraprow.h"
 
-#include "cadrelui/components/layoutitems.h"
-
 #include <QWidget>
 
 #include <algorithm>
@@ -113,11 +111,8 @@ int WrapRow::doLayout(const QRect &rect, bool testOnly) const
         return 0;
     const int n = int(entries.size());
     int minimumSum = 0;
-    int stretchSum = 0;
-    for (const Entry &entry : entries) {
+    for (const Entry &entry : entries)
         minimumSum += entry.minimumWidth;
-        stretchSum += entry.stretch;
-    }
 
     if (rect.width() < minimumSum + std::max(0, n - 1) * m_spacing) {
         int y = rect.top();
@@ -130,30 +125,7 @@ int WrapRow::doLayout(const QRect &rect, bool testOnly) const
         return y - m_spacing - rect.top();
     }
 
-    const int available = rect.width() - (n - 1) * m_spacing;
-    QList<int> widths;
-    int used = 0;
-    for (int k = 0; k < n - 1; ++k) {
-        const int width = std::max(entries.at(k).minimumWidth,
-                                   available * entries.at(k).stretch / std::max(1, stretchSum));
-        widths.append(width);
-        used += width;
-    }
-    // The last takes what is left, even below its minimum.
-    widths.append(std::max(0, available - used));
-    int rowHeight = 0;
-    for (int k = 0; k < n; ++k)
-        rowHeight = std::max(rowHeight, itemHeightFor(entries.at(k).item, widths.at(k)));
-    if (!testOnly) {
-        int x = rect.left();
-        for (int k = 0; k < n; ++k) {
-            QLayoutItem *item = entries.at(k).item;
-            const int h = item->layout() ? rowHeight : itemHeightFor(item, widths.at(k));
-            item->setGeometry(QRect(x, rect.top(), widths.at(k), h));
-            x += widths.at(k) + m_spacing;
-        }
-    }
-    return rowHeight;
+    return placeColumns(entries, rect.left(), rect.top(), rect.width(), m_spacing, testOnly);
 }
 
 } // namespace cadrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cadrelui/components/layoutitems.h"
+
 #include <QLayout>
 #include <QList>
 
@@ -32,12 +34,7 @@ public:
     int heightForWidth(int width) const override;
 
 private:
-    struct Entry
-    {
-        QLayoutItem *item = nullptr;
-        int stretch = 1;
-        int minimumWidth = 0;
-    };
+    using Entry = LayoutColumn;
 
     QList<Entry> placedEntries() const;
     // Places the items in the rectangle (only measures when testOnly) and returns the height used.
