@@ -120,9 +120,9 @@ bool DriveFrameBuilder::mixCarChannels(qint64 now, const DriveSettings &ds, Driv
 {
     const AxisSettings &s = ds.axis;
     InputDevice *wheelBase = m_devices.wheelBase;
-    const float wheel = wheelBase->mappedAxis(0);
-    const float rawThrottle = pedalAxis(AxisSettings::Throttle);
-    const float rawBrake = pedalAxis(AxisSettings::Brake);
+    // One reading of the controls serves the frame, the monitor and the live values.
+    readControls(ds, live);
+    const float wheel = live.wheel;
     auto &channels = live.channels;
 
     channels[0] = SteeringShaper::toChannel(
@@ -131,7 +131,6 @@ bool DriveFrameBuilder::mixCarChannels(qint64 now, const DriveSettings &ds, Driv
     const auto wheelButton = [wheelBase](ButtonCode code) {
         return wheelBase->isButtonCodeActive(code);
     };
-    readControls(ds, live);
     CarDriveShaper::Input input;
     input.throttle = live.throttle;
     input.brake = live.brake;
@@ -157,7 +156,7 @@ bool DriveFrameBuilder::mixCarChannels(qint64 now, const DriveSettings &ds, Driv
 
     updateLedPower(ds, live);
 
-    m_monitor->update(wheel, channels[0], rawThrottle, rawBrake, s.steeringLeft,
+    m_monitor->update(wheel, channels[0], live.throttleInput, live.brakeInput, s.steeringLeft,
                       s.steeringCenter, s.steeringRight, TickMs);
     return out.throttleSpike;
 }
