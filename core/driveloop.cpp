@@ -126,15 +126,11 @@ void DriveLoop::applyLoungeRequest(quint64 seq, const LoungeRequest &request)
     const DriveSettings &s = m_inbox.settings();
     if (s.helicopter || s.loungeServed.has(seq))
         return;
-    const bool wasStopped = m_inbox.lounge().stopped;
     const unsigned effects = m_inbox.hold(seq, request);
-    const LoungeState &next = m_inbox.lounge();
     if (effects & LoungeRules::Heard)
         noteHeartbeat(request.atMs >= 0 ? request.atMs : clockMs());
-    // As takeSettings does for the same state from the GUI thread.
-    if (next.stopped || !next.watchdog)
-        m_frame.releaseWatchdogHold();
-    if (wasStopped && !next.stopped && m_running)
+    releaseWatchdogHoldIfTakenOver();
+    if ((effects & LoungeRules::Released) && m_running)
         runRestartProtections();
 }
 
@@ -250,6 +246,11 @@ void DriveLoop::takeSettings()
     if (!m_inbox.take())
         return;
     m_frame.takeSettings(m_inbox.settings());
+    releaseWatchdogHoldIfTakenOver();
+}
+
+void DriveLoop::releaseWatchdogHoldIfTakenOver()
+{
     // Race control's own stop (or no watchdog) takes over from the loop's hold.
     const LoungeState &lounge = m_inbox.lounge();
     if (lounge.stopped || !lounge.watchdog)

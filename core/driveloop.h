@@ -187,6 +187,8 @@ private:
     void onTick();
 
     void takeSettings();
+    // The loop lets its own watchdog hold go once race control stops the car or drops the watchdog.
+    void releaseWatchdogHoldIfTakenOver();
     void applyLoungeRequest(quint64 seq, const LoungeRequest &request);
     void sendFrame();
     void stopForSafety(SafetyStop why);
