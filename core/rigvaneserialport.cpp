@@ -297,15 +297,20 @@ void RigvaneSerialPort::pollRead()
         onReadyRead();
 }
 
+bool RigvaneSerialPort::isDeviceLost(QSerialPort::SerialPortError error) const
+{
+    // A hung-up pseudo-terminal (and a pulled adapter on some systems) reports a read error
+    // on every notification until the port is closed; it is a lost device like any other.
+    return error == QSerialPort::ResourceError
+        || (m_port->isOpen() && serialLineHungUp(m_port->handle()));
+}
+
 void RigvaneSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || m_opening || m_closing)
         return;
 
-    // A hung-up pseudo-terminal (and a pulled adapter on some systems) reports a read error
-    // on every notification until the port is closed; it is a lost device like any other.
-    if (error == QSerialPort::ResourceError
-        || (m_port->isOpen() && serialLineHungUp(m_port->handle()))) {
+    if (isDeviceLost(error)) {
         handleLostDevice();
         return;
     }
@@ -327,8 +332,7 @@ void RigvaneSerialPort::onHomeError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
-    const bool lost = error == QSerialPort::ResourceError
-        || (m_port->isOpen() && serialLineHungUp(m_port->handle()));
+    const bool lost = isDeviceLost(error);
     const QString text = m_port->errorString();
     const quint64 generation = m_generation.load();
     if (lost) {

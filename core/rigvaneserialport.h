@@ -78,6 +78,8 @@ private Q_SLOTS:
     void takeHomeFailure();
 
 private:
+    // The error, or the line hung up, says the device is gone.
+    bool isDeviceLost(QSerialPort::SerialPortError error) const;
     void handleLostDevice();
     void loseDevice(QString text);
     // Runs work where the port lives.
