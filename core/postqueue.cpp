@@ -26,7 +26,9 @@ quint64 PostQueue::push(std::function<void()> work)
 void PostQueue::waitUntilRun(quint64 number)
 {
     std::unique_lock lock(m_lock);
+    ++m_waiters;
     m_ranOne.wait(lock, [this, number] { return m_ran >= number; });
+    --m_waiters;
 }
 
 void PostQueue::runQueued()
@@ -40,7 +42,9 @@ void PostQueue::runQueued()
         item();
         const std::lock_guard lock(m_lock);
         ++m_ran;
-        m_ranOne.notify_all();
+        // Most work is posted, not waited for: only a waiting caller needs the wake-up.
+        if (m_waiters > 0)
+            m_ranOne.notify_all();
     }
 }
 

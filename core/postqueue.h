@@ -32,6 +32,7 @@ private:
     std::vector<std::function<void()>> m_queued;
     quint64 m_pushed = 0;   // under m_lock
     quint64 m_ran = 0;      // under m_lock
+    int m_waiters = 0;      // under m_lock
 };
 
 } // namespace rigvane
