@@ -144,6 +144,10 @@ QList<QByteArray> MdnsResponder::answersFor(const QByteArray &datagram) const
     const quint16 id = read16(datagram, 0);
     const int questions = read16(datagram, 4);
     qsizetype offset = 12;
+    // Read afresh for each query, so a change of network shows at once; built at the first
+    // question that asks for it, and the same bytes serve every later one.
+    QByteArray answer;
+    bool answerBuilt = false;
     for (int q = 0; q < questions; ++q) {
         if (offset >= size)
             break;
@@ -155,10 +159,14 @@ QList<QByteArray> MdnsResponder::answersFor(const QByteArray &datagram) const
             const quint16 type = read16(datagram, offset);
             const quint16 klass = read16(datagram, offset + 2);
             if ((type == 1 || type == 255) && (klass & 0x7FFF) == 1) {
-                // Read afresh for each question, so a change of network shows at once.
-                const QHostAddress address = localIpv4();
-                if (!address.isNull())
-                    answers.append(buildAnswer(id, address));
+                if (!answerBuilt) {
+                    const QHostAddress address = localIpv4();
+                    if (!address.isNull())
+                        answer = buildAnswer(id, address);
+                    answerBuilt = true;
+                }
+                if (!answer.isEmpty())
+                    answers.append(answer);
             }
         } else {
             while (offset < size) {
