@@ -120,7 +120,11 @@ QList<qreal> Segmented::segmentWidths() const
 
 QRectF Segmented::segmentRect(int index) const
 {
-    const QList<qreal> widths = segmentWidths();
+    return segmentRectIn(segmentWidths(), index);
+}
+
+QRectF Segmented::segmentRectIn(const QList<qreal> &widths, int index) const
+{
     if (index < 0 || index >= widths.size())
         return QRectF(4, 4, widths.isEmpty() ? width() - 8 : widths.value(0), height() - 8);
     qreal x = 4;
@@ -131,8 +135,10 @@ QRectF Segmented::segmentRect(int index) const
 
 int Segmented::segmentAt(const QPointF &point) const
 {
+    // The text is measured once for all the segments.
+    const QList<qreal> widths = segmentWidths();
     for (int i = 0; i < count(); ++i) {
-        if (segmentRect(i).contains(point))
+        if (segmentRectIn(widths, i).contains(point))
             return i;
     }
     return -1;
@@ -217,7 +223,9 @@ void Segmented::paintEvent(QPaintEvent *)
     if (count() == 0)
         return;
 
-    QRectF thumb = segmentRect(m_current);
+    // The text is measured once for the thumb and every segment.
+    const QList<qreal> widths = segmentWidths();
+    QRectF thumb = segmentRectIn(widths, m_current);
     thumb.moveLeft(m_thumbX);
     if (isEnabled()) {
         QColor soft = Tokens::shadow;
@@ -243,7 +251,7 @@ void Segmented::paintEvent(QPaintEvent *)
         else
             color = Tokens::muted;
 
-        const QRectF r = segmentRect(i);
+        const QRectF r = segmentRectIn(widths, i);
         const QString title = titleOf(m_items.at(i));
         if (!m_items.at(i).contains(QLatin1Char('\n'))) {
             p.setFont(cadrel::font(14, 600));

@@ -49,6 +49,8 @@ protected:
 private:
     void choose(int index, bool animate);
     QList<qreal> segmentWidths() const;
+    // The segment's rectangle among widths from segmentWidths().
+    QRectF segmentRectIn(const QList<qreal> &widths, int index) const;
 
     QStringList m_items;
     QList<bool> m_enabled;
