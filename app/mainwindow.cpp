@@ -331,7 +331,7 @@ void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && m_shell)
-        m_shell->syncMaximizeButton();
+        m_shell->titleBar()->syncMaximizeButton();
 }
 
 void MainWindow::toggleTheme()

@@ -73,8 +73,6 @@ public:
     bool isDeviceDialogOpen() const;
     void setDeviceDialogOpen(bool open);
     rigvane::DialogLauncher *dialogLauncher() const { return m_dialogs; }
-    // What the window's rows, pills and buttons open.
-    rigvane::DialogOpeners *dialogOpeners() const { return m_openers; }
 
     // The theme switch restarts the program through this; tests give a recorder.
     void setProcessStarter(rigvane::ProcessStarter starter);

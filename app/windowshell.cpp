@@ -90,9 +90,4 @@ void WindowShell::showHeaderPills(HeaderPills pills)
     m_profilePill->setVisible(pills.testFlag(ProfilePill));
 }
 
-void WindowShell::syncMaximizeButton()
-{
-    m_titleBar->syncMaximizeButton();
-}
-
 } // namespace rigvane

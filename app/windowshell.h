@@ -38,8 +38,6 @@ public:
 
     // Shows the header pills a page has and hides the others.
     void showHeaderPills(HeaderPills pills);
-    // The title bar's maximise button follows the window's state.
-    void syncMaximizeButton();
 
 private:
     cadrel::TitleBar *m_titleBar = nullptr;

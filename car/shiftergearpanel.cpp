@@ -239,15 +239,6 @@ void ShifterGearPanel::onDetectShifterGearTimeout(int position)
                              QMessageBox::Ok);
 }
 
-void ShifterGearPanel::cancelGearDetection()
-{
-    if (m_detectGearIndex < 0)
-        return;
-    m_detector->cancel();
-    restoreRow(m_detectGearIndex);
-    m_detectGearIndex = -1;
-}
-
 void ShifterGearPanel::restoreRow(int position)
 {
     Row &r = m_rows[std::size_t(position)];

@@ -56,8 +56,6 @@ public Q_SLOTS:
     void updateGearThrottleLimitLabels();
     // The controller's mapping into the rows (the tab was chosen again).
     void reloadShifterMapping();
-    // Ends a detection under way without a result; its row returns to normal.
-    void cancelGearDetection();
 
 public:
     // The single-shot time-out a gear detection starts, shared with whoever else detects

@@ -106,7 +106,7 @@ void DashboardWidget::tick()
     // The pit limiter's light blinks: it changes on every tick while it is on, and once more
     // when it goes off.
     const bool changed = m_speed != speed || m_throttle != throttle || m_brake != brake
-        || m_gear != gear || m_pitLimiter || m_pitLimiter != pitLimiter;
+        || m_gear != gear || m_pitLimiter || pitLimiter;
     if (changed)
         update();
 }

@@ -255,12 +255,6 @@ void WsNetworkSide::requestDone(quint64 id, qint64 bytes)
     }
 }
 
-qint64 WsNetworkSide::queuedBytes() const
-{
-    const std::lock_guard lock(m_loadLock);
-    return m_queuedBytes;
-}
-
 void WsNetworkSide::letGo(quint64 id)
 {
     const std::lock_guard lock(m_loadLock);

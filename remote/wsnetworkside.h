@@ -61,8 +61,6 @@ public:
     static qint64 heldBytes(const QString &message) { return qint64(message.size()) * 2 + 64; }
     // Any thread: a request of the client that arrived is served (or dropped) and let go.
     void requestDone(quint64 id, qint64 bytes);
-    // Any thread: what every client's waiting requests hold together.
-    qint64 queuedBytes() const;
 
 Q_SIGNALS:
     void clientConnected(quint64 id, const QHostAddress &peer);
