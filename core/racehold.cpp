@@ -104,11 +104,6 @@ bool RaceHold::isStartupTimeoutPending() const
     return m_startupTimer && m_startupTimer->isActive();
 }
 
-void RaceHold::noteHeartbeat(qint64 atMs)
-{
-    m_lastHeardMs = std::max(m_lastHeardMs, atMs >= 0 ? atMs : now());
-}
-
 void RaceHold::apply(const LoungeRequest &request)
 {
     const unsigned effects = LoungeRules::apply(request, m_state);

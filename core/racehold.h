@@ -47,9 +47,6 @@ public:
 
     void cancelStartupTimeout();
     bool isStartupTimeoutPending() const;
-    // Race control was heard at atMs on the hold's clock (-1: now); an earlier time than one
-    // noted already changes nothing.
-    void noteHeartbeat(qint64 atMs = -1);
     // Where else race control may have been heard first (the drive loop, stamped on the
     // network thread while this thread was busy); the watchdog counts from the later of both.
     void setHeardElsewhere(std::function<qint64()> latest) { m_heardElsewhere = std::move(latest); }

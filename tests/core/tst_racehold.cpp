@@ -172,7 +172,7 @@ private slots:
                 tick += RaceHold::WatchdogIntervalMs;
                 if (i == 0) {
                     s.nowMs = tick - RaceHold::WatchdogIntervalMs + phaseMs;
-                    s.hold->noteHeartbeat();
+                    s.hold->apply({rigvane::LoungeRequest::Heartbeat});
                     lastHeartbeat = s.nowMs;
                 }
                 s.nowMs = tick;
