@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/dialogtable.h"
+#include "cadrelui/components/literalmnemonic.h"
 #include "cadrelui/messagebox.h"
 #include "car/escconfigdialog.h"
 #include "car/radiocalibrationdialog.h"
@@ -111,8 +112,7 @@ void DialogLauncher::fillProfileMenu(QMenu *menu)
         const QString activeId = profiles->activeProfileId();
         for (const Profile &profile : listed) {
             // A name is the user's own text: an ampersand in it is shown, not taken as a shortcut.
-            QAction *action = menu->addAction(QString(profile.name).replace(QLatin1Char('&'),
-                                                                            QLatin1String("&&")));
+            QAction *action = menu->addAction(cadrel::literalMnemonic(profile.name));
             action->setCheckable(true);
             action->setChecked(profile.id == activeId);
             const QString id = profile.id;

@@ -5,6 +5,7 @@
 
 #include "cadrelui/components/factories.h"
 #include "cadrelui/components/listrow.h"
+#include "cadrelui/components/plaintooltip.h"
 #include "cadrelui/components/responsivegrid.h"
 #include "cadrelui/theme/fonts.h"
 
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace rigvane {
@@ -95,7 +95,7 @@ void TelemetryCard::rebuildDashboard(const QStringList &pinnedIds, const SensorL
         // Sensor names come from the radio or the user: a name that looks like markup is shown
         // as the characters it is made of.
         const QString title = tileTitle(id, field);
-        tile->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title) : title);
+        tile->setToolTip(cadrel::plainToolTip(title, Qt::WhiteSpacePre));
         auto *layout = new QVBoxLayout(tile);
         layout->setContentsMargins(14, 10, 14, 10);
         layout->setSpacing(2);

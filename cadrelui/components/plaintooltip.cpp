@@ -4,9 +4,9 @@
 
 namespace cadrel {
 
-QString plainToolTip(const QString &text)
+QString plainToolTip(const QString &text, Qt::WhiteSpaceMode mode)
 {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, mode) : text;
 }
 
 } // namespace cadrel

@@ -1,6 +1,7 @@
 #include "race/screens/lapbridgeconnectdialog.h"
 
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/literalmnemonic.h"
 #include "cadrelui/components/spinner.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
@@ -113,7 +114,7 @@ void LapBridgeConnectDialog::showFound(const QList<LapTimer::FoundBridge> &bridg
         if (!bridge.bridgeId.isEmpty())
             text += QStringLiteral("   ·   ") + tr("ID %1").arg(bridge.bridgeId);
         // A bridge's name is its own text: an "&" in it is no shortcut mark.
-        QPushButton *button = cadrel::makeButton(text.replace(QLatin1Char('&'), QStringLiteral("&&")), true, this);
+        QPushButton *button = cadrel::makeButton(cadrel::literalMnemonic(text), true, this);
         button->setObjectName(QStringLiteral("bridgeChoice"));
         button->setMinimumHeight(48);
         const QString address = bridge.address;

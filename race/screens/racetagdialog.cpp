@@ -1,6 +1,7 @@
 #include "race/screens/racetagdialog.h"
 
 #include "cadrelui/components/factories.h"
+#include "cadrelui/components/literalmnemonic.h"
 #include "cadrelui/dialogchrome.h"
 #include "cadrelui/theme/theme.h"
 #include "race/control/laptimer.h"
@@ -24,11 +25,6 @@ namespace rigvane {
 namespace {
 
 const QString Joiner = QStringLiteral("   ·   ");
-
-QString escapeMnemonic(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 } // namespace
 
@@ -190,7 +186,7 @@ void RaceTagDialog::rebuildCrossings(const QString &raceId, const QList<QPair<in
         }
         if (number == own)
             text += Joiner + tr("this car");
-        QPushButton *button = cadrel::makeButton(escapeMnemonic(text), number == own, this);
+        QPushButton *button = cadrel::makeButton(cadrel::literalMnemonic(text), number == own, this);
         button->setObjectName(QStringLiteral("tagCrossing"));
         button->setMinimumHeight(44);
         connect(button, &QPushButton::clicked, this, [this, number] {
