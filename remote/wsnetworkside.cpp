@@ -81,8 +81,7 @@ void WsNetworkSide::closeAll()
         m_loads.clear();
         m_queuedBytes = 0;
     }
-    m_overSince.clear();
-    m_pushesDropped.clear();
+    m_unread.clear();
     const QHash<quint64, QWebSocket *> sockets = std::exchange(m_sockets, {});
     for (QWebSocket *socket : sockets) {
         socket->disconnect(this);
@@ -134,8 +133,7 @@ void WsNetworkSide::onNewConnection()
                 [this, id](const QString &message) { onText(id, message); });
         connect(socket, &QWebSocket::pong, this, [this, id] { Q_EMIT pong(id); });
         connect(socket, &QWebSocket::disconnected, this, [this, id] {
-            m_overSince.remove(id);
-            m_pushesDropped.remove(id);
+            m_unread.remove(id);
             if (m_sockets.contains(id))
                 Q_EMIT clientDisconnected(id);
         });
@@ -275,31 +273,31 @@ void WsNetworkSide::send(quint64 id, const QString &text, bool push)
         return;
     const qint64 unsent = socket->bytesToWrite();
     if (unsent <= WebSocketServer::MaxUnsentBytes) {
-        if (m_overSince.remove(id)) {
+        if (const auto over = m_unread.constFind(id); over != m_unread.cend()) {
             qCInfo(lcRemote).noquote() << "WebSocketServer: client" << socket->peerAddress().toString()
-                                       << "reads again;" << m_pushesDropped.value(id) << "pushes to it were dropped";
-            m_pushesDropped.remove(id);
+                                       << "reads again;" << over->pushesDropped << "pushes to it were dropped";
+            m_unread.erase(over);
         }
         socket->sendTextMessage(text);
         return;
     }
     const qint64 t = monotonicMs();
-    auto since = m_overSince.find(id);
-    if (since == m_overSince.end()) {
-        since = m_overSince.insert(id, t);
+    auto over = m_unread.find(id);
+    if (over == m_unread.end()) {
+        over = m_unread.insert(id, {t, 0});
         qCInfo(lcRemote).noquote() << "WebSocketServer: client" << socket->peerAddress().toString()
                                    << "does not read what it is sent; dropping its pushes";
     }
     // Replies still go (a little past the bound) while the client may catch up; one that does not
     // is cut off before it can make this side hold more.
-    if (t - *since > WebSocketServer::SilenceDropMs || unsent + text.size() > 2 * WebSocketServer::MaxUnsentBytes) {
+    if (t - over->sinceMs > WebSocketServer::SilenceDropMs || unsent + text.size() > 2 * WebSocketServer::MaxUnsentBytes) {
         qCInfo(lcRemote).noquote() << "WebSocketServer: client" << socket->peerAddress().toString()
                                    << "left" << unsent << "bytes unread, closing it";
         socket->abort();
         return;
     }
     if (push) {
-        ++m_pushesDropped[id];
+        ++over->pushesDropped;
         return;
     }
     socket->sendTextMessage(text);
@@ -330,8 +328,7 @@ void WsNetworkSide::forget(quint64 id)
         socket->disconnect(this);
         socket->deleteLater();
     }
-    m_overSince.remove(id);
-    m_pushesDropped.remove(id);
+    m_unread.remove(id);
     letGo(id);
 }
 

@@ -107,8 +107,13 @@ private:
     mutable std::mutex m_loadLock;
     QHash<quint64, Load> m_loads;   // under m_loadLock
     qint64 m_queuedBytes = 0;       // under m_loadLock
-    QHash<quint64, qint64> m_overSince;   // clients with too much unread, since when (ms)
-    QHash<quint64, int> m_pushesDropped;  // per client, since it last read
+    // A client with too much unread: since when (ms), and the pushes dropped since it last read.
+    struct Unread
+    {
+        qint64 sinceMs = 0;
+        int pushesDropped = 0;
+    };
+    QHash<quint64, Unread> m_unread;
     PostQueue m_posted;
 };
 
