@@ -24,7 +24,6 @@ RacePillStrip::RacePillStrip(QWidget *parent)
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(8);
     setWidget(pills);
-    pills->installEventFilter(this);
     viewport()->setAutoFillBackground(false);
     pills->setAutoFillBackground(false);
 }
